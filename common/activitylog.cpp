@@ -1,0 +1,56 @@
+#include "activitylog.h"
+
+#include <QPlainTextEdit>
+#include <QTextLayout>
+
+ActivityLog::ActivityLog(QWidget* parent, int limit) : m_pane(new QPlainTextEdit(parent)), m_limit(limit)
+{
+    m_pane->setObjectName(QStringLiteral("Txt_System_Info"));
+    m_pane->setReadOnly(true);
+    m_pane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_pane->setWordWrapMode(QTextOption::WrapAnywhere);
+}
+
+QString ActivityLog::text() const
+{
+    QString t = m_pane->toPlainText();
+    t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return t;
+}
+
+int ActivityLog::lineCount() const
+{
+    // Laid out here rather than asked of the pane, whose layout is lazy while hidden.
+    const qreal margin = m_pane->document()->documentMargin();
+    const qreal width = qMax<qreal>(1, m_pane->viewport()->width() - 2 * margin);
+    QTextOption option;
+    option.setWrapMode(m_pane->wordWrapMode());
+    int count = 0;
+    const QStringList lines = m_pane->toPlainText().split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        QTextLayout layout(line, m_pane->font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int n = 0;
+        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+            l.setLineWidth(width);
+            ++n;
+        }
+        layout.endLayout();
+        count += qMax(n, 1);
+    }
+    return count;
+}
+
+void ActivityLog::AppendLogLine(const QString& text)
+{
+    if (lineCount() > m_limit)
+        m_pane->clear();
+    // The pane keeps lines as paragraphs; text() gives them back with CR LF.
+    QString content = m_pane->toPlainText();
+    content += text + QLatin1Char('\n');
+    m_pane->setPlainText(content);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class QPlainTextEdit;
+class QWidget;
+
+// The window's log pane: appends lines and empties itself once it shows more than its limit.
+class ActivityLog
+{
+public:
+    static constexpr int TERMINAL_LIMIT = 20; // display lines
+    static constexpr int SERVER_LIMIT = 12;   // display lines
+
+    // Makes the read-only pane Txt_System_Info inside parent; the caller places it.
+    ActivityLog(QWidget* parent, int limit);
+
+    void AppendLogLine(const QString& text);
+
+    // The content, every written line ending in CR LF.
+    QString text() const;
+    // Display lines the pane shows for its text, wrapped lines counted once per display line.
+    int lineCount() const;
+    int limit() const { return m_limit; }
+    QPlainTextEdit* pane() const { return m_pane; }
+
+private:
+    QPlainTextEdit* m_pane = nullptr;
+    int m_limit = TERMINAL_LIMIT;
+};

@@ -1,0 +1,92 @@
+#include "linkprotocol.h"
+
+#include "activitylog.h"
+#include "hexcodec.h"
+#include "leadingnumber.h"
+
+#include <QAbstractSocket>
+
+namespace {
+const QString FRAME_START = QStringLiteral("FA01");
+const QString COMMAND_START = QStringLiteral("FA010");
+const QString ANNOUNCE_START = QStringLiteral("FA0101");
+const QString ANNOUNCE_TEXT = QStringLiteral("FA01010");
+constexpr int ANNOUNCE_LENGTH = 8; // hex digits of the 4-byte announcement
+constexpr int UNIT_DIGITS_AT = 4;  // the unit byte follows the two start bytes
+} // namespace
+
+const std::array<AlarmCommand, ALARM_COMMAND_COUNT>& AlarmCommands()
+{
+    static const std::array<AlarmCommand, ALARM_COMMAND_COUNT> commands{{
+        {AlarmMode::Sound1_Flash, QStringLiteral("声音1+闪光"),
+         QStringLiteral("0110001A000101CE18")},
+        {AlarmMode::Sound2_Flash, QStringLiteral("声音2+闪光"),
+         QStringLiteral("0110001A0001040E1B")},
+        {AlarmMode::Sound1, QStringLiteral("声音1"), QStringLiteral("0110001A0001034FD9")},
+        {AlarmMode::Sound2, QStringLiteral("声音2"), QStringLiteral("0110001A000105CFDB")},
+        {AlarmMode::Flash, QStringLiteral("闪光"), QStringLiteral("0110001A0001028E19")},
+        {AlarmMode::All_Off, QStringLiteral("全关闭"), QStringLiteral("0110001A0001000FD8")},
+    }};
+    return commands;
+}
+
+QString Make_Command_Str(const QString& unitDigit, int button)
+{
+    if (button < 0 || button >= ALARM_COMMAND_COUNT)
+        return COMMAND_START + unitDigit;
+    return COMMAND_START + unitDigit + AlarmCommands()[size_t(button)].storedText;
+}
+
+QString Make_Announce_Str(const std::array<bool, ALARM_UNIT_COUNT>& ticks)
+{
+    int highest = 0;
+    for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit) {
+        if (ticks[size_t(unit - 1)])
+            highest = unit;
+    }
+    return highest == 0 ? ANNOUNCE_TEXT : ANNOUNCE_TEXT + QString::number(highest);
+}
+
+std::optional<ParsedCommand> Parse_Command_Str(const QString& text)
+{
+    if (!text.startsWith(FRAME_START, Qt::CaseSensitive))
+        return std::nullopt;
+    ParsedCommand command;
+    command.unit = int(LeadingWholeNumber(text.mid(UNIT_DIGITS_AT, 2)));
+    command.payload = text.mid(UNIT_DIGITS_AT + 2);
+    return command;
+}
+
+bool IsAnnounceStr(const QString& text)
+{
+    return text.size() == ANNOUNCE_LENGTH && text.startsWith(ANNOUNCE_START, Qt::CaseSensitive);
+}
+
+QString AnnouncedCount(const QString& announcement)
+{
+    return StrHexToStr(announcement.right(2));
+}
+
+QString SentFrameLine(const QString& sendStr)
+{
+    return QStringLiteral("←发送【") + sendStr + QStringLiteral("】指令");
+}
+
+QString ReceivedCommandLine(const QString& text)
+{
+    return QStringLiteral("→收到【") + text + QStringLiteral("】报警器指令信息");
+}
+
+QString ReceivedCountLine(const QString& text)
+{
+    return QStringLiteral("→收到【") + text + QStringLiteral("】报警器个数信息");
+}
+
+void SendFrame(QAbstractSocket* socket, const QString& sendStr, ActivityLog& log)
+{
+    const QByteArray bytes = PMakeStrToBin(sendStr.trimmed());
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    socket->write(bytes); // a failed write is still logged as sent
+    log.AppendLogLine(SentFrameLine(sendStr));
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Modal message boxes behind one seam, so that tests can script the answers.
+class MessageBoxes
+{
+public:
+    enum class Icon { None, Stop, Question, Exclamation, Information };
+    enum class Buttons { Ok, YesNo, AbortRetryIgnore };
+    enum class Answer { Ok, Yes, No, Abort, Retry, Ignore };
+
+    virtual ~MessageBoxes() = default;
+    virtual Answer ask(const QString& text, const QString& title, Icon icon, Buttons buttons) = 0;
+
+    // Shows one box through the installed seam (the real one unless a test installed another).
+    static Answer show(const QString& text, const QString& title, Icon icon = Icon::None,
+                       Buttons buttons = Buttons::Ok);
+    // nullptr puts the real boxes back.
+    static void install(MessageBoxes* boxes);
+    static MessageBoxes& instance();
+};
+
+// The real boxes: QMessageBox, modal on the active window.
+class QtMessageBoxes : public MessageBoxes
+{
+public:
+    Answer ask(const QString& text, const QString& title, Icon icon, Buttons buttons) override;
+};

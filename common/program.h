@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Which of the two programs a shared piece serves; the few differences hang on it.
+enum class Program { Terminal, Server };
+
+// The application title: default title of message boxes and the tray tip.
+inline QString ApplicationTitle(Program program)
+{
+    return program == Program::Terminal ? QStringLiteral("Quillon终端")
+                                        : QStringLiteral("Quillon服务器");
+}
+
+constexpr int VERSION_MAJOR = 1;
+constexpr int VERSION_MINOR = 0;
+constexpr int VERSION_REVISION = 0;

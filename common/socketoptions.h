@@ -1,0 +1,13 @@
+#pragma once
+
+class QAbstractSocket;
+
+// Every link socket sends each small frame at once and notices a dead peer by itself.
+constexpr int KEEPALIVE_IDLE = 10;    // seconds without traffic before the first probe
+constexpr int KEEPALIVE_INTERVAL = 5; // seconds between probes
+constexpr int KEEPALIVE_PROBES = 3;   // unanswered probes before the connection fails
+
+// Low delay and keepalive; call once the socket has its descriptor (connected or accepted).
+void ConfigureLinkSocket(QAbstractSocket* socket);
+// A close made by the program itself: raises no close or error event.
+void CloseQuietly(QAbstractSocket* socket);

@@ -1,0 +1,104 @@
+#include "activitylog.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+QString lines(int from, int to)
+{
+    QString text;
+    for (int i = from; i <= to; ++i)
+        text += QStringLiteral("line %1\r\n").arg(i);
+    return text;
+}
+} // namespace
+
+class tst_ActivityLog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void shouldStartEmptyAndReadOnly();
+    void emptiesWhenLimitExceeded_data();
+    void emptiesWhenLimitExceeded();
+    void wrappedLineCountsEachDisplayLine();
+    void emptyTextAddsEmptyLine();
+};
+
+void tst_ActivityLog::shouldStartEmptyAndReadOnly()
+{
+    QWidget window;
+    ActivityLog log(&window, ActivityLog::TERMINAL_LIMIT);
+    QCOMPARE(log.pane()->objectName(), QStringLiteral("Txt_System_Info"));
+    QVERIFY(log.pane()->isReadOnly());
+    QCOMPARE(log.text(), QString());
+    QCOMPARE(log.lineCount(), 1);
+    log.AppendLogLine(QStringLiteral("first"));
+    QCOMPARE(log.text(), QStringLiteral("first\r\n"));
+}
+
+void tst_ActivityLog::emptiesWhenLimitExceeded_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("terminal") << int(ActivityLog::TERMINAL_LIMIT) << QSize(353, 260);
+    QTest::newRow("server") << int(ActivityLog::SERVER_LIMIT) << QSize(369, 164);
+}
+
+void tst_ActivityLog::emptiesWhenLimitExceeded()
+{
+    QFETCH(int, limit);
+    QFETCH(QSize, size);
+    QWidget window;
+    ActivityLog log(&window, limit);
+    log.pane()->resize(size);
+    for (int i = 1; i <= limit; ++i)
+        log.AppendLogLine(QStringLiteral("line %1").arg(i));
+    QCOMPARE(log.text(), lines(1, limit));
+    QCOMPARE(log.lineCount(), limit + 1);
+    // The line that trips the limit is kept as the first line of the emptied pane.
+    log.AppendLogLine(QStringLiteral("line %1").arg(limit + 1));
+    QCOMPARE(log.text(), lines(limit + 1, limit + 1));
+}
+
+void tst_ActivityLog::wrappedLineCountsEachDisplayLine()
+{
+    QWidget window;
+    ActivityLog log(&window, ActivityLog::TERMINAL_LIMIT);
+    log.pane()->resize(353, 260);
+    // Widen a line until it takes exactly three display lines.
+    QString wide;
+    log.AppendLogLine(wide);
+    while (log.lineCount() < 4) {
+        wide += QStringLiteral("报警器");
+        log.pane()->clear();
+        log.AppendLogLine(wide);
+    }
+    QCOMPARE(log.lineCount(), 4); // three for the line, one after its CR LF
+    log.pane()->clear();
+
+    // 1 wide line (3) + 16 short ones = 19 display lines + the empty last: count 20, no clear.
+    log.AppendLogLine(wide);
+    for (int i = 1; i <= 16; ++i)
+        log.AppendLogLine(QStringLiteral("short %1").arg(i));
+    QCOMPARE(log.lineCount(), 20);
+    log.AppendLogLine(QStringLiteral("short 17"));
+    QCOMPARE(log.lineCount(), 21);
+    // Two lines fewer than with short lines alone trip the limit.
+    log.AppendLogLine(QStringLiteral("trips"));
+    QCOMPARE(log.text(), QStringLiteral("trips\r\n"));
+}
+
+void tst_ActivityLog::emptyTextAddsEmptyLine()
+{
+    QWidget window;
+    ActivityLog log(&window, ActivityLog::SERVER_LIMIT);
+    log.AppendLogLine(QString());
+    QCOMPARE(log.text(), QStringLiteral("\r\n"));
+    QCOMPARE(log.lineCount(), 2);
+    log.AppendLogLine(QStringLiteral("a"));
+    QCOMPARE(log.text(), QStringLiteral("\r\na\r\n"));
+}
+
+QTEST_MAIN(tst_ActivityLog)
+#include "tst_activitylog.moc"
