@@ -3,7 +3,8 @@
 #include <QPlainTextEdit>
 #include <QTextLayout>
 
-ActivityLog::ActivityLog(QWidget* parent, int limit) : m_pane(new QPlainTextEdit(parent)), m_limit(limit)
+ActivityLog::ActivityLog(QWidget* parent, int limit)
+    : m_pane(new QPlainTextEdit(parent)), m_limit(limit)
 {
     m_pane->setObjectName(QStringLiteral("Txt_System_Info"));
     m_pane->setReadOnly(true);

@@ -12,8 +12,8 @@
 AdapterPanel::AdapterPanel(Program program, ActivityLog& log, AdapterSource& source,
                            QWidget* parent)
     : QObject(parent), m_program(program), m_log(log), m_source(source),
-      m_select(new QComboBox(parent)), m_ip(new QLineEdit(parent)),
-      m_subnet(new QLineEdit(parent)), m_gateway(new QLineEdit(parent)),
+      m_select(new QComboBox(parent)), m_ip(new QLineEdit(parent)), m_subnet(new QLineEdit(parent)),
+      m_gateway(new QLineEdit(parent)),
       m_refresh(new QPushButton(QStringLiteral("网卡刷新"), parent)),
       m_selectLabel(new QLabel(QStringLiteral("网卡信息"), parent)),
       m_ipLabel(new QLabel(QStringLiteral(" IP 地址"), parent)),

@@ -3,7 +3,6 @@
 #include "program.h"
 
 #include <QObject>
-
 #include <memory>
 
 class ActivityLog;

@@ -1,7 +1,6 @@
 #include "leadingnumber.h"
 
 #include <QByteArray>
-
 #include <cmath>
 #include <string>
 
@@ -41,8 +40,8 @@ double LeadingNumber(const QString& text)
         return 0;
     if (exponent && !exponentDigits) {
         // "12e" or "12e+" : the exponent never started.
-        while (!number.empty() && (number.back() == 'e' || number.back() == '+' ||
-                                   number.back() == '-'))
+        while (!number.empty() &&
+               (number.back() == 'e' || number.back() == '+' || number.back() == '-'))
             number.pop_back();
     }
     // QByteArray reads with the C locale whatever the user's locale is.

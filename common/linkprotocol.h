@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
 #include <optional>
 
@@ -9,7 +8,8 @@ class ActivityLog;
 class QAbstractSocket;
 
 // What an alarm unit is told to do: the mode byte of its register write.
-enum class AlarmMode : quint8 {
+enum class AlarmMode : quint8
+{
     All_Off = 0x00,
     Sound1_Flash = 0x01,
     Flash = 0x02,

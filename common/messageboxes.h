@@ -8,9 +8,29 @@ class QWidget;
 class MessageBoxes
 {
 public:
-    enum class Icon { None, Stop, Question, Exclamation, Information };
-    enum class Buttons { Ok, YesNo, AbortRetryIgnore };
-    enum class Answer { Ok, Yes, No, Abort, Retry, Ignore };
+    enum class Icon
+    {
+        None,
+        Stop,
+        Question,
+        Exclamation,
+        Information
+    };
+    enum class Buttons
+    {
+        Ok,
+        YesNo,
+        AbortRetryIgnore
+    };
+    enum class Answer
+    {
+        Ok,
+        Yes,
+        No,
+        Abort,
+        Retry,
+        Ignore
+    };
 
     virtual ~MessageBoxes() = default;
     virtual Answer ask(const QString& text, const QString& title, Icon icon, Buttons buttons) = 0;

@@ -3,7 +3,11 @@
 #include <QString>
 
 // Which of the two programs a shared piece serves; the few differences hang on it.
-enum class Program { Terminal, Server };
+enum class Program
+{
+    Terminal,
+    Server
+};
 
 // The application title: default title of message boxes and the tray tip.
 inline QString ApplicationTitle(Program program)

@@ -3,7 +3,6 @@
 #include <QAbstractSocket>
 #include <QSignalBlocker>
 #include <QVariant>
-
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>

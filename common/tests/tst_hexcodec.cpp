@@ -84,16 +84,26 @@ void tst_HexCodec::strHexToStr_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("decimal");
-    QTest::newRow("08") << "08" << "8";
-    QTest::newRow("00") << "00" << "0";
-    QTest::newRow("FF") << "FF" << "255";
-    QTest::newRow("lower a") << "a" << "10";
-    QTest::newRow("inner blank") << "0 1" << "1";
-    QTest::newRow("blank between F F") << "F F" << "255";
-    QTest::newRow("non digit keeps place") << "1G" << "16";
-    QTest::newRow("tab is not dropped") << "1\t" << "16";
-    QTest::newRow("empty") << "" << "0";
-    QTest::newRow("twelve digits") << "FFFFFFFFFFFF" << "281474976710655";
+    QTest::newRow("08") << "08"
+                        << "8";
+    QTest::newRow("00") << "00"
+                        << "0";
+    QTest::newRow("FF") << "FF"
+                        << "255";
+    QTest::newRow("lower a") << "a"
+                             << "10";
+    QTest::newRow("inner blank") << "0 1"
+                                 << "1";
+    QTest::newRow("blank between F F") << "F F"
+                                       << "255";
+    QTest::newRow("non digit keeps place") << "1G"
+                                           << "16";
+    QTest::newRow("tab is not dropped") << "1\t"
+                                        << "16";
+    QTest::newRow("empty") << ""
+                           << "0";
+    QTest::newRow("twelve digits") << "FFFFFFFFFFFF"
+                                   << "281474976710655";
 }
 
 void tst_HexCodec::strHexToStr()

@@ -124,10 +124,8 @@ void tst_LinkProtocol::parseCommand_data()
     QTest::addColumn<bool>("isCommand");
     QTest::addColumn<int>("unit");
     QTest::addColumn<QString>("payload");
-    QTest::newRow("unit 2") << "FA01020110001A000101CE18" << true << 2
-                            << "0110001A000101CE18";
-    QTest::newRow("unit 8") << "FA01080110001A0001000FD8" << true << 8
-                            << "0110001A0001000FD8";
+    QTest::newRow("unit 2") << "FA01020110001A000101CE18" << true << 2 << "0110001A000101CE18";
+    QTest::newRow("unit 8") << "FA01080110001A0001000FD8" << true << 8 << "0110001A0001000FD8";
     QTest::newRow("FA02 is not a command") << "FA02020110001A000101CE18" << false << 0 << "";
     QTest::newRow("lower case is not a command") << "fa01020110" << false << 0 << "";
     QTest::newRow("header only") << "FA01" << true << 0 << "";
