@@ -4,8 +4,8 @@
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <memory>
+#include <algorithm>
+#include <unistd.h>
 
 namespace {
 constexpr int WAIT = 3000;     // milliseconds for anything the simulator should do
@@ -13,7 +13,7 @@ constexpr int SILENCE = 300;   // milliseconds in which nothing may come back
 constexpr int PIECE_GAP = 30;  // milliseconds between two pieces of one frame
 constexpr int REPLY_SIZE = 8;  // bytes of the write reply
 constexpr int IDLE = 1000;     // milliseconds with every port closed
-constexpr int IDLE_CPU = 20;   // clock ticks (10 ms each) the simulator may use meanwhile
+constexpr int IDLE_CPU = 200;  // milliseconds of processor time the simulator may use meanwhile
 constexpr int STAT_UTIME = 11; // fields of /proc/PID/stat, counted from the state after the name
 constexpr int STAT_STIME = 12;
 
@@ -266,8 +266,8 @@ void tst_AlarmSim::everyPortIsServed()
     QCOMPARE(m_port.bytesAvailable(), 0); // COM2 heard nothing of it
 }
 
-// User and system time of a process in clock ticks, or -1.
-static qint64 CpuTicks(qint64 pid)
+// User and system time of a process in milliseconds, or -1.
+static qint64 CpuTime(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
@@ -277,17 +277,18 @@ static qint64 CpuTicks(qint64 pid)
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     if (fields.size() <= STAT_STIME)
         return -1;
-    return fields[STAT_UTIME].toLongLong() + fields[STAT_STIME].toLongLong();
+    const qint64 ticks = fields[STAT_UTIME].toLongLong() + fields[STAT_STIME].toLongLong();
+    return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
 }
 
 void tst_AlarmSim::closedPortsCostNoCpu()
 {
     // A closed slave makes the master hang up; waking for that without pause would spin.
     m_port.close();
-    const qint64 before = CpuTicks(m_simulator.process().processId());
+    const qint64 before = CpuTime(m_simulator.process().processId());
     QVERIFY(before >= 0);
     QTest::qWait(IDLE);
-    const qint64 used = CpuTicks(m_simulator.process().processId()) - before;
+    const qint64 used = CpuTime(m_simulator.process().processId()) - before;
     QVERIFY2(used <= IDLE_CPU, qPrintable(QString::number(used)));
 }
 
