@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${QUILLON_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
-  cmake make g++ pkg-config
+  cmake make g++ pkg-config dpkg-dev file
   qt6-base-dev qt6-serialport-dev qt6-translations-l10n libgl-dev
   fonts-wqy-microhei
   socat xvfb xdotool x11-apps imagemagick procps iproute2
