@@ -28,8 +28,6 @@ void setBackground(QWidget* widget)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Base, FIELD_BACKGROUND);
-    // A closed drop-down list paints its face with the button colour.
-    palette.setColor(QPalette::Button, FIELD_BACKGROUND);
     widget->setPalette(palette);
 }
 
@@ -67,6 +65,13 @@ AdapterPanel::AdapterPanel(Program program, ActivityLog& log, AdapterSource& sou
 {
     m_select->setObjectName(QStringLiteral("Combo_NIC_Select"));
     setBackground(m_select);
+    // A closed list paints its face as a button with a lightened gradient; only a style sheet,
+    // which takes the frame over too, gives it the flat grey.
+    m_select->setStyleSheet(
+        QStringLiteral("QComboBox { background-color: %1; border: 1px solid #a0a0a0; "
+                       "border-radius: 2px; padding: 1px 3px; }"
+                       "QComboBox QAbstractItemView { background-color: %1; }")
+            .arg(FIELD_BACKGROUND.name()));
     m_select->resize(SELECT_SIZE);
     m_refresh->setObjectName(QStringLiteral("Cmd_NIC_Fresh"));
     m_refresh->adjustSize();

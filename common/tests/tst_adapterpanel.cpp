@@ -3,6 +3,7 @@
 #include "fakeadaptersource.h"
 #include "scriptedmessageboxes.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,17 +131,26 @@ void tst_AdapterPanel::shouldMakeControlsOfEachProgram()
     QCOMPARE(panel.subnetLabel()->text(), QStringLiteral("子网掩码"));
     QCOMPARE(panel.gatewayLabel()->text(), gatewayCaption);
 
+    // Empty as they start, so the middle of each shows its background.
     const QColor grey(224, 224, 224);
-    QCOMPARE(panel.Combo_NIC_Select()->palette().color(QPalette::Base), grey);
+    const auto backgroundOf = [](QWidget* widget) {
+        const QImage image = widget->grab().toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    QCOMPARE(backgroundOf(panel.Combo_NIC_Select()), grey);
+    panel.Combo_NIC_Select()->addItem(QString());
+    panel.Combo_NIC_Select()->showPopup();
+    QCOMPARE(backgroundOf(panel.Combo_NIC_Select()->view()), grey); // the opened list
+    panel.Combo_NIC_Select()->hidePopup();
     const QStringList names = {QStringLiteral("Txt_NIC_IP"), QStringLiteral("Txt_NIC_IPSUB"),
                                QStringLiteral("Txt_NIC_Wingate")};
     for (const QString& name : names) {
-        const auto* field = f.window.findChild<QLineEdit*>(name);
+        auto* field = f.window.findChild<QLineEdit*>(name);
         QVERIFY2(field, qPrintable(name));
         QVERIFY(field->isReadOnly());
         QVERIFY(!field->isEnabled());
         QCOMPARE(field->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-        QCOMPARE(field->palette().color(QPalette::Disabled, QPalette::Base), grey);
+        QCOMPARE(backgroundOf(field), grey);
     }
     // Nothing is listed before the program asks.
     QCOMPARE(f.source.openCount(), 0);
