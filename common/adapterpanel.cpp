@@ -64,7 +64,6 @@ AdapterPanel::AdapterPanel(Program program, ActivityLog& log, AdapterSource& sou
           program == Program::Terminal ? TERMINAL_GATEWAY_CAPTION : SERVER_GATEWAY_CAPTION, parent))
 {
     m_select->setObjectName(QStringLiteral("Combo_NIC_Select"));
-    setBackground(m_select);
     // A closed list paints its face as a button with a lightened gradient; only a style sheet,
     // which takes the frame over too, gives it the flat grey.
     m_select->setStyleSheet(

@@ -138,9 +138,11 @@ void tst_AdapterPanel::shouldMakeControlsOfEachProgram()
         return image.pixelColor(image.width() / 2, image.height() / 2);
     };
     QCOMPARE(backgroundOf(panel.Combo_NIC_Select()), grey);
-    panel.Combo_NIC_Select()->addItem(QString());
+    // The opened list, on a row that is not the current one.
+    panel.Combo_NIC_Select()->addItems({QString(), QString()});
     panel.Combo_NIC_Select()->showPopup();
-    QCOMPARE(backgroundOf(panel.Combo_NIC_Select()->view()), grey); // the opened list
+    const QImage list = panel.Combo_NIC_Select()->view()->grab().toImage();
+    QCOMPARE(list.pixelColor(list.width() / 2, list.height() * 3 / 4), grey);
     panel.Combo_NIC_Select()->hidePopup();
     const QStringList names = {QStringLiteral("Txt_NIC_IP"), QStringLiteral("Txt_NIC_IPSUB"),
                                QStringLiteral("Txt_NIC_Wingate")};
