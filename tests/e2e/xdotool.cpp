@@ -1,0 +1,117 @@
+#include "xdotool.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+const QString XDOTOOL = QStringLiteral("xdotool");
+const QString IMPORT = QStringLiteral("import"); // ImageMagick
+
+// xdotool matches titles as POSIX extended expressions.
+QString exactTitle(const QString& title)
+{
+    static const QString special = QStringLiteral(".[]()*+?^$|\\{}");
+    QString pattern = QStringLiteral("^");
+    for (const QChar c : title) {
+        if (special.contains(c))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    return pattern + QLatin1Char('$');
+}
+} // namespace
+
+Xdotool::Xdotool(const QString& display) : m_environment(QProcessEnvironment::systemEnvironment())
+{
+    m_environment.insert(QStringLiteral("DISPLAY"), display);
+}
+
+bool Xdotool::run(const QString& program, const QStringList& arguments, QString* output)
+{
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(COMMAND_WAIT)) {
+        process.kill();
+        process.waitForFinished();
+        m_lastError = program + QStringLiteral(" did not finish: ") + arguments.join(u' ');
+        return false;
+    }
+    if (output)
+        *output = QString::fromUtf8(process.readAllStandardOutput());
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        m_lastError = program + u' ' + arguments.join(u' ') + QStringLiteral(" failed: ") +
+                      QString::fromUtf8(process.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+QStringList Xdotool::windowsOf(qint64 pid)
+{
+    QString output;
+    // Exit code 1 only says that nothing matched.
+    run(XDOTOOL,
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+         QString::number(pid)},
+        &output);
+    return output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString Xdotool::findWindow(qint64 pid, const QString& title, int timeout)
+{
+    QString found;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            QString output;
+            run(XDOTOOL,
+                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                 exactTitle(title)},
+                &output);
+            found = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
+            return !found.isEmpty();
+        },
+        timeout);
+    return shown ? found : QString();
+}
+
+bool Xdotool::click(const QString& window, const QPoint& at)
+{
+    return run(XDOTOOL, {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                         QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                         QStringLiteral("1")});
+}
+
+bool Xdotool::focus(const QString& window)
+{
+    return run(XDOTOOL, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+}
+
+bool Xdotool::key(const QString& window, const QString& keys)
+{
+    return focus(window) && run(XDOTOOL, {QStringLiteral("key"), keys});
+}
+
+bool Xdotool::type(const QString& window, const QString& text)
+{
+    return focus(window) && run(XDOTOOL, {QStringLiteral("type"), text});
+}
+
+QSize Xdotool::size(const QString& window)
+{
+    QString output;
+    if (!run(XDOTOOL, {QStringLiteral("getwindowgeometry"), window}, &output))
+        return {};
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(output);
+    if (!match.hasMatch())
+        return {};
+    return {match.captured(1).toInt(), match.captured(2).toInt()};
+}
+
+bool Xdotool::screenshot(const QString& window, const QString& path)
+{
+    return run(IMPORT, {QStringLiteral("-window"), window, path});
+}
