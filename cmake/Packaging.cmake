@@ -4,6 +4,9 @@ set(QUILLON_PREFIX /opt/quillon)
 install(TARGETS quillon_server RUNTIME DESTINATION server)
 install(TARGETS quillon_terminal RUNTIME DESTINATION terminal)
 install(FILES ${CMAKE_SOURCE_DIR}/terminal/Save.ini DESTINATION terminal)
+# For technicians: simulated alarm units to try a terminal without hardware.
+install(TARGETS quillon_alarmsim RUNTIME DESTINATION tools)
+add_subdirectory(${CMAKE_SOURCE_DIR}/packaging ${CMAKE_BINARY_DIR}/packaging)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/quillon-server.desktop
               ${CMAKE_SOURCE_DIR}/packaging/quillon-terminal.desktop
         DESTINATION /usr/share/applications)
@@ -19,4 +22,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6widgets6, libqt6network6, libqt6serialport6, qt6-qpa-plugins, qt6-translations-l10n, fonts-wqy-microhei")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The operator's saved parameters survive an upgrade.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/conffiles)
 include(CPack)
