@@ -25,8 +25,14 @@ TerminalGrid::TerminalGrid(QWidget* parent) : QTableWidget(parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setGridStyle(Qt::SolidLine);
-    setStyleSheet(
-        QStringLiteral("QTableWidget { gridline-color: %1; }").arg(GRID_LINE_COLOUR.name()));
+    // Eleven rows fill the grid; the last one may lose a pixel to the frame, never scroll.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Narrow columns: cells clip their text like the grid's own cells do, without padding.
+    setTextElideMode(Qt::ElideNone);
+    setStyleSheet(QStringLiteral("QTableWidget { gridline-color: %1; } "
+                                 "QTableWidget::item { padding: 0px 1px; }")
+                      .arg(GRID_LINE_COLOUR.name()));
 }
 
 void TerminalGrid::Grid_Mach_Format(int svrNum)
