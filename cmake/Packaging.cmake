@@ -3,6 +3,7 @@ set(QUILLON_PREFIX /opt/quillon)
 
 install(TARGETS quillon_server RUNTIME DESTINATION server)
 install(TARGETS quillon_terminal RUNTIME DESTINATION terminal)
+install(FILES ${CMAKE_SOURCE_DIR}/terminal/Save.ini DESTINATION terminal)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/quillon-server.desktop
               ${CMAKE_SOURCE_DIR}/packaging/quillon-terminal.desktop
         DESTINATION /usr/share/applications)

@@ -1,0 +1,224 @@
+#include "pubini.h"
+
+#include "messageboxes.h"
+#include "program.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QStringList>
+
+namespace {
+const QString NODE_NOT_FOUND = QStringLiteral("节点未找到");
+const QString KEY_NOT_FOUND = QStringLiteral("在文件中没有找到所要查找的字段");
+const QString KEY_NOT_FOUND_TITLE = QStringLiteral("错误信息");
+const QString CONFIG_NAME = QStringLiteral("Save.ini");
+const QString SCRATCH_NAME = QStringLiteral("System.tmp");
+const QString LINE_END = QStringLiteral("\r\n");
+// The 8-bit code page of the Chinese Windows installations the file comes from.
+constexpr const char* CODE_PAGE = "GBK";
+
+QString decode(const QByteArray& bytes)
+{
+    QStringDecoder decoder(CODE_PAGE);
+    return decoder(bytes);
+}
+
+QByteArray encode(const QString& text)
+{
+    QStringEncoder encoder(CODE_PAGE);
+    return encoder(text);
+}
+
+bool isLineEnd(QChar c)
+{
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
+// Reads from pos to the line end, which is consumed but not returned. False at the end of the
+// text, where a sequential file has no line left to give.
+bool readLine(const QString& text, qsizetype& pos, QString* line)
+{
+    if (pos >= text.size())
+        return false;
+    const qsizetype start = pos;
+    while (pos < text.size() && !isLineEnd(text.at(pos)))
+        ++pos;
+    *line = text.mid(start, pos - start);
+    if (pos < text.size() && text.at(pos) == QLatin1Char('\r'))
+        ++pos;
+    if (pos < text.size() && text.at(pos) == QLatin1Char('\n'))
+        ++pos;
+    return true;
+}
+
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype pos = 0;
+    QString line;
+    while (readLine(text, pos, &line))
+        lines.append(line);
+    return lines;
+}
+
+bool equalIgnoringCase(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isSectionHeader(const QString& line)
+{
+    return line.trimmed().startsWith(QLatin1Char('['));
+}
+
+bool isBlank(const QString& line)
+{
+    return line.trimmed().isEmpty();
+}
+
+// The copy pass: the file's lines with the key's line of the section replaced. A section
+// without the key gets it after its last key line; other sections are never touched.
+QStringList replaceKeyLine(const QStringList& lines, const QString& section, const QString& key,
+                           const QString& value)
+{
+    const QString wantedSection = section.trimmed();
+    const QString wantedKey = key.trimmed();
+    const QString keyLine = key + QLatin1Char('=') + value;
+    QStringList out;
+    qsizetype i = 0;
+    while (i < lines.size()) {
+        const QString& line = lines.at(i++);
+        out.append(line);
+        const QString trimmed = line.trimmed();
+        if (!trimmed.contains(QLatin1Char('[')) || !trimmed.contains(wantedSection))
+            continue;
+        QStringList heldBlanks;
+        while (i < lines.size() && !isSectionHeader(lines.at(i))) {
+            const QString& member = lines.at(i++);
+            if (member.trimmed().contains(wantedKey))
+                break;
+            if (isBlank(member)) {
+                heldBlanks.append(member);
+                continue;
+            }
+            out.append(heldBlanks);
+            heldBlanks.clear();
+            out.append(member);
+        }
+        out.append(keyLine);
+        out.append(heldBlanks);
+    }
+    return out;
+}
+
+bool writeWhole(QFileDevice& file, const QByteArray& bytes)
+{
+    return file.write(bytes) == bytes.size() && file.flush();
+}
+} // namespace
+
+Pub_Ini::Pub_Ini(const QString& programDir)
+    : m_programDir(programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir)
+{
+}
+
+QString Pub_Ini::scratchPath() const
+{
+    return m_programDir + QLatin1Char('/') + SCRATCH_NAME;
+}
+
+QString Pub_Ini::configPath(const QString& programDir)
+{
+    return programDir + QLatin1Char('/') + CONFIG_NAME;
+}
+
+QString Pub_Ini::Ini_Read(const QString& path, const QString& section, const QString& key) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        MessageBoxes::show(NODE_NOT_FOUND, ApplicationTitle(Program::Terminal));
+        return {};
+    }
+    const QString text = decode(file.readAll());
+    file.close();
+
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        QString header;
+        if (text.at(pos++) == QLatin1Char('[')) {
+            while (pos < text.size()) {
+                const QChar c = text.at(pos++);
+                if (c == QLatin1Char(']'))
+                    break;
+                header.append(c);
+            }
+        }
+        if (equalIgnoringCase(header, section)) {
+            // The two characters of the header's line end.
+            if (text.size() - pos < 2) {
+                MessageBoxes::show(NODE_NOT_FOUND, ApplicationTitle(Program::Terminal));
+                return {};
+            }
+            pos += 2;
+            break;
+        }
+    }
+
+    // Everything since the previous key line counts as the name, line ends included.
+    for (;;) {
+        QString name;
+        while (pos < text.size()) {
+            const QChar c = text.at(pos++);
+            if (c == QLatin1Char('='))
+                break;
+            name.append(c);
+        }
+        QString rest;
+        while (!readLine(text, pos, &rest)) {
+            // At the end of the file every retry fails the same way, until the operator aborts.
+            const MessageBoxes::Answer answer =
+                MessageBoxes::show(KEY_NOT_FOUND, KEY_NOT_FOUND_TITLE, MessageBoxes::Icon::None,
+                                   MessageBoxes::Buttons::AbortRetryIgnore);
+            if (answer == MessageBoxes::Answer::Abort)
+                return {};
+        }
+        if (equalIgnoringCase(name, key))
+            return rest;
+    }
+}
+
+bool Pub_Ini::Ini_Write(const QString& path, const QString& section, const QString& key,
+                        const QString& value) const
+{
+    QFile config(path);
+    if (!config.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray oldBytes = config.readAll();
+    if (config.error() != QFileDevice::NoError)
+        return false;
+    config.close();
+
+    const QStringList lines = replaceKeyLine(splitLines(decode(oldBytes)), section, key, value);
+    QString newText;
+    for (const QString& line : lines)
+        newText += line + LINE_END;
+    const QByteArray newBytes = encode(newText);
+
+    QFile scratch(scratchPath());
+    if (!scratch.open(QIODevice::WriteOnly | QIODevice::Truncate) || !writeWhole(scratch, newBytes))
+        return false;
+    scratch.close();
+
+    // A read-only file stays protected, although a rename could replace it.
+    if (!QFileInfo(path).isWritable())
+        return false;
+    // Replaced whole by a rename, so that a power cut never leaves half a file.
+    QSaveFile replacement(path);
+    if (!replacement.open(QIODevice::WriteOnly) || !writeWhole(replacement, newBytes))
+        return false;
+    return replacement.commit();
+}

@@ -1,0 +1,432 @@
+#include "program.h"
+#include "pubini.h"
+#include "scriptedmessageboxes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+using Answer = MessageBoxes::Answer;
+Q_DECLARE_METATYPE(QList<MessageBoxes::Answer>)
+
+namespace {
+enum class Box
+{
+    None,
+    NodeNotFound,
+    KeyNotFound
+};
+
+QString crlf(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+QStringList exampleLines()
+{
+    QStringList lines = {
+        QStringLiteral("[System]"),
+        QStringLiteral("Softname=报警联网终端"),
+        QStringLiteral("Developer=技术支持：设备供应商"),
+        QStringLiteral("Server_IP=192.168.1.100"),
+        QStringLiteral("Server_Port=50000"),
+    };
+    for (int n = 1; n <= 8; ++n) {
+        lines << QStringLiteral("[Com%1]").arg(n) << QStringLiteral("Enabled=%1").arg(n <= 2)
+              << QStringLiteral("Com_Num=%1").arg(n)
+              << QStringLiteral("Com_Bps=%1").arg(n == 8 ? 38400 : 9600);
+    }
+    return lines;
+}
+
+QString example()
+{
+    return crlf(exampleLines());
+}
+
+// The example with one line replaced, by index.
+QString exampleWith(int index, const QString& line)
+{
+    QStringList lines = exampleLines();
+    lines[index] = line;
+    return crlf(lines);
+}
+
+QByteArray gbk(const QString& text)
+{
+    QStringEncoder encoder("GBK");
+    return encoder(text);
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Box)
+
+class tst_PubIni : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+
+    void readsValue_data();
+    void readsValue();
+    void keyBoxComesBackUntilAbort_data();
+    void keyBoxComesBackUntilAbort();
+
+    void writeReplacesKeyLine_data();
+    void writeReplacesKeyLine();
+    void replacementKeepsPermissions();
+    void addedKeyIsReadBack();
+    void gbkTextSurvivesRewriteByteExactly();
+    void failedWriteKeepsFileAndReportsFailure_data();
+    void failedWriteKeepsFileAndReportsFailure();
+
+    void defaultFileHoldsNewcomerSettings();
+
+private:
+    QString configPath() const { return Pub_Ini::configPath(m_dir->path()); }
+    QString scratchPath() const { return m_dir->path() + QStringLiteral("/System.tmp"); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_PubIni::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_PubIni::readsValue_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<Box>("box");
+
+    const QString sys = QStringLiteral("System");
+    QTest::newRow("port of the example") << example() << sys << QStringLiteral("Server_Port")
+                                         << QStringLiteral("50000") << Box::None;
+    QTest::newRow("names in other letter case")
+        << example() << QStringLiteral("sYSTEM") << QStringLiteral("SERVER_port")
+        << QStringLiteral("50000") << Box::None;
+    QTest::newRow("chinese value") << example() << sys << QStringLiteral("Developer")
+                                   << QStringLiteral("技术支持：设备供应商") << Box::None;
+    QTest::newRow("value with blanks and a further =")
+        << exampleWith(2, QStringLiteral("Developer= a b = c ")) << sys
+        << QStringLiteral("Developer") << QStringLiteral(" a b = c ") << Box::None;
+    QTest::newRow("empty value") << exampleWith(2, QStringLiteral("Developer=")) << sys
+                                 << QStringLiteral("Developer") << QString() << Box::None;
+    QTest::newRow("last line without line end")
+        << example().chopped(2) << QStringLiteral("Com8") << QStringLiteral("Com_Bps")
+        << QStringLiteral("38400") << Box::None;
+    QTest::newRow("blanks around = do not match")
+        << exampleWith(4, QStringLiteral("Server_Port = 50000")) << sys
+        << QStringLiteral("Server_Port") << QString() << Box::KeyNotFound;
+
+    const QString blankAfterHeader =
+        example().replace(QStringLiteral("[System]\r\n"), QStringLiteral("[System]\r\n\r\n"));
+    QTest::newRow("blank line after header hides the first key")
+        << blankAfterHeader << sys << QStringLiteral("Softname") << QString() << Box::KeyNotFound;
+    QTest::newRow("blank line after header, later key readable")
+        << blankAfterHeader << sys << QStringLiteral("Developer")
+        << QStringLiteral("技术支持：设备供应商") << Box::None;
+
+    QStringList noBpsInCom1 = exampleLines();
+    noBpsInCom1.removeAt(8); // Com_Bps of Com1
+    noBpsInCom1[11] = QStringLiteral("Com_Bps=4800");
+    QTest::newRow("key found in a later section")
+        << crlf(noBpsInCom1) << QStringLiteral("Com1") << QStringLiteral("Com_Bps")
+        << QStringLiteral("4800") << Box::None;
+    QTest::newRow("missing section shows the key box")
+        << example() << QStringLiteral("Com9") << QStringLiteral("Enabled") << QString()
+        << Box::KeyNotFound;
+    QTest::newRow("header at the end of the file")
+        << example() + QStringLiteral("[Com9]") << QStringLiteral("Com9")
+        << QStringLiteral("Enabled") << QString() << Box::NodeNotFound;
+    QTest::newRow("header with one character after it")
+        << example() + QStringLiteral("[Com9]\r") << QStringLiteral("Com9")
+        << QStringLiteral("Enabled") << QString() << Box::NodeNotFound;
+}
+
+void tst_PubIni::readsValue()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(Box, box);
+    QVERIFY(writeBytes(configPath(), gbk(text)));
+
+    ScriptedMessageBoxes boxes;
+    const QString read = Pub_Ini(m_dir->path()).Ini_Read(configPath(), section, key);
+    QCOMPARE(read, value);
+    switch (box) {
+    case Box::None:
+        QCOMPARE(boxes.boxes().size(), 0);
+        break;
+    case Box::NodeNotFound:
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.boxes().at(0).text, QStringLiteral("节点未找到"));
+        QCOMPARE(boxes.boxes().at(0).title, ApplicationTitle(Program::Terminal));
+        QCOMPARE(boxes.boxes().at(0).icon, MessageBoxes::Icon::None);
+        QCOMPARE(boxes.boxes().at(0).buttons, MessageBoxes::Buttons::Ok);
+        break;
+    case Box::KeyNotFound:
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.boxes().at(0).text, QStringLiteral("在文件中没有找到所要查找的字段"));
+        QCOMPARE(boxes.boxes().at(0).title, QStringLiteral("错误信息"));
+        QCOMPARE(boxes.boxes().at(0).icon, MessageBoxes::Icon::None);
+        QCOMPARE(boxes.boxes().at(0).buttons, MessageBoxes::Buttons::AbortRetryIgnore);
+        break;
+    }
+}
+
+void tst_PubIni::keyBoxComesBackUntilAbort_data()
+{
+    QTest::addColumn<QList<Answer>>("answers");
+    QTest::newRow("abort") << QList<Answer>{Answer::Abort};
+    QTest::newRow("retry, then abort") << QList<Answer>{Answer::Retry, Answer::Abort};
+    QTest::newRow("ignore, then abort") << QList<Answer>{Answer::Ignore, Answer::Abort};
+    QTest::newRow("retry, ignore, retry, abort")
+        << QList<Answer>{Answer::Retry, Answer::Ignore, Answer::Retry, Answer::Abort};
+}
+
+void tst_PubIni::keyBoxComesBackUntilAbort()
+{
+    QFETCH(QList<Answer>, answers);
+    QVERIFY(writeBytes(configPath(), gbk(example())));
+    ScriptedMessageBoxes boxes;
+    for (Answer a : answers)
+        boxes.queue(a);
+
+    QCOMPARE(Pub_Ini(m_dir->path())
+                 .Ini_Read(configPath(), QStringLiteral("System"), QStringLiteral("NoSuchKey")),
+             QString());
+    QCOMPARE(boxes.boxes().size(), answers.size());
+    for (const auto& box : boxes.boxes())
+        QCOMPARE(box.text, QStringLiteral("在文件中没有找到所要查找的字段"));
+}
+
+void tst_PubIni::writeReplacesKeyLine_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("enabled of Com2 to 0")
+        << example() << QStringLiteral("Com2") << QStringLiteral("Enabled") << QStringLiteral("0")
+        << exampleWith(10, QStringLiteral("Enabled=0"));
+    QTest::newRow("indented line with blanks around =")
+        << exampleWith(7, QStringLiteral("   Com_Num = 1 ")) << QStringLiteral("Com1")
+        << QStringLiteral("Com_Num") << QStringLiteral("3")
+        << exampleWith(7, QStringLiteral("Com_Num=3"));
+    QTest::newRow("value kept exactly as passed")
+        << example() << QStringLiteral("Com3") << QStringLiteral("Com_Bps")
+        << QStringLiteral(" 9600 baud=fast")
+        << exampleWith(16, QStringLiteral("Com_Bps= 9600 baud=fast"));
+    QTest::newRow("missing section leaves the lines unchanged")
+        << example() << QStringLiteral("Com9") << QStringLiteral("Enabled") << QStringLiteral("1")
+        << example();
+    QTest::newRow("header in other letter case is not the section")
+        << example().replace(QStringLiteral("[Com2]"), QStringLiteral("[com2]"))
+        << QStringLiteral("Com2") << QStringLiteral("Enabled") << QStringLiteral("0")
+        << example().replace(QStringLiteral("[Com2]"), QStringLiteral("[com2]"));
+    QTest::newRow("file without final line end gains one")
+        << example().chopped(2) << QStringLiteral("Com8") << QStringLiteral("Enabled")
+        << QStringLiteral("0") << example();
+    QTest::newRow("lone LF line ends become CR LF")
+        << example().replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << QStringLiteral("Com9")
+        << QStringLiteral("Enabled") << QStringLiteral("0") << example();
+
+    QStringList noBpsInCom1 = exampleLines();
+    noBpsInCom1.removeAt(8);
+    QStringList addedInCom1 = exampleLines();
+    addedInCom1[8] = QStringLiteral("Com_Bps=4800");
+    QTest::newRow("key missing from its section is added at the section's end")
+        << crlf(noBpsInCom1) << QStringLiteral("Com1") << QStringLiteral("Com_Bps")
+        << QStringLiteral("4800") << crlf(addedInCom1);
+    QStringList withBlanks = noBpsInCom1;
+    withBlanks.insert(8, QString());
+    QStringList addedBeforeBlanks = addedInCom1;
+    addedBeforeBlanks.insert(9, QString());
+    QTest::newRow("added key goes before blank lines at the section's end")
+        << crlf(withBlanks) << QStringLiteral("Com1") << QStringLiteral("Com_Bps")
+        << QStringLiteral("4800") << crlf(addedBeforeBlanks);
+    QStringList noBpsInCom8 = exampleLines();
+    noBpsInCom8.removeLast();
+    QTest::newRow("key missing from the last section is added at the end")
+        << crlf(noBpsInCom8) << QStringLiteral("Com8") << QStringLiteral("Com_Bps")
+        << QStringLiteral("38400") << example();
+    QStringList otherCase = exampleLines();
+    otherCase[10] = QStringLiteral("enabled=1");
+    QStringList otherCaseAdded = otherCase;
+    otherCaseAdded.insert(13, QStringLiteral("Enabled=0"));
+    QTest::newRow("key in other letter case is not the key line")
+        << crlf(otherCase) << QStringLiteral("Com2") << QStringLiteral("Enabled")
+        << QStringLiteral("0") << crlf(otherCaseAdded);
+}
+
+void tst_PubIni::writeReplacesKeyLine()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, after);
+    QVERIFY(writeBytes(configPath(), gbk(before)));
+
+    QVERIFY(Pub_Ini(m_dir->path()).Ini_Write(configPath(), section, key, value));
+    QStringDecoder decoder("GBK");
+    QCOMPARE(QString(decoder(readBytes(configPath()))), after);
+    QCOMPARE(readBytes(configPath()), gbk(after));
+    QCOMPARE(readBytes(scratchPath()), gbk(after));
+    // The replacement leaves no temporary file behind.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList({QStringLiteral("Save.ini"), QStringLiteral("System.tmp")}));
+}
+
+void tst_PubIni::replacementKeepsPermissions()
+{
+    QVERIFY(writeBytes(configPath(), gbk(example())));
+    const QFile::Permissions owned = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(configPath(), owned));
+
+    QVERIFY(Pub_Ini(m_dir->path())
+                .Ini_Write(configPath(), QStringLiteral("Com2"), QStringLiteral("Enabled"),
+                           QStringLiteral("0")));
+    QCOMPARE(QFile::permissions(configPath()) & ~(QFile::ReadUser | QFile::WriteUser), owned);
+}
+
+void tst_PubIni::addedKeyIsReadBack()
+{
+    QStringList lines = exampleLines();
+    lines.removeAt(8); // Com_Bps of Com1
+    QVERIFY(writeBytes(configPath(), gbk(crlf(lines))));
+    const Pub_Ini ini(m_dir->path());
+
+    QVERIFY(ini.Ini_Write(configPath(), QStringLiteral("Com1"), QStringLiteral("Com_Bps"),
+                          QStringLiteral("4800")));
+    ScriptedMessageBoxes boxes;
+    QCOMPARE(ini.Ini_Read(configPath(), QStringLiteral("Com1"), QStringLiteral("Com_Bps")),
+             QStringLiteral("4800"));
+    QCOMPARE(ini.Ini_Read(configPath(), QStringLiteral("Com2"), QStringLiteral("Com_Bps")),
+             QStringLiteral("9600"));
+    QCOMPARE(boxes.boxes().size(), 0);
+}
+
+void tst_PubIni::gbkTextSurvivesRewriteByteExactly()
+{
+    // Written on a Chinese Windows: 报警 is B1 A8 BE AF in GBK.
+    const QByteArray head = "[System]\r\nSoftname=\xB1\xA8\xBE\xAF\r\nServer_IP=10.0.0.1\r\n";
+    const QByteArray tail = "[Com1]\r\nEnabled=1\r\n";
+    QVERIFY(writeBytes(configPath(), head + tail));
+    const Pub_Ini ini(m_dir->path());
+
+    QVERIFY(ini.Ini_Write(configPath(), QStringLiteral("Com1"), QStringLiteral("Enabled"),
+                          QStringLiteral("1")));
+    QCOMPARE(readBytes(configPath()), head + tail);
+    QCOMPARE(ini.Ini_Read(configPath(), QStringLiteral("System"), QStringLiteral("Softname")),
+             QStringLiteral("报警"));
+
+    QVERIFY(ini.Ini_Write(configPath(), QStringLiteral("System"), QStringLiteral("Softname"),
+                          QStringLiteral("终端")));
+    QCOMPARE(readBytes(configPath()),
+             QByteArray("[System]\r\nSoftname=\xD6\xD5\xB6\xCB\r\nServer_IP=10.0.0.1\r\n") + tail);
+}
+
+void tst_PubIni::failedWriteKeepsFileAndReportsFailure_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("scratch path is a directory") << QStringLiteral("scratch dir");
+    QTest::newRow("configuration path is a directory") << QStringLiteral("config dir");
+    QTest::newRow("configuration file missing") << QStringLiteral("missing");
+    QTest::newRow("configuration directory takes no new file") << QStringLiteral("proc");
+    QTest::newRow("read-only configuration file") << QStringLiteral("read-only");
+}
+
+void tst_PubIni::failedWriteKeepsFileAndReportsFailure()
+{
+    QFETCH(QString, failure);
+    QString path = configPath();
+    QVERIFY(writeBytes(path, gbk(example())));
+    if (failure == QLatin1String("scratch dir")) {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("System.tmp")));
+    } else if (failure == QLatin1String("config dir")) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Save.ini")));
+    } else if (failure == QLatin1String("missing")) {
+        QVERIFY(QFile::remove(path));
+    } else if (failure == QLatin1String("proc")) {
+        // Readable, but no file can be created beside it, not even by root.
+        path = QStringLiteral("/proc/version");
+    } else if (failure == QLatin1String("read-only")) {
+        if (geteuid() == 0)
+            QSKIP("root writes read-only files");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+    }
+    const QByteArray before = readBytes(path);
+
+    QVERIFY(!Pub_Ini(m_dir->path())
+                 .Ini_Write(path, QStringLiteral("Com2"), QStringLiteral("Enabled"),
+                            QStringLiteral("0")));
+    QCOMPARE(readBytes(path), before);
+    if (failure == QLatin1String("missing"))
+        QVERIFY(!QFile::exists(path));
+}
+
+void tst_PubIni::defaultFileHoldsNewcomerSettings()
+{
+    const QByteArray bytes = readBytes(QStringLiteral(QUILLON_DEFAULT_INI));
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(bytes.endsWith("\r\n"));
+    QCOMPARE(bytes.count("\n"), bytes.count("\r\n"));
+    QCOMPARE(bytes.count("\r"), bytes.count("\r\n"));
+    QStringDecoder decoder("GBK");
+    const QString text = decoder(bytes);
+    QVERIFY(!decoder.hasError());
+    QVERIFY(writeBytes(configPath(), bytes));
+
+    ScriptedMessageBoxes boxes;
+    const Pub_Ini ini(m_dir->path());
+    const auto read = [&](const QString& section, const char* key) {
+        return ini.Ini_Read(configPath(), section, QString::fromLatin1(key));
+    };
+    const QString sys = QStringLiteral("System");
+    QVERIFY(read(sys, "Softname").contains(QStringLiteral("报警")));
+    QVERIFY(!read(sys, "Developer").isEmpty());
+    QCOMPARE(read(sys, "Server_IP"), QStringLiteral("127.0.0.1"));
+    QCOMPARE(read(sys, "Server_Port"), QStringLiteral("50000"));
+    for (int n = 1; n <= 8; ++n) {
+        const QString com = QStringLiteral("Com%1").arg(n);
+        QCOMPARE(read(com, "Enabled"), n <= 2 ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(read(com, "Com_Num"), QString::number(n));
+        QCOMPARE(read(com, "Com_Bps"), QStringLiteral("9600"));
+    }
+    QCOMPARE(boxes.boxes().size(), 0);
+    QCOMPARE(text.count(QStringLiteral("\r\n")), 5 + 8 * 4);
+}
+
+QTEST_GUILESS_MAIN(tst_PubIni)
+#include "tst_pubini.moc"
