@@ -1,6 +1,7 @@
 #include "alarmpanel.h"
 
 #include "leadingnumber.h"
+#include "panelinstance.h"
 #include "servertexts.h"
 #include "xpcontainer.h"
 
@@ -64,8 +65,7 @@ QLineEdit* makeHiddenField(const QString& name, const QString& text, QWidget* pa
 AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
 {
     m_frame = new XPContainer(parent);
-    m_frame->setObjectName(QStringLiteral("Fram_SG1"));
-    m_frame->setCaption(QString());
+    ApplyPanelInstance(m_frame, PanelInstance::ServerSG1);
     m_frame->setGeometry(FRAME_SG1);
     m_frame->hide();
 
@@ -77,8 +77,7 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
     m_count = makeShownField(QStringLiteral("Txt_Zd_Num"), COUNT_FIELD, m_frame);
 
     m_unitFrame = new XPContainer(m_frame);
-    m_unitFrame->setObjectName(QStringLiteral("Fram_SG2"));
-    m_unitFrame->setCaption(ServerTexts::PANEL_UNIT_CHOICE);
+    ApplyPanelInstance(m_unitFrame, PanelInstance::ServerSG2);
     m_unitFrame->setGeometry(FRAME_SG2);
 
     m_unitGroup = new QButtonGroup(this);

@@ -12,12 +12,6 @@ inline const QString CLOSE_TITLE = QStringLiteral("系统提示");
 inline const QString LISTEN_FAILED = QStringLiteral("    网络端口号打开失败！   ");
 inline const QString LISTEN_FAILED_TITLE = QStringLiteral("错误提示");
 
-inline const QString PANEL_CONNECTIONS = QStringLiteral("设备连接情况");
-inline const QString PANEL_LOG = QStringLiteral("操作提示");
-inline const QString PANEL_SETTINGS = QStringLiteral("服务器运行参数设定");
-inline const QString PANEL_ALARMS = QStringLiteral("报警器操作");
-inline const QString PANEL_UNIT_CHOICE = QStringLiteral("报警器编号选择");
-
 inline const QString EXIT_CAPTION = QStringLiteral("关闭系统");
 inline const QString START_LISTEN = QStringLiteral("开始侦听");
 inline const QString STOP_LISTEN = QStringLiteral("停止侦听");

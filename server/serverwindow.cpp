@@ -6,6 +6,7 @@
 #include "appsetup.h"
 #include "leadingnumber.h"
 #include "messageboxes.h"
+#include "panelinstance.h"
 #include "processexit.h"
 #include "servertexts.h"
 #include "terminalgrid.h"
@@ -66,16 +67,16 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     setWindowTitle(ServerTexts::WINDOW_TITLE);
     SetupMainWindow(this, WINDOW_SIZE);
 
-    XPContainer* connectionsPanel = makePanel(ServerTexts::PANEL_CONNECTIONS, CONNECTIONS_PANEL);
+    XPContainer* connectionsPanel = makePanel(PanelInstance::ServerConnections, CONNECTIONS_PANEL);
     m_grid = new TerminalGrid(connectionsPanel);
     m_grid->setGeometry(GRID);
     connect(m_grid, &TerminalGrid::cellClicked, this, &ServerWindow::Grid_Mach_Click);
 
-    XPContainer* logPanel = makePanel(ServerTexts::PANEL_LOG, LOG_PANEL);
+    XPContainer* logPanel = makePanel(PanelInstance::ServerLog, LOG_PANEL);
     m_log = std::make_unique<ActivityLog>(logPanel, ActivityLog::SERVER_LIMIT);
     m_log->pane()->setGeometry(LOG_PANE);
 
-    XPContainer* settingsPanel = makePanel(ServerTexts::PANEL_SETTINGS, SETTINGS_PANEL);
+    XPContainer* settingsPanel = makePanel(PanelInstance::ServerParameters, SETTINGS_PANEL);
     m_adapters = new AdapterPanel(Program::Server, *m_log, adapters, settingsPanel);
     m_portLabel = new QLabel(ServerTexts::PORT_LABEL, settingsPanel);
     m_portLabel->setGeometry(PORT_LABEL);
@@ -93,7 +94,7 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     placeAdapterControls();
     m_adapters->setMainActionButton(m_listen);
 
-    XPContainer* alarmsPanel = makePanel(ServerTexts::PANEL_ALARMS, ALARMS_PANEL);
+    XPContainer* alarmsPanel = makePanel(PanelInstance::ServerAlarm, ALARMS_PANEL);
     m_alarms = new AlarmPanel(alarmsPanel);
     connect(m_alarms, &AlarmPanel::sendRequested, this, &ServerWindow::Data_Send_Ok);
 
@@ -220,10 +221,10 @@ void ServerWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-XPContainer* ServerWindow::makePanel(const QString& caption, const QRect& geometry)
+XPContainer* ServerWindow::makePanel(PanelInstance instance, const QRect& geometry)
 {
     auto* panel = new XPContainer(this);
-    panel->setCaption(caption);
+    ApplyPanelInstance(panel, instance);
     panel->setGeometry(geometry);
     return panel;
 }

@@ -17,6 +17,7 @@ class TerminalGrid;
 class TrayBackend;
 class TrayIcon;
 class XPContainer;
+enum class PanelInstance;
 
 // The server's main window frm_main: the listener, the terminal grid and the alarm panel.
 class ServerWindow : public QWidget
@@ -50,7 +51,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    XPContainer* makePanel(const QString& caption, const QRect& geometry);
+    XPContainer* makePanel(PanelInstance instance, const QRect& geometry);
     void placeAdapterControls();
     void StartListening();
     void ListenFailed();

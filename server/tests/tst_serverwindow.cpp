@@ -127,6 +127,8 @@ class tst_ServerWindow : public QObject
     Q_OBJECT
 private slots:
     void startsIdleWithGridAndHiddenPanel();
+    void regionsStandAtTheirPlaces_data();
+    void regionsStandAtTheirPlaces();
     void secondCopyIsRefusedAndEnds();
     void listeningStartsWithLineAndGreenTray();
     void listeningFails_data();
@@ -175,6 +177,57 @@ void tst_ServerWindow::startsIdleWithGridAndHiddenPanel()
     QVERIFY(s.window.tray().shown());
     QCOMPARE(s.window.tray().state(), 1);
     QVERIFY(s.boxes.boxes().isEmpty());
+}
+
+void tst_ServerWindow::regionsStandAtTheirPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption"); // a panel's caption or a button's text
+    QTest::addColumn<QRect>("place");     // in the parent
+    QTest::newRow("connections") << QStringLiteral("Frm_Work_1") << QStringLiteral("设备连接情况")
+                                 << QRect(8, 8, 385, 217);
+    QTest::newRow("log") << QStringLiteral("XPContainer3") << QStringLiteral("操作提示")
+                         << QRect(8, 232, 385, 201);
+    QTest::newRow("settings") << QStringLiteral("XPContainer1")
+                              << QStringLiteral("服务器运行参数设定") << QRect(400, 8, 345, 161);
+    QTest::newRow("alarms") << QStringLiteral("XPContainer2") << QStringLiteral("报警器操作")
+                            << QRect(400, 176, 345, 257);
+    QTest::newRow("exit") << QStringLiteral("Cmd_Exit") << QStringLiteral("关闭系统")
+                          << QRect(656, 440, 89, 33);
+    QTest::newRow("grid") << QStringLiteral("Grid_Mach") << QString() << QRect(8, 32, 369, 177);
+    QTest::newRow("listen") << QStringLiteral("Cmd_NIC_Listen") << QStringLiteral("开始侦听")
+                            << QRect(264, 120, 73, 32);
+    QTest::newRow("port") << QStringLiteral("Txt_NIC_Port") << QString() << QRect(264, 80, 73, 25);
+    QTest::newRow("SG1") << QStringLiteral("Fram_SG1") << QString() << QRect(8, 32, 329, 217);
+    QTest::newRow("SG2") << QStringLiteral("Fram_SG2") << QStringLiteral("报警器编号选择")
+                         << QRect(8, 48, 313, 65);
+    QTest::newRow("unit 1") << QStringLiteral("Opt_Sg_Num_1") << QStringLiteral("1")
+                            << QRect(8, 32, 33, 25);
+    QTest::newRow("unit 8") << QStringLiteral("Opt_Sg_Num_8") << QStringLiteral("8")
+                            << QRect(272, 32, 33, 25);
+    QTest::newRow("command 0") << QStringLiteral("Com_Sg_Send_0") << QStringLiteral("声音1+闪光")
+                               << QRect(24, 128, 73, 33);
+    QTest::newRow("command 1") << QStringLiteral("Com_Sg_Send_1") << QStringLiteral("声音2+闪光")
+                               << QRect(24, 168, 73, 33);
+    QTest::newRow("command 4") << QStringLiteral("Com_Sg_Send_4") << QStringLiteral("闪光")
+                               << QRect(232, 128, 73, 33);
+    QTest::newRow("command 5") << QStringLiteral("Com_Sg_Send_5") << QStringLiteral("全关闭")
+                               << QRect(232, 168, 73, 33);
+}
+
+void tst_ServerWindow::regionsStandAtTheirPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, place);
+    Server s;
+    auto* widget = s.window.findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), place);
+    if (auto* panel = qobject_cast<XPContainer*>(widget))
+        QCOMPARE(panel->Caption(), caption);
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        QCOMPARE(button->text(), caption);
 }
 
 void tst_ServerWindow::secondCopyIsRefusedAndEnds()
