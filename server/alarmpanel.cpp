@@ -34,6 +34,7 @@ void paintBackground(QWidget* widget, const QColor& colour)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
     palette.setColor(QPalette::Base, colour);
+    palette.setColor(QPalette::Button, colour); // the background role of buttons
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
