@@ -1,0 +1,105 @@
+#include "qtserialportdevice.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const QString COM_FILE_PREFIX = QStringLiteral("COM");
+const QString SYSTEM_PORT_PREFIX = QStringLiteral("/dev/ttyS");
+} // namespace
+
+QtSerialPortDevice::QtSerialPortDevice(const QString& programDirectory, QObject* parent)
+    : SerialPort(parent), m_programDirectory(programDirectory)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialPort::bytesReceived);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPortDevice::Port_ErrorOccurred);
+}
+
+QString QtSerialPortDevice::devicePath(const QString& programDirectory, int portNumber)
+{
+    const QString directory =
+        programDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : programDirectory;
+    const QFileInfo link(QDir(directory).filePath(COM_FILE_PREFIX + QString::number(portNumber)));
+    // A dangling link is still the user's choice for this port: its device is unplugged.
+    if (link.exists() || link.isSymLink())
+        return link.absoluteFilePath();
+    return SYSTEM_PORT_PREFIX + QString::number(portNumber - 1);
+}
+
+SerialPort::OpenError QtSerialPortDevice::open(const QString& settings, int portNumber)
+{
+    if (m_port.isOpen())
+        return OpenError::AlreadyOpen;
+    const std::optional<LineSettings> line = parseSettings(settings);
+    if (!line)
+        return OpenError::Other;
+    if (portNumber < 1)
+        return OpenError::InvalidPort;
+
+    m_port.setPortName(devicePath(m_programDirectory, portNumber));
+    m_port.setBaudRate(line->baudRate);
+    m_port.setParity(line->parity);
+    m_port.setDataBits(line->dataBits);
+    m_port.setStopBits(line->stopBits);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    m_lostPending = false;
+    // The settings are applied by the open itself; a line that refuses one fails it.
+    if (m_port.open(QIODevice::ReadWrite))
+        return OpenError::None;
+    switch (m_port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        return OpenError::InvalidPort;
+    case QSerialPort::PermissionError: // locked by another port object or process
+    case QSerialPort::OpenError:
+        return OpenError::AlreadyOpen;
+    case QSerialPort::ResourceError:
+        return OpenError::DeviceNotOpen;
+    default:
+        return OpenError::Other;
+    }
+}
+
+void QtSerialPortDevice::close()
+{
+    m_port.close();
+    m_port.clearError();
+}
+
+bool QtSerialPortDevice::isOpen() const
+{
+    return m_port.isOpen();
+}
+
+qint64 QtSerialPortDevice::write(const QByteArray& bytes)
+{
+    return m_port.write(bytes);
+}
+
+qint64 QtSerialPortDevice::bytesAvailable() const
+{
+    return m_port.bytesAvailable();
+}
+
+QByteArray QtSerialPortDevice::readAll()
+{
+    return m_port.readAll();
+}
+
+void QtSerialPortDevice::Port_ErrorOccurred(QSerialPort::SerialPortError error)
+{
+    // A gone device keeps the port open and repeats ReadError without end; report it once.
+    if (error == QSerialPort::NoError || !m_port.isOpen() || m_lostPending)
+        return;
+    m_lostPending = true;
+    // Closing inside the port's own read notification would pull its buffer away under it.
+    QMetaObject::invokeMethod(this, &QtSerialPortDevice::reportLost, Qt::QueuedConnection);
+}
+
+void QtSerialPortDevice::reportLost()
+{
+    if (!m_port.isOpen())
+        return;
+    close();
+    emit deviceLost();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "serialport.h"
+
+#include <QSerialPort>
+#include <QString>
+
+// A serial port object on a real line: COM port n is the file COMn in the program's
+// directory when there is one (a link the user makes to the device), else /dev/ttyS{n-1}.
+class QtSerialPortDevice : public SerialPort
+{
+    Q_OBJECT
+public:
+    // An empty directory means the program's own directory.
+    explicit QtSerialPortDevice(const QString& programDirectory = QString(),
+                                QObject* parent = nullptr);
+
+    static QString devicePath(const QString& programDirectory, int portNumber);
+
+    OpenError open(const QString& settings, int portNumber) override;
+    void close() override;
+    bool isOpen() const override;
+    qint64 write(const QByteArray& bytes) override;
+    qint64 bytesAvailable() const override;
+    QByteArray readAll() override;
+
+    QString portName() const { return m_port.portName(); }
+
+private:
+    void Port_ErrorOccurred(QSerialPort::SerialPortError error);
+    void reportLost();
+
+    QString m_programDirectory;
+    QSerialPort m_port;
+    bool m_lostPending = false;
+};

@@ -1,0 +1,318 @@
+#include "activitylog.h"
+#include "qtserialportdevice.h"
+#include "qtserialportfactory.h"
+#include "serialportmanager.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+constexpr int SOCAT_START_TIMEOUT = 5000; // milliseconds
+constexpr int ARRIVAL_TIMEOUT = 3000;     // milliseconds
+constexpr int QUIET_WAIT = 200;           // milliseconds
+constexpr int SPIN_WINDOW = 1000;         // milliseconds
+constexpr long SPIN_CPU_LIMIT = 250;      // milliseconds of CPU time within SPIN_WINDOW
+const QByteArray ALL_OFF = QByteArray::fromHex("0110001A0001000FD8");
+
+long cpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000L +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000L;
+}
+
+// The manager's rows on real ports whose COMn links live in the given program directory.
+struct Rows
+{
+    explicit Rows(const QString& directory) : factory(directory) { manager.CreatePorts(factory); }
+    void useRow(int row, const QString& port, const QString& rate = QStringLiteral("9600"))
+    {
+        if (!manager.Chk_Com_Sel(row)->isChecked())
+            manager.Chk_Com_Sel(row)->click();
+        manager.Comb_Com_Num(row)->setEditText(port);
+        manager.Comb_Com_Bps(row)->setEditText(rate);
+    }
+    QString lastLogLine() const
+    {
+        const QStringList lines = log.text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        return lines.isEmpty() ? QString() : lines.last();
+    }
+
+    QWidget window;
+    QWidget panel{&window};
+    QLineEdit txtSend{&window};
+    QLineEdit revData{&window};
+    ActivityLog log{&window, ActivityLog::TERMINAL_LIMIT};
+    QtSerialPortFactory factory;
+    SerialPortManager manager{&panel, &txtSend, &revData, log};
+};
+} // namespace
+
+// Real ports: a socat pseudo-terminal pair, COM3 in the program directory and its peer.
+class tst_QtSerialPortDevice : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void devicePathPrefersComLinks_data();
+    void devicePathPrefersComLinks();
+    void openFailures_data();
+    void openFailures();
+    void opensWithRowSettings_data();
+    void opensWithRowSettings();
+    void carriesFramesBothWays();
+    void portHeldElsewhereIsInUse();
+    void peerGoneClosesWithoutSpinningAndReopens();
+
+private:
+    bool startSocat();
+    bool openPeer();
+    QString com3() const { return m_dir->filePath(QStringLiteral("COM3")); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QProcess> m_socat;
+    std::unique_ptr<QSerialPort> m_peer;
+};
+
+void tst_QtSerialPortDevice::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(startSocat());
+    QVERIFY(openPeer());
+}
+
+void tst_QtSerialPortDevice::cleanup()
+{
+    m_peer.reset();
+    if (m_socat) {
+        m_socat->kill();
+        m_socat->waitForFinished(SOCAT_START_TIMEOUT);
+        m_socat.reset();
+    }
+    m_dir.reset();
+}
+
+bool tst_QtSerialPortDevice::startSocat()
+{
+    const QString peer = m_dir->filePath(QStringLiteral("peer"));
+    // A killed socat leaves its links behind.
+    QFile::remove(com3());
+    QFile::remove(peer);
+    m_socat = std::make_unique<QProcess>();
+    m_socat->setProcessChannelMode(QProcess::MergedChannels);
+    m_socat->start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
+                                             QStringLiteral("pty,raw,echo=0,link=") + com3(),
+                                             QStringLiteral("pty,raw,echo=0,link=") + peer});
+    if (!m_socat->waitForStarted(SOCAT_START_TIMEOUT))
+        return false;
+    return QTest::qWaitFor([&] { return QFile::exists(com3()) && QFile::exists(peer); },
+                           SOCAT_START_TIMEOUT);
+}
+
+bool tst_QtSerialPortDevice::openPeer()
+{
+    m_peer = std::make_unique<QSerialPort>(m_dir->filePath(QStringLiteral("peer")));
+    return m_peer->open(QIODevice::ReadWrite);
+}
+
+void tst_QtSerialPortDevice::devicePathPrefersComLinks_data()
+{
+    QTest::addColumn<int>("portNumber");
+    QTest::addColumn<QString>("expected"); // relative: in the program directory
+    QTest::newRow("link present") << 3 << "COM3";
+    QTest::newRow("dangling link") << 5 << "COM5";
+    QTest::newRow("no link") << 4 << "/dev/ttyS3";
+}
+
+void tst_QtSerialPortDevice::devicePathPrefersComLinks()
+{
+    QFETCH(int, portNumber);
+    QFETCH(QString, expected);
+    QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("gone")),
+                        m_dir->filePath(QStringLiteral("COM5"))));
+    const QString path = QtSerialPortDevice::devicePath(m_dir->path(), portNumber);
+    QCOMPARE(path, expected.startsWith(QLatin1Char('/')) ? expected : m_dir->filePath(expected));
+}
+
+void tst_QtSerialPortDevice::openFailures_data()
+{
+    QTest::addColumn<QString>("portText");
+    QTest::addColumn<QString>("rateText");
+    QTest::addColumn<int>("errorClass");
+    QTest::newRow("missing device") << "250"
+                                    << "9600" << 1;
+    QTest::newRow("unplugged device behind its link") << "5"
+                                                      << "9600" << 1;
+    QTest::newRow("no number") << "COM3"
+                               << "9600" << 1;
+    QTest::newRow("not a serial line") << "7"
+                                       << "9600" << 4;
+    QTest::newRow("letters as rate") << "3"
+                                     << "abc" << 4;
+    QTest::newRow("empty rate") << "3"
+                                << "" << 4;
+    QTest::newRow("zero rate") << "3"
+                               << "0" << 4;
+}
+
+void tst_QtSerialPortDevice::openFailures()
+{
+    QFETCH(QString, portText);
+    QFETCH(QString, rateText);
+    QFETCH(int, errorClass);
+    QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("gone")),
+                        m_dir->filePath(QStringLiteral("COM5"))));
+    QFile plain(m_dir->filePath(QStringLiteral("COM7")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+
+    Rows rows(m_dir->path());
+    rows.useRow(0, portText, rateText);
+    QCOMPARE(int(rows.manager.Comm_Open(0)), errorClass);
+    QVERIFY(!rows.manager.isMarkGreen(0));
+    QVERIFY(!rows.manager.MSComm(0)->isOpen());
+}
+
+void tst_QtSerialPortDevice::opensWithRowSettings_data()
+{
+    QTest::addColumn<QString>("rateText");
+    QTest::addColumn<int>("speed");
+    QTest::newRow("9600") << "9600" << int(B9600);
+    QTest::newRow("4800") << "4800" << int(B4800);
+    QTest::newRow("38400") << "38400" << int(B38400);
+}
+
+void tst_QtSerialPortDevice::opensWithRowSettings()
+{
+    QFETCH(QString, rateText);
+    QFETCH(int, speed);
+    Rows rows(m_dir->path());
+    rows.useRow(0, QStringLiteral("3"), rateText);
+    QCOMPARE(rows.manager.Comm_Open(0), SerialPortManager::CLASS_OPEN);
+    QVERIFY(rows.manager.isMarkGreen(0));
+    QVERIFY(rows.manager.MSComm(0)->isOpen());
+
+    // What the line itself was set to: the rate, no parity, 8 data bits, 1 stop bit, no
+    // handshaking.
+    const int fd = ::open(QFile::encodeName(com3()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(fd >= 0);
+    termios line{};
+    const int got = tcgetattr(fd, &line);
+    ::close(fd);
+    QCOMPARE(got, 0);
+    QCOMPARE(int(cfgetospeed(&line)), speed);
+    QCOMPARE(int(line.c_cflag & CSIZE), int(CS8));
+    QCOMPARE(int(line.c_cflag & (PARENB | CSTOPB | CRTSCTS)), 0);
+    QCOMPARE(int(line.c_iflag & (IXON | IXOFF)), 0);
+}
+
+void tst_QtSerialPortDevice::carriesFramesBothWays()
+{
+    Rows rows(m_dir->path());
+    rows.useRow(0, QStringLiteral("3"));
+    QCOMPARE(rows.manager.Comm_Open(0), SerialPortManager::CLASS_OPEN);
+
+    rows.txtSend.setText(QStringLiteral("0110001A0001000FD8"));
+    rows.manager.Comm_Data_Send(0);
+    QByteArray arrived;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            arrived += m_peer->readAll();
+            return arrived.size() >= ALL_OFF.size();
+        },
+        ARRIVAL_TIMEOUT));
+    QCOMPARE(arrived, ALL_OFF);
+
+    m_peer->write(QByteArray::fromHex("010AFF"));
+    QTRY_COMPARE_WITH_TIMEOUT(rows.revData.text(), QStringLiteral("010AFF"), ARRIVAL_TIMEOUT);
+    // A lone byte waits until the next one comes.
+    m_peer->write(QByteArray::fromHex("7E"));
+    QVERIFY(m_peer->waitForBytesWritten(ARRIVAL_TIMEOUT));
+    QTest::qWait(QUIET_WAIT);
+    QCOMPARE(rows.revData.text(), QStringLiteral("010AFF"));
+    m_peer->write(QByteArray::fromHex("10"));
+    QTRY_COMPARE_WITH_TIMEOUT(rows.revData.text(), QStringLiteral("010AFF7E10"), ARRIVAL_TIMEOUT);
+}
+
+void tst_QtSerialPortDevice::portHeldElsewhereIsInUse()
+{
+    QSerialPort other(com3());
+    QVERIFY(other.open(QIODevice::ReadWrite));
+    Rows rows(m_dir->path());
+    rows.useRow(0, QStringLiteral("3"));
+    QCOMPARE(rows.manager.Comm_Open(0), SerialPortManager::CLASS_IN_USE);
+    QVERIFY(!rows.manager.isMarkGreen(0));
+    QVERIFY(other.isOpen());
+
+    other.close();
+    QCOMPARE(rows.manager.Comm_Open(0), SerialPortManager::CLASS_OPEN);
+    // Asked again while open: it is working, the port is left as it is.
+    QCOMPARE(rows.manager.Comm_Open(0), SerialPortManager::CLASS_WORKING);
+    QVERIFY(rows.manager.isMarkGreen(0));
+    QVERIFY(rows.manager.MSComm(0)->isOpen());
+    // A second row on the same port is refused while the first holds it.
+    rows.useRow(1, QStringLiteral("3"));
+    QCOMPARE(rows.manager.Comm_Open(1), SerialPortManager::CLASS_IN_USE);
+}
+
+void tst_QtSerialPortDevice::peerGoneClosesWithoutSpinningAndReopens()
+{
+    Rows rows(m_dir->path());
+    rows.useRow(0, QStringLiteral("3"));
+    rows.manager.Tmr_Com_Round_Timer();
+    QCOMPARE(rows.lastLogLine(), QStringLiteral("◆报警器1串口号【COM3】打开成功！"));
+    QVERIFY(rows.manager.isMarkGreen(0));
+
+    m_peer.reset();
+    m_socat->kill();
+    QVERIFY(m_socat->waitForFinished(SOCAT_START_TIMEOUT));
+    QTRY_VERIFY_WITH_TIMEOUT(!rows.manager.MSComm(0)->isOpen(), ARRIVAL_TIMEOUT);
+    QVERIFY(!rows.manager.isMarkGreen(0));
+
+    const long before = cpuMilliseconds();
+    QTest::qWait(SPIN_WINDOW);
+    const long spent = cpuMilliseconds() - before;
+    QVERIFY2(spent < SPIN_CPU_LIMIT, qPrintable(QStringLiteral("%1 ms of CPU").arg(spent)));
+
+    // While the device is away the timer reports it; once back, it opens it again. The link is
+    // pointed away as an unplugged device's link would be: the pty's number may serve another.
+    QVERIFY(QFile::remove(com3()));
+    QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("gone")), com3()));
+    rows.manager.Tmr_Com_Round_Timer();
+    QCOMPARE(rows.lastLogLine(),
+             QStringLiteral("◆报警器1串口号【COM3】无效的串口号，请选择其它的端口号！"));
+    QVERIFY(startSocat());
+    QVERIFY(openPeer());
+    rows.manager.Tmr_Com_Round_Timer();
+    QCOMPARE(rows.lastLogLine(), QStringLiteral("◆报警器1串口号【COM3】打开成功！"));
+    QVERIFY(rows.manager.isMarkGreen(0));
+
+    rows.txtSend.setText(QString::fromLatin1(ALL_OFF.toHex()));
+    rows.manager.Comm_Data_Send(0);
+    QByteArray arrived;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            arrived += m_peer->readAll();
+            return arrived.size() >= ALL_OFF.size();
+        },
+        ARRIVAL_TIMEOUT));
+    QCOMPARE(arrived, ALL_OFF);
+}
+
+QTEST_MAIN(tst_QtSerialPortDevice)
+#include "tst_qtserialportdevice.moc"

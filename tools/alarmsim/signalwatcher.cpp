@@ -1,0 +1,36 @@
+#include "signalwatcher.h"
+
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+SignalWatcher::SignalWatcher(QObject* parent) : QObject(parent)
+{
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    // Blocked, they wait in the descriptor instead of ending the process at once.
+    if (sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0)
+        return;
+    m_fd = signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (m_fd < 0)
+        return;
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SignalWatcher::Signal_Arrived);
+}
+
+SignalWatcher::~SignalWatcher()
+{
+    delete m_notifier;
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void SignalWatcher::Signal_Arrived()
+{
+    signalfd_siginfo info{};
+    while (::read(m_fd, &info, sizeof info) == ssize_t(sizeof info))
+        emit stopRequested(int(info.ssi_signo));
+}
