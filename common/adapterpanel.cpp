@@ -2,31 +2,81 @@
 
 #include "activitylog.h"
 #include "adaptersource.h"
+#include "messageboxes.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-// Placeholder until the panel's behaviour lands: the controls exist, listing does nothing.
+namespace {
+const QString SELECT_CAPTION = QStringLiteral("网卡信息");
+const QString IP_CAPTION = QStringLiteral(" IP 地址");
+const QString SUBNET_CAPTION = QStringLiteral("子网掩码");
+const QString TERMINAL_GATEWAY_CAPTION = QStringLiteral("网关");
+const QString SERVER_GATEWAY_CAPTION = QStringLiteral("  网 关 ");
+const QString REFRESH_CAPTION = QStringLiteral("网卡刷新");
+const QString REFRESH_LINE = QStringLiteral("◆网卡刷新");
+const QString SELECT_LINE = QStringLiteral("◆网卡选择");
+const QString NO_ADAPTER_TEXT = QStringLiteral(" 未找到可用的网卡，请检查网卡口是否正常工作？ ");
+
+const QColor FIELD_BACKGROUND(224, 224, 224);
+const QSize FIELD_SIZE(121, 20);  // pixels, until the window places it
+const QSize SELECT_SIZE(257, 20); // pixels, until the window places it
+
+void setBackground(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, FIELD_BACKGROUND);
+    widget->setPalette(palette);
+}
+
+QLineEdit* makeField(const QString& name, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setReadOnly(true);
+    field->setEnabled(false);
+    field->setAlignment(Qt::AlignCenter);
+    setBackground(field);
+    field->resize(FIELD_SIZE);
+    return field;
+}
+
+QLabel* makeLabel(const QString& caption, QWidget* parent)
+{
+    auto* label = new QLabel(caption, parent);
+    label->adjustSize();
+    return label;
+}
+} // namespace
+
 AdapterPanel::AdapterPanel(Program program, ActivityLog& log, AdapterSource& source,
                            QWidget* parent)
     : QObject(parent), m_program(program), m_log(log), m_source(source),
-      m_select(new QComboBox(parent)), m_ip(new QLineEdit(parent)), m_subnet(new QLineEdit(parent)),
-      m_gateway(new QLineEdit(parent)),
-      m_refresh(new QPushButton(QStringLiteral("网卡刷新"), parent)),
-      m_selectLabel(new QLabel(QStringLiteral("网卡信息"), parent)),
-      m_ipLabel(new QLabel(QStringLiteral(" IP 地址"), parent)),
-      m_subnetLabel(new QLabel(QStringLiteral("子网掩码"), parent)),
-      m_gatewayLabel(new QLabel(program == Program::Terminal ? QStringLiteral("网关")
-                                                             : QStringLiteral("  网 关 "),
-                                parent))
+      m_select(new QComboBox(parent)), m_ip(makeField(QStringLiteral("Txt_NIC_IP"), parent)),
+      m_subnet(makeField(QStringLiteral("Txt_NIC_IPSUB"), parent)),
+      m_gateway(makeField(QStringLiteral("Txt_NIC_Wingate"), parent)),
+      m_refresh(new QPushButton(REFRESH_CAPTION, parent)),
+      m_selectLabel(makeLabel(SELECT_CAPTION, parent)), m_ipLabel(makeLabel(IP_CAPTION, parent)),
+      m_subnetLabel(makeLabel(SUBNET_CAPTION, parent)),
+      m_gatewayLabel(makeLabel(
+          program == Program::Terminal ? TERMINAL_GATEWAY_CAPTION : SERVER_GATEWAY_CAPTION, parent))
 {
     m_select->setObjectName(QStringLiteral("Combo_NIC_Select"));
-    m_ip->setObjectName(QStringLiteral("Txt_NIC_IP"));
-    m_subnet->setObjectName(QStringLiteral("Txt_NIC_IPSUB"));
-    m_gateway->setObjectName(QStringLiteral("Txt_NIC_Wingate"));
+    // A closed list paints its face as a button with a lightened gradient; only a style sheet,
+    // which takes the frame over too, gives it the flat grey.
+    m_select->setStyleSheet(
+        QStringLiteral("QComboBox { background-color: %1; border: 1px solid #a0a0a0; "
+                       "border-radius: 2px; padding: 1px 3px; }"
+                       "QComboBox QAbstractItemView { background-color: %1; }")
+            .arg(FIELD_BACKGROUND.name()));
+    m_select->resize(SELECT_SIZE);
     m_refresh->setObjectName(QStringLiteral("Cmd_NIC_Fresh"));
+    m_refresh->adjustSize();
+
+    connect(m_select, &QComboBox::activated, this, &AdapterPanel::Combo_NIC_Select_Click);
+    connect(m_refresh, &QPushButton::clicked, this, &AdapterPanel::Cmd_NIC_Fresh_Click);
 }
 
 AdapterPanel::~AdapterPanel() = default;
@@ -36,6 +86,61 @@ void AdapterPanel::setMainActionButton(QPushButton* button)
     m_mainAction = button;
 }
 
-void AdapterPanel::ListAdapters(bool) {}
+void AdapterPanel::ListAdapters(bool refresh)
+{
+    if (refresh && m_program == Program::Terminal)
+        m_log.AppendLogLine(REFRESH_LINE);
+    // Empty already at start-up; cleared every time so that a second start-up listing cannot
+    // double the entries.
+    m_select->clear();
 
-void AdapterPanel::ShowSelectedAdapter() {}
+    m_connection = m_source.open();
+    int count = 0;
+    if (m_connection) {
+        // A failed query counts as a listing that found nothing.
+        const auto records = m_connection->listEnabled();
+        for (const AdapterRecord& record : records.value_or(QList<AdapterRecord>())) {
+            ++count;
+            m_select->addItem(record.description);
+        }
+    }
+
+    if (count == 0) {
+        MessageBoxes::show(NO_ADAPTER_TEXT, ApplicationTitle(m_program), MessageBoxes::Icon::None,
+                           MessageBoxes::Buttons::Ok);
+        if (m_mainAction)
+            m_mainAction->setEnabled(false);
+        return;
+    }
+
+    if (m_mainAction)
+        m_mainAction->setEnabled(true);
+    m_select->setCurrentIndex(0);
+    // Selecting in code raises no activation, so the selection is shown here.
+    ShowSelectedAdapter();
+}
+
+void AdapterPanel::ShowSelectedAdapter()
+{
+    const QString text = m_select->currentText();
+    if (m_connection) {
+        const auto records = m_connection->findByDescription(text.trimmed());
+        // With several matches the last one's values stay; with none the fields keep theirs.
+        for (const AdapterRecord& record : records.value_or(QList<AdapterRecord>())) {
+            m_ip->setText(record.ipAddress);
+            m_subnet->setText(record.ipSubnet);
+            m_gateway->setText(record.defaultGateway);
+        }
+    }
+    m_log.AppendLogLine(SELECT_LINE + text);
+}
+
+void AdapterPanel::Combo_NIC_Select_Click()
+{
+    ShowSelectedAdapter();
+}
+
+void AdapterPanel::Cmd_NIC_Fresh_Click()
+{
+    ListAdapters(true);
+}

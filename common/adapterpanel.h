@@ -41,6 +41,9 @@ public:
     QLabel* gatewayLabel() const { return m_gatewayLabel; }
 
 private:
+    void Combo_NIC_Select_Click();
+    void Cmd_NIC_Fresh_Click();
+
     Program m_program;
     ActivityLog& m_log;
     AdapterSource& m_source;

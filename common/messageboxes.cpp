@@ -70,7 +70,12 @@ MessageBoxes::Answer QtMessageBoxes::ask(const QString& text, const QString& tit
     default:
         break;
     }
-    // A box closed with Escape or its close box: the answer that changes nothing.
+    // A box closed with Escape or its close box.
+    return dismissedAnswer(buttons);
+}
+
+MessageBoxes::Answer MessageBoxes::dismissedAnswer(Buttons buttons)
+{
     switch (buttons) {
     case Buttons::YesNo:
         return Answer::No;

@@ -41,6 +41,8 @@ public:
     // nullptr puts the real boxes back.
     static void install(MessageBoxes* boxes);
     static MessageBoxes& instance();
+    // The answer that changes nothing, for a box dismissed without a button.
+    static Answer dismissedAnswer(Buttons buttons);
 };
 
 // The real boxes: QMessageBox, modal on the active window.

@@ -1,11 +1,19 @@
 #include "trayicon.h"
 
+#include "programicons.h"
+#include "systemtraybackend.h"
+
 #include <QWidget>
 
-// Placeholder until the tray's behaviour lands: state and tip are kept, nothing is shown.
+namespace {
+const QString VERSION_TAIL = QStringLiteral("(版本 %1.%2.%3)");
+} // namespace
+
 TrayIcon::TrayIcon(Program program, QWidget* window, TrayBackend* backend)
-    : QObject(window), m_program(program), m_window(window), m_backend(backend)
+    : QObject(window), m_program(program), m_window(window),
+      m_backend(backend ? backend : new SystemTrayBackend(this))
 {
+    connect(m_backend, &TrayBackend::leftClicked, this, &TrayIcon::Tray_LeftClick);
 }
 
 TrayIcon::~TrayIcon() = default;
@@ -13,36 +21,65 @@ TrayIcon::~TrayIcon() = default;
 void TrayIcon::AddTrayIcon()
 {
     m_state = 1;
-    m_tip = ApplicationTitle(m_program);
-    m_shown = true;
+    m_tip = ApplicationTitle(m_program).left(TIP_LENGTH);
+    showIcon();
 }
 
 void TrayIcon::SetTrayState(int state)
 {
     m_state = state;
-    m_tip = versionTip(m_program);
+    m_tip = versionTip(m_program).left(TIP_LENGTH);
+    // Re-created rather than changed in place, as the shell's icon is.
+    m_backend->hide();
+    showIcon();
 }
 
 void TrayIcon::RemoveTrayIcon()
 {
+    m_backend->hide();
     m_shown = false;
 }
 
-QIcon TrayIcon::stateIcon(Program, int)
+bool TrayIcon::available() const
 {
-    return {};
+    return m_backend->available();
+}
+
+QIcon TrayIcon::stateIcon(Program program, int state)
+{
+    return StateIcon(program, state);
+}
+
+QIcon TrayIcon::windowIcon(Program program)
+{
+    return WindowIcon(program);
 }
 
 QString TrayIcon::versionTip(Program program)
 {
-    return ApplicationTitle(program) + QStringLiteral("(版本 %1.%2.%3)")
-                                           .arg(VERSION_MAJOR)
-                                           .arg(VERSION_MINOR)
-                                           .arg(VERSION_REVISION);
+    return ApplicationTitle(program) +
+           VERSION_TAIL.arg(VERSION_MAJOR).arg(VERSION_MINOR).arg(VERSION_REVISION);
 }
 
-void TrayIcon::restoreWindow()
+void TrayIcon::applyTaskbarPolicy(QWidget* window, bool trayAvailable)
 {
-    if (m_window)
-        m_window->showNormal();
+    // Qt's X11 platform offers no skip-taskbar hint; its only way off the taskbar is a tool
+    // window, which loses the minimise button. So on our desktops the entry stays, tray or not.
+    Q_UNUSED(window);
+    Q_UNUSED(trayAvailable);
+}
+
+void TrayIcon::showIcon()
+{
+    m_backend->show(stateIcon(m_program, m_state), m_tip);
+    m_shown = true;
+}
+
+void TrayIcon::Tray_LeftClick()
+{
+    if (!m_window)
+        return;
+    m_window->showNormal();
+    m_window->raise();
+    m_window->activateWindow();
 }

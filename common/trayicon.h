@@ -27,6 +27,8 @@ class TrayIcon : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int TIP_LENGTH = 63; // characters, as the shell's tip field holds
+
     // backend nullptr: the real QSystemTrayIcon. The window is restored on a left click.
     TrayIcon(Program program, QWidget* window, TrayBackend* backend = nullptr);
     ~TrayIcon() override;
@@ -38,13 +40,21 @@ public:
     int state() const { return m_state; }
     QString tip() const { return m_tip; }
     bool shown() const { return m_shown; }
+    // Whether the desktop has a tray to show the icon in.
+    bool available() const;
     // The picture of a state (1 or 2) for this program.
     static QIcon stateIcon(Program program, int state);
+    // The main window's own icon, a third picture never shown in the tray.
+    static QIcon windowIcon(Program program);
     // The title with the version tail "(版本 1.0.0)".
     static QString versionTip(Program program);
+    // Drops the window's taskbar entry only where a tray can bring it back and the platform has
+    // a clean way to do it; elsewhere the entry stays so that a minimised window can return.
+    static void applyTaskbarPolicy(QWidget* window, bool trayAvailable);
 
 private:
-    void restoreWindow();
+    void Tray_LeftClick();
+    void showIcon();
 
     Program m_program;
     QWidget* m_window = nullptr;

@@ -99,8 +99,12 @@ QStringList replaceKeyLine(const QStringList& lines, const QString& section, con
         QStringList heldBlanks;
         while (i < lines.size() && !isSectionHeader(lines.at(i))) {
             const QString& member = lines.at(i++);
-            if (member.trimmed().contains(wantedKey))
+            if (member.trimmed().contains(wantedKey)) {
+                // The key line is replaced at its own place, blank lines before it kept there.
+                out.append(heldBlanks);
+                heldBlanks.clear();
                 break;
+            }
             if (isBlank(member)) {
                 heldBlanks.append(member);
                 continue;

@@ -17,13 +17,5 @@ MessageBoxes::Answer ScriptedMessageBoxes::ask(const QString& text, const QStrin
     if (!m_answers.isEmpty())
         return m_answers.dequeue();
     // Unscripted: the answer that changes nothing.
-    switch (buttons) {
-    case Buttons::YesNo:
-        return Answer::No;
-    case Buttons::AbortRetryIgnore:
-        return Answer::Abort;
-    case Buttons::Ok:
-        break;
-    }
-    return Answer::Ok;
+    return dismissedAnswer(buttons);
 }

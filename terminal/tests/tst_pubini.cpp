@@ -274,6 +274,13 @@ void tst_PubIni::writeReplacesKeyLine_data()
     QTest::newRow("added key goes before blank lines at the section's end")
         << crlf(withBlanks) << QStringLiteral("Com1") << QStringLiteral("Com_Bps")
         << QStringLiteral("4800") << crlf(addedBeforeBlanks);
+    QStringList blankBeforeKey = exampleLines();
+    blankBeforeKey.insert(1, QString());
+    QStringList blankBeforeKeyWritten = blankBeforeKey;
+    blankBeforeKeyWritten[2] = QStringLiteral("Softname=Q");
+    QTest::newRow("blank line before the key line stays before it")
+        << crlf(blankBeforeKey) << QStringLiteral("System") << QStringLiteral("Softname")
+        << QStringLiteral("Q") << crlf(blankBeforeKeyWritten);
     QStringList noBpsInCom8 = exampleLines();
     noBpsInCom8.removeLast();
     QTest::newRow("key missing from the last section is added at the end")

@@ -1,0 +1,32 @@
+#include "systemtraybackend.h"
+
+SystemTrayBackend::SystemTrayBackend(QObject* parent) : TrayBackend(parent)
+{
+    connect(&m_icon, &QSystemTrayIcon::activated, this,
+            &SystemTrayBackend::QSystemTrayIcon_Activated);
+}
+
+void SystemTrayBackend::show(const QIcon& icon, const QString& tip)
+{
+    m_icon.setIcon(icon);
+    m_icon.setToolTip(tip);
+    m_icon.show();
+}
+
+void SystemTrayBackend::hide()
+{
+    m_icon.hide();
+}
+
+bool SystemTrayBackend::available() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void SystemTrayBackend::QSystemTrayIcon_Activated(QSystemTrayIcon::ActivationReason reason)
+{
+    // A double click ends in a left-button release too; the context menu and middle button do
+    // nothing.
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+        emit leftClicked();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "trayicon.h"
+
+#include <QSystemTrayIcon>
+
+// The desktop's real tray through QSystemTrayIcon; a left click or double click is reported.
+class SystemTrayBackend : public TrayBackend
+{
+    Q_OBJECT
+public:
+    explicit SystemTrayBackend(QObject* parent = nullptr);
+
+    void show(const QIcon& icon, const QString& tip) override;
+    void hide() override;
+    bool available() const override;
+
+    QSystemTrayIcon* icon() { return &m_icon; }
+
+private:
+    void QSystemTrayIcon_Activated(QSystemTrayIcon::ActivationReason reason);
+
+    QSystemTrayIcon m_icon;
+};
