@@ -1,25 +1,16 @@
-#include "adaptersource.h"
 #include "appsetup.h"
 #include "serverwindow.h"
 #include "singleinstance.h"
+#include "systemadaptersource.h"
 
 #include <QApplication>
-
-namespace {
-// Stands in until the system's adapter listing is in the tree.
-class NoAdapterSource : public AdapterSource
-{
-public:
-    std::unique_ptr<AdapterConnection> open() override { return nullptr; }
-};
-} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     InstallChineseTranslations(app);
     SingleInstance single(QStringLiteral("quillon_server"));
-    NoAdapterSource adapters;
+    SystemAdapterSource adapters;
     ServerWindow window(adapters);
     if (!window.Form_Load(!single.acquire()))
         return 0;

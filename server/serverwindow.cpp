@@ -104,8 +104,8 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     connect(m_exit, &QPushButton::clicked, this, &ServerWindow::Cmd_Exit_Click);
 
     m_tray = new TrayIcon(Program::Server, this, tray);
-    // The window's own icon, a third picture beside the two tray states, is set here once
-    // the program's icons are in the tree.
+    setWindowIcon(TrayIcon::windowIcon(Program::Server));
+    TrayIcon::applyTaskbarPolicy(this, m_tray->available());
 
     connect(&m_table, &ConnectionTable::logLine, this,
             [this](const QString& line) { m_log->AppendLogLine(line); });

@@ -1,8 +1,9 @@
 #include "activitylog.h"
 #include "adapterpanel.h"
-#include "adaptersource.h"
 #include "alarmpanel.h"
+#include "fakeadaptersource.h"
 #include "fakeprocessexit.h"
+#include "faketraybackend.h"
 #include "scriptedmessageboxes.h"
 #include "serverwindow.h"
 #include "terminalgrid.h"
@@ -28,37 +29,8 @@ using Answer = MessageBoxes::Answer;
 namespace {
 const QString ADAPTER_IP = QStringLiteral("192.168.1.10");
 
-// One adapter, for the address the listening lines quote.
-class OneAdapterConnection : public AdapterConnection
-{
-public:
-    std::optional<QList<AdapterRecord>> listEnabled() override { return records(); }
-    std::optional<QList<AdapterRecord>> findByDescription(const QString& description) override
-    {
-        QList<AdapterRecord> found;
-        for (const AdapterRecord& record : records()) {
-            if (record.description == description)
-                found.append(record);
-        }
-        return found;
-    }
-
-private:
-    static QList<AdapterRecord> records()
-    {
-        return {{QStringLiteral("eth0"), ADAPTER_IP, QStringLiteral("255.255.255.0"),
-                 QStringLiteral("192.168.1.1")}};
-    }
-};
-
-class OneAdapterSource : public AdapterSource
-{
-public:
-    std::unique_ptr<AdapterConnection> open() override
-    {
-        return std::make_unique<OneAdapterConnection>();
-    }
-};
+const AdapterRecord ADAPTER{QStringLiteral("eth0"), ADAPTER_IP, QStringLiteral("255.255.255.0"),
+                            QStringLiteral("192.168.1.1")};
 
 quint16 freePort()
 {
@@ -73,11 +45,13 @@ struct Server
 {
     ScriptedMessageBoxes boxes;
     FakeProcessExit exit;
-    OneAdapterSource adapters;
-    ServerWindow window{adapters};
+    FakeAdapterSource adapters;
+    FakeTrayBackend trayBackend;
+    ServerWindow window{adapters, &trayBackend};
 
     Server()
     {
+        adapters.setRecords({ADAPTER});
         window.Form_Load(false);
         window.show();
     }
@@ -95,6 +69,14 @@ struct Server
         return cells;
     }
     QString shownIp() { return window.adapters().Txt_NIC_IP()->text().trimmed(); }
+    // Exactly one tray icon, with the picture of the state.
+    bool trayShows(int state)
+    {
+        const QSize size(16, 16);
+        return trayBackend.iconsShown() == 1 &&
+               trayBackend.currentIcon().pixmap(size).toImage() ==
+                   TrayIcon::stateIcon(Program::Server, state).pixmap(size).toImage();
+    }
 
     bool listen()
     {
@@ -127,6 +109,7 @@ class tst_ServerWindow : public QObject
     Q_OBJECT
 private slots:
     void startsIdleWithGridAndHiddenPanel();
+    void startsWithoutAdapterButCannotListen();
     void regionsStandAtTheirPlaces_data();
     void regionsStandAtTheirPlaces();
     void secondCopyIsRefusedAndEnds();
@@ -174,9 +157,32 @@ void tst_ServerWindow::startsIdleWithGridAndHiddenPanel()
     QVERIFY(s.window.alarms().Cmd_Sg_Num()->isHidden());
     for (int b = 0; b < 6; ++b)
         QCOMPARE(s.window.alarms().Com_Sg_Send(b)->text(), AlarmCommands()[size_t(b)].caption);
-    QVERIFY(s.window.tray().shown());
-    QCOMPARE(s.window.tray().state(), 1);
+    QVERIFY(s.trayShows(1));
+    QCOMPARE(s.trayBackend.currentTip(), ApplicationTitle(Program::Server));
+    QCOMPARE(s.shownIp(), ADAPTER_IP);
+    QCOMPARE(s.logLines(), QStringList{QStringLiteral("◆网卡选择eth0")});
+    QVERIFY(s.window.Cmd_NIC_Listen()->isEnabled());
     QVERIFY(s.boxes.boxes().isEmpty());
+    QVERIFY(!s.window.windowIcon().isNull());
+}
+
+void tst_ServerWindow::startsWithoutAdapterButCannotListen()
+{
+    ScriptedMessageBoxes boxes;
+    FakeProcessExit exit;
+    FakeAdapterSource adapters;
+    FakeTrayBackend trayBackend;
+    ServerWindow window(adapters, &trayBackend);
+    QVERIFY(window.Form_Load(false));
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes().at(0).text,
+             QStringLiteral(" 未找到可用的网卡，请检查网卡口是否正常工作？ "));
+    QVERIFY(!window.Cmd_NIC_Listen()->isEnabled());
+    // The rest of the start-up still ran.
+    QCOMPARE(window.Grid_Mach()->rowCount(), 11);
+    QVERIFY(window.connections().Winsock_Svr(10));
+    QCOMPARE(trayBackend.iconsShown(), 1);
+    QVERIFY(!exit.exited());
 }
 
 void tst_ServerWindow::regionsStandAtTheirPlaces_data()
@@ -234,8 +240,10 @@ void tst_ServerWindow::secondCopyIsRefusedAndEnds()
 {
     ScriptedMessageBoxes boxes;
     FakeProcessExit exit;
-    OneAdapterSource adapters;
-    ServerWindow window(adapters);
+    FakeAdapterSource adapters;
+    adapters.setRecords({ADAPTER});
+    FakeTrayBackend trayBackend;
+    ServerWindow window(adapters, &trayBackend);
     QVERIFY(!window.Form_Load(true));
     QCOMPARE(boxes.boxes().size(), 1);
     const Box box = boxes.boxes().at(0);
@@ -245,7 +253,8 @@ void tst_ServerWindow::secondCopyIsRefusedAndEnds()
     QCOMPARE(box.buttons, Buttons::Ok);
     QVERIFY(exit.exited());
     // Nothing else of the start-up ran.
-    QVERIFY(!window.tray().shown());
+    QCOMPARE(trayBackend.iconsShown(), 0);
+    QVERIFY(window.log().text().isEmpty());
     QCOMPARE(window.Grid_Mach()->rowCount(), 0);
     QVERIFY(!window.connections().Winsock_Svr(1));
 }
@@ -254,14 +263,15 @@ void tst_ServerWindow::listeningStartsWithLineAndGreenTray()
 {
     Server s;
     QVERIFY(s.listen());
-    const QString line = QStringLiteral("◆设备[") + s.shownIp() + QStringLiteral("：") +
+    const QString line = QStringLiteral("◆设备[") + ADAPTER_IP + QStringLiteral("：") +
                          QString::number(s.port()) + QStringLiteral("]开始侦听");
     QCOMPARE(s.logLines().last(), line);
     QCOMPARE(s.window.Cmd_NIC_Listen()->text(), QStringLiteral("停止侦听"));
     QVERIFY(!s.window.Txt_NIC_Port()->isEnabled());
     QVERIFY(!s.window.adapters().Cmd_NIC_Fresh()->isEnabled());
     QVERIFY(!s.window.adapters().Combo_NIC_Select()->isEnabled());
-    QCOMPARE(s.window.tray().state(), 2);
+    QVERIFY(s.trayShows(2));
+    QCOMPARE(s.trayBackend.currentTip(), TrayIcon::versionTip(Program::Server));
     QVERIFY(s.boxes.boxes().isEmpty());
 
     auto client = connectClient(s.port());
@@ -301,8 +311,8 @@ void tst_ServerWindow::listeningFails()
     QVERIFY(s.window.adapters().Cmd_NIC_Fresh()->isEnabled());
     QVERIFY(s.window.adapters().Combo_NIC_Select()->isEnabled());
     QVERIFY(!s.window.connections().isListening());
-    QCOMPARE(s.window.tray().state(), 1);
-    QCOMPARE(s.window.tray().tip(), TrayIcon::versionTip(Program::Server));
+    QVERIFY(s.trayShows(1));
+    QCOMPARE(s.trayBackend.currentTip(), TrayIcon::versionTip(Program::Server));
 
     // The server stays usable: a good port listens next time.
     QVERIFY(s.listen());
@@ -532,13 +542,13 @@ void tst_ServerWindow::stopKeepsRowsAndClosesTerminals()
 
     s.window.Cmd_NIC_Listen()->click();
 
-    QCOMPARE(s.logLines().last(), QStringLiteral("◆设备的[") + s.shownIp() + QStringLiteral("：") +
+    QCOMPARE(s.logLines().last(), QStringLiteral("◆设备的[") + ADAPTER_IP + QStringLiteral("：") +
                                       port + QStringLiteral("]端口已经成功关闭"));
     QCOMPARE(s.window.Cmd_NIC_Listen()->text(), QStringLiteral("开始侦听"));
     QVERIFY(s.window.Txt_NIC_Port()->isEnabled());
     QVERIFY(s.window.adapters().Cmd_NIC_Fresh()->isEnabled());
     QVERIFY(s.window.adapters().Combo_NIC_Select()->isEnabled());
-    QCOMPARE(s.window.tray().state(), 1);
+    QVERIFY(s.trayShows(1));
     QVERIFY(!s.window.connections().isListening());
     QTRY_COMPARE(firstClosed.count(), 1);
     QTRY_COMPARE(secondClosed.count(), 1);
@@ -597,7 +607,7 @@ void tst_ServerWindow::closeRequest()
     QCOMPARE(box.buttons, Buttons::YesNo);
     QCOMPARE(s.window.isVisible(), !yes);
     QCOMPARE(s.window.connections().isListening(), !yes);
-    QCOMPARE(s.window.tray().shown(), !yes);
+    QCOMPARE(s.trayBackend.iconsShown(), yes ? 0 : 1);
     if (yes) {
         QTRY_COMPARE(closed.count(), 1);
         for (int i = 1; i <= 10; ++i)
