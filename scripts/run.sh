@@ -30,7 +30,7 @@ SERVER_LISTEN=(700 144)  # 开始侦听
 SERVER_ROW1=(210 65)     # row 1 of the terminal grid, address column
 SERVER_UNIT2=(470 300)   # alarm unit 2
 SERVER_SOUND1=(468 352)  # 声音1+闪光
-TERMINAL_CONNECT=(664 108) # 开始联接
+TERMINAL_CONNECT=(692 59) # 开始联接
 
 pids=()
 cleanup() {
@@ -115,7 +115,7 @@ if port_listening "$SERVER_PORT"; then
 fi
 
 if ((headless)); then
-  Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$DEMO/xvfb.out" 2>"$DEMO/xvfb.err" &
+  Xvfb -displayfd 1 -screen 0 1600x1024x24 -nolisten tcp >"$DEMO/xvfb.out" 2>"$DEMO/xvfb.err" &
   pids+=($!)
   wait_for 10 grep -q '^[0-9]' "$DEMO/xvfb.out" || fail "Xvfb did not start: $(cat "$DEMO/xvfb.err")"
   DISPLAY=":$(head -n 1 "$DEMO/xvfb.out")"
@@ -167,6 +167,9 @@ fi
 
 server_window=$(find_window "$server" "QuillonV1\\.0") || fail "the server window did not show: $(cat "$DEMO/server.log")"
 terminal_window=$(find_window "$terminal" "$TERMINAL_TITLE") || fail "the terminal window did not show: $(cat "$DEMO/terminal.log")"
+# Both programs centre their windows; side by side neither covers the other's buttons.
+xdotool windowmove "$server_window" 0 0
+xdotool windowmove "$terminal_window" 780 0
 
 echo "== server: 开始侦听"
 click "$server_window" "${SERVER_LISTEN[@]}"

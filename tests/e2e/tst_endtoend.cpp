@@ -202,6 +202,8 @@ QString tst_EndToEnd::startServer()
     m_serverWindow = m_xdotool->findWindow(m_server->pid(), SERVER_TITLE, WINDOW_WAIT);
     if (m_serverWindow.isEmpty())
         return QStringLiteral("the server window \"%1\" did not show").arg(SERVER_TITLE);
+    if (!m_xdotool->move(m_serverWindow, SERVER_PLACE))
+        return QStringLiteral("moving the server window failed: ") + m_xdotool->lastError();
     // The operator types the port over the default and starts listening.
     if (!m_xdotool->click(m_serverWindow, ServerPoints::PORT_FIELD) ||
         !m_xdotool->key(m_serverWindow, QStringLiteral("ctrl+a")) ||
@@ -243,6 +245,8 @@ QString tst_EndToEnd::startTerminal()
     m_terminalWindow = m_xdotool->findWindow(m_terminal->pid(), m_terminalTitle, WINDOW_WAIT);
     if (m_terminalWindow.isEmpty())
         return QStringLiteral("the terminal window \"%1\" did not show").arg(m_terminalTitle);
+    if (!m_xdotool->move(m_terminalWindow, TERMINAL_PLACE))
+        return QStringLiteral("moving the terminal window failed: ") + m_xdotool->lastError();
     return {};
 }
 

@@ -7,7 +7,7 @@ const QString XVFB = QStringLiteral("Xvfb");
 // -displayfd 1: Xvfb picks a free number and writes it to stdout once it accepts clients.
 const QStringList XVFB_ARGUMENTS{QStringLiteral("-displayfd"),   QStringLiteral("1"),
                                  QStringLiteral("-screen"),      QStringLiteral("0"),
-                                 QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                 QStringLiteral("1600x1024x24"), QStringLiteral("-nolisten"),
                                  QStringLiteral("tcp")};
 } // namespace
 

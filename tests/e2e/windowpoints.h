@@ -4,6 +4,11 @@
 
 // Where the user clicks, in window coordinates: a control's panel origin plus the control's
 // place in it plus about half its size.
+// Both programs centre their windows: they are placed side by side so that neither covers
+// the other's controls.
+inline constexpr QPoint SERVER_PLACE(0, 0);
+inline constexpr QPoint TERMINAL_PLACE(780, 0);
+
 namespace ServerPoints {
 // "服务器运行参数设定" at 400, 8: the port field at 264, 80 (73 x 25), the listen button at
 // 264, 120 (73 x 32).
@@ -36,8 +41,8 @@ inline constexpr QPoint EXIT(656 + 44, 440 + 16);
 } // namespace ServerPoints
 
 namespace TerminalPoints {
-// "服务器端联接信息" at 384, 8.
-inline constexpr QPoint CONNECT(384 + 280, 8 + 100);
+// "服务器端联接信息" at 384, 8 holds Cmd_NIC_Connect at 264, 35 (89 x 33).
+inline constexpr QPoint CONNECT(384 + 264 + 44, 8 + 35 + 16);
 } // namespace TerminalPoints
 
 namespace BoxPoints {

@@ -84,6 +84,12 @@ bool Xdotool::click(const QString& window, const QPoint& at)
                          QStringLiteral("1")});
 }
 
+bool Xdotool::move(const QString& window, const QPoint& to)
+{
+    return run(XDOTOOL, {QStringLiteral("windowmove"), window, QString::number(to.x()),
+                         QString::number(to.y())});
+}
+
 bool Xdotool::focus(const QString& window)
 {
     return run(XDOTOOL, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});

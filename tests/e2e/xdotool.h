@@ -22,6 +22,8 @@ public:
     // Every visible window of process pid.
     QStringList windowsOf(qint64 pid);
     bool click(const QString& window, const QPoint& at);
+    // Places the window on the screen; without a window manager nothing else moves it.
+    bool move(const QString& window, const QPoint& to);
     // Gives the window the keyboard (there is no window manager to do it) and types keys.
     bool key(const QString& window, const QString& keys);
     bool type(const QString& window, const QString& text);
