@@ -20,7 +20,8 @@ SHOTS="${QUILLON_SCREENSHOT_DIR:-$ROOT/docs/tmp}"
 SERVER_PORT=50000
 WINDOW_WAIT=15    # seconds for a window to show
 LISTEN_WAIT=5     # seconds for the server to listen after the click
-PORTS_WAIT=20     # seconds: announcement after 3 s, the terminal's serial timer every 5 s
+CONNECT_WAIT=10   # seconds: the terminal pings after 1 s and connects after 2 s
+PORTS_WAIT=15     # seconds: announcement 1 s after connecting, the serial timer 5 s later
 FRAME_WAIT=3      # seconds for a command to reach its unit
 STOP_WAIT=3       # seconds for a process to end after SIGTERM
 EXPECTED="COM2 01 10 00 1A 00 01 01 CE 18 CRC ok"
@@ -79,6 +80,10 @@ find_window() {
 click() {
   xdotool mousemove --window "$1" "$2" "$3" click 1
   sleep 0.3
+}
+
+terminal_connected() {
+  [ -n "$(ss -Htn state established "( dport = :$1 )")" ]
 }
 
 # Whether process $1 holds device $2 open.
@@ -177,14 +182,17 @@ wait_for "$LISTEN_WAIT" port_listening "$SERVER_PORT" || fail "the server does n
 
 echo "== terminal: 开始联接"
 click "$terminal_window" "${TERMINAL_CONNECT[@]}"
+wait_for "$CONNECT_WAIT" terminal_connected "$SERVER_PORT" ||
+  fail "the terminal did not connect to 127.0.0.1:$SERVER_PORT within $CONNECT_WAIT s"
+echo "== terminal connected; it announces itself, then its serial timer opens COM1 and COM2"
 wait_for "$PORTS_WAIT" holds_open "$terminal" "$COM2_DEVICE" ||
-  fail "the terminal did not connect, announce and open COM2 within $PORTS_WAIT s"
+  fail "the terminal did not open COM2 ($COM2_DEVICE) within $PORTS_WAIT s of connecting"
 
 echo "== server: row 1, unit 2, 声音1+闪光"
 click "$server_window" "${SERVER_ROW1[@]}"
 click "$server_window" "${SERVER_UNIT2[@]}"
 click "$server_window" "${SERVER_SOUND1[@]}"
-wait_for "$FRAME_WAIT" grep -q ' COM2 ' "$DEMO/alarmsim.log" || true
+wait_for "$FRAME_WAIT" grep -qE '^[0-9:.]+ COM2 ' "$DEMO/alarmsim.log" || true
 sleep 0.5 # anything more that should not come
 
 mkdir -p "$SHOTS"
