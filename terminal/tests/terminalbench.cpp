@@ -1,0 +1,110 @@
+#include "terminalbench.h"
+
+#include "activitylog.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+const QString CR_LF = QStringLiteral("\r\n");
+
+// Lock files go to a runtime directory of the test run's own.
+QString privateRuntimeDir()
+{
+    static QTemporaryDir runtime;
+    static const bool set = [] {
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    }();
+    Q_UNUSED(set);
+    return runtime.path();
+}
+
+// Every bench has its own lock, so that benches in one run or in parallel runs never meet.
+QString uniqueLockName()
+{
+    static int counter = 0;
+    return QStringLiteral("tst_terminal_%1_%2")
+        .arg(QCoreApplication::applicationPid())
+        .arg(++counter);
+}
+} // namespace
+
+QStringList SaveIni::lines() const
+{
+    QStringList out = {QStringLiteral("[System]"), QStringLiteral("Softname=") + softname,
+                       QStringLiteral("Developer=") + developer,
+                       QStringLiteral("Server_IP=") + serverIp,
+                       QStringLiteral("Server_Port=") + serverPort};
+    for (int row = 0; row < ROWS; ++row) {
+        out << QStringLiteral("[Com%1]").arg(row + 1)
+            << QStringLiteral("Enabled=") + enabled[size_t(row)]
+            << QStringLiteral("Com_Num=") + comNum[size_t(row)]
+            << QStringLiteral("Com_Bps=") + comBps[size_t(row)];
+    }
+    return out;
+}
+
+QByteArray SaveIni::bytes() const
+{
+    QStringEncoder encoder("GBK");
+    return encoder(lines().join(CR_LF) + CR_LF);
+}
+
+QStringList IniLines(const QByteArray& bytes)
+{
+    QStringDecoder decoder("GBK");
+    QStringList lines = QString(decoder(bytes)).split(CR_LF);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+TerminalBench::TerminalBench(const SaveIni& ini, bool writeIni)
+    : lockName((privateRuntimeDir(), uniqueLockName())), instance(lockName)
+{
+    adapters.setRecords({{QStringLiteral("eth-test"), QStringLiteral("192.0.2.10"),
+                          QStringLiteral("255.255.255.0"), QStringLiteral("192.0.2.1")}});
+    pinger.setDefaultAnswer(true);
+    if (writeIni) {
+        QFile file(iniPath());
+        if (file.open(QIODevice::WriteOnly))
+            file.write(ini.bytes());
+    }
+    window = std::make_unique<TerminalWindow>(adapters, &trayBackend, ports, pinger, dir.path());
+}
+
+TerminalBench::~TerminalBench() = default;
+
+bool TerminalBench::load()
+{
+    return window->Form_Load(instance);
+}
+
+QString TerminalBench::iniPath() const
+{
+    return dir.path() + QStringLiteral("/Save.ini");
+}
+
+QByteArray TerminalBench::iniBytes() const
+{
+    QFile file(iniPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QStringList TerminalBench::logLines() const
+{
+    QStringList lines = window->log().text().split(CR_LF);
+    lines.removeLast(); // after the last CR LF
+    return lines;
+}
+
+QStringList TerminalBench::logLinesFrom(int from) const
+{
+    return logLines().mid(from);
+}
