@@ -1,5 +1,7 @@
 #include "appsetup.h"
 #include "serverwindow.h"
+#include "singleinstance.h"
+#include "systemadaptersource.h"
 
 #include <QApplication>
 
@@ -7,7 +9,11 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     InstallChineseTranslations(app);
-    ServerWindow window;
+    SingleInstance single(QStringLiteral("quillon_server"));
+    SystemAdapterSource adapters;
+    ServerWindow window(adapters);
+    if (!window.Form_Load(!single.acquire()))
+        return 0;
     window.show();
     return app.exec();
 }

@@ -1,35 +1,253 @@
 #include "serverwindow.h"
 
+#include "activitylog.h"
+#include "adapterpanel.h"
+#include "alarmpanel.h"
 #include "appsetup.h"
+#include "leadingnumber.h"
+#include "messageboxes.h"
+#include "panelinstance.h"
+#include "processexit.h"
+#include "servertexts.h"
+#include "terminalgrid.h"
+#include "trayicon.h"
 #include "xpcontainer.h"
 
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTcpSocket>
 
 namespace {
 const QSize WINDOW_SIZE(751, 477);
-const QString WINDOW_TITLE = QStringLiteral("QuillonV1.0");
+const QRect CONNECTIONS_PANEL(8, 8, 385, 217);
+const QRect GRID(8, 32, 369, 177);
+const QRect LOG_PANEL(8, 232, 385, 201);
+const QRect LOG_PANE(8, 30, 369, 164);
+const QRect SETTINGS_PANEL(400, 8, 345, 161);
+const QRect ALARMS_PANEL(400, 176, 345, 257);
+const QRect EXIT_BUTTON(656, 440, 89, 33);
+
+// In the settings panel: the adapter controls on the left, the listener on the right.
+const QRect SELECT_LABEL(8, 36, 57, 17);
+const QRect SELECT_LIST(72, 32, 265, 22);
+const QRect IP_LABEL(8, 68, 57, 17);
+const QRect IP_FIELD(72, 64, 121, 22);
+const QRect SUBNET_LABEL(8, 100, 57, 17);
+const QRect SUBNET_FIELD(72, 96, 121, 22);
+const QRect GATEWAY_LABEL(8, 132, 57, 17);
+const QRect GATEWAY_FIELD(72, 128, 121, 22);
+const QRect REFRESH_BUTTON(200, 120, 57, 32);
+const QRect PORT_LABEL(208, 88, 57, 17);
+const QRect PORT_FIELD(264, 80, 73, 25);
+const QRect LISTEN_BUTTON(264, 120, 73, 32);
+constexpr int LISTEN_FONT_POINTS = 9;
+constexpr int PORT_FONT_POINTS = 12;
+const QColor LIGHT_ORANGE(255, 224, 192);
+
+constexpr int TRAY_IDLE = 1;
+constexpr int TRAY_RUNNING = 2;
+
+void paintBase(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, colour);
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+}
 } // namespace
 
-ServerWindow::ServerWindow(QWidget* parent) : QWidget(parent)
+ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("frm_main"));
-    setWindowTitle(WINDOW_TITLE);
+    setWindowTitle(ServerTexts::WINDOW_TITLE);
     SetupMainWindow(this, WINDOW_SIZE);
-    makePanel(QStringLiteral("设备连接情况"), QRect(8, 8, 385, 217));
-    makePanel(QStringLiteral("操作提示"), QRect(8, 232, 385, 201));
-    makePanel(QStringLiteral("服务器运行参数设定"), QRect(400, 8, 345, 161));
-    makePanel(QStringLiteral("报警器操作"), QRect(400, 176, 345, 257));
-    auto* exit = new QPushButton(QStringLiteral("关闭系统"), this);
-    exit->setObjectName(QStringLiteral("Cmd_Exit"));
-    exit->setGeometry(656, 440, 89, 33);
+
+    XPContainer* connectionsPanel = makePanel(PanelInstance::ServerConnections, CONNECTIONS_PANEL);
+    m_grid = new TerminalGrid(connectionsPanel);
+    m_grid->setGeometry(GRID);
+    connect(m_grid, &TerminalGrid::cellClicked, this, &ServerWindow::Grid_Mach_Click);
+
+    XPContainer* logPanel = makePanel(PanelInstance::ServerLog, LOG_PANEL);
+    m_log = std::make_unique<ActivityLog>(logPanel, ActivityLog::SERVER_LIMIT);
+    m_log->pane()->setGeometry(LOG_PANE);
+
+    XPContainer* settingsPanel = makePanel(PanelInstance::ServerParameters, SETTINGS_PANEL);
+    m_adapters = new AdapterPanel(Program::Server, *m_log, adapters, settingsPanel);
+    m_portLabel = new QLabel(ServerTexts::PORT_LABEL, settingsPanel);
+    m_portLabel->setGeometry(PORT_LABEL);
+    m_port = new QLineEdit(ServerTexts::DEFAULT_PORT, settingsPanel);
+    m_port->setObjectName(QStringLiteral("Txt_NIC_Port"));
+    m_port->setGeometry(PORT_FIELD);
+    m_port->setAlignment(Qt::AlignCenter);
+    m_port->setFont(QFont(ServerTexts::FONT_SONG, PORT_FONT_POINTS, QFont::Bold));
+    paintBase(m_port, LIGHT_ORANGE);
+    m_listen = new QPushButton(ServerTexts::START_LISTEN, settingsPanel);
+    m_listen->setObjectName(QStringLiteral("Cmd_NIC_Listen"));
+    m_listen->setGeometry(LISTEN_BUTTON);
+    m_listen->setFont(QFont(ServerTexts::FONT_SONG, LISTEN_FONT_POINTS, QFont::Bold));
+    connect(m_listen, &QPushButton::clicked, this, &ServerWindow::Cmd_NIC_Listen_Click);
+    placeAdapterControls();
+    m_adapters->setMainActionButton(m_listen);
+
+    XPContainer* alarmsPanel = makePanel(PanelInstance::ServerAlarm, ALARMS_PANEL);
+    m_alarms = new AlarmPanel(alarmsPanel);
+    connect(m_alarms, &AlarmPanel::sendRequested, this, &ServerWindow::Data_Send_Ok);
+
+    m_exit = new QPushButton(ServerTexts::EXIT_CAPTION, this);
+    m_exit->setObjectName(QStringLiteral("Cmd_Exit"));
+    m_exit->setGeometry(EXIT_BUTTON);
+    connect(m_exit, &QPushButton::clicked, this, &ServerWindow::Cmd_Exit_Click);
+
+    m_tray = new TrayIcon(Program::Server, this, tray);
+    setWindowIcon(TrayIcon::windowIcon(Program::Server));
+    TrayIcon::applyTaskbarPolicy(this, m_tray->available());
+
+    connect(&m_table, &ConnectionTable::logLine, this,
+            [this](const QString& line) { m_log->AppendLogLine(line); });
+    connect(&m_table, &ConnectionTable::slotAccepted, m_grid, &TerminalGrid::ShowConnection);
+    connect(&m_table, &ConnectionTable::slotFreed, m_grid, &TerminalGrid::ClearConnection);
+    connect(&m_table, &ConnectionTable::alarmCountAnnounced, m_grid, &TerminalGrid::ShowAlarmCount);
 }
 
-ServerWindow::~ServerWindow() = default;
+ServerWindow::~ServerWindow()
+{
+    // The table outlives the grid and the log it reports to: cut it off first.
+    disconnect(&m_table, nullptr, nullptr, nullptr);
+    m_table.CloseAll();
+}
 
-XPContainer* ServerWindow::makePanel(const QString& caption, const QRect& geometry)
+bool ServerWindow::Form_Load(bool anotherCopyRunning)
+{
+    if (anotherCopyRunning) {
+        MessageBoxes::show(ServerTexts::SECOND_COPY, ServerTexts::SECOND_COPY_TITLE,
+                           MessageBoxes::Icon::Stop, MessageBoxes::Buttons::Ok);
+        ProcessExit::now(0);
+        return false;
+    }
+    m_grid->Grid_Mach_Format(ConnectionTable::Svr_Num);
+    m_table.CreateSlotSockets();
+    m_adapters->ListAdapters(false);
+    m_tray->AddTrayIcon();
+    return true;
+}
+
+void ServerWindow::Cmd_NIC_Listen_Click()
+{
+    if (m_listen->text() == ServerTexts::START_LISTEN)
+        StartListening();
+    else
+        StopListening();
+}
+
+void ServerWindow::StartListening()
+{
+    m_listen->setText(ServerTexts::STOP_LISTEN);
+    setIdleControlsEnabled(false);
+    const std::optional<quint16> port = ConnectionTable::PortFromText(m_port->text());
+    if (!port || !m_table.Listen(*port)) {
+        ListenFailed();
+        return;
+    }
+    m_log->AppendLogLine(ServerTexts::ListenStartedLine(shownAddress(), m_port->text().trimmed()));
+    m_tray->SetTrayState(TRAY_RUNNING);
+}
+
+void ServerWindow::ListenFailed()
+{
+    m_table.listener().close();
+    m_log->AppendLogLine(ServerTexts::LISTEN_FAILED_LINE);
+    MessageBoxes::show(ServerTexts::LISTEN_FAILED, ServerTexts::LISTEN_FAILED_TITLE,
+                       MessageBoxes::Icon::Stop, MessageBoxes::Buttons::Ok);
+    m_listen->setText(ServerTexts::START_LISTEN);
+    setIdleControlsEnabled(true);
+    m_tray->SetTrayState(TRAY_IDLE);
+}
+
+void ServerWindow::StopListening()
+{
+    // Rows and received texts stay: the own close raises no close event.
+    m_table.CloseAll();
+    m_listen->setText(ServerTexts::START_LISTEN);
+    setIdleControlsEnabled(true);
+    m_log->AppendLogLine(ServerTexts::ListenStoppedLine(shownAddress(), m_port->text().trimmed()));
+    m_tray->SetTrayState(TRAY_IDLE);
+}
+
+void ServerWindow::setIdleControlsEnabled(bool enabled)
+{
+    m_adapters->Cmd_NIC_Fresh()->setEnabled(enabled);
+    m_port->setEnabled(enabled);
+    m_adapters->Combo_NIC_Select()->setEnabled(enabled);
+}
+
+QString ServerWindow::shownAddress() const
+{
+    return m_adapters->Txt_NIC_IP()->text().trimmed();
+}
+
+void ServerWindow::Cmd_Exit_Click()
+{
+    close();
+}
+
+void ServerWindow::Grid_Mach_Click(int row)
+{
+    m_alarms->PickRow(row, m_grid->cellText(row, TerminalGrid::ADDRESS),
+                      m_grid->cellText(row, TerminalGrid::ALARM_COUNT));
+    m_pickedConnection = m_table.connectionId(pickedSlot());
+}
+
+int ServerWindow::pickedSlot() const
+{
+    return int(LeadingWholeNumber(m_alarms->Txt_Sock_Num()->text()));
+}
+
+void ServerWindow::Data_Send_Ok(const QString& Send_Str)
+{
+    const int slot = pickedSlot();
+    // A slot taken over by another terminal since the pick is not the terminal the panel shows:
+    // the command is not sent to it, as if the picked terminal's socket were closed.
+    if (m_table.connectionId(slot) != m_pickedConnection)
+        return;
+    SendFrame(m_table.Winsock_Svr(slot), Send_Str, *m_log);
+}
+
+void ServerWindow::closeEvent(QCloseEvent* event)
+{
+    const MessageBoxes::Answer answer =
+        MessageBoxes::show(ServerTexts::CLOSE_QUESTION, ServerTexts::CLOSE_TITLE,
+                           MessageBoxes::Icon::Question, MessageBoxes::Buttons::YesNo);
+    if (answer != MessageBoxes::Answer::Yes) {
+        event->ignore();
+        return;
+    }
+    m_table.CloseAll();
+    m_tray->RemoveTrayIcon();
+    event->accept();
+}
+
+XPContainer* ServerWindow::makePanel(PanelInstance instance, const QRect& geometry)
 {
     auto* panel = new XPContainer(this);
-    panel->setCaption(caption);
+    ApplyPanelInstance(panel, instance);
     panel->setGeometry(geometry);
     return panel;
+}
+
+void ServerWindow::placeAdapterControls()
+{
+    m_adapters->selectLabel()->setGeometry(SELECT_LABEL);
+    m_adapters->Combo_NIC_Select()->setGeometry(SELECT_LIST);
+    m_adapters->ipLabel()->setGeometry(IP_LABEL);
+    m_adapters->Txt_NIC_IP()->setGeometry(IP_FIELD);
+    m_adapters->subnetLabel()->setGeometry(SUBNET_LABEL);
+    m_adapters->Txt_NIC_IPSUB()->setGeometry(SUBNET_FIELD);
+    m_adapters->gatewayLabel()->setGeometry(GATEWAY_LABEL);
+    m_adapters->Txt_NIC_Wingate()->setGeometry(GATEWAY_FIELD);
+    m_adapters->Cmd_NIC_Fresh()->setGeometry(REFRESH_BUTTON);
 }

@@ -1,18 +1,75 @@
 #pragma once
 
+#include "connectiontable.h"
+
 #include <QWidget>
+#include <memory>
 
 class ActivityLog;
+class AdapterPanel;
+class AdapterSource;
+class AlarmPanel;
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TerminalGrid;
+class TrayBackend;
+class TrayIcon;
 class XPContainer;
+enum class PanelInstance;
 
-// The server's main window frm_main: its regions and controls.
+// The server's main window frm_main: the listener, the terminal grid and the alarm panel.
 class ServerWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ServerWindow(QWidget* parent = nullptr);
+    // tray nullptr: the desktop's own tray.
+    explicit ServerWindow(AdapterSource& adapters, TrayBackend* tray = nullptr,
+                          QWidget* parent = nullptr);
     ~ServerWindow() override;
 
+    // Start-up; false when another copy runs (its box is shown and the process is ended).
+    bool Form_Load(bool anotherCopyRunning);
+
+    void Cmd_NIC_Listen_Click();
+    void Cmd_Exit_Click();
+    void Grid_Mach_Click(int row);
+    void Data_Send_Ok(const QString& Send_Str);
+
+    ConnectionTable& connections() { return m_table; }
+    ActivityLog& log() { return *m_log; }
+    AdapterPanel& adapters() { return *m_adapters; }
+    TrayIcon& tray() { return *m_tray; }
+    TerminalGrid* Grid_Mach() const { return m_grid; }
+    AlarmPanel& alarms() { return *m_alarms; }
+    QPushButton* Cmd_NIC_Listen() const { return m_listen; }
+    QLineEdit* Txt_NIC_Port() const { return m_port; }
+    QPushButton* Cmd_Exit() const { return m_exit; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
-    XPContainer* makePanel(const QString& caption, const QRect& geometry);
+    XPContainer* makePanel(PanelInstance instance, const QRect& geometry);
+    // The slot named by Txt_Sock_Num.
+    int pickedSlot() const;
+    void placeAdapterControls();
+    void StartListening();
+    void ListenFailed();
+    void StopListening();
+    void setIdleControlsEnabled(bool enabled);
+    QString shownAddress() const;
+
+    ConnectionTable m_table;
+    std::unique_ptr<ActivityLog> m_log;
+    AdapterPanel* m_adapters = nullptr;
+    TrayIcon* m_tray = nullptr;
+    TerminalGrid* m_grid = nullptr;
+    AlarmPanel* m_alarms = nullptr;
+    quint64 m_pickedConnection = 0; // the connection of the terminal the alarm panel shows
+    QPushButton* m_listen = nullptr;
+    QLineEdit* m_port = nullptr;
+    QLabel* m_portLabel = nullptr;
+    QPushButton* m_exit = nullptr;
 };

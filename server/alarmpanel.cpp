@@ -1,0 +1,148 @@
+#include "alarmpanel.h"
+
+#include "leadingnumber.h"
+#include "panelinstance.h"
+#include "servertexts.h"
+#include "xpcontainer.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+const QRect FRAME_SG1(8, 32, 329, 217);
+const QRect ADDRESS_LABEL(8, 16, 73, 17);
+const QRect ADDRESS_FIELD(72, 8, 113, 25);
+const QRect COUNT_LABEL(200, 16, 73, 17);
+const QRect COUNT_FIELD(264, 8, 49, 25);
+const QRect FRAME_SG2(8, 48, 313, 65);
+constexpr int UNIT_Y = 32;
+constexpr int UNIT_X[ALARM_UNIT_COUNT] = {8, 46, 83, 121, 159, 196, 234, 272};
+const QSize UNIT_SIZE(33, 25);
+// Buttons 0, 2, 4 in the first row, 1, 3, 5 in the second: pairs stand in columns.
+constexpr int COMMAND_X[] = {24, 128, 232};
+constexpr int COMMAND_Y[] = {128, 168};
+const QSize COMMAND_SIZE(73, 33);
+constexpr double FIELD_FONT_POINTS = 10.5;
+const QColor FIELD_GREY(224, 224, 224);
+const QColor LIGHT_ORANGE(255, 224, 192);
+
+void paintBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Base, colour);
+    palette.setColor(QPalette::Button, colour); // the background role of buttons
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QLineEdit* makeShownField(const QString& name, const QRect& place, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setGeometry(place);
+    field->setReadOnly(true);
+    field->setEnabled(false);
+    field->setAlignment(Qt::AlignCenter);
+    QFont font(ServerTexts::FONT_SONG);
+    font.setPointSizeF(FIELD_FONT_POINTS);
+    field->setFont(font);
+    paintBackground(field, FIELD_GREY);
+    return field;
+}
+
+QLineEdit* makeHiddenField(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* field = new QLineEdit(text, parent);
+    field->setObjectName(name);
+    field->hide();
+    return field;
+}
+} // namespace
+
+AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
+{
+    m_frame = new XPContainer(parent);
+    ApplyPanelInstance(m_frame, PanelInstance::ServerSG1);
+    m_frame->setGeometry(FRAME_SG1);
+    m_frame->hide();
+
+    m_addressLabel = new QLabel(ServerTexts::TERMINAL_IP_LABEL, m_frame);
+    m_addressLabel->setGeometry(ADDRESS_LABEL);
+    m_address = makeShownField(QStringLiteral("Txt_Zd_IP"), ADDRESS_FIELD, m_frame);
+    m_countLabel = new QLabel(ServerTexts::ALARM_COUNT_LABEL, m_frame);
+    m_countLabel->setGeometry(COUNT_LABEL);
+    m_count = makeShownField(QStringLiteral("Txt_Zd_Num"), COUNT_FIELD, m_frame);
+
+    m_unitFrame = new XPContainer(m_frame);
+    ApplyPanelInstance(m_unitFrame, PanelInstance::ServerSG2);
+    m_unitFrame->setGeometry(FRAME_SG2);
+
+    m_unitGroup = new QButtonGroup(this);
+    for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit) {
+        auto* button = new QRadioButton(QString::number(unit), m_unitFrame);
+        button->setObjectName(QStringLiteral("Opt_Sg_Num_%1").arg(unit));
+        button->setGeometry(QRect(QPoint(UNIT_X[unit - 1], UNIT_Y), UNIT_SIZE));
+        paintBackground(button, LIGHT_ORANGE);
+        m_unitGroup->addButton(button, unit);
+        m_units[size_t(unit - 1)] = button;
+    }
+    connect(m_unitGroup, &QButtonGroup::idClicked, this, &AlarmPanel::Opt_Sg_Num_Click);
+
+    m_commandGroup = new QButtonGroup(this);
+    m_commandGroup->setExclusive(false);
+    for (int b = 0; b < ALARM_COMMAND_COUNT; ++b) {
+        auto* button = new QPushButton(AlarmCommands()[size_t(b)].caption, m_frame);
+        button->setObjectName(QStringLiteral("Com_Sg_Send_%1").arg(b));
+        button->setGeometry(QRect(QPoint(COMMAND_X[b / 2], COMMAND_Y[b % 2]), COMMAND_SIZE));
+        m_commandGroup->addButton(button, b);
+        m_commands[size_t(b)] = button;
+    }
+    connect(m_commandGroup, &QButtonGroup::idClicked, this, &AlarmPanel::Com_Sg_Send_Click);
+
+    m_sockNum = makeHiddenField(QStringLiteral("Txt_Sock_Num"), QStringLiteral("0"), parent);
+    m_unitNum = makeHiddenField(QStringLiteral("Cmd_Sg_Num"), QStringLiteral("1"), parent);
+}
+
+void AlarmPanel::PickRow(int row, const QString& address, const QString& count)
+{
+    if (row <= 0 || address.isEmpty()) {
+        m_frame->hide();
+        return;
+    }
+    m_address->setText(address);
+    m_count->setText(count);
+    const int announced = int(LeadingWholeNumber(m_count->text()));
+    if (m_count->text().isEmpty() || announced <= 0) {
+        m_frame->hide();
+        return;
+    }
+    // Terminals announce at most 8; a larger count from any other peer offers all eight.
+    const int shown = qMin(announced, ALARM_UNIT_COUNT);
+    for (QRadioButton* button : m_units)
+        button->hide();
+    for (int unit = 1; unit <= shown; ++unit)
+        m_units[size_t(unit - 1)]->show();
+    m_units[0]->setChecked(true);
+    m_unitNum->setText(QStringLiteral("1"));
+    m_frame->show();
+    m_sockNum->setText(QString::number(row));
+}
+
+void AlarmPanel::Opt_Sg_Num_Click(int unit)
+{
+    if (unit < 1 || unit > ALARM_UNIT_COUNT)
+        return;
+    m_units[size_t(unit - 1)]->setChecked(true);
+    m_unitNum->setText(QString::number(unit));
+}
+
+void AlarmPanel::Com_Sg_Send_Click(int button)
+{
+    if (button < 0 || button >= ALARM_COMMAND_COUNT)
+        return;
+    emit sendRequested(Make_Command_Str(m_unitNum->text().trimmed(), button));
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "linkprotocol.h"
+
+#include <QObject>
+#include <array>
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+class XPContainer;
+
+// The alarm panel: the picked terminal, its unit buttons and the six command buttons.
+// It makes its controls inside parent (the panel "报警器操作") and asks for each send.
+class AlarmPanel : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AlarmPanel(QWidget* parent);
+
+    // The click rules for grid row `row` holding `address` (column 2) and `count` (column 4).
+    void PickRow(int row, const QString& address, const QString& count);
+    void Opt_Sg_Num_Click(int unit);
+    void Com_Sg_Send_Click(int button);
+
+    XPContainer* Fram_SG1() const { return m_frame; }
+    XPContainer* Fram_SG2() const { return m_unitFrame; }
+    QLineEdit* Txt_Zd_IP() const { return m_address; }
+    QLineEdit* Txt_Zd_Num() const { return m_count; }
+    QLineEdit* Txt_Sock_Num() const { return m_sockNum; }
+    QLineEdit* Cmd_Sg_Num() const { return m_unitNum; }
+    // unit 1 to 8
+    QRadioButton* Opt_Sg_Num(int unit) const { return m_units[size_t(unit - 1)]; }
+    QPushButton* Com_Sg_Send(int button) const { return m_commands[size_t(button)]; }
+
+signals:
+    // A command press: Data_Send_Ok is to send this hex text on the slot in Txt_Sock_Num.
+    void sendRequested(const QString& sendStr);
+
+private:
+    XPContainer* m_frame = nullptr;
+    XPContainer* m_unitFrame = nullptr;
+    QLabel* m_addressLabel = nullptr;
+    QLineEdit* m_address = nullptr;
+    QLabel* m_countLabel = nullptr;
+    QLineEdit* m_count = nullptr;
+    QLineEdit* m_sockNum = nullptr;
+    QLineEdit* m_unitNum = nullptr;
+    QButtonGroup* m_unitGroup = nullptr;
+    QButtonGroup* m_commandGroup = nullptr;
+    std::array<QRadioButton*, ALARM_UNIT_COUNT> m_units{};
+    std::array<QPushButton*, ALARM_COMMAND_COUNT> m_commands{};
+};

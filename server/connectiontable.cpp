@@ -1,0 +1,167 @@
+#include "connectiontable.h"
+
+#include "hexcodec.h"
+#include "leadingnumber.h"
+#include "linkprotocol.h"
+#include "servertexts.h"
+#include "socketoptions.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTcpSocket>
+
+namespace {
+constexpr int MAX_PORT = 65535;
+
+// The system's general date-and-time form: its short date, then the time with seconds.
+QString GeneralDateTime(const QDateTime& moment)
+{
+    const QLocale locale = QLocale::system();
+    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           moment.time().toString(QStringLiteral("H:mm:ss"));
+}
+} // namespace
+
+ConnectionTable::ConnectionTable(QObject* parent) : QObject(parent), m_listener(this)
+{
+    m_listener.setObjectName(QStringLiteral("Winsock_Svr_0"));
+    connect(&m_listener, &ListenSocket::connectionRequest, this,
+            &ConnectionTable::Winsock_Svr_ConnectionRequest);
+}
+
+ConnectionTable::~ConnectionTable()
+{
+    CloseAll();
+}
+
+void ConnectionTable::CreateSlotSockets()
+{
+    for (int i = 1; i <= Svr_Num; ++i) {
+        if (m_sockets[size_t(i)])
+            continue;
+        auto* socket = new QTcpSocket(this);
+        socket->setObjectName(QStringLiteral("Winsock_Svr_%1").arg(i));
+        connect(socket, &QTcpSocket::readyRead, this, [this, i] { Winsock_Svr_DataArrival(i); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, i] { Winsock_Svr_Close(i); });
+        connect(socket, &QTcpSocket::errorOccurred, this, [this, i] { Winsock_Svr_Error(i); });
+        m_sockets[size_t(i)] = socket;
+    }
+}
+
+std::optional<quint16> ConnectionTable::PortFromText(const QString& text)
+{
+    static const QRegularExpression wholeNumber(QStringLiteral("^\\s*[0-9]+\\s*$"));
+    if (!wholeNumber.match(text).hasMatch())
+        return std::nullopt;
+    const double port = LeadingWholeNumber(text);
+    if (port > MAX_PORT)
+        return std::nullopt;
+    return quint16(port);
+}
+
+bool ConnectionTable::Listen(quint16 port)
+{
+    if (m_listener.listen(QHostAddress::AnyIPv4, port))
+        return true;
+    m_listener.close();
+    return false;
+}
+
+void ConnectionTable::CloseAll()
+{
+    m_listener.close();
+    for (int i = 1; i <= Svr_Num; ++i) {
+        CloseQuietly(m_sockets[size_t(i)]);
+        m_connection[size_t(i)] = 0;
+    }
+}
+
+QTcpSocket* ConnectionTable::Winsock_Svr(int index) const
+{
+    return validSlot(index) ? m_sockets[size_t(index)] : nullptr;
+}
+
+quint64 ConnectionTable::connectionId(int index) const
+{
+    return validSlot(index) ? m_connection[size_t(index)] : 0;
+}
+
+QString ConnectionTable::Rcv_Str(int index) const
+{
+    return index >= 0 && index <= Svr_Num ? m_rcvStr[size_t(index)] : QString();
+}
+
+void ConnectionTable::Winsock_Svr_ConnectionRequest(qintptr requestId)
+{
+    int slot = 0;
+    for (int i = 1; i <= Svr_Num && slot == 0; ++i) {
+        const QTcpSocket* socket = m_sockets[size_t(i)];
+        if (socket && socket->state() == QAbstractSocket::UnconnectedState)
+            slot = i;
+    }
+    if (slot == 0) {
+        // The kernel has accepted it already: close it, so the terminal sees it and retries.
+        QTcpSocket refused;
+        if (refused.setSocketDescriptor(requestId))
+            refused.abort();
+        return;
+    }
+    QTcpSocket* socket = m_sockets[size_t(slot)];
+    CloseQuietly(socket);
+    if (!socket->setSocketDescriptor(requestId)) {
+        QTcpSocket leftover;
+        if (leftover.setSocketDescriptor(requestId, QAbstractSocket::UnconnectedState))
+            leftover.abort();
+        return;
+    }
+    ConfigureLinkSocket(socket);
+    m_connection[size_t(slot)] = ++m_lastConnection;
+    const QString address = socket->peerAddress().toString();
+    m_remoteAddress[size_t(slot)] = address;
+    emit slotAccepted(slot, GeneralDateTime(QDateTime::currentDateTime()), address,
+                      QString::number(socket->peerPort()));
+    emit logLine(ServerTexts::TerminalRequestLine(address.trimmed()));
+}
+
+void ConnectionTable::Winsock_Svr_DataArrival(int index)
+{
+    if (!validSlot(index))
+        return;
+    m_rcvStr[size_t(index)] = PMakeBinToStr(m_sockets[size_t(index)]->readAll());
+    Parse_Announce_Str(index);
+}
+
+void ConnectionTable::Winsock_Svr_Close(int index)
+{
+    FreeSlot(index);
+}
+
+void ConnectionTable::Winsock_Svr_Error(int index)
+{
+    FreeSlot(index);
+}
+
+void ConnectionTable::Parse_Announce_Str(int index)
+{
+    const QString text = Rcv_Str(index);
+    if (!IsAnnounceStr(text))
+        return;
+    emit logLine(ReceivedCountLine(text));
+    emit alarmCountAnnounced(index, AnnouncedCount(text));
+}
+
+bool ConnectionTable::validSlot(int index) const
+{
+    return index >= 1 && index <= Svr_Num && m_sockets[size_t(index)];
+}
+
+void ConnectionTable::FreeSlot(int index)
+{
+    if (!validSlot(index) || m_connection[size_t(index)] == 0)
+        return;
+    m_connection[size_t(index)] = 0;
+    emit logLine(ServerTexts::TerminalClosedLine(m_remoteAddress[size_t(index)].trimmed()));
+    emit slotFreed(index);
+    CloseQuietly(m_sockets[size_t(index)]);
+}

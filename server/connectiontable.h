@@ -1,0 +1,70 @@
+#pragma once
+
+#include "listensocket.h"
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <optional>
+
+class QTcpSocket;
+
+// The server's sockets: the listener Winsock_Svr 0, the connection slots 1 to Svr_Num and the
+// text each socket last received. It reports what the grid and the log show through signals.
+class ConnectionTable : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int Svr_Num = 10; // connection slots, also the highest socket number
+
+    explicit ConnectionTable(QObject* parent = nullptr);
+    ~ConnectionTable() override;
+
+    // The slot sockets Winsock_Svr 1 to Svr_Num, all closed; made once at start-up.
+    void CreateSlotSockets();
+
+    // The port a typed text names: a whole number from 0 to 65535, nothing otherwise.
+    static std::optional<quint16> PortFromText(const QString& text);
+    // Listens on every IPv4 address; on failure socket 0 is closed again and false returned.
+    bool Listen(quint16 port);
+    // Closes sockets 0 to Svr_Num in that order, raising no close event.
+    void CloseAll();
+
+    bool isListening() const { return m_listener.isListening(); }
+    quint16 listeningPort() const { return m_listener.serverPort(); }
+    ListenSocket& listener() { return m_listener; }
+    // Slot socket 1 to Svr_Num; nullptr for any other number.
+    QTcpSocket* Winsock_Svr(int index) const;
+    QString Rcv_Str(int index) const;
+    // Names the connection a slot holds now, 0 while the slot is free: a slot reused by another
+    // terminal gets a new number.
+    quint64 connectionId(int index) const;
+
+    void Winsock_Svr_ConnectionRequest(qintptr requestId);
+    void Winsock_Svr_DataArrival(int index);
+    void Winsock_Svr_Close(int index);
+    void Winsock_Svr_Error(int index);
+    void Parse_Announce_Str(int index);
+
+signals:
+    void logLine(const QString& text);
+    // A terminal was accepted into a slot: fill its row (time, address, port) and select it.
+    void slotAccepted(int slot, const QString& time, const QString& address, const QString& port);
+    // A slot was freed by its terminal: empty its row.
+    void slotFreed(int slot);
+    void alarmCountAnnounced(int slot, const QString& count);
+
+private:
+    bool validSlot(int index) const;
+    void FreeSlot(int index);
+
+    ListenSocket m_listener;
+    std::array<QTcpSocket*, Svr_Num + 1> m_sockets{}; // element 0 stays empty: the listener
+    std::array<QString, Svr_Num + 1> m_rcvStr{};
+    // The connection each slot holds, 0 while free. Qt raises an error and then a close for one
+    // lost peer: the slot is freed once.
+    std::array<quint64, Svr_Num + 1> m_connection{};
+    quint64 m_lastConnection = 0;
+    // Kept from the accept, for the close line of a socket that has already lost its peer.
+    std::array<QString, Svr_Num + 1> m_remoteAddress{};
+};

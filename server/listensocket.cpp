@@ -1,0 +1,6 @@
+#include "listensocket.h"
+
+void ListenSocket::incomingConnection(qintptr socketDescriptor)
+{
+    emit connectionRequest(socketDescriptor);
+}

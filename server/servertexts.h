@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+// Every text the server shows, in one place.
+namespace ServerTexts {
+inline const QString WINDOW_TITLE = QStringLiteral("QuillonV1.0");
+inline const QString SECOND_COPY = QStringLiteral("服务器端软件已运行！");
+inline const QString SECOND_COPY_TITLE = QStringLiteral("出错提示");
+inline const QString CLOSE_QUESTION = QStringLiteral("    是否关闭本系统？   ");
+inline const QString CLOSE_TITLE = QStringLiteral("系统提示");
+inline const QString LISTEN_FAILED = QStringLiteral("    网络端口号打开失败！   ");
+inline const QString LISTEN_FAILED_TITLE = QStringLiteral("错误提示");
+
+inline const QString EXIT_CAPTION = QStringLiteral("关闭系统");
+inline const QString START_LISTEN = QStringLiteral("开始侦听");
+inline const QString STOP_LISTEN = QStringLiteral("停止侦听");
+inline const QString PORT_LABEL = QStringLiteral("侦听端口");
+inline const QString DEFAULT_PORT = QStringLiteral("50000");
+inline const QString TERMINAL_IP_LABEL = QStringLiteral("终端IP地址");
+inline const QString ALARM_COUNT_LABEL = QStringLiteral("报警器个数");
+
+inline const QString GRID_HEADERS[] = {QStringLiteral("序号"), QStringLiteral("联接时间"),
+                                       QStringLiteral("终端IP"), QStringLiteral("端口"),
+                                       QStringLiteral("报警器个数")};
+
+inline const QString FONT_SONG = QStringLiteral("宋体");
+
+// Log lines of the listener and the slots.
+inline QString ListenStartedLine(const QString& ip, const QString& port)
+{
+    return QStringLiteral("◆设备[") + ip + QStringLiteral("：") + port +
+           QStringLiteral("]开始侦听");
+}
+inline const QString LISTEN_FAILED_LINE = QStringLiteral("◆设备的网络端口号打开失败");
+inline QString ListenStoppedLine(const QString& ip, const QString& port)
+{
+    return QStringLiteral("◆设备的[") + ip + QStringLiteral("：") + port +
+           QStringLiteral("]端口已经成功关闭");
+}
+inline QString TerminalRequestLine(const QString& address)
+{
+    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]请求联接......");
+}
+inline QString TerminalClosedLine(const QString& address)
+{
+    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]成功关闭。");
+}
+} // namespace ServerTexts

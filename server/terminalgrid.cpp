@@ -1,0 +1,95 @@
+#include "terminalgrid.h"
+
+#include "servertexts.h"
+
+#include <QHeaderView>
+
+namespace {
+constexpr int COLUMN_WIDTHS[TerminalGrid::COLUMN_COUNT] = {33, 120, 80, 40, 80}; // pixels
+constexpr int ROW_HEIGHT = 16;                                                   // pixels
+constexpr int FONT_POINTS = 9;
+const QColor FIXED_CELL_COLOUR(192, 192, 192);
+const QColor GRID_LINE_COLOUR(224, 224, 224);
+} // namespace
+
+TerminalGrid::TerminalGrid(QWidget* parent) : QTableWidget(parent)
+{
+    setObjectName(QStringLiteral("Grid_Mach"));
+    setFont(QFont(ServerTexts::FONT_SONG, FONT_POINTS));
+    // The header row and column are cells of the grid itself, as row 0 and column 0.
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(ROW_HEIGHT);
+    verticalHeader()->setDefaultSectionSize(ROW_HEIGHT);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setGridStyle(Qt::SolidLine);
+    // Eleven rows fill the grid; the last one may lose a pixel to the frame, never scroll.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Narrow columns: cells clip their text like the grid's own cells do, without padding.
+    setTextElideMode(Qt::ElideNone);
+    setStyleSheet(QStringLiteral("QTableWidget { gridline-color: %1; } "
+                                 "QTableWidget::item { padding: 0px 1px; }")
+                      .arg(GRID_LINE_COLOUR.name()));
+}
+
+void TerminalGrid::Grid_Mach_Format(int svrNum)
+{
+    setRowCount(svrNum + 1);
+    setColumnCount(COLUMN_COUNT);
+    for (int column = 0; column < COLUMN_COUNT; ++column) {
+        setColumnWidth(column, COLUMN_WIDTHS[column]);
+        setCellText(0, column, ServerTexts::GRID_HEADERS[column]);
+    }
+    for (int row = 1; row <= svrNum; ++row) {
+        setCellText(row, ROW_NUMBER, QString::number(row));
+        for (int column = CONNECTED_AT; column < COLUMN_COUNT; ++column)
+            setCellText(row, column, QString());
+    }
+}
+
+QString TerminalGrid::cellText(int row, int column) const
+{
+    const QTableWidgetItem* cell = item(row, column);
+    return cell ? cell->text() : QString();
+}
+
+void TerminalGrid::setCellText(int row, int column, const QString& text)
+{
+    QTableWidgetItem* cell = item(row, column);
+    if (!cell) {
+        cell = new QTableWidgetItem;
+        if (row == 0 || column == ROW_NUMBER) {
+            // Fixed cells: grey, never selected.
+            cell->setFlags(Qt::ItemIsEnabled);
+            cell->setBackground(FIXED_CELL_COLOUR);
+        } else {
+            cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        }
+        setItem(row, column, cell);
+    }
+    cell->setText(text);
+}
+
+void TerminalGrid::ShowConnection(int row, const QString& time, const QString& address,
+                                  const QString& port)
+{
+    setCellText(row, CONNECTED_AT, time);
+    setCellText(row, ADDRESS, address);
+    setCellText(row, PORT, port);
+    setCurrentCell(row, CONNECTED_AT);
+    selectRow(row);
+}
+
+void TerminalGrid::ClearConnection(int row)
+{
+    for (int column = CONNECTED_AT; column < COLUMN_COUNT; ++column)
+        setCellText(row, column, QString());
+}
+
+void TerminalGrid::ShowAlarmCount(int row, const QString& count)
+{
+    setCellText(row, ALARM_COUNT, count);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QTableWidget>
+
+// The grid Grid_Mach: row 0 holds the headers, column 0 the row numbers, row i shows slot i.
+class TerminalGrid : public QTableWidget
+{
+    Q_OBJECT
+public:
+    enum Column
+    {
+        ROW_NUMBER = 0,
+        CONNECTED_AT = 1,
+        ADDRESS = 2,
+        PORT = 3,
+        ALARM_COUNT = 4,
+        COLUMN_COUNT = 5
+    };
+
+    explicit TerminalGrid(QWidget* parent = nullptr);
+
+    // Svr_Num + 1 rows, the headers, the column widths and the row numbers 1 to Svr_Num.
+    void Grid_Mach_Format(int svrNum);
+
+    QString cellText(int row, int column) const;
+    void setCellText(int row, int column, const QString& text);
+
+    // An accepted terminal: columns 1 to 3, and the row becomes current and selected.
+    void ShowConnection(int row, const QString& time, const QString& address, const QString& port);
+    // A freed slot: columns 1 to 4 emptied, the row number stays.
+    void ClearConnection(int row);
+    void ShowAlarmCount(int row, const QString& count);
+};

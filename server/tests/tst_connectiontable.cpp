@@ -1,0 +1,135 @@
+#include "connectiontable.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+class tst_ConnectionTable : public QObject
+{
+    Q_OBJECT
+private slots:
+    void portFromText_data();
+    void portFromText();
+    void acceptedSocketProbesItsPeer();
+    void lostPeerFreesItsSlotOnce_data();
+    void lostPeerFreesItsSlotOnce();
+};
+
+void tst_ConnectionTable::portFromText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("port"); // -1: no port, the failure path
+    QTest::newRow("default") << QStringLiteral("50000") << 50000;
+    QTest::newRow("blanks around") << QStringLiteral("  8080 ") << 8080;
+    QTest::newRow("zero") << QStringLiteral("0") << 0;
+    QTest::newRow("highest") << QStringLiteral("65535") << 65535;
+    QTest::newRow("leading zeros") << QStringLiteral("00080") << 80;
+    QTest::newRow("above range") << QStringLiteral("70000") << -1;
+    QTest::newRow("just above range") << QStringLiteral("65536") << -1;
+    QTest::newRow("letters") << QStringLiteral("abc") << -1;
+    QTest::newRow("number then letters") << QStringLiteral("500ab") << -1;
+    QTest::newRow("negative") << QStringLiteral("-1") << -1;
+    QTest::newRow("fraction") << QStringLiteral("500.5") << -1;
+    QTest::newRow("empty") << QString() << -1;
+    QTest::newRow("blanks only") << QStringLiteral("   ") << -1;
+    QTest::newRow("huge") << QStringLiteral("99999999999999999999") << -1;
+}
+
+void tst_ConnectionTable::portFromText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, port);
+    const std::optional<quint16> result = ConnectionTable::PortFromText(text);
+    if (port < 0) {
+        QVERIFY(!result.has_value());
+    } else {
+        QVERIFY(result.has_value());
+        QCOMPARE(int(*result), port);
+    }
+}
+
+namespace {
+quint16 freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+int tcpOption(QTcpSocket* socket, int option)
+{
+    int value = -1;
+    socklen_t size = sizeof value;
+    ::getsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, option, &value, &size);
+    return value;
+}
+} // namespace
+
+void tst_ConnectionTable::acceptedSocketProbesItsPeer()
+{
+    ConnectionTable table;
+    table.CreateSlotSockets();
+    QVERIFY(table.Listen(freePort()));
+    QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
+    QVERIFY(accepted.isValid());
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, table.listeningPort());
+    QTRY_COMPARE(accepted.count(), 1);
+    QTcpSocket* slot = table.Winsock_Svr(1);
+    QCOMPARE(slot->state(), QAbstractSocket::ConnectedState);
+    // A terminal that lost power must free its slot without any traffic from it.
+    QCOMPARE(slot->socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
+    QCOMPARE(tcpOption(slot, TCP_KEEPIDLE), 10);
+    QCOMPARE(tcpOption(slot, TCP_KEEPINTVL), 5);
+    QCOMPARE(tcpOption(slot, TCP_KEEPCNT), 3);
+    QCOMPARE(tcpOption(slot, TCP_NODELAY), 1);
+}
+
+void tst_ConnectionTable::lostPeerFreesItsSlotOnce_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("peer closes") << false;
+    QTest::newRow("peer resets") << true;
+}
+
+void tst_ConnectionTable::lostPeerFreesItsSlotOnce()
+{
+    QFETCH(bool, reset);
+    ConnectionTable table;
+    table.CreateSlotSockets();
+    QVERIFY(table.Listen(freePort()));
+    QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
+    QSignalSpy freed(&table, &ConnectionTable::slotFreed);
+    QSignalSpy lines(&table, &ConnectionTable::logLine);
+    QVERIFY(accepted.isValid() && freed.isValid() && lines.isValid());
+
+    auto client = std::make_unique<QTcpSocket>();
+    client->connectToHost(QHostAddress::LocalHost, table.listeningPort());
+    QTRY_COMPARE(accepted.count(), 1);
+    QTRY_COMPARE(client->state(), QAbstractSocket::ConnectedState);
+    lines.clear();
+    if (reset) {
+        // Linger 0: the close sends RST, which the slot sees as an error.
+        const linger hard{1, 0};
+        ::setsockopt(int(client->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    }
+    client->abort();
+
+    QTRY_COMPARE(freed.count(), 1);
+    QCOMPARE(freed.at(0).at(0).toInt(), 1);
+    QCOMPARE(table.Winsock_Svr(1)->state(), QAbstractSocket::UnconnectedState);
+    // Qt follows the error with a close; neither may free the slot a second time.
+    QTest::qWait(100);
+    QCOMPARE(freed.count(), 1);
+    QCOMPARE(lines.count(), 1);
+    QCOMPARE(lines.at(0).at(0).toString(), QStringLiteral("◆终端设备[127.0.0.1]成功关闭。"));
+}
+
+QTEST_GUILESS_MAIN(tst_ConnectionTable)
+#include "tst_connectiontable.moc"

@@ -1,0 +1,662 @@
+#include "activitylog.h"
+#include "adapterpanel.h"
+#include "alarmpanel.h"
+#include "fakeadaptersource.h"
+#include "fakeprocessexit.h"
+#include "faketraybackend.h"
+#include "scriptedmessageboxes.h"
+#include "serverwindow.h"
+#include "terminalgrid.h"
+#include "trayicon.h"
+#include "xpcontainer.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+using Box = ScriptedMessageBoxes::Box;
+using Icon = MessageBoxes::Icon;
+using Buttons = MessageBoxes::Buttons;
+using Answer = MessageBoxes::Answer;
+
+namespace {
+const QString ADAPTER_IP = QStringLiteral("192.168.1.10");
+
+const AdapterRecord ADAPTER{QStringLiteral("eth0"), ADAPTER_IP, QStringLiteral("255.255.255.0"),
+                            QStringLiteral("192.168.1.1")};
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::AnyIPv4, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+// A window after start-up, with scripted boxes and a fake exit.
+struct Server
+{
+    ScriptedMessageBoxes boxes;
+    FakeProcessExit exit;
+    FakeAdapterSource adapters;
+    FakeTrayBackend trayBackend;
+    ServerWindow window{adapters, &trayBackend};
+
+    Server()
+    {
+        adapters.setRecords({ADAPTER});
+        window.Form_Load(false);
+        window.show();
+    }
+
+    QStringList logLines()
+    {
+        return window.log().text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+    QString cell(int row, int column) { return window.Grid_Mach()->cellText(row, column); }
+    QStringList row(int r)
+    {
+        QStringList cells;
+        for (int c = 0; c < TerminalGrid::COLUMN_COUNT; ++c)
+            cells << cell(r, c);
+        return cells;
+    }
+    QString shownIp() { return window.adapters().Txt_NIC_IP()->text().trimmed(); }
+    // Exactly one tray icon, with the picture of the state.
+    bool trayShows(int state)
+    {
+        const QSize size(16, 16);
+        return trayBackend.iconsShown() == 1 &&
+               trayBackend.currentIcon().pixmap(size).toImage() ==
+                   TrayIcon::stateIcon(Program::Server, state).pixmap(size).toImage();
+    }
+
+    bool listen()
+    {
+        const quint16 port = freePort();
+        window.Txt_NIC_Port()->setText(QString::number(port));
+        window.Cmd_NIC_Listen()->click();
+        return window.connections().isListening() && window.connections().listeningPort() == port;
+    }
+    quint16 port() { return window.connections().listeningPort(); }
+
+    void clickRow(int row)
+    {
+        TerminalGrid* grid = window.Grid_Mach();
+        const QRect cellRect = grid->visualItemRect(grid->item(row, TerminalGrid::ADDRESS));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellRect.center());
+    }
+};
+
+// A terminal stand-in on loopback.
+std::unique_ptr<QTcpSocket> connectClient(quint16 port)
+{
+    auto client = std::make_unique<QTcpSocket>();
+    client->connectToHost(QHostAddress::LocalHost, port);
+    return client;
+}
+} // namespace
+
+class tst_ServerWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startsIdleWithGridAndHiddenPanel();
+    void startsWithoutAdapterButCannotListen();
+    void regionsStandAtTheirPlaces_data();
+    void regionsStandAtTheirPlaces();
+    void secondCopyIsRefusedAndEnds();
+    void listeningStartsWithLineAndGreenTray();
+    void listeningFails_data();
+    void listeningFails();
+    void terminalsTakeTheLowestFreeSlot();
+    void eleventhTerminalIsClosedAndTableUnchanged();
+    void announcementFillsAlarmCount_data();
+    void announcementFillsAlarmCount();
+    void gridClickRules_data();
+    void gridClickRules();
+    void commandPressSendsFrameToPickedTerminal();
+    void commandPressAfterDisconnectDoesNothing();
+    void commandPressNeverReachesTerminalThatTookThePickedSlot();
+    void stopKeepsRowsAndClosesTerminals();
+    void closeRequest_data();
+    void closeRequest();
+};
+
+void tst_ServerWindow::startsIdleWithGridAndHiddenPanel()
+{
+    Server s;
+    QCOMPARE(s.window.windowTitle(), QStringLiteral("QuillonV1.0"));
+    QCOMPARE(s.window.Cmd_NIC_Listen()->text(), QStringLiteral("开始侦听"));
+    QCOMPARE(s.window.Txt_NIC_Port()->text(), QStringLiteral("50000"));
+    QVERIFY(!s.window.connections().isListening());
+    QCOMPARE(s.window.Grid_Mach()->rowCount(), 11);
+    QCOMPARE(s.window.Grid_Mach()->columnCount(), 5);
+    QCOMPARE(s.row(0), (QStringList{QStringLiteral("序号"), QStringLiteral("联接时间"),
+                                    QStringLiteral("终端IP"), QStringLiteral("端口"),
+                                    QStringLiteral("报警器个数")}));
+    for (int r = 1; r <= 10; ++r)
+        QCOMPARE(s.row(r), (QStringList{QString::number(r), {}, {}, {}, {}}));
+    const QList<int> widths{33, 120, 80, 40, 80};
+    for (int c = 0; c < 5; ++c)
+        QCOMPARE(s.window.Grid_Mach()->columnWidth(c), widths[c]);
+    for (int i = 1; i <= 10; ++i) {
+        QVERIFY(s.window.connections().Winsock_Svr(i));
+        QCOMPARE(s.window.connections().Winsock_Svr(i)->state(), QAbstractSocket::UnconnectedState);
+    }
+    QVERIFY(s.window.alarms().Fram_SG1()->isHidden());
+    QCOMPARE(s.window.alarms().Txt_Sock_Num()->text(), QStringLiteral("0"));
+    QCOMPARE(s.window.alarms().Cmd_Sg_Num()->text(), QStringLiteral("1"));
+    QVERIFY(s.window.alarms().Txt_Sock_Num()->isHidden());
+    QVERIFY(s.window.alarms().Cmd_Sg_Num()->isHidden());
+    for (int b = 0; b < 6; ++b)
+        QCOMPARE(s.window.alarms().Com_Sg_Send(b)->text(), AlarmCommands()[size_t(b)].caption);
+    QVERIFY(s.trayShows(1));
+    QCOMPARE(s.trayBackend.currentTip(), ApplicationTitle(Program::Server));
+    QCOMPARE(s.shownIp(), ADAPTER_IP);
+    QCOMPARE(s.logLines(), QStringList{QStringLiteral("◆网卡选择eth0")});
+    QVERIFY(s.window.Cmd_NIC_Listen()->isEnabled());
+    QVERIFY(s.boxes.boxes().isEmpty());
+    QVERIFY(!s.window.windowIcon().isNull());
+}
+
+void tst_ServerWindow::startsWithoutAdapterButCannotListen()
+{
+    ScriptedMessageBoxes boxes;
+    FakeProcessExit exit;
+    FakeAdapterSource adapters;
+    FakeTrayBackend trayBackend;
+    ServerWindow window(adapters, &trayBackend);
+    QVERIFY(window.Form_Load(false));
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes().at(0).text,
+             QStringLiteral(" 未找到可用的网卡，请检查网卡口是否正常工作？ "));
+    QVERIFY(!window.Cmd_NIC_Listen()->isEnabled());
+    // The rest of the start-up still ran.
+    QCOMPARE(window.Grid_Mach()->rowCount(), 11);
+    QVERIFY(window.connections().Winsock_Svr(10));
+    QCOMPARE(trayBackend.iconsShown(), 1);
+    QVERIFY(!exit.exited());
+}
+
+void tst_ServerWindow::regionsStandAtTheirPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption"); // a panel's caption or a button's text
+    QTest::addColumn<QRect>("place");     // in the parent
+    QTest::newRow("connections") << QStringLiteral("Frm_Work_1") << QStringLiteral("设备连接情况")
+                                 << QRect(8, 8, 385, 217);
+    QTest::newRow("log") << QStringLiteral("XPContainer3") << QStringLiteral("操作提示")
+                         << QRect(8, 232, 385, 201);
+    QTest::newRow("settings") << QStringLiteral("XPContainer1")
+                              << QStringLiteral("服务器运行参数设定") << QRect(400, 8, 345, 161);
+    QTest::newRow("alarms") << QStringLiteral("XPContainer2") << QStringLiteral("报警器操作")
+                            << QRect(400, 176, 345, 257);
+    QTest::newRow("exit") << QStringLiteral("Cmd_Exit") << QStringLiteral("关闭系统")
+                          << QRect(656, 440, 89, 33);
+    QTest::newRow("grid") << QStringLiteral("Grid_Mach") << QString() << QRect(8, 32, 369, 177);
+    QTest::newRow("listen") << QStringLiteral("Cmd_NIC_Listen") << QStringLiteral("开始侦听")
+                            << QRect(264, 120, 73, 32);
+    QTest::newRow("port") << QStringLiteral("Txt_NIC_Port") << QString() << QRect(264, 80, 73, 25);
+    QTest::newRow("SG1") << QStringLiteral("Fram_SG1") << QString() << QRect(8, 32, 329, 217);
+    QTest::newRow("SG2") << QStringLiteral("Fram_SG2") << QStringLiteral("报警器编号选择")
+                         << QRect(8, 48, 313, 65);
+    QTest::newRow("unit 1") << QStringLiteral("Opt_Sg_Num_1") << QStringLiteral("1")
+                            << QRect(8, 32, 33, 25);
+    QTest::newRow("unit 8") << QStringLiteral("Opt_Sg_Num_8") << QStringLiteral("8")
+                            << QRect(272, 32, 33, 25);
+    QTest::newRow("command 0") << QStringLiteral("Com_Sg_Send_0") << QStringLiteral("声音1+闪光")
+                               << QRect(24, 128, 73, 33);
+    QTest::newRow("command 1") << QStringLiteral("Com_Sg_Send_1") << QStringLiteral("声音2+闪光")
+                               << QRect(24, 168, 73, 33);
+    QTest::newRow("command 4") << QStringLiteral("Com_Sg_Send_4") << QStringLiteral("闪光")
+                               << QRect(232, 128, 73, 33);
+    QTest::newRow("command 5") << QStringLiteral("Com_Sg_Send_5") << QStringLiteral("全关闭")
+                               << QRect(232, 168, 73, 33);
+}
+
+void tst_ServerWindow::regionsStandAtTheirPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, place);
+    Server s;
+    auto* widget = s.window.findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), place);
+    if (auto* panel = qobject_cast<XPContainer*>(widget))
+        QCOMPARE(panel->Caption(), caption);
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        QCOMPARE(button->text(), caption);
+}
+
+void tst_ServerWindow::secondCopyIsRefusedAndEnds()
+{
+    ScriptedMessageBoxes boxes;
+    FakeProcessExit exit;
+    FakeAdapterSource adapters;
+    adapters.setRecords({ADAPTER});
+    FakeTrayBackend trayBackend;
+    ServerWindow window(adapters, &trayBackend);
+    QVERIFY(!window.Form_Load(true));
+    QCOMPARE(boxes.boxes().size(), 1);
+    const Box box = boxes.boxes().at(0);
+    QCOMPARE(box.text, QStringLiteral("服务器端软件已运行！"));
+    QCOMPARE(box.title, QStringLiteral("出错提示"));
+    QCOMPARE(box.icon, Icon::Stop);
+    QCOMPARE(box.buttons, Buttons::Ok);
+    QVERIFY(exit.exited());
+    // Nothing else of the start-up ran.
+    QCOMPARE(trayBackend.iconsShown(), 0);
+    QVERIFY(window.log().text().isEmpty());
+    QCOMPARE(window.Grid_Mach()->rowCount(), 0);
+    QVERIFY(!window.connections().Winsock_Svr(1));
+}
+
+void tst_ServerWindow::listeningStartsWithLineAndGreenTray()
+{
+    Server s;
+    QVERIFY(s.listen());
+    const QString line = QStringLiteral("◆设备[") + ADAPTER_IP + QStringLiteral("：") +
+                         QString::number(s.port()) + QStringLiteral("]开始侦听");
+    QCOMPARE(s.logLines().last(), line);
+    QCOMPARE(s.window.Cmd_NIC_Listen()->text(), QStringLiteral("停止侦听"));
+    QVERIFY(!s.window.Txt_NIC_Port()->isEnabled());
+    QVERIFY(!s.window.adapters().Cmd_NIC_Fresh()->isEnabled());
+    QVERIFY(!s.window.adapters().Combo_NIC_Select()->isEnabled());
+    QVERIFY(s.trayShows(2));
+    QCOMPARE(s.trayBackend.currentTip(), TrayIcon::versionTip(Program::Server));
+    QVERIFY(s.boxes.boxes().isEmpty());
+
+    auto client = connectClient(s.port());
+    QTRY_COMPARE(client->state(), QAbstractSocket::ConnectedState);
+}
+
+void tst_ServerWindow::listeningFails_data()
+{
+    QTest::addColumn<QString>("portText"); // empty: a port another program holds
+    QTest::newRow("port in use") << QString();
+    QTest::newRow("not a number") << QStringLiteral("abc");
+    QTest::newRow("above 65535") << QStringLiteral("70000");
+}
+
+void tst_ServerWindow::listeningFails()
+{
+    QFETCH(QString, portText);
+    Server s;
+    QTcpServer holder;
+    if (portText.isEmpty()) {
+        QVERIFY(holder.listen(QHostAddress::AnyIPv4, 0));
+        portText = QString::number(holder.serverPort());
+    }
+    s.window.Txt_NIC_Port()->setText(portText);
+    s.window.Cmd_NIC_Listen()->click();
+
+    QCOMPARE(s.boxes.boxes().size(), 1);
+    const Box box = s.boxes.boxes().at(0);
+    QCOMPARE(box.text, QStringLiteral("    网络端口号打开失败！   "));
+    QCOMPARE(box.title, QStringLiteral("错误提示"));
+    QCOMPARE(box.icon, Icon::Stop);
+    QCOMPARE(box.buttons, Buttons::Ok);
+    QCOMPARE(s.logLines().last(), QStringLiteral("◆设备的网络端口号打开失败"));
+    QVERIFY(!s.window.log().text().contains(QStringLiteral("开始侦听")));
+    QCOMPARE(s.window.Cmd_NIC_Listen()->text(), QStringLiteral("开始侦听"));
+    QVERIFY(s.window.Txt_NIC_Port()->isEnabled());
+    QVERIFY(s.window.adapters().Cmd_NIC_Fresh()->isEnabled());
+    QVERIFY(s.window.adapters().Combo_NIC_Select()->isEnabled());
+    QVERIFY(!s.window.connections().isListening());
+    QVERIFY(s.trayShows(1));
+    QCOMPARE(s.trayBackend.currentTip(), TrayIcon::versionTip(Program::Server));
+
+    // The server stays usable: a good port listens next time.
+    QVERIFY(s.listen());
+}
+
+void tst_ServerWindow::terminalsTakeTheLowestFreeSlot()
+{
+    Server s;
+    QVERIFY(s.listen());
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int slot = 1; slot <= 3; ++slot) {
+        clients.push_back(connectClient(s.port()));
+        QTRY_COMPARE(s.cell(slot, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
+        QTRY_COMPARE(clients.back()->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(s.cell(slot, TerminalGrid::PORT), QString::number(clients.back()->localPort()));
+        QVERIFY(!s.cell(slot, TerminalGrid::CONNECTED_AT).isEmpty());
+        QCOMPARE(s.window.Grid_Mach()->currentRow(), slot);
+        QCOMPARE(s.logLines().last(), QStringLiteral("◆终端设备[127.0.0.1]请求联接......"));
+    }
+    const QStringList row1 = s.row(1);
+    const QStringList row3 = s.row(3);
+
+    clients[1]->disconnectFromHost();
+    QTRY_COMPARE(s.row(2), (QStringList{QStringLiteral("2"), {}, {}, {}, {}}));
+    QCOMPARE(s.logLines().last(), QStringLiteral("◆终端设备[127.0.0.1]成功关闭。"));
+    QCOMPARE(s.row(1), row1);
+    QCOMPARE(s.row(3), row3);
+
+    auto next = connectClient(s.port());
+    QTRY_COMPARE(s.cell(2, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
+    QTRY_COMPARE(next->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(s.cell(2, TerminalGrid::PORT), QString::number(next->localPort()));
+    QCOMPARE(s.cell(4, TerminalGrid::ADDRESS), QString());
+}
+
+void tst_ServerWindow::eleventhTerminalIsClosedAndTableUnchanged()
+{
+    Server s;
+    QVERIFY(s.listen());
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int slot = 1; slot <= 10; ++slot) {
+        clients.push_back(connectClient(s.port()));
+        QTRY_COMPARE(s.cell(slot, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
+    }
+    QStringList before;
+    for (int r = 0; r <= 10; ++r)
+        before << s.row(r);
+    const QString logBefore = s.window.log().text();
+
+    auto eleventh = connectClient(s.port());
+    QSignalSpy closed(eleventh.get(), &QTcpSocket::disconnected);
+    QVERIFY(closed.isValid());
+    QTRY_COMPARE(closed.count(), 1);
+
+    QStringList after;
+    for (int r = 0; r <= 10; ++r)
+        after << s.row(r);
+    QCOMPARE(after, before);
+    QCOMPARE(s.window.log().text(), logBefore);
+    for (const auto& client : clients)
+        QCOMPARE(client->state(), QAbstractSocket::ConnectedState);
+}
+
+void tst_ServerWindow::announcementFillsAlarmCount_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("count"); // empty: nothing changes
+    QTest::newRow("announcement of 3") << QByteArray::fromHex("FA010103") << QStringLiteral("3");
+    QTest::newRow("announcement of 0") << QByteArray::fromHex("FA010100") << QStringLiteral("0");
+    QTest::newRow("five bytes") << QByteArray::fromHex("FA01010300") << QString();
+    QTest::newRow("not an announcement") << QByteArray::fromHex("FA010203") << QString();
+}
+
+void tst_ServerWindow::announcementFillsAlarmCount()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, count);
+    Server s;
+    QVERIFY(s.listen());
+    auto first = connectClient(s.port());
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
+    auto second = connectClient(s.port());
+    QTRY_COMPARE(s.cell(2, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
+    QTRY_COMPARE(second->state(), QAbstractSocket::ConnectedState);
+    const QString logBefore = s.window.log().text();
+    const QStringList row2 = s.row(2);
+
+    second->write(bytes);
+    const QString hex = QString::fromLatin1(bytes.toHex().toUpper());
+    QTRY_COMPARE(s.window.connections().Rcv_Str(2), hex);
+    if (count.isEmpty()) {
+        QCOMPARE(s.row(2), row2);
+        QCOMPARE(s.window.log().text(), logBefore);
+    } else {
+        QCOMPARE(s.cell(2, TerminalGrid::ALARM_COUNT), count);
+        QCOMPARE(s.logLines().last(),
+                 QStringLiteral("→收到【") + hex + QStringLiteral("】报警器个数信息"));
+    }
+    QCOMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QString());
+}
+
+void tst_ServerWindow::gridClickRules_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("address"); // written into the row before the click
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("units"); // unit buttons offered when shown
+    QTest::newRow("header row") << 0 << QString() << QString() << false << 0;
+    QTest::newRow("free row") << 3 << QString() << QString() << false << 0;
+    QTest::newRow("no count") << 3 << QStringLiteral("10.0.0.3") << QString() << false << 0;
+    QTest::newRow("count 0") << 3 << QStringLiteral("10.0.0.3") << QStringLiteral("0") << false
+                             << 0;
+    QTest::newRow("count 3") << 3 << QStringLiteral("10.0.0.3") << QStringLiteral("3") << true << 3;
+    QTest::newRow("count 9") << 3 << QStringLiteral("10.0.0.3") << QStringLiteral("9") << true << 8;
+}
+
+void tst_ServerWindow::gridClickRules()
+{
+    QFETCH(int, row);
+    QFETCH(QString, address);
+    QFETCH(QString, count);
+    QFETCH(bool, shown);
+    QFETCH(int, units);
+    Server s;
+    TerminalGrid* grid = s.window.Grid_Mach();
+    AlarmPanel& panel = s.window.alarms();
+    // Before: row 5 picked, unit 5 chosen, so that every change below shows.
+    grid->setCellText(5, TerminalGrid::ADDRESS, QStringLiteral("10.0.0.5"));
+    grid->setCellText(5, TerminalGrid::ALARM_COUNT, QStringLiteral("8"));
+    s.clickRow(5);
+    QVERIFY(!panel.Fram_SG1()->isHidden());
+    QTest::mouseClick(panel.Opt_Sg_Num(5), Qt::LeftButton);
+    QCOMPARE(panel.Cmd_Sg_Num()->text(), QStringLiteral("5"));
+    QCOMPARE(panel.Txt_Sock_Num()->text(), QStringLiteral("5"));
+
+    if (row > 0) {
+        grid->setCellText(row, TerminalGrid::ADDRESS, address);
+        grid->setCellText(row, TerminalGrid::ALARM_COUNT, count);
+    }
+    s.clickRow(row);
+
+    QCOMPARE(!panel.Fram_SG1()->isHidden(), shown);
+    if (!address.isEmpty()) {
+        QCOMPARE(panel.Txt_Zd_IP()->text(), address);
+        QCOMPARE(panel.Txt_Zd_Num()->text(), count);
+    }
+    if (!shown) {
+        QCOMPARE(panel.Txt_Sock_Num()->text(), QStringLiteral("5"));
+        return;
+    }
+    QCOMPARE(panel.Txt_Sock_Num()->text(), QString::number(row));
+    for (int unit = 1; unit <= 8; ++unit)
+        QCOMPARE(!panel.Opt_Sg_Num(unit)->isHidden(), unit <= units);
+    QVERIFY(panel.Opt_Sg_Num(1)->isChecked());
+    QCOMPARE(panel.Cmd_Sg_Num()->text(), QStringLiteral("1"));
+}
+
+void tst_ServerWindow::commandPressSendsFrameToPickedTerminal()
+{
+    Server s;
+    QVERIFY(s.listen());
+    auto first = connectClient(s.port());
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
+    auto second = connectClient(s.port());
+    QTRY_COMPARE(s.cell(2, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
+    QTRY_COMPARE(second->state(), QAbstractSocket::ConnectedState);
+    second->write(QByteArray::fromHex("FA010103"));
+    QTRY_COMPARE(s.cell(2, TerminalGrid::ALARM_COUNT), QStringLiteral("3"));
+
+    s.clickRow(2);
+    AlarmPanel& panel = s.window.alarms();
+    QVERIFY(!panel.Fram_SG1()->isHidden());
+    QTest::mouseClick(panel.Opt_Sg_Num(2), Qt::LeftButton);
+    QCOMPARE(panel.Com_Sg_Send(5)->text(), QStringLiteral("全关闭"));
+    QTest::mouseClick(panel.Com_Sg_Send(5), Qt::LeftButton);
+
+    const QByteArray expected = QByteArray::fromHex("FA01020110001A0001000FD8");
+    QTRY_COMPARE(second->bytesAvailable(), qint64(expected.size()));
+    QCOMPARE(second->readAll(), expected);
+    QCOMPARE(s.logLines().last(), QStringLiteral("←发送【FA01020110001A0001000FD8】指令"));
+    QTest::qWait(50);
+    QCOMPARE(first->bytesAvailable(), qint64(0));
+    QCOMPARE(second->bytesAvailable(), qint64(0));
+}
+
+void tst_ServerWindow::commandPressAfterDisconnectDoesNothing()
+{
+    Server s;
+    QVERIFY(s.listen());
+    auto terminal = connectClient(s.port());
+    QTRY_COMPARE(terminal->state(), QAbstractSocket::ConnectedState);
+    terminal->write(QByteArray::fromHex("FA010102"));
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("2"));
+    s.clickRow(1);
+    AlarmPanel& panel = s.window.alarms();
+    QVERIFY(!panel.Fram_SG1()->isHidden());
+
+    terminal->disconnectFromHost();
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ADDRESS), QString());
+    // The panel is not told: it still shows the terminal.
+    QVERIFY(!panel.Fram_SG1()->isHidden());
+    QCOMPARE(panel.Txt_Zd_IP()->text(), QStringLiteral("127.0.0.1"));
+    const QString logBefore = s.window.log().text();
+    QTest::mouseClick(panel.Com_Sg_Send(0), Qt::LeftButton);
+    QCOMPARE(s.window.log().text(), logBefore);
+    QCOMPARE(s.window.connections().Winsock_Svr(1)->bytesToWrite(), qint64(0));
+}
+
+void tst_ServerWindow::commandPressNeverReachesTerminalThatTookThePickedSlot()
+{
+    Server s;
+    QVERIFY(s.listen());
+    auto first = connectClient(s.port());
+    QTRY_COMPARE(first->state(), QAbstractSocket::ConnectedState);
+    first->write(QByteArray::fromHex("FA010102"));
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("2"));
+    s.clickRow(1);
+    AlarmPanel& panel = s.window.alarms();
+    QVERIFY(!panel.Fram_SG1()->isHidden());
+
+    first->disconnectFromHost();
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ADDRESS), QString());
+    auto second = connectClient(s.port());
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
+    QTRY_COMPARE(second->state(), QAbstractSocket::ConnectedState);
+
+    // The panel still shows the first terminal: its command must not go to the second one.
+    const QString logBefore = s.window.log().text();
+    QTest::mouseClick(panel.Com_Sg_Send(5), Qt::LeftButton);
+    QCOMPARE(s.window.log().text(), logBefore);
+    QTest::qWait(100);
+    QCOMPARE(second->bytesAvailable(), qint64(0));
+
+    // Picking the row again picks the second terminal.
+    second->write(QByteArray::fromHex("FA010102"));
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("2"));
+    s.clickRow(1);
+    QTest::mouseClick(panel.Com_Sg_Send(5), Qt::LeftButton);
+    QTRY_COMPARE(second->bytesAvailable(), qint64(12));
+    QCOMPARE(second->readAll(), QByteArray::fromHex("FA01010110001A0001000FD8"));
+}
+
+void tst_ServerWindow::stopKeepsRowsAndClosesTerminals()
+{
+    Server s;
+    QVERIFY(s.listen());
+    auto first = connectClient(s.port());
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
+    auto second = connectClient(s.port());
+    QTRY_COMPARE(s.cell(2, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
+    QTRY_COMPARE(second->state(), QAbstractSocket::ConnectedState);
+    first->write(QByteArray::fromHex("FA010104"));
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("4"));
+    const QStringList row1 = s.row(1);
+    const QStringList row2 = s.row(2);
+    const QString port = QString::number(s.port());
+    QSignalSpy firstClosed(first.get(), &QTcpSocket::disconnected);
+    QSignalSpy secondClosed(second.get(), &QTcpSocket::disconnected);
+    QVERIFY(firstClosed.isValid() && secondClosed.isValid());
+
+    s.window.Cmd_NIC_Listen()->click();
+
+    QCOMPARE(s.logLines().last(), QStringLiteral("◆设备的[") + ADAPTER_IP + QStringLiteral("：") +
+                                      port + QStringLiteral("]端口已经成功关闭"));
+    QCOMPARE(s.window.Cmd_NIC_Listen()->text(), QStringLiteral("开始侦听"));
+    QVERIFY(s.window.Txt_NIC_Port()->isEnabled());
+    QVERIFY(s.window.adapters().Cmd_NIC_Fresh()->isEnabled());
+    QVERIFY(s.window.adapters().Combo_NIC_Select()->isEnabled());
+    QVERIFY(s.trayShows(1));
+    QVERIFY(!s.window.connections().isListening());
+    QTRY_COMPARE(firstClosed.count(), 1);
+    QTRY_COMPARE(secondClosed.count(), 1);
+    // The own close raises no close event: rows stay, nothing more is logged.
+    QTest::qWait(50);
+    QCOMPARE(s.row(1), row1);
+    QCOMPARE(s.row(2), row2);
+    QVERIFY(!s.window.log().text().contains(QStringLiteral("成功关闭。")));
+
+    // Listening again: a new terminal takes slot 1 and shows the old count until it announces.
+    s.window.Txt_NIC_Port()->setText(port);
+    s.window.Cmd_NIC_Listen()->click();
+    QVERIFY(s.window.connections().isListening());
+    auto third = connectClient(s.port());
+    QTRY_COMPARE(third->state(), QAbstractSocket::ConnectedState);
+    QTRY_COMPARE(s.cell(1, TerminalGrid::PORT), QString::number(third->localPort()));
+    QCOMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("4"));
+    QCOMPARE(s.row(2), row2);
+}
+
+void tst_ServerWindow::closeRequest_data()
+{
+    QTest::addColumn<bool>("exitButton");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("close box, No") << false << int(Answer::No);
+    QTest::newRow("exit button, No") << true << int(Answer::No);
+    QTest::newRow("close box, Yes") << false << int(Answer::Yes);
+    QTest::newRow("exit button, Yes") << true << int(Answer::Yes);
+}
+
+void tst_ServerWindow::closeRequest()
+{
+    QFETCH(bool, exitButton);
+    QFETCH(int, answer);
+    const bool yes = Answer(answer) == Answer::Yes;
+    Server s;
+    QVERIFY(s.listen());
+    auto terminal = connectClient(s.port());
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
+    QTRY_COMPARE(terminal->state(), QAbstractSocket::ConnectedState);
+    QSignalSpy closed(terminal.get(), &QTcpSocket::disconnected);
+    QVERIFY(closed.isValid());
+    const QString logBefore = s.window.log().text();
+
+    s.boxes.queue(Answer(answer));
+    if (exitButton)
+        QTest::mouseClick(s.window.Cmd_Exit(), Qt::LeftButton);
+    else
+        s.window.close();
+
+    QCOMPARE(s.boxes.boxes().size(), 1);
+    const Box box = s.boxes.boxes().at(0);
+    QCOMPARE(box.text, QStringLiteral("    是否关闭本系统？   "));
+    QCOMPARE(box.title, QStringLiteral("系统提示"));
+    QCOMPARE(box.icon, Icon::Question);
+    QCOMPARE(box.buttons, Buttons::YesNo);
+    QCOMPARE(s.window.isVisible(), !yes);
+    QCOMPARE(s.window.connections().isListening(), !yes);
+    QCOMPARE(s.trayBackend.iconsShown(), yes ? 0 : 1);
+    if (yes) {
+        QTRY_COMPARE(closed.count(), 1);
+        for (int i = 1; i <= 10; ++i)
+            QCOMPARE(s.window.connections().Winsock_Svr(i)->state(),
+                     QAbstractSocket::UnconnectedState);
+    } else {
+        QTest::qWait(50);
+        QCOMPARE(closed.count(), 0);
+        QCOMPARE(s.window.connections().Winsock_Svr(1)->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(s.window.Cmd_NIC_Listen()->text(), QStringLiteral("停止侦听"));
+    }
+    QCOMPARE(s.window.log().text(), logBefore);
+    QVERIFY(!s.exit.exited());
+}
+
+QTEST_MAIN(tst_ServerWindow)
+#include "tst_serverwindow.moc"
