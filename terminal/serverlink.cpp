@@ -94,11 +94,6 @@ void ServerLink::setLockedWhileOn(const QList<QWidget*>& controls)
         m_lockedWhileOn.append(control);
 }
 
-bool ServerLink::isOn() const
-{
-    return m_connect->text() == CONNECT_ON;
-}
-
 QString ServerLink::address() const
 {
     return m_serverIp->Address();

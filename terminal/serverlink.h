@@ -54,7 +54,6 @@ public:
     // The program's own close of the socket: no close event follows.
     void CloseSocket();
 
-    bool isOn() const;
     ipBox* Server_IP() const { return m_serverIp; }
     QLineEdit* Server_Port() const { return m_serverPort; }
     QPushButton* Cmd_NIC_Connect() const { return m_connect; }
