@@ -330,6 +330,18 @@ void tst_ServerLink::errorEventRestartsWithoutDisturbingATimer()
     l.link.Winsock_Svr_Error();
     QVERIFY(l.link.Tmr_Net_Connect().remainingTime() <= before);
     QVERIFY(l.rows.Tmr_Com_Round().remainingTime() <= remaining);
+
+    // The connect step closes the old connection itself, which reports no close.
+    const int afterErrors = l.b.logLines().size();
+    l.link.Tmr_Net_Connect_Timer();
+    l.link.Tmr_Net_Connect_Timer();
+    QTRY_COMPARE(l.peer->state(), QAbstractSocket::UnconnectedState);
+    QTRY_VERIFY(l.server.hasPendingConnections());
+    QTRY_COMPARE(l.link.Winsock_Svr().state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(l.b.logLinesFrom(afterErrors),
+             QStringList({QStringLiteral("◆对方IP【127.0.0.1】正常！"),
+                          QStringLiteral("◆尝试打开IP【127.0.0.1:") + l.link.Server_Port()->text() +
+                              QStringLiteral("】端口……")}));
 }
 
 void tst_ServerLink::switchingOffClosesEverythingQuietly()
