@@ -6,39 +6,14 @@
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
 #include "faketraybackend.h"
+#include "saveini.h"
 #include "scriptedmessageboxes.h"
 #include "singleinstance.h"
 #include "terminalwindow.h"
 
-#include <QByteArray>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <array>
 #include <memory>
-
-// The text of a "Save.ini" for a test, written as the program expects it: GBK with CR LF.
-struct SaveIni
-{
-    static constexpr int ROWS = 8;
-
-    QString softname = QStringLiteral("测试终端");
-    QString developer = QStringLiteral("技术支持：测试组");
-    QString serverIp = QStringLiteral("127.0.0.1");
-    QString serverPort = QStringLiteral("50000");
-    std::array<QString, ROWS> enabled = {
-        QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
-        QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
-    std::array<QString, ROWS> comNum = {
-        QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-        QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")};
-    std::array<QString, ROWS> comBps = {QStringLiteral("9600"), QStringLiteral("9600"),
-                                        QStringLiteral("9600"), QStringLiteral("9600"),
-                                        QStringLiteral("9600"), QStringLiteral("9600"),
-                                        QStringLiteral("9600"), QStringLiteral("38400")};
-
-    QStringList lines() const;
-    QByteArray bytes() const;
-};
 
 // A terminal window on fakes, with its program directory in a temporary directory.
 class TerminalBench
@@ -71,6 +46,3 @@ public:
     SingleInstance instance;
     std::unique_ptr<TerminalWindow> window;
 };
-
-// Decodes "Save.ini" bytes into their lines (CR LF separated).
-QStringList IniLines(const QByteArray& bytes);
