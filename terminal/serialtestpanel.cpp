@@ -1,6 +1,6 @@
 #include "serialtestpanel.h"
-
 #include "activitylog.h"
+#include "commandbuttons.h"
 #include "leadingnumber.h"
 #include "panelinstance.h"
 #include "serialportmanager.h"
@@ -26,8 +26,7 @@ const QRect RECEIVE_LABEL_RECT(16, 64, 32, 17);
 const QRect REV_DATA_RECT(48, 56, 257, 21);
 const QSize COMMAND_SIZE(73, 33);
 constexpr std::array<int, 3> COMMAND_X = {16, 120, 224};
-constexpr int COMMAND_FIRST_LINE_Y = 96;   // buttons 0, 2, 4
-constexpr int COMMAND_SECOND_LINE_Y = 136; // buttons 1, 3, 5
+constexpr std::array<int, 2> COMMAND_Y = {96, 136}; // buttons 0, 2, 4 and 1, 3, 5
 constexpr double TRAFFIC_POINT_SIZE = 10.5;
 
 QFont trafficFont()
@@ -72,14 +71,10 @@ SerialTestPanel::SerialTestPanel(QWidget* window, const QRect& geometry, Activit
     (new QLabel(RECEIVE_LABEL, m_sendPanel))->setGeometry(RECEIVE_LABEL_RECT);
     m_revData = trafficField(m_sendPanel, QStringLiteral("Rev_Data"), REV_DATA_RECT);
 
-    for (int k = 0; k < ALARM_COMMAND_COUNT; ++k) {
-        auto* button = new QPushButton(AlarmCommands()[size_t(k)].caption, m_sendPanel);
-        button->setObjectName(QStringLiteral("Com_Sg_Send_%1").arg(k));
-        const int y = k % 2 == 0 ? COMMAND_FIRST_LINE_Y : COMMAND_SECOND_LINE_Y;
-        button->setGeometry(QRect(QPoint(COMMAND_X[size_t(k / 2)], y), COMMAND_SIZE));
-        connect(button, &QPushButton::clicked, this, [this, k] { Com_Sg_Send_Click(k); });
-        m_commands[size_t(k)] = button;
-    }
+    m_commands = MakeCommandButtons(m_sendPanel, COMMAND_X, COMMAND_Y, COMMAND_SIZE);
+    for (int k = 0; k < ALARM_COMMAND_COUNT; ++k)
+        connect(m_commands[size_t(k)], &QPushButton::clicked, this,
+                [this, k] { Com_Sg_Send_Click(k); });
 
     m_closeTest = new QPushButton(CLOSE_TEST_CAPTION, m_testPanel);
     m_closeTest->setObjectName(QStringLiteral("Cmd_CloseTest"));
