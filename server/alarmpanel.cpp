@@ -1,4 +1,5 @@
 #include "alarmpanel.h"
+
 #include "commandbuttons.h"
 #include "leadingnumber.h"
 #include "panelinstance.h"

@@ -1,4 +1,5 @@
 #include "serialtestpanel.h"
+
 #include "activitylog.h"
 #include "commandbuttons.h"
 #include "leadingnumber.h"
