@@ -1,5 +1,6 @@
 #include "alarmpanel.h"
 
+#include "commandbuttons.h"
 #include "leadingnumber.h"
 #include "panelinstance.h"
 #include "servertexts.h"
@@ -22,8 +23,8 @@ constexpr int UNIT_Y = 32;
 constexpr int UNIT_X[ALARM_UNIT_COUNT] = {8, 46, 83, 121, 159, 196, 234, 272};
 const QSize UNIT_SIZE(33, 25);
 // Buttons 0, 2, 4 in the first row, 1, 3, 5 in the second: pairs stand in columns.
-constexpr int COMMAND_X[] = {24, 128, 232};
-constexpr int COMMAND_Y[] = {128, 168};
+constexpr std::array<int, 3> COMMAND_X = {24, 128, 232};
+constexpr std::array<int, 2> COMMAND_Y = {128, 168};
 const QSize COMMAND_SIZE(73, 33);
 constexpr double FIELD_FONT_POINTS = 10.5;
 const QColor FIELD_GREY(224, 224, 224);
@@ -94,13 +95,9 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
 
     m_commandGroup = new QButtonGroup(this);
     m_commandGroup->setExclusive(false);
-    for (int b = 0; b < ALARM_COMMAND_COUNT; ++b) {
-        auto* button = new QPushButton(AlarmCommands()[size_t(b)].caption, m_frame);
-        button->setObjectName(QStringLiteral("Com_Sg_Send_%1").arg(b));
-        button->setGeometry(QRect(QPoint(COMMAND_X[b / 2], COMMAND_Y[b % 2]), COMMAND_SIZE));
-        m_commandGroup->addButton(button, b);
-        m_commands[size_t(b)] = button;
-    }
+    m_commands = MakeCommandButtons(m_frame, COMMAND_X, COMMAND_Y, COMMAND_SIZE);
+    for (int b = 0; b < ALARM_COMMAND_COUNT; ++b)
+        m_commandGroup->addButton(m_commands[size_t(b)], b);
     connect(m_commandGroup, &QButtonGroup::idClicked, this, &AlarmPanel::Com_Sg_Send_Click);
 
     m_sockNum = makeHiddenField(QStringLiteral("Txt_Sock_Num"), QStringLiteral("0"), parent);

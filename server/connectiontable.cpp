@@ -73,13 +73,18 @@ void ConnectionTable::CloseAll()
     m_listener.close();
     for (int i = 1; i <= Svr_Num; ++i) {
         CloseQuietly(m_sockets[size_t(i)]);
-        m_occupied[size_t(i)] = false;
+        m_connection[size_t(i)] = 0;
     }
 }
 
 QTcpSocket* ConnectionTable::Winsock_Svr(int index) const
 {
     return validSlot(index) ? m_sockets[size_t(index)] : nullptr;
+}
+
+quint64 ConnectionTable::connectionId(int index) const
+{
+    return validSlot(index) ? m_connection[size_t(index)] : 0;
 }
 
 QString ConnectionTable::Rcv_Str(int index) const
@@ -111,7 +116,7 @@ void ConnectionTable::Winsock_Svr_ConnectionRequest(qintptr requestId)
         return;
     }
     ConfigureLinkSocket(socket);
-    m_occupied[size_t(slot)] = true;
+    m_connection[size_t(slot)] = ++m_lastConnection;
     const QString address = socket->peerAddress().toString();
     m_remoteAddress[size_t(slot)] = address;
     emit slotAccepted(slot, GeneralDateTime(QDateTime::currentDateTime()), address,
@@ -153,9 +158,9 @@ bool ConnectionTable::validSlot(int index) const
 
 void ConnectionTable::FreeSlot(int index)
 {
-    if (!validSlot(index) || !m_occupied[size_t(index)])
+    if (!validSlot(index) || m_connection[size_t(index)] == 0)
         return;
-    m_occupied[size_t(index)] = false;
+    m_connection[size_t(index)] = 0;
     emit logLine(ServerTexts::TerminalClosedLine(m_remoteAddress[size_t(index)].trimmed()));
     emit slotFreed(index);
     CloseQuietly(m_sockets[size_t(index)]);

@@ -36,6 +36,9 @@ public:
     // Slot socket 1 to Svr_Num; nullptr for any other number.
     QTcpSocket* Winsock_Svr(int index) const;
     QString Rcv_Str(int index) const;
+    // Names the connection a slot holds now, 0 while the slot is free: a slot reused by another
+    // terminal gets a new number.
+    quint64 connectionId(int index) const;
 
     void Winsock_Svr_ConnectionRequest(qintptr requestId);
     void Winsock_Svr_DataArrival(int index);
@@ -58,8 +61,10 @@ private:
     ListenSocket m_listener;
     std::array<QTcpSocket*, Svr_Num + 1> m_sockets{}; // element 0 stays empty: the listener
     std::array<QString, Svr_Num + 1> m_rcvStr{};
-    // Qt raises an error and then a close for one lost peer: the slot is freed once.
-    std::array<bool, Svr_Num + 1> m_occupied{};
+    // The connection each slot holds, 0 while free. Qt raises an error and then a close for one
+    // lost peer: the slot is freed once.
+    std::array<quint64, Svr_Num + 1> m_connection{};
+    quint64 m_lastConnection = 0;
     // Kept from the accept, for the close line of a socket that has already lost its peer.
     std::array<QString, Svr_Num + 1> m_remoteAddress{};
 };

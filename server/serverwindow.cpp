@@ -199,11 +199,21 @@ void ServerWindow::Grid_Mach_Click(int row)
 {
     m_alarms->PickRow(row, m_grid->cellText(row, TerminalGrid::ADDRESS),
                       m_grid->cellText(row, TerminalGrid::ALARM_COUNT));
+    m_pickedConnection = m_table.connectionId(pickedSlot());
+}
+
+int ServerWindow::pickedSlot() const
+{
+    return int(LeadingWholeNumber(m_alarms->Txt_Sock_Num()->text()));
 }
 
 void ServerWindow::Data_Send_Ok(const QString& Send_Str)
 {
-    const int slot = int(LeadingWholeNumber(m_alarms->Txt_Sock_Num()->text()));
+    const int slot = pickedSlot();
+    // A slot taken over by another terminal since the pick is not the terminal the panel shows:
+    // the command is not sent to it, as if the picked terminal's socket were closed.
+    if (m_table.connectionId(slot) != m_pickedConnection)
+        return;
     SendFrame(m_table.Winsock_Svr(slot), Send_Str, *m_log);
 }
 

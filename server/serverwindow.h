@@ -52,6 +52,8 @@ protected:
 
 private:
     XPContainer* makePanel(PanelInstance instance, const QRect& geometry);
+    // The slot named by Txt_Sock_Num.
+    int pickedSlot() const;
     void placeAdapterControls();
     void StartListening();
     void ListenFailed();
@@ -65,6 +67,7 @@ private:
     TrayIcon* m_tray = nullptr;
     TerminalGrid* m_grid = nullptr;
     AlarmPanel* m_alarms = nullptr;
+    quint64 m_pickedConnection = 0; // the connection of the terminal the alarm panel shows
     QPushButton* m_listen = nullptr;
     QLineEdit* m_port = nullptr;
     QLabel* m_portLabel = nullptr;

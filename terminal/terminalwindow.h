@@ -1,18 +1,88 @@
 #pragma once
 
+#include "pubini.h"
+
+#include <QString>
 #include <QWidget>
+#include <memory>
 
 class ActivityLog;
+class AdapterPanel;
+class AdapterSource;
+class Pinger;
+class QDateTime;
+class QLabel;
+class QPushButton;
+class SerialPortFactory;
+class SerialPortManager;
+class SerialTestPanel;
+class ServerLink;
+class SingleInstance;
+class TrayBackend;
+class TrayIcon;
 class XPContainer;
 
-// The terminal's main window frm_main: its regions and controls.
+// The terminal's main window frm_main: start-up from "Save.ini", the close request, the exit
+// and save buttons, and the panels of the adapters, the server link, the log and the alarm rows.
 class TerminalWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TerminalWindow(QWidget* parent = nullptr);
+    static constexpr int EXIT_NORMAL = 0;
+    static constexpr int EXIT_REFUSED = 1; // a second copy, or no configuration file
+
+    // The platform seams come in from outside; tray nullptr means the desktop's own tray.
+    // An empty programDir stands for the directory of the program file.
+    TerminalWindow(AdapterSource& adapters, TrayBackend* tray, SerialPortFactory& ports,
+                   Pinger& pinger, const QString& programDir = QString(),
+                   QWidget* parent = nullptr);
     ~TerminalWindow() override;
 
+    // Start-up before the window is shown: false when the program has been ended.
+    bool Form_Load(SingleInstance& instance);
+
+    // Event handlers.
+    void Cmd_Save_Para_Click();
+    void Cmd_Exit_Click();
+
+    // The first log line: "◆", the local short date, a blank, the long time, "==系统开始启动".
+    static QString StartLine(const QDateTime& when);
+
+    QString Strpath() const { return m_strpath; }
+    QString programDir() const { return m_programDir; }
+    ActivityLog& log() const { return *m_log; }
+    AdapterPanel& adapters() const { return *m_adapters; }
+    SerialPortManager& rows() const { return *m_rows; }
+    SerialTestPanel& testPanel() const { return *m_testPanel; }
+    ServerLink& link() const { return *m_link; }
+    TrayIcon& tray() const { return *m_tray; }
+    QLabel* Lab_Developer() const { return m_developer; }
+    QPushButton* Cmd_Save_Para() const { return m_save; }
+    QPushButton* Cmd_Exit() const { return m_exit; }
+
+protected:
+    // The close request: confirmed, then socket, ports and tray icon closed and the end.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
-    XPContainer* makePanel(const QString& caption, const QRect& geometry);
+    void placeAdapterControls();
+
+    QString m_programDir;
+    Pub_Ini m_ini;
+    QString m_strpath;
+    SerialPortFactory& m_portFactory;
+    XPContainer* m_networkPanel = nullptr;
+    XPContainer* m_linkPanel = nullptr;
+    XPContainer* m_logPanel = nullptr;
+    XPContainer* m_serialPanel = nullptr;
+    QLabel* m_developer = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_exit = nullptr;
+    AdapterPanel* m_adapters = nullptr;
+    TrayIcon* m_tray = nullptr;
+    // Declared so that the parts that log go before the log, and the link before the rows.
+    std::unique_ptr<ActivityLog> m_log;
+    std::unique_ptr<SerialTestPanel> m_testPanel;
+    std::unique_ptr<SerialPortManager> m_rows;
+    std::unique_ptr<ServerLink> m_link;
 };

@@ -124,6 +124,7 @@ private slots:
     void gridClickRules();
     void commandPressSendsFrameToPickedTerminal();
     void commandPressAfterDisconnectDoesNothing();
+    void commandPressNeverReachesTerminalThatTookThePickedSlot();
     void stopKeepsRowsAndClosesTerminals();
     void closeRequest_data();
     void closeRequest();
@@ -520,6 +521,40 @@ void tst_ServerWindow::commandPressAfterDisconnectDoesNothing()
     QTest::mouseClick(panel.Com_Sg_Send(0), Qt::LeftButton);
     QCOMPARE(s.window.log().text(), logBefore);
     QCOMPARE(s.window.connections().Winsock_Svr(1)->bytesToWrite(), qint64(0));
+}
+
+void tst_ServerWindow::commandPressNeverReachesTerminalThatTookThePickedSlot()
+{
+    Server s;
+    QVERIFY(s.listen());
+    auto first = connectClient(s.port());
+    QTRY_COMPARE(first->state(), QAbstractSocket::ConnectedState);
+    first->write(QByteArray::fromHex("FA010102"));
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("2"));
+    s.clickRow(1);
+    AlarmPanel& panel = s.window.alarms();
+    QVERIFY(!panel.Fram_SG1()->isHidden());
+
+    first->disconnectFromHost();
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ADDRESS), QString());
+    auto second = connectClient(s.port());
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
+    QTRY_COMPARE(second->state(), QAbstractSocket::ConnectedState);
+
+    // The panel still shows the first terminal: its command must not go to the second one.
+    const QString logBefore = s.window.log().text();
+    QTest::mouseClick(panel.Com_Sg_Send(5), Qt::LeftButton);
+    QCOMPARE(s.window.log().text(), logBefore);
+    QTest::qWait(100);
+    QCOMPARE(second->bytesAvailable(), qint64(0));
+
+    // Picking the row again picks the second terminal.
+    second->write(QByteArray::fromHex("FA010102"));
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("2"));
+    s.clickRow(1);
+    QTest::mouseClick(panel.Com_Sg_Send(5), Qt::LeftButton);
+    QTRY_COMPARE(second->bytesAvailable(), qint64(12));
+    QCOMPARE(second->readAll(), QByteArray::fromHex("FA01010110001A0001000FD8"));
 }
 
 void tst_ServerWindow::stopKeepsRowsAndClosesTerminals()

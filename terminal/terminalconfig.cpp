@@ -1,0 +1,44 @@
+#include "terminalconfig.h"
+
+#include "leadingnumber.h"
+#include "pubini.h"
+#include "terminaltexts.h"
+
+#include <limits>
+
+using namespace TerminalTexts;
+
+TerminalConfig TerminalConfig::read(const Pub_Ini& ini, const QString& path)
+{
+    TerminalConfig config;
+    config.Softname = ini.Ini_Read(path, SECTION_SYSTEM, KEY_SOFTNAME);
+    config.Developer = ini.Ini_Read(path, SECTION_SYSTEM, KEY_DEVELOPER);
+    config.Server_IP = ini.Ini_Read(path, SECTION_SYSTEM, KEY_SERVER_IP);
+    config.Server_Port = ini.Ini_Read(path, SECTION_SYSTEM, KEY_SERVER_PORT);
+    for (int row = 0; row < ROW_COUNT; ++row) {
+        const QString section = comSection(row);
+        ComPortSetting& setting = config.rows[size_t(row)];
+        setting.Enabled = ini.Ini_Read(path, section, KEY_ENABLED);
+        setting.Com_Num = toPortNumber(ini.Ini_Read(path, section, KEY_COM_NUM));
+        setting.Com_Bps = toRate(ini.Ini_Read(path, section, KEY_COM_BPS));
+    }
+    return config;
+}
+
+qint16 TerminalConfig::toPortNumber(const QString& text)
+{
+    const double number = LeadingWholeNumber(text);
+    if (number < std::numeric_limits<qint16>::min() || number > std::numeric_limits<qint16>::max())
+        return 0;
+    return qint16(number);
+}
+
+double TerminalConfig::toRate(const QString& text)
+{
+    return LeadingNumber(text);
+}
+
+QString TerminalConfig::comSection(int row)
+{
+    return SECTION_COM + QString::number(row + 1);
+}

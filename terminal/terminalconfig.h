@@ -1,0 +1,29 @@
+#pragma once
+
+#include "comportsetting.h"
+
+#include <QString>
+#include <array>
+
+class Pub_Ini;
+
+// The values start-up reads from "Save.ini", in the order it reads them.
+struct TerminalConfig
+{
+    static constexpr int ROW_COUNT = 8;
+
+    QString Softname;
+    QString Developer;
+    QString Server_IP;
+    QString Server_Port;
+    std::array<ComPortSetting, ROW_COUNT> rows{};
+
+    // The 28 reads: System's four keys, then Enabled, Com_Num and Com_Bps of Com1 to Com8.
+    static TerminalConfig read(const Pub_Ini& ini, const QString& path);
+    // A configuration text as the port table's 16-bit port number; 0 when it does not fit.
+    static qint16 toPortNumber(const QString& text);
+    // A configuration text as the port table's rate.
+    static double toRate(const QString& text);
+    // "Com" + the unit number of the row.
+    static QString comSection(int row);
+};

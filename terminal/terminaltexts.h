@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+
+// The terminal's own texts: captions, message boxes and the fixed parts of its log lines.
+namespace TerminalTexts {
+
+// Start-up and shutdown.
+inline const QString SECOND_COPY = QStringLiteral("客户端软件已运行！");
+inline const QString SECOND_COPY_TITLE = QStringLiteral("出错提示");
+inline const QString START_BEFORE = QStringLiteral("◆");
+inline const QString START_AFTER = QStringLiteral("==系统开始启动");
+inline const QString CONFIG_MISSING =
+    QStringLiteral("    对不起，未找到配置文件，请与开发商联系！    ");
+inline const QString CONFIG_MISSING_TITLE = QStringLiteral("系统出错！");
+inline const QString CLOSE_QUESTION = QStringLiteral("    是否关闭本系统？   ");
+inline const QString SYSTEM_TITLE = QStringLiteral("系统提示");
+inline const QString SAVE_CAPTION = QStringLiteral("保存参数");
+inline const QString EXIT_CAPTION = QStringLiteral("关闭系统");
+
+// Configuration file sections and keys.
+inline const QString SECTION_SYSTEM = QStringLiteral("System");
+inline const QString SECTION_COM = QStringLiteral("Com");
+inline const QString KEY_SOFTNAME = QStringLiteral("Softname");
+inline const QString KEY_DEVELOPER = QStringLiteral("Developer");
+inline const QString KEY_SERVER_IP = QStringLiteral("Server_IP");
+inline const QString KEY_SERVER_PORT = QStringLiteral("Server_Port");
+inline const QString KEY_ENABLED = QStringLiteral("Enabled");
+inline const QString KEY_COM_NUM = QStringLiteral("Com_Num");
+inline const QString KEY_COM_BPS = QStringLiteral("Com_Bps");
+
+// Parameter saving.
+inline const QString SAVE_QUESTION = QStringLiteral("    确定保存以上的参数吗？   ");
+inline const QString SAVE_FAILED = QStringLiteral("    参数保存失败，请检查配置文件是否可写！    ");
+inline const QString SAVE_FAILED_TITLE = QStringLiteral("错误信息");
+
+// The server link.
+inline const QString CONNECT_OFF = QStringLiteral("开始联接");
+inline const QString CONNECT_ON = QStringLiteral("停止联接");
+inline const QString SERVER_IP_LABEL = QStringLiteral("服务器IP地址");
+inline const QString SERVER_PORT_LABEL = QStringLiteral("侦听端口");
+inline const QString NO_ROWS = QStringLiteral("  无串口联接参数，请检查串口设定参数   ");
+inline const QString NO_ROWS_TITLE = QStringLiteral("出错信息");
+inline const QString PING_PAYLOAD = QStringLiteral("255.255.255.0");
+inline const QString LOG_CONNECTING = QStringLiteral("◆正在联接对方IP【");
+inline const QString LOG_RECONNECTING = QStringLiteral("◆正在重新联接对方IP【");
+inline const QString LOG_TRYING_TAIL = QStringLiteral("】……");
+inline const QString LOG_STOPPED = QStringLiteral("◆电脑成功与服务器终止设备联接");
+inline const QString LOG_PEER = QStringLiteral("◆对方IP【");
+inline const QString LOG_PEER_OK = QStringLiteral("】正常！");
+inline const QString LOG_PEER_DOWN = QStringLiteral("】无法联接，请服务器是否打开！");
+inline const QString LOG_OPENING = QStringLiteral("◆尝试打开IP【");
+inline const QString LOG_OPENING_TAIL = QStringLiteral("】端口……");
+inline const QString LOG_OPEN_FAILED = QStringLiteral("◆电脑无法打开IP【");
+inline const QString LOG_OPEN_FAILED_TAIL = QStringLiteral("】端口，请检查设备！");
+inline const QString LOG_SERVER = QStringLiteral("◆服务器IP【");
+inline const QString LOG_SERVER_ERROR = QStringLiteral("】端口出错！");
+inline const QString LOG_SERVER_CLOSED = QStringLiteral("】端口已断开！");
+inline const QString LOG_FORWARD = QStringLiteral("←报警器");
+inline const QString LOG_FORWARD_PORT = QStringLiteral("串口COM");
+inline const QString LOG_FORWARD_DATA = QStringLiteral("转发数据【");
+inline const QString BRACKET_CLOSE = QStringLiteral("】");
+inline const QString ADDRESS_PORT_SEPARATOR = QStringLiteral(":");
+
+// The serial test mode.
+inline const QString SEND_LABEL = QStringLiteral("发送");
+inline const QString RECEIVE_LABEL = QStringLiteral("接收");
+inline const QString CLOSE_TEST_CAPTION = QStringLiteral("关闭测试");
+inline const QString LOG_TEST_ENTERED = QStringLiteral("◆进入串口测试模式");
+inline const QString LOG_TEST_OPENING = QStringLiteral("◆尝试打开串口号COM");
+inline const QString LOG_TEST_OPENING_TAIL = QStringLiteral("……");
+inline const QString LOG_MARK = QStringLiteral("◆");
+inline const QString TEST_PORT = QStringLiteral("串口COM");
+inline const QString TEST_OPENED = QStringLiteral("打开成功！");
+inline const QString TEST_FAILED = QStringLiteral("打开失败，请尝试其他串口号！");
+inline const QString LOG_TEST_SEND = QStringLiteral("←向串口COM");
+inline const QString LOG_TEST_SEND_DATA = QStringLiteral("发送数据【");
+inline const QString LOG_TEST_CLOSED = QStringLiteral("◆串口测试模式已关闭");
+
+} // namespace TerminalTexts

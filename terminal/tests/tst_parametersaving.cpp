@@ -1,0 +1,144 @@
+#include "ipbox.h"
+#include "serialportmanager.h"
+#include "serverlink.h"
+#include "terminalbench.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using Answer = MessageBoxes::Answer;
+
+namespace {
+const QString SAVE_QUESTION = QStringLiteral("    确定保存以上的参数吗？   ");
+
+// Lines of the file that differ from the sample's, as "number: text".
+QStringList changedLines(const QStringList& before, const QStringList& after)
+{
+    QStringList changes;
+    for (int i = 0; i < std::max(before.size(), after.size()); ++i) {
+        const QString was = before.value(i);
+        const QString now = after.value(i);
+        if (was != now)
+            changes << QStringLiteral("%1: %2").arg(i + 1).arg(now);
+    }
+    return changes;
+}
+} // namespace
+
+class tst_ParameterSaving : public QObject
+{
+    Q_OBJECT
+private slots:
+    void answeringNoWritesNothing();
+    void unchangedWindowRewritesTheSameLines();
+    void onlyChangedSettingsChangeTheirLines();
+    void savedValuesAreReadAtTheNextStart();
+    void failedSaveTellsTheOperatorOnce();
+};
+
+void tst_ParameterSaving::answeringNoWritesNothing()
+{
+    TerminalBench b;
+    QVERIFY(b.load());
+    const QByteArray before = b.iniBytes();
+    b.w().rows().Chk_Com_Sel(1)->click();
+    b.boxes.queue(Answer::No);
+
+    b.w().Cmd_Save_Para()->click();
+    QCOMPARE(b.boxes.boxes().size(), 1);
+    QCOMPARE(b.boxes.boxes()[0].text, SAVE_QUESTION);
+    QCOMPARE(b.boxes.boxes()[0].title, QStringLiteral("系统提示"));
+    QCOMPARE(b.boxes.boxes()[0].icon, MessageBoxes::Icon::Question);
+    QCOMPARE(b.boxes.boxes()[0].buttons, MessageBoxes::Buttons::YesNo);
+    QCOMPARE(b.iniBytes(), before);
+    QVERIFY(!QFile::exists(b.dirPath() + QStringLiteral("/System.tmp")));
+}
+
+void tst_ParameterSaving::unchangedWindowRewritesTheSameLines()
+{
+    TerminalBench b;
+    QVERIFY(b.load());
+    const QByteArray before = b.iniBytes();
+    b.boxes.queue(Answer::Yes);
+    b.w().Cmd_Save_Para()->click();
+    QCOMPARE(b.boxes.boxes().size(), 1);
+    QCOMPARE(b.iniBytes(), before);
+    QFile scratch(b.dirPath() + QStringLiteral("/System.tmp"));
+    QVERIFY(scratch.open(QIODevice::ReadOnly));
+    QCOMPARE(scratch.readAll(), before);
+}
+
+void tst_ParameterSaving::onlyChangedSettingsChangeTheirLines()
+{
+    TerminalBench b;
+    QVERIFY(b.load());
+    const QStringList before = IniLines(b.iniBytes());
+    TerminalWindow& w = b.w();
+    QVERIFY(w.link().Server_IP()->setAddress(QStringLiteral("10.0.0.5")).number == 0);
+    w.link().Server_Port()->setText(QStringLiteral("50001abc"));
+    w.rows().Chk_Com_Sel(1)->click(); // unit 2 out of use, its boxes hidden
+    w.rows().Comb_Com_Bps(0)->setEditText(QStringLiteral("115200"));
+    w.rows().Comb_Com_Num(7)->setEditText(QStringLiteral("COM9"));
+
+    b.boxes.queue(Answer::Yes);
+    w.Cmd_Save_Para()->click();
+    QCOMPARE(b.boxes.boxes().size(), 1);
+    const QStringList after = IniLines(b.iniBytes());
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(
+        changedLines(before, after),
+        QStringList({QStringLiteral("4: Server_IP=10.0.0.5"),
+                     QStringLiteral("5: Server_Port=50001"), QStringLiteral("9: Com_Bps=115200"),
+                     QStringLiteral("11: Enabled=0"), QStringLiteral("36: Com_Num=COM9")}));
+    // Saving is only storing: no port is opened, nothing logged.
+    QVERIFY(b.ports.port(0)->openCalls().isEmpty());
+}
+
+void tst_ParameterSaving::savedValuesAreReadAtTheNextStart()
+{
+    TerminalBench b;
+    QVERIFY(b.load());
+    b.w().link().Server_Port()->setText(QString());
+    b.w().rows().Chk_Com_Sel(4)->click();
+    b.w().rows().Comb_Com_Num(4)->setEditText(QStringLiteral("12"));
+    b.boxes.queue(Answer::Yes);
+    b.w().Cmd_Save_Para()->click();
+
+    TerminalBench next;
+    QFile file(next.iniPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(b.iniBytes());
+    file.close();
+    QVERIFY(next.load());
+    QCOMPARE(next.w().link().Server_Port()->text(), QStringLiteral("0"));
+    QVERIFY(next.w().rows().Chk_Com_Sel(4)->isChecked());
+    QCOMPARE(next.w().rows().Comb_Com_Num(4)->currentText(), QStringLiteral("12"));
+}
+
+void tst_ParameterSaving::failedSaveTellsTheOperatorOnce()
+{
+    TerminalBench b;
+    QVERIFY(b.load());
+    const QByteArray before = b.iniBytes();
+    // A scratch file that cannot be written: every write fails.
+    QVERIFY(QDir(b.dirPath()).mkdir(QStringLiteral("System.tmp")));
+    b.w().rows().Chk_Com_Sel(0)->click();
+
+    b.boxes.queue(Answer::Yes);
+    b.w().Cmd_Save_Para()->click();
+    QCOMPARE(b.boxes.boxes().size(), 2);
+    const ScriptedMessageBoxes::Box box = b.boxes.boxes()[1];
+    QCOMPARE(box.text, QStringLiteral("    参数保存失败，请检查配置文件是否可写！    "));
+    QCOMPARE(box.title, QStringLiteral("错误信息"));
+    QCOMPARE(box.icon, MessageBoxes::Icon::Stop);
+    QCOMPARE(box.buttons, MessageBoxes::Buttons::Ok);
+    QCOMPARE(b.iniBytes(), before);
+}
+
+QTEST_MAIN(tst_ParameterSaving)
+#include "tst_parametersaving.moc"

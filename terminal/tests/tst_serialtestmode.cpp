@@ -1,0 +1,217 @@
+#include "activitylog.h"
+#include "fakeserialport.h"
+#include "serialportmanager.h"
+#include "serialtestpanel.h"
+#include "serverlink.h"
+#include "terminalbench.h"
+#include "xpcontainer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using OpenError = SerialPort::OpenError;
+Q_DECLARE_METATYPE(OpenError)
+
+namespace {
+// Units 1 and 3 in use, on COM1 and COM7.
+SaveIni testIni()
+{
+    SaveIni ini;
+    ini.enabled.fill(QStringLiteral("0"));
+    ini.enabled[0] = QStringLiteral("1");
+    ini.enabled[2] = QStringLiteral("1");
+    ini.comNum[2] = QStringLiteral("7");
+    return ini;
+}
+} // namespace
+
+class tst_SerialTestMode : public QObject
+{
+    Q_OBJECT
+private slots:
+    void panelHoldsItsControlsAtTheirPlaces();
+    void enteringOpensThePortUnderTest();
+    void enteringWithAPortThatFails_data();
+    void enteringWithAPortThatFails();
+    void commandButtonsSendTheirFrames_data();
+    void commandButtonsSendTheirFrames();
+    void closingClosesThePortAndShowsTheRows();
+    void enteringAnotherRowKeepsTheTraffic();
+};
+
+void tst_SerialTestMode::panelHoldsItsControlsAtTheirPlaces()
+{
+    TerminalBench b(testIni());
+    QVERIFY(b.load());
+    const SerialTestPanel& t = b.w().testPanel();
+    QCOMPARE(t.Frm_Com_Test()->objectName(), QStringLiteral("Frm_Com_Test"));
+    QCOMPARE(t.Frm_Com_Test()->Theme(), 6);
+    QCOMPARE(t.Lab_ComState()->geometry(), QRect(16, 32, 281, 17));
+    QCOMPARE(t.Frm_Com_Send()->parentWidget(), t.Frm_Com_Test());
+    QCOMPARE(t.Frm_Com_Send()->Caption(), QStringLiteral("向串口发送指令"));
+    QCOMPARE(t.Frm_Com_Send()->geometry(), QRect(24, 56, 313, 185));
+    QVERIFY(t.Frm_Com_Send()->isHidden());
+    QCOMPARE(t.Txt_Send()->geometry(), QRect(48, 32, 257, 21));
+    QCOMPARE(t.Rev_Data()->geometry(), QRect(48, 56, 257, 21));
+    QVERIFY(t.Txt_Send()->isReadOnly());
+    QVERIFY(t.Rev_Data()->isReadOnly());
+    QCOMPARE(t.Txt_Send()->font().pointSizeF(), 10.5);
+    QCOMPARE(t.Cmd_CloseTest()->text(), QStringLiteral("关闭测试"));
+    QCOMPARE(t.Cmd_CloseTest()->geometry(), QRect(232, 248, 105, 33));
+    QVERIFY(t.Txt_Com_Test()->isHidden());
+    QVERIFY(t.Txt_Com_Test()->text().isEmpty());
+
+    const QStringList captions = {QStringLiteral("声音1+闪光"), QStringLiteral("声音2+闪光"),
+                                  QStringLiteral("声音1"),      QStringLiteral("声音2"),
+                                  QStringLiteral("闪光"),       QStringLiteral("全关闭")};
+    const QList<QPoint> places = {{16, 96},   {16, 136}, {120, 96},
+                                  {120, 136}, {224, 96}, {224, 136}};
+    for (int k = 0; k < 6; ++k) {
+        const QPushButton* button = t.Com_Sg_Send(k);
+        QCOMPARE(button->objectName(), QStringLiteral("Com_Sg_Send_%1").arg(k));
+        QCOMPARE(button->text(), captions[k]);
+        QCOMPARE(button->geometry(), QRect(places[k], QSize(73, 33)));
+        QCOMPARE(button->parentWidget(), t.Frm_Com_Send());
+    }
+    // Over the alarm rows, not under them.
+    const QWidgetList stack = b.w().findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const XPContainer* rowsPanel =
+        b.w().findChild<XPContainer*>(QStringLiteral("XPContainer5"), Qt::FindDirectChildrenOnly);
+    QVERIFY(stack.indexOf(t.Frm_Com_Test()) > stack.indexOf(rowsPanel));
+}
+
+void tst_SerialTestMode::enteringOpensThePortUnderTest()
+{
+    TerminalBench b(testIni());
+    QVERIFY(b.load());
+    SerialPortManager& rows = b.w().rows();
+    const SerialTestPanel& t = b.w().testPanel();
+    const int lines = b.logLines().size();
+
+    rows.Opt_Com_Sel(0)->click();
+    QVERIFY(!t.Frm_Com_Test()->isHidden());
+    QCOMPARE(b.logLinesFrom(lines), QStringList({QStringLiteral("◆进入串口测试模式"),
+                                                 QStringLiteral("◆尝试打开串口号COM1……"),
+                                                 QStringLiteral("◆串口COM1打开成功！")}));
+    QCOMPARE(t.Lab_ComState()->text(), QStringLiteral("串口COM1打开成功！"));
+    QVERIFY(!t.Frm_Com_Send()->isHidden());
+    QVERIFY(b.ports.port(0)->isOpen());
+    QCOMPARE(b.ports.port(0)->openCalls().size(), 1);
+    QCOMPARE(b.ports.port(0)->openCalls()[0].settings, QStringLiteral("9600,n,8,1"));
+    QVERIFY(rows.isMarkGreen(0));
+    QVERIFY(!rows.Opt_Com_Sel(0)->isChecked());
+    QCOMPARE(t.Txt_Com_Test()->text(), QStringLiteral("0"));
+}
+
+void tst_SerialTestMode::enteringWithAPortThatFails_data()
+{
+    QTest::addColumn<OpenError>("failure");
+    QTest::newRow("missing port") << OpenError::InvalidPort;
+    QTest::newRow("held by another program") << OpenError::AlreadyOpen;
+    QTest::newRow("device gone") << OpenError::DeviceNotOpen;
+}
+
+void tst_SerialTestMode::enteringWithAPortThatFails()
+{
+    QFETCH(OpenError, failure);
+    TerminalBench b(testIni());
+    QVERIFY(b.load());
+    b.ports.setOpenResult(7, failure);
+    SerialPortManager& rows = b.w().rows();
+    const SerialTestPanel& t = b.w().testPanel();
+    const int lines = b.logLines().size();
+
+    rows.Opt_Com_Sel(2)->click();
+    QVERIFY(!t.Frm_Com_Test()->isHidden());
+    QCOMPARE(
+        b.logLinesFrom(lines),
+        QStringList({QStringLiteral("◆进入串口测试模式"), QStringLiteral("◆尝试打开串口号COM7……"),
+                     QStringLiteral("◆串口COM7打开失败，请尝试其他串口号！")}));
+    QCOMPARE(t.Lab_ComState()->text(), QStringLiteral("串口COM7打开失败，请尝试其他串口号！"));
+    QVERIFY(t.Frm_Com_Send()->isHidden());
+    QVERIFY(!rows.isMarkGreen(2));
+    QVERIFY(!b.ports.port(2)->isOpen());
+    QVERIFY(!rows.Opt_Com_Sel(2)->isChecked());
+    QCOMPARE(t.Txt_Com_Test()->text(), QStringLiteral("2"));
+}
+
+void tst_SerialTestMode::commandButtonsSendTheirFrames_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("frame");
+    QTest::newRow("声音1+闪光") << 0 << QStringLiteral("0110001A000101CE18");
+    QTest::newRow("声音2+闪光") << 1 << QStringLiteral("0110001A0001040E1B");
+    QTest::newRow("声音1") << 2 << QStringLiteral("0110001A0001034FD9");
+    QTest::newRow("声音2") << 3 << QStringLiteral("0110001A000105CFDB");
+    QTest::newRow("闪光") << 4 << QStringLiteral("0110001A0001028E19");
+    QTest::newRow("全关闭") << 5 << QStringLiteral("0110001A0001000FD8");
+}
+
+void tst_SerialTestMode::commandButtonsSendTheirFrames()
+{
+    QFETCH(int, button);
+    QFETCH(QString, frame);
+    TerminalBench b(testIni());
+    QVERIFY(b.load());
+    SerialTestPanel& t = b.w().testPanel();
+    b.w().rows().Opt_Com_Sel(2)->click();
+    QVERIFY(b.ports.port(2)->isOpen());
+    const int lines = b.logLines().size();
+
+    t.Com_Sg_Send(button)->click();
+    QCOMPARE(t.Txt_Send()->text(), frame);
+    QCOMPARE(b.logLinesFrom(lines),
+             QStringList{QStringLiteral("←向串口COM7发送数据【") + frame + QStringLiteral("】")});
+    QCOMPARE(b.ports.port(2)->writes(), QList<QByteArray>{QByteArray::fromHex(frame.toLatin1())});
+    for (int row : {0, 1, 3, 4, 5, 6, 7})
+        QVERIFY(b.ports.port(row)->writes().isEmpty());
+}
+
+void tst_SerialTestMode::closingClosesThePortAndShowsTheRows()
+{
+    TerminalBench b(testIni());
+    QVERIFY(b.load());
+    SerialPortManager& rows = b.w().rows();
+    SerialTestPanel& t = b.w().testPanel();
+    rows.Opt_Com_Sel(0)->click();
+    QVERIFY(rows.isMarkGreen(0));
+    const int lines = b.logLines().size();
+
+    t.Cmd_CloseTest()->click();
+    QVERIFY(t.Frm_Com_Test()->isHidden());
+    QVERIFY(!b.ports.port(0)->isOpen());
+    QVERIFY(!rows.isMarkGreen(0));
+    QCOMPARE(b.logLinesFrom(lines), QStringList{QStringLiteral("◆串口测试模式已关闭")});
+    // What the test left stays for the next one to overwrite.
+    QCOMPARE(t.Lab_ComState()->text(), QStringLiteral("串口COM1打开成功！"));
+    QVERIFY(!t.Frm_Com_Send()->isHidden());
+    QCOMPARE(t.Txt_Com_Test()->text(), QStringLiteral("0"));
+}
+
+void tst_SerialTestMode::enteringAnotherRowKeepsTheTraffic()
+{
+    TerminalBench b(testIni());
+    QVERIFY(b.load());
+    SerialPortManager& rows = b.w().rows();
+    SerialTestPanel& t = b.w().testPanel();
+    rows.Opt_Com_Sel(0)->click();
+    t.Com_Sg_Send(5)->click();
+    b.ports.port(0)->receive(QByteArray::fromHex("010AFF"));
+    QCOMPARE(t.Rev_Data()->text(), QStringLiteral("010AFF"));
+    t.Cmd_CloseTest()->click();
+
+    b.ports.setOpenResult(7, OpenError::InvalidPort);
+    rows.Opt_Com_Sel(2)->click();
+    QCOMPARE(t.Lab_ComState()->text(), QStringLiteral("串口COM7打开失败，请尝试其他串口号！"));
+    QVERIFY(t.Frm_Com_Send()->isHidden());
+    QCOMPARE(t.Txt_Send()->text(), QStringLiteral("0110001A0001000FD8"));
+    QCOMPARE(t.Rev_Data()->text(), QStringLiteral("010AFF"));
+    QCOMPARE(t.Txt_Com_Test()->text(), QStringLiteral("2"));
+}
+
+QTEST_MAIN(tst_SerialTestMode)
+#include "tst_serialtestmode.moc"

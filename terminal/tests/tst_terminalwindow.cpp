@@ -1,0 +1,378 @@
+#include "activitylog.h"
+#include "adapterpanel.h"
+#include "fakeserialport.h"
+#include "ipbox.h"
+#include "serialportmanager.h"
+#include "serialtestpanel.h"
+#include "serverlink.h"
+#include "terminalbench.h"
+#include "xp_progressbar.h"
+#include "xpcontainer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using Box = ScriptedMessageBoxes::Box;
+using Icon = MessageBoxes::Icon;
+using Buttons = MessageBoxes::Buttons;
+using Answer = MessageBoxes::Answer;
+
+namespace {
+const QString CLOSE_QUESTION = QStringLiteral("    是否关闭本系统？   ");
+
+bool rowShown(const SerialPortManager& m, int row)
+{
+    return !m.Comb_Com_Num(row)->isHidden() && !m.Comb_Com_Bps(row)->isHidden() &&
+           !m.Opt_Com_Sel(row)->isHidden() && !m.Lab_Com_Sta(row)->isHidden();
+}
+
+bool rowHidden(const SerialPortManager& m, int row)
+{
+    return m.Comb_Com_Num(row)->isHidden() && m.Comb_Com_Bps(row)->isHidden() &&
+           m.Opt_Com_Sel(row)->isHidden() && m.Lab_Com_Sta(row)->isHidden();
+}
+
+void compareBox(const Box& box, const QString& text, const QString& title, Icon icon,
+                Buttons buttons)
+{
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.icon, icon);
+    QCOMPARE(box.buttons, buttons);
+}
+
+XPContainer* panel(const TerminalWindow& w, const char* name)
+{
+    return w.findChild<XPContainer*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+}
+
+// Visible children of a panel that overlap another one: controls must not cover each other.
+QStringList overlapping(const QWidget* parent)
+{
+    QList<const QWidget*> shown;
+    for (const QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isHidden())
+            shown << child;
+    }
+    QStringList clashes;
+    for (int i = 0; i < shown.size(); ++i) {
+        for (int j = i + 1; j < shown.size(); ++j) {
+            if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                clashes << shown[i]->objectName() + QLatin1Char('/') + shown[j]->objectName();
+        }
+    }
+    return clashes;
+}
+} // namespace
+
+class tst_TerminalWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void regionsStandAtTheirPlaces();
+    void panelsHoldTheirControlsWithoutOverlap();
+    void startUpFillsTheWindowFromSaveIni();
+    void startUpKeepsRefusedServerAddressAtZero_data();
+    void startUpKeepsRefusedServerAddressAtZero();
+    void startUpWithoutSaveIniEndsWithoutWindow();
+    void secondCopyEndsBeforeReadingAnything();
+    void closeAnsweredNoKeepsEverything();
+    void closeAnsweredYesClosesAndEnds();
+    void exitButtonEndsAtOnce();
+};
+
+void tst_TerminalWindow::regionsStandAtTheirPlaces()
+{
+    TerminalBench b;
+    const TerminalWindow& w = b.w();
+    QCOMPARE(w.objectName(), QStringLiteral("frm_main"));
+    QCOMPARE(w.size(), QSize(758, 496));
+    QVERIFY(w.minimumSize() == w.maximumSize());
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    const struct
+    {
+        const char* name;
+        QString caption;
+        QRect geometry;
+    } panels[] = {
+        {"XPContainer1", QStringLiteral("本机网络信息"), QRect(8, 8, 369, 137)},
+        {"XPContainer4", QStringLiteral("服务器端联接信息"), QRect(384, 8, 369, 137)},
+        {"XPContainer3", QStringLiteral("操作提示"), QRect(8, 152, 369, 297)},
+        {"XPContainer5", QStringLiteral("串口设置"), QRect(384, 152, 361, 297)},
+        {"Frm_Com_Test", QStringLiteral("串口测试"), QRect(384, 152, 361, 297)},
+    };
+    for (const auto& p : panels) {
+        const XPContainer* found = panel(w, p.name);
+        QVERIFY2(found, p.name);
+        QCOMPARE(found->Caption(), p.caption);
+        QCOMPARE(found->geometry(), p.geometry);
+    }
+    QVERIFY(panel(w, "Frm_Com_Test")->isHidden());
+
+    QCOMPARE(w.Lab_Developer()->geometry(), QRect(8, 464, 473, 25));
+    QVERIFY(w.Lab_Developer()->font().bold());
+    QCOMPARE(w.Lab_Developer()->font().pointSizeF(), 10.5);
+    QCOMPARE(w.Cmd_Save_Para()->text(), QStringLiteral("保存参数"));
+    QCOMPARE(w.Cmd_Save_Para()->geometry(), QRect(560, 456, 89, 33));
+    QCOMPARE(w.Cmd_Exit()->text(), QStringLiteral("关闭系统"));
+    QCOMPARE(w.Cmd_Exit()->geometry(), QRect(664, 456, 89, 33));
+
+    const QPlainTextEdit* pane = w.log().pane();
+    QCOMPARE(pane->parentWidget(), panel(w, "XPContainer3"));
+    QCOMPARE(pane->size(), QSize(353, 260));
+    QCOMPARE(w.log().limit(), ActivityLog::TERMINAL_LIMIT);
+}
+
+void tst_TerminalWindow::panelsHoldTheirControlsWithoutOverlap()
+{
+    TerminalBench b;
+    QVERIFY(b.load());
+    const TerminalWindow& w = b.w();
+    const ServerLink& link = w.link();
+    const XPContainer* network = panel(w, "XPContainer1");
+    const XPContainer* server = panel(w, "XPContainer4");
+
+    QCOMPARE(link.Server_IP()->objectName(), QStringLiteral("Server_IP"));
+    QCOMPARE(link.serverIpLabel()->text(), QStringLiteral("服务器IP地址"));
+    QCOMPARE(link.Server_Port()->objectName(), QStringLiteral("Server_Port"));
+    QCOMPARE(link.serverPortLabel()->text(), QStringLiteral("侦听端口"));
+    QVERIFY(link.Server_Port()->font().bold());
+    QCOMPARE(link.Server_Port()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    QCOMPARE(link.Cmd_NIC_Connect()->objectName(), QStringLiteral("Cmd_NIC_Connect"));
+    QCOMPARE(link.Pro_Net_Connnect()->objectName(), QStringLiteral("Pro_Net_Connnect"));
+    QCOMPARE(link.Pro_Net_Connnect()->Max(), 5);
+    QCOMPARE(link.Tmr_Net_Connect().interval(), 1000);
+
+    const QRect serverBody = server->rect().adjusted(1, XPContainer::BODY_TOP, -1, -1);
+    for (const QWidget* c : std::initializer_list<const QWidget*>{
+             link.serverIpLabel(), link.Server_IP(), link.serverPortLabel(), link.Server_Port(),
+             link.Cmd_NIC_Connect(), link.Pro_Net_Connnect()}) {
+        QCOMPARE(c->parentWidget(), server);
+        QVERIFY2(serverBody.contains(c->geometry()), qPrintable(c->objectName()));
+    }
+    // The bar is hidden while idle; shown, it must not cover the other controls either.
+    QCOMPARE(overlapping(server), QStringList());
+    const QRect bar = link.Pro_Net_Connnect()->geometry();
+    for (const QWidget* c : server->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (c != link.Pro_Net_Connnect())
+            QVERIFY2(!c->geometry().intersects(bar), qPrintable(c->objectName()));
+    }
+
+    const AdapterPanel& adapters = w.adapters();
+    const QRect networkBody = network->rect().adjusted(1, XPContainer::BODY_TOP, -1, -1);
+    for (const QWidget* c : std::initializer_list<const QWidget*>{
+             adapters.selectLabel(), adapters.Combo_NIC_Select(), adapters.ipLabel(),
+             adapters.Txt_NIC_IP(), adapters.subnetLabel(), adapters.Txt_NIC_IPSUB(),
+             adapters.gatewayLabel(), adapters.Txt_NIC_Wingate(), adapters.Cmd_NIC_Fresh()}) {
+        QCOMPARE(c->parentWidget(), network);
+        QVERIFY2(networkBody.contains(c->geometry()), qPrintable(c->objectName()));
+    }
+    QCOMPARE(overlapping(network), QStringList());
+}
+
+void tst_TerminalWindow::startUpFillsTheWindowFromSaveIni()
+{
+    SaveIni ini;
+    ini.serverPort = QStringLiteral("50001");
+    ini.enabled = {QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1"),
+                   QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                   QStringLiteral("0"), QStringLiteral("1")};
+    ini.comNum[0] = QStringLiteral("3");
+    ini.comNum[1] = QStringLiteral("5");
+    ini.comBps[1] = QStringLiteral("4800");
+    ini.comNum[2] = QStringLiteral("20"); // outside the lists
+    ini.comBps[2] = QStringLiteral("115200");
+    TerminalBench b(ini);
+
+    const QDateTime before = QDateTime::currentDateTime();
+    QVERIFY(b.load());
+    const QDateTime after = QDateTime::currentDateTime();
+    TerminalWindow& w = b.w();
+    const SerialPortManager& rows = w.rows();
+
+    QCOMPARE(b.boxes.boxes().size(), 0);
+    QVERIFY(!b.exits.exited());
+    QCOMPARE(w.Strpath(), b.dirPath() + QStringLiteral("/Save.ini"));
+    QCOMPARE(w.windowTitle(), ini.softname);
+    QCOMPARE(w.Lab_Developer()->text(), ini.developer);
+    QCOMPARE(w.link().Server_IP()->Address(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(w.link().Server_Port()->text(), QStringLiteral("50001"));
+
+    QVERIFY(rows.Chk_Com_Sel(0)->isChecked());
+    QVERIFY(rowShown(rows, 0));
+    QCOMPARE(rows.Comb_Com_Num(0)->currentText(), QStringLiteral("3"));
+    QCOMPARE(rows.Comb_Com_Num(0)->count(), 16);
+    QCOMPARE(rows.Comb_Com_Bps(0)->currentText(), QStringLiteral("9600"));
+    QCOMPARE(rows.Comb_Com_Bps(0)->count(), 3);
+    QVERIFY(!rows.Chk_Com_Sel(1)->isChecked());
+    QVERIFY(rowHidden(rows, 1));
+    QVERIFY(!rows.Chk_Com_Sel(1)->isHidden());
+    QCOMPARE(rows.Comb_Com_Num(1)->currentText(), QStringLiteral("5"));
+    QCOMPARE(rows.Comb_Com_Bps(1)->currentText(), QStringLiteral("4800"));
+    QVERIFY(rowShown(rows, 2));
+    QCOMPARE(rows.Comb_Com_Num(2)->currentText(), QStringLiteral("20"));
+    QCOMPARE(rows.Comb_Com_Bps(2)->currentText(), QStringLiteral("115200"));
+    QVERIFY(rowShown(rows, 7));
+    QCOMPARE(rows.Comb_Com_Bps(7)->currentText(), QStringLiteral("38400"));
+
+    // Ports made for every row, none opened; nothing connects.
+    for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row) {
+        QVERIFY(b.ports.port(row));
+        QVERIFY(b.ports.port(row)->openCalls().isEmpty());
+        QVERIFY(!rows.isMarkGreen(row));
+    }
+    QCOMPARE(w.link().Cmd_NIC_Connect()->text(), QStringLiteral("开始联接"));
+    QVERIFY(w.link().Cmd_NIC_Connect()->isEnabled());
+    QVERIFY(w.link().Pro_Net_Connnect()->isHidden());
+    QVERIFY(!w.link().Tmr_Net_Connect().isActive());
+    QVERIFY(!rows.Tmr_Com_Round().isActive());
+    QCOMPARE(w.link().Winsock_Svr().state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(w.testPanel().Frm_Com_Test()->isHidden());
+
+    const QStringList lines = b.logLines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0] == TerminalWindow::StartLine(before) ||
+                 lines[0] == TerminalWindow::StartLine(after),
+             qPrintable(lines[0]));
+    QVERIFY(lines[0].startsWith(QStringLiteral("◆")));
+    QVERIFY(lines[0].endsWith(QStringLiteral("==系统开始启动")));
+    QCOMPARE(lines[1], QStringLiteral("◆网卡选择eth-test"));
+
+    QCOMPARE(b.trayBackend.iconsShown(), 1);
+    QCOMPARE(w.tray().state(), 1);
+    QCOMPARE(w.tray().tip(), ApplicationTitle(Program::Terminal));
+}
+
+void tst_TerminalWindow::startUpKeepsRefusedServerAddressAtZero_data()
+{
+    QTest::addColumn<QString>("serverIp");
+    QTest::newRow("too few dots") << QStringLiteral("192.168.1");
+    QTest::newRow("field above 255") << QStringLiteral("256.1.1.1");
+    QTest::newRow("empty") << QString();
+}
+
+void tst_TerminalWindow::startUpKeepsRefusedServerAddressAtZero()
+{
+    QFETCH(QString, serverIp);
+    SaveIni ini;
+    ini.serverIp = serverIp;
+    TerminalBench b(ini);
+    QVERIFY(b.load());
+    QCOMPARE(b.w().link().Server_IP()->Address(), QStringLiteral("0.0.0.0"));
+    // The refusal is no reason to stop: the rest of the file is read.
+    QCOMPARE(b.w().link().Server_Port()->text(), QStringLiteral("50000"));
+    QVERIFY(b.w().rows().Chk_Com_Sel(1)->isChecked());
+    QCOMPARE(b.boxes.boxes().size(), 0);
+}
+
+void tst_TerminalWindow::startUpWithoutSaveIniEndsWithoutWindow()
+{
+    TerminalBench b(SaveIni(), false);
+    QVERIFY(!b.load());
+    QCOMPARE(b.boxes.boxes().size(), 1);
+    compareBox(b.boxes.boxes()[0],
+               QStringLiteral("    对不起，未找到配置文件，请与开发商联系！    "),
+               QStringLiteral("系统出错！"), Icon::Stop, Buttons::Ok);
+    QCOMPARE(b.exits.codes().size(), 1);
+    QVERIFY(!b.w().isVisible());
+    // Only the start line: nothing was read, no port made, no tray icon added.
+    QCOMPARE(b.logLines().size(), 1);
+    QVERIFY(b.logLines()[0].endsWith(QStringLiteral("==系统开始启动")));
+    QVERIFY(!b.ports.port(0));
+    QCOMPARE(b.trayBackend.iconsShown(), 0);
+    QVERIFY(!QFile::exists(b.iniPath()));
+}
+
+void tst_TerminalWindow::secondCopyEndsBeforeReadingAnything()
+{
+    TerminalBench b;
+    SingleInstance running(b.lockName);
+    QVERIFY(running.acquire());
+    QVERIFY(!b.load());
+    QCOMPARE(b.boxes.boxes().size(), 1);
+    compareBox(b.boxes.boxes()[0], QStringLiteral("客户端软件已运行！"), QStringLiteral("出错提示"),
+               Icon::Stop, Buttons::Ok);
+    QCOMPARE(b.exits.codes().size(), 1);
+    QVERIFY(b.w().log().text().isEmpty());
+    QVERIFY(b.w().windowTitle() != SaveIni().softname);
+    QVERIFY(running.acquire());
+}
+
+void tst_TerminalWindow::closeAnsweredNoKeepsEverything()
+{
+    TerminalBench b;
+    QVERIFY(b.load());
+    TerminalWindow& w = b.w();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.link().Cmd_NIC_Connect()->click();
+    b.boxes.queue(Answer::No);
+
+    QVERIFY(!w.close());
+    QCOMPARE(b.boxes.boxes().size(), 1);
+    compareBox(b.boxes.boxes()[0], CLOSE_QUESTION, QStringLiteral("系统提示"), Icon::Question,
+               Buttons::YesNo);
+    QVERIFY(w.isVisible());
+    QVERIFY(!b.exits.exited());
+    QVERIFY(w.link().Tmr_Net_Connect().isActive());
+    QCOMPARE(w.link().Cmd_NIC_Connect()->text(), QStringLiteral("停止联接"));
+    QCOMPARE(b.trayBackend.iconsShown(), 1);
+}
+
+void tst_TerminalWindow::closeAnsweredYesClosesAndEnds()
+{
+    TerminalBench b;
+    QVERIFY(b.load());
+    TerminalWindow& w = b.w();
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    w.link().Server_Port()->setText(QString::number(server.serverPort()));
+    w.link().Cmd_NIC_Connect()->click();
+    w.link().Tmr_Net_Connect_Timer();
+    w.link().Tmr_Net_Connect_Timer();
+    QVERIFY(server.waitForNewConnection(5000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    QTRY_COMPARE(w.link().Winsock_Svr().state(), QAbstractSocket::ConnectedState);
+    w.rows().Tmr_Com_Round_Timer();
+    QVERIFY(b.ports.port(0)->isOpen());
+    const int linesBefore = b.logLines().size();
+
+    b.boxes.queue(Answer::Yes);
+    w.close();
+    QCOMPARE(b.boxes.boxes().size(), 1);
+    QCOMPARE(b.boxes.boxes()[0].text, CLOSE_QUESTION);
+    QCOMPARE(b.exits.codes(), QList<int>{0});
+    QCOMPARE(w.link().Winsock_Svr().state(), QAbstractSocket::UnconnectedState);
+    for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row)
+        QVERIFY(!b.ports.port(row)->isOpen());
+    QCOMPARE(b.trayBackend.iconsShown(), 0);
+    // The server sees the connection end; the terminal's own close writes no line.
+    QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+    QTest::qWait(50);
+    QCOMPARE(b.logLines().size(), linesBefore);
+}
+
+void tst_TerminalWindow::exitButtonEndsAtOnce()
+{
+    TerminalBench b;
+    QVERIFY(b.load());
+    TerminalWindow& w = b.w();
+    w.link().Cmd_NIC_Connect()->click();
+    w.Cmd_Exit()->click();
+    QCOMPARE(b.exits.codes(), QList<int>{0});
+    QCOMPARE(b.boxes.boxes().size(), 0);
+    // Nothing is cleaned up by the program: the system does it with the process.
+    QCOMPARE(b.trayBackend.iconsShown(), 1);
+}
+
+QTEST_MAIN(tst_TerminalWindow)
+#include "tst_terminalwindow.moc"
