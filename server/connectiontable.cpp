@@ -3,24 +3,16 @@
 #include "hexcodec.h"
 #include "leadingnumber.h"
 #include "linkprotocol.h"
+#include "regionaldatetime.h"
 #include "servertexts.h"
 #include "socketoptions.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QTcpSocket>
 
 namespace {
 constexpr int MAX_PORT = 65535;
-
-// The system's general date-and-time form: its short date, then the time with seconds.
-QString GeneralDateTime(const QDateTime& moment)
-{
-    const QLocale locale = QLocale::system();
-    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           moment.time().toString(QStringLiteral("H:mm:ss"));
-}
 } // namespace
 
 ConnectionTable::ConnectionTable(QObject* parent) : QObject(parent), m_listener(this)
@@ -119,7 +111,7 @@ void ConnectionTable::Winsock_Svr_ConnectionRequest(qintptr requestId)
     m_connection[size_t(slot)] = ++m_lastConnection;
     const QString address = socket->peerAddress().toString();
     m_remoteAddress[size_t(slot)] = address;
-    emit slotAccepted(slot, GeneralDateTime(QDateTime::currentDateTime()), address,
+    emit slotAccepted(slot, RegionalGeneralDateTime(QDateTime::currentDateTime()), address,
                       QString::number(socket->peerPort()));
     emit logLine(ServerTexts::TerminalRequestLine(address.trimmed()));
 }

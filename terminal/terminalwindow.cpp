@@ -8,6 +8,7 @@
 #include "messageboxes.h"
 #include "panelinstance.h"
 #include "processexit.h"
+#include "regionaldatetime.h"
 #include "serialportmanager.h"
 #include "serialtestpanel.h"
 #include "serverlink.h"
@@ -25,7 +26,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -138,9 +138,7 @@ void TerminalWindow::placeAdapterControls()
 
 QString TerminalWindow::StartLine(const QDateTime& when)
 {
-    const QLocale locale = QLocale::system();
-    return START_BEFORE + locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(when.time(), QLocale::LongFormat) + START_AFTER;
+    return START_BEFORE + RegionalDateLongTime(when) + START_AFTER;
 }
 
 bool TerminalWindow::Form_Load(SingleInstance& instance)
