@@ -31,7 +31,9 @@ SERVER_LISTEN=(700 144)  # 开始侦听
 SERVER_ROW1=(210 65)     # row 1 of the terminal grid, address column
 SERVER_UNIT2=(470 300)   # alarm unit 2
 SERVER_SOUND1=(468 352)  # 声音1+闪光
-TERMINAL_CONNECT=(692 59) # 开始联接
+TERMINAL_CONNECT=(692 59) # 开始联接 / 停止联接
+TERMINAL_TEST1=(713 218)  # 测试选择 of alarm unit 1
+TERMINAL_ALL_OFF=(668 360) # 全关闭 in the serial test panel
 
 pids=()
 cleanup() {
@@ -198,13 +200,28 @@ sleep 0.5 # anything more that should not come
 mkdir -p "$SHOTS"
 import -window "$server_window" "$SHOTS/server.png"
 import -window "$terminal_window" "$SHOTS/terminal.png"
-echo "== screenshots: $SHOTS/server.png $SHOTS/terminal.png"
 
 echo "== what the simulated units received:"
 frames=$(grep -v '^ready ' "$DEMO/alarmsim.log" || true)
 echo "${frames:-(nothing)}"
 unit2_count=$(grep -c ' COM2 ' <<<"$frames" || true)
+road_ok=0
 if [ "$unit2_count" -eq 1 ] && grep -q " $EXPECTED" <<<"$frames" && ! grep -q ' COM1 ' <<<"$frames"; then
+  road_ok=1
+fi
+
+# The terminal's serial test mode, for its picture: link off, test unit 1, 全关闭.
+echo "== terminal: 停止联接, test mode on COM1, 全关闭"
+click "$terminal_window" "${TERMINAL_CONNECT[@]}"
+click "$terminal_window" "${TERMINAL_TEST1[@]}"
+click "$terminal_window" "${TERMINAL_ALL_OFF[@]}"
+wait_for "$FRAME_WAIT" grep -qE '^[0-9:.]+ COM1 .* 全关闭' "$DEMO/alarmsim.log" ||
+  echo "== note: the test mode's 全关闭 did not reach unit 1"
+sleep 0.5 # the unit's reply shows in the test panel
+import -window "$terminal_window" "$SHOTS/terminal-test.png"
+echo "== screenshots: $SHOTS/server.png $SHOTS/terminal.png $SHOTS/terminal-test.png"
+
+if ((road_ok)); then
   echo "== OK: alarm unit 2 received 01 10 00 1A 00 01 01 CE 18 with a good CRC"
   exit 0
 fi

@@ -4,6 +4,7 @@
 #include "leadingnumber.h"
 #include "panelinstance.h"
 #include "servertexts.h"
+#include "songfont.h"
 #include "xpcontainer.h"
 
 #include <QButtonGroup>
@@ -48,9 +49,7 @@ QLineEdit* makeShownField(const QString& name, const QRect& place, QWidget* pare
     field->setReadOnly(true);
     field->setEnabled(false);
     field->setAlignment(Qt::AlignCenter);
-    QFont font(ServerTexts::FONT_SONG);
-    font.setPointSizeF(FIELD_FONT_POINTS);
-    field->setFont(font);
+    field->setFont(SongFont(FIELD_FONT_POINTS));
     paintBackground(field, FIELD_GREY);
     return field;
 }

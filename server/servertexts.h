@@ -24,8 +24,6 @@ inline const QString GRID_HEADERS[] = {QStringLiteral("序号"), QStringLiteral(
                                        QStringLiteral("终端IP"), QStringLiteral("端口"),
                                        QStringLiteral("报警器个数")};
 
-inline const QString FONT_SONG = QStringLiteral("宋体");
-
 // Log lines of the listener and the slots.
 inline QString ListenStartedLine(const QString& ip, const QString& port)
 {

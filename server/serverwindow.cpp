@@ -9,6 +9,7 @@
 #include "panelinstance.h"
 #include "processexit.h"
 #include "servertexts.h"
+#include "songfont.h"
 #include "terminalgrid.h"
 #include "trayicon.h"
 #include "xpcontainer.h"
@@ -84,12 +85,12 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     m_port->setObjectName(QStringLiteral("Txt_NIC_Port"));
     m_port->setGeometry(PORT_FIELD);
     m_port->setAlignment(Qt::AlignCenter);
-    m_port->setFont(QFont(ServerTexts::FONT_SONG, PORT_FONT_POINTS, QFont::Bold));
+    m_port->setFont(SongFont(PORT_FONT_POINTS, true));
     paintBase(m_port, LIGHT_ORANGE);
     m_listen = new QPushButton(ServerTexts::START_LISTEN, settingsPanel);
     m_listen->setObjectName(QStringLiteral("Cmd_NIC_Listen"));
     m_listen->setGeometry(LISTEN_BUTTON);
-    m_listen->setFont(QFont(ServerTexts::FONT_SONG, LISTEN_FONT_POINTS, QFont::Bold));
+    m_listen->setFont(SongFont(LISTEN_FONT_POINTS, true));
     connect(m_listen, &QPushButton::clicked, this, &ServerWindow::Cmd_NIC_Listen_Click);
     placeAdapterControls();
     m_adapters->setMainActionButton(m_listen);

@@ -1,6 +1,7 @@
 #include "terminalgrid.h"
 
 #include "servertexts.h"
+#include "songfont.h"
 
 #include <QHeaderView>
 
@@ -15,7 +16,7 @@ const QColor GRID_LINE_COLOUR(224, 224, 224);
 TerminalGrid::TerminalGrid(QWidget* parent) : QTableWidget(parent)
 {
     setObjectName(QStringLiteral("Grid_Mach"));
-    setFont(QFont(ServerTexts::FONT_SONG, FONT_POINTS));
+    setFont(SongFont(FONT_POINTS));
     // The header row and column are cells of the grid itself, as row 0 and column 0.
     horizontalHeader()->hide();
     verticalHeader()->hide();

@@ -5,6 +5,7 @@
 #include "leadingnumber.h"
 #include "panelinstance.h"
 #include "serialportmanager.h"
+#include "songfont.h"
 #include "terminaltexts.h"
 #include "xpcontainer.h"
 
@@ -32,10 +33,7 @@ constexpr double TRAFFIC_POINT_SIZE = 10.5;
 
 QFont trafficFont()
 {
-    QFont font = XPContainer::captionFont();
-    font.setBold(false);
-    font.setPointSizeF(TRAFFIC_POINT_SIZE);
-    return font;
+    return SongFont(TRAFFIC_POINT_SIZE);
 }
 
 QLineEdit* trafficField(QWidget* panel, const QString& name, const QRect& geometry)

@@ -13,6 +13,7 @@
 #include "serialtestpanel.h"
 #include "serverlink.h"
 #include "singleinstance.h"
+#include "songfont.h"
 #include "terminalconfig.h"
 #include "terminaltexts.h"
 #include "trayicon.h"
@@ -109,9 +110,7 @@ TerminalWindow::TerminalWindow(AdapterSource& adapters, TrayBackend* tray, Seria
     m_developer = new QLabel(this);
     m_developer->setObjectName(QStringLiteral("Lab_Developer"));
     m_developer->setGeometry(DEVELOPER_RECT);
-    QFont developerFont = XPContainer::captionFont();
-    developerFont.setPointSizeF(DEVELOPER_POINT_SIZE);
-    m_developer->setFont(developerFont);
+    m_developer->setFont(SongFont(DEVELOPER_POINT_SIZE, true));
 
     m_save = makeButton(this, QStringLiteral("Cmd_Save_Para"), SAVE_CAPTION, SAVE_RECT);
     connect(m_save, &QPushButton::clicked, this, &TerminalWindow::Cmd_Save_Para_Click);

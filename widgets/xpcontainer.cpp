@@ -1,6 +1,7 @@
 #include "xpcontainer.h"
 
 #include "leadingnumber.h"
+#include "songfont.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -225,30 +226,7 @@ std::optional<QColor> XPContainer::translateColor(quint32 color)
 
 QFont XPContainer::captionFont()
 {
-    static const QFont font = [] {
-        const QStringList families = QFontDatabase::families();
-        QString family;
-        for (const QString& preferred :
-             {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-              QStringLiteral("WenQuanYi Micro Hei")}) {
-            if (families.contains(preferred)) {
-                family = preferred;
-                break;
-            }
-        }
-        if (family.isEmpty()) {
-            const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
-            if (!chinese.isEmpty())
-                family = chinese.first();
-        }
-        QFont f = QApplication::font();
-        if (!family.isEmpty())
-            f.setFamily(family);
-        f.setPointSize(CAPTION_POINT_SIZE);
-        f.setBold(true);
-        return f;
-    }();
-    return font;
+    return SongFont(CAPTION_POINT_SIZE, true);
 }
 
 void XPContainer::paintEvent(QPaintEvent*)
