@@ -102,6 +102,26 @@ std::unique_ptr<QTcpSocket> connectClient(quint16 port)
     client->connectToHost(QHostAddress::LocalHost, port);
     return client;
 }
+
+// A terminal that announced 2 units, picked in the alarm panel, then gone from row 1.
+// Empty when a step did not happen.
+std::unique_ptr<QTcpSocket> pickDisconnectedTerminal(Server& s)
+{
+    auto terminal = connectClient(s.port());
+    if (!QTest::qWaitFor([&] { return terminal->state() == QAbstractSocket::ConnectedState; }))
+        return {};
+    terminal->write(QByteArray::fromHex("FA010102"));
+    if (!QTest::qWaitFor(
+            [&] { return s.cell(1, TerminalGrid::ALARM_COUNT) == QStringLiteral("2"); }))
+        return {};
+    s.clickRow(1);
+    if (s.window.alarms().Fram_SG1()->isHidden())
+        return {};
+    terminal->disconnectFromHost();
+    if (!QTest::qWaitFor([&] { return s.cell(1, TerminalGrid::ADDRESS).isEmpty(); }))
+        return {};
+    return terminal;
+}
 } // namespace
 
 class tst_ServerWindow : public QObject
@@ -504,16 +524,9 @@ void tst_ServerWindow::commandPressAfterDisconnectDoesNothing()
 {
     Server s;
     QVERIFY(s.listen());
-    auto terminal = connectClient(s.port());
-    QTRY_COMPARE(terminal->state(), QAbstractSocket::ConnectedState);
-    terminal->write(QByteArray::fromHex("FA010102"));
-    QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("2"));
-    s.clickRow(1);
+    auto terminal = pickDisconnectedTerminal(s);
+    QVERIFY(terminal);
     AlarmPanel& panel = s.window.alarms();
-    QVERIFY(!panel.Fram_SG1()->isHidden());
-
-    terminal->disconnectFromHost();
-    QTRY_COMPARE(s.cell(1, TerminalGrid::ADDRESS), QString());
     // The panel is not told: it still shows the terminal.
     QVERIFY(!panel.Fram_SG1()->isHidden());
     QCOMPARE(panel.Txt_Zd_IP()->text(), QStringLiteral("127.0.0.1"));
@@ -527,16 +540,9 @@ void tst_ServerWindow::commandPressNeverReachesTerminalThatTookThePickedSlot()
 {
     Server s;
     QVERIFY(s.listen());
-    auto first = connectClient(s.port());
-    QTRY_COMPARE(first->state(), QAbstractSocket::ConnectedState);
-    first->write(QByteArray::fromHex("FA010102"));
-    QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("2"));
-    s.clickRow(1);
+    auto first = pickDisconnectedTerminal(s);
+    QVERIFY(first);
     AlarmPanel& panel = s.window.alarms();
-    QVERIFY(!panel.Fram_SG1()->isHidden());
-
-    first->disconnectFromHost();
-    QTRY_COMPARE(s.cell(1, TerminalGrid::ADDRESS), QString());
     auto second = connectClient(s.port());
     QTRY_COMPARE(s.cell(1, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
     QTRY_COMPARE(second->state(), QAbstractSocket::ConnectedState);
