@@ -1,7 +1,17 @@
 #include "activitylog.h"
 
+#include "songfont.h"
+
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QTextLayout>
+
+namespace {
+constexpr int PANE_MARGIN = 2;     // pixels between the pane's frame and its text
+constexpr qreal LOG_POINTS = 9;    // the face's size where it fits
+constexpr int LARGEST_PIXELS = 12; // 9 points at 96 dots per inch
+constexpr int SMALLEST_PIXELS = 9; // still readable, should no face fit otherwise
+} // namespace
 
 ActivityLog::ActivityLog(QWidget* parent, int limit)
     : m_pane(new QPlainTextEdit(parent)), m_limit(limit)
@@ -13,6 +23,21 @@ ActivityLog::ActivityLog(QWidget* parent, int limit)
     m_pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_pane->setWordWrapMode(QTextOption::WrapAnywhere);
+    m_pane->document()->setDocumentMargin(PANE_MARGIN);
+}
+
+void ActivityLog::place(const QRect& geometry)
+{
+    m_pane->setGeometry(geometry);
+    // The pane never scrolls: a line kept but hidden below its edge would never be seen.
+    const int room = m_pane->contentsRect().height() - 2 * PANE_MARGIN;
+    QFont font = SongFont(LOG_POINTS);
+    for (int pixels = LARGEST_PIXELS; pixels >= SMALLEST_PIXELS; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).lineSpacing() * m_limit <= room)
+            break;
+    }
+    m_pane->setFont(font);
 }
 
 QString ActivityLog::text() const

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QPlainTextEdit;
+class QRect;
 class QWidget;
 
 // The window's log pane: appends lines and empties itself once it shows more than its limit.
@@ -12,8 +13,11 @@ public:
     static constexpr int TERMINAL_LIMIT = 20; // display lines
     static constexpr int SERVER_LIMIT = 12;   // display lines
 
-    // Makes the read-only pane Txt_System_Info inside parent; the caller places it.
+    // Makes the read-only pane Txt_System_Info inside parent; place() puts it in its place.
     ActivityLog(QWidget* parent, int limit);
+
+    // Places the pane and sizes its font so that the limit's lines all show at once.
+    void place(const QRect& geometry);
 
     void AppendLogLine(const QString& text);
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -58,4 +59,10 @@ double RoundHalfEven(double value)
 double LeadingWholeNumber(const QString& text)
 {
     return RoundHalfEven(LeadingNumber(text));
+}
+
+QString DecimalText(double value)
+{
+    // Adding 0 turns -0 into 0.
+    return QString::number(value + 0.0, 'g', std::numeric_limits<double>::digits10);
 }

@@ -9,3 +9,5 @@ double LeadingNumber(const QString& text);
 double LeadingWholeNumber(const QString& text);
 // Rounds halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 double RoundHalfEven(double value);
+// A number as decimal text: "9600" for 9600, "50000.5" for 50000.5, "0" for -0.
+QString DecimalText(double value);

@@ -6,30 +6,32 @@
 namespace {
 const QString HOME_SHORT_DATE = QStringLiteral("yyyy/M/d");
 const QString HOME_LONG_TIME = QStringLiteral("H:mm:ss");
-
-bool hasRegionalSettings(const QLocale& locale)
-{
-    return locale.language() != QLocale::C;
-}
+constexpr QChar ZONE = u't';
+constexpr QChar QUOTE = u'\'';
 } // namespace
 
-QString RegionalShortDate(const QDateTime& moment)
+QString LongTimeFormatWithoutZone(const QString& format)
 {
-    const QLocale locale = QLocale::system();
-    return hasRegionalSettings(locale) ? locale.toString(moment.date(), QLocale::ShortFormat)
-                                       : moment.date().toString(HOME_SHORT_DATE);
+    // The zone letter outside quoted text goes, with the blank that joined it.
+    QString out;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QUOTE)
+            quoted = !quoted;
+        if (!quoted && c == ZONE)
+            continue;
+        out += c;
+    }
+    return out.simplified();
 }
 
-QString RegionalDateLongTime(const QDateTime& moment)
+QString RegionalDateTime(const QDateTime& moment)
 {
     const QLocale locale = QLocale::system();
-    const QString time = hasRegionalSettings(locale)
-                             ? locale.toString(moment.time(), QLocale::LongFormat)
-                             : moment.time().toString(HOME_LONG_TIME);
-    return RegionalShortDate(moment) + QLatin1Char(' ') + time;
-}
-
-QString RegionalGeneralDateTime(const QDateTime& moment)
-{
-    return RegionalShortDate(moment) + QLatin1Char(' ') + moment.time().toString(HOME_LONG_TIME);
+    if (locale.language() == QLocale::C)
+        return moment.date().toString(HOME_SHORT_DATE) + QLatin1Char(' ') +
+               moment.time().toString(HOME_LONG_TIME);
+    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(moment.time(),
+                           LongTimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
 }

@@ -4,10 +4,9 @@
 
 class QDateTime;
 
-// Dates and times as the user's regional settings write them. Without regional settings (the
-// C locale) the numeric form of the programs' home locale is used, so a date stays short.
-QString RegionalShortDate(const QDateTime& moment);
-// The short date, one blank, the long time: the terminal's start line.
-QString RegionalDateLongTime(const QDateTime& moment);
-// The short date, one blank, the time to the second: the server's connection times.
-QString RegionalGeneralDateTime(const QDateTime& moment);
+// A date with its time as the user's regional settings write them: the short date, one blank,
+// the long time (without a time zone). Without regional settings (the C locale) the numeric
+// form of the programs' home locale is used, so the text stays short.
+QString RegionalDateTime(const QDateTime& moment);
+// The long time form of a locale's time format: the time zone dropped.
+QString LongTimeFormatWithoutZone(const QString& format);

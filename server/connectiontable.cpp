@@ -111,7 +111,7 @@ void ConnectionTable::Winsock_Svr_ConnectionRequest(qintptr requestId)
     m_connection[size_t(slot)] = ++m_lastConnection;
     const QString address = socket->peerAddress().toString();
     m_remoteAddress[size_t(slot)] = address;
-    emit slotAccepted(slot, RegionalGeneralDateTime(QDateTime::currentDateTime()), address,
+    emit slotAccepted(slot, RegionalDateTime(QDateTime::currentDateTime()), address,
                       QString::number(socket->peerPort()));
     emit logLine(ServerTexts::TerminalRequestLine(address.trimmed()));
 }

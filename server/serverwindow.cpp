@@ -71,11 +71,11 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     XPContainer* connectionsPanel = makePanel(PanelInstance::ServerConnections, CONNECTIONS_PANEL);
     m_grid = new TerminalGrid(connectionsPanel);
     m_grid->setGeometry(GRID);
-    connect(m_grid, &TerminalGrid::cellClicked, this, &ServerWindow::Grid_Mach_Click);
+    connect(m_grid, &TerminalGrid::Click, this, &ServerWindow::Grid_Mach_Click);
 
     XPContainer* logPanel = makePanel(PanelInstance::ServerLog, LOG_PANEL);
     m_log = std::make_unique<ActivityLog>(logPanel, ActivityLog::SERVER_LIMIT);
-    m_log->pane()->setGeometry(LOG_PANE);
+    m_log->place(LOG_PANE);
 
     XPContainer* settingsPanel = makePanel(PanelInstance::ServerParameters, SETTINGS_PANEL);
     m_adapters = new AdapterPanel(Program::Server, *m_log, adapters, settingsPanel);

@@ -4,6 +4,7 @@
 #include "songfont.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 
 namespace {
 constexpr int COLUMN_WIDTHS[TerminalGrid::COLUMN_COUNT] = {33, 120, 80, 40, 80}; // pixels
@@ -93,4 +94,13 @@ void TerminalGrid::ClearConnection(int row)
 void TerminalGrid::ShowAlarmCount(int row, const QString& count)
 {
     setCellText(row, ALARM_COUNT, count);
+}
+
+void TerminalGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTableWidget::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex cell = indexAt(event->position().toPoint());
+    emit Click(cell.isValid() ? cell.row() : currentRow());
 }

@@ -30,4 +30,12 @@ public:
     // A freed slot: columns 1 to 4 emptied, the row number stays.
     void ClearConnection(int row);
     void ShowAlarmCount(int row, const QString& count);
+
+signals:
+    // The operator clicked the grid: the clicked cell's row, or the selected row for a click
+    // beside the cells.
+    void Click(int row);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
 };

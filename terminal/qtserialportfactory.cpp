@@ -9,6 +9,7 @@ QtSerialPortFactory::QtSerialPortFactory(const QString& programDirectory)
 
 std::unique_ptr<SerialPort> QtSerialPortFactory::create(int row)
 {
-    Q_UNUSED(row)
-    return std::make_unique<QtSerialPortDevice>(m_programDirectory);
+    auto port = std::make_unique<QtSerialPortDevice>(m_programDirectory);
+    port->setObjectName(QStringLiteral("MSComm_%1").arg(row));
+    return port;
 }

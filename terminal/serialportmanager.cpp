@@ -87,12 +87,6 @@ SerialPortManager::ErrorClass classOf(SerialPort::OpenError error)
     return SerialPortManager::CLASS_OTHER;
 }
 
-// A stored number as the boxes show it: decimal, "9600" for 9600.
-QString decimalText(double value)
-{
-    return QString::number(value, 'g', std::numeric_limits<double>::digits10);
-}
-
 QString withoutOuterBlanks(const QString& text)
 {
     qsizetype from = 0;
@@ -209,7 +203,7 @@ void SerialPortManager::LoadRows(const std::array<ComPortSetting, ROW_COUNT>& ta
         num->setVisible(shown);
         show(num, QString::number(setting.Com_Num));
         bps->setVisible(shown);
-        show(bps, decimalText(setting.Com_Bps));
+        show(bps, DecimalText(setting.Com_Bps));
         m_optComSel[row]->setVisible(shown);
         m_labComSta[row]->setVisible(shown);
     }

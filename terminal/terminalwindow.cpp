@@ -90,7 +90,7 @@ TerminalWindow::TerminalWindow(AdapterSource& adapters, TrayBackend* tray, Seria
     m_serialPanel = makePanel(this, PanelInstance::TerminalSerial, SERIAL_RECT);
 
     m_log = std::make_unique<ActivityLog>(m_logPanel, ActivityLog::TERMINAL_LIMIT);
-    m_log->pane()->setGeometry(LOG_PANE_RECT);
+    m_log->place(LOG_PANE_RECT);
 
     m_adapters = new AdapterPanel(Program::Terminal, *m_log, adapters, m_networkPanel);
     placeAdapterControls();
@@ -137,7 +137,7 @@ void TerminalWindow::placeAdapterControls()
 
 QString TerminalWindow::StartLine(const QDateTime& when)
 {
-    return START_BEFORE + RegionalDateLongTime(when) + START_AFTER;
+    return START_BEFORE + RegionalDateTime(when) + START_AFTER;
 }
 
 bool TerminalWindow::Form_Load(SingleInstance& instance)
@@ -201,9 +201,8 @@ void TerminalWindow::Cmd_Save_Para_Click()
             allStored = false;
     };
     write(SECTION_SYSTEM, KEY_SERVER_IP, m_link->Server_IP()->Address());
-    // Adding 0 turns a rounded -0 into 0.
     write(SECTION_SYSTEM, KEY_SERVER_PORT,
-          QString::number(LeadingWholeNumber(m_link->Server_Port()->text()) + 0.0, 'f', 0));
+          DecimalText(LeadingNumber(m_link->Server_Port()->text())));
     for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row) {
         const QString section = TerminalConfig::comSection(row);
         write(section, KEY_ENABLED,

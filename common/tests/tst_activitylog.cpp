@@ -2,6 +2,8 @@
 
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QWidget>
 
 namespace {
@@ -21,6 +23,8 @@ private slots:
     void shouldStartEmptyAndReadOnly();
     void emptiesWhenLimitExceeded_data();
     void emptiesWhenLimitExceeded();
+    void limitLinesAllShowAtOnce_data();
+    void limitLinesAllShowAtOnce();
     void wrappedLineCountsEachDisplayLine();
     void emptyTextAddsEmptyLine();
 };
@@ -51,7 +55,7 @@ void tst_ActivityLog::emptiesWhenLimitExceeded()
     QFETCH(QSize, size);
     QWidget window;
     ActivityLog log(&window, limit);
-    log.pane()->resize(size);
+    log.place(QRect(QPoint(0, 0), size));
     for (int i = 1; i <= limit; ++i)
         log.AppendLogLine(QStringLiteral("line %1").arg(i));
     QCOMPARE(log.text(), lines(1, limit));
@@ -61,11 +65,39 @@ void tst_ActivityLog::emptiesWhenLimitExceeded()
     QCOMPARE(log.text(), lines(limit + 1, limit + 1));
 }
 
+void tst_ActivityLog::limitLinesAllShowAtOnce_data()
+{
+    emptiesWhenLimitExceeded_data();
+}
+
+void tst_ActivityLog::limitLinesAllShowAtOnce()
+{
+    QFETCH(int, limit);
+    QFETCH(QSize, size);
+    QWidget window;
+    window.resize(size + QSize(20, 20));
+    ActivityLog log(&window, limit);
+    log.place(QRect(QPoint(10, 10), size));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int i = 1; i <= limit; ++i)
+        log.AppendLogLine(QStringLiteral("◆报警器%1串口号【COM%1】打开成功！").arg(i));
+    QCOMPARE(log.lineCount(), limit + 1);
+    // The pane never scrolls, so the last kept line must stand wholly inside it.
+    QTextCursor last(log.pane()->document()->lastBlock().previous());
+    const QRect lastLine = log.pane()->cursorRect(last);
+    QVERIFY2(lastLine.bottom() < log.pane()->viewport()->height(),
+             qPrintable(QStringLiteral("line %1 ends at %2 of %3")
+                            .arg(limit)
+                            .arg(lastLine.bottom())
+                            .arg(log.pane()->viewport()->height())));
+}
+
 void tst_ActivityLog::wrappedLineCountsEachDisplayLine()
 {
     QWidget window;
     ActivityLog log(&window, ActivityLog::TERMINAL_LIMIT);
-    log.pane()->resize(353, 260);
+    log.place(QRect(0, 0, 353, 260));
     // Widen a line until it takes exactly three display lines.
     QString wide;
     log.AppendLogLine(wide);

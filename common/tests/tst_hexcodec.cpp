@@ -17,6 +17,8 @@ private slots:
     void strHexToStr();
     void leadingNumber_data();
     void leadingNumber();
+    void decimalText_data();
+    void decimalText();
 };
 
 void tst_HexCodec::strToBin_data()
@@ -142,6 +144,29 @@ void tst_HexCodec::leadingNumber()
     QFETCH(double, whole);
     QCOMPARE(LeadingNumber(text), number);
     QCOMPARE(LeadingWholeNumber(text), whole);
+}
+
+void tst_HexCodec::decimalText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("rate") << "9600"
+                          << "9600";
+    QTest::newRow("letters dropped") << "50000abc"
+                                     << "50000";
+    QTest::newRow("fraction kept, not rounded") << "50000.5"
+                                                << "50000.5";
+    QTest::newRow("empty") << ""
+                           << "0";
+    QTest::newRow("negative zero") << "-0"
+                                   << "0";
+}
+
+void tst_HexCodec::decimalText()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QCOMPARE(DecimalText(LeadingNumber(typed)), stored);
 }
 
 QTEST_APPLESS_MAIN(tst_HexCodec)

@@ -142,6 +142,7 @@ private slots:
     void announcementFillsAlarmCount();
     void gridClickRules_data();
     void gridClickRules();
+    void clickBesideTheCellsPicksTheSelectedRow();
     void commandPressSendsFrameToPickedTerminal();
     void commandPressAfterDisconnectDoesNothing();
     void commandPressNeverReachesTerminalThatTookThePickedSlot();
@@ -518,6 +519,26 @@ void tst_ServerWindow::commandPressSendsFrameToPickedTerminal()
     QTest::qWait(50);
     QCOMPARE(first->bytesAvailable(), qint64(0));
     QCOMPARE(second->bytesAvailable(), qint64(0));
+}
+
+void tst_ServerWindow::clickBesideTheCellsPicksTheSelectedRow()
+{
+    Server s;
+    QVERIFY(s.listen());
+    auto terminal = connectClient(s.port());
+    QTRY_COMPARE(terminal->state(), QAbstractSocket::ConnectedState);
+    terminal->write(QByteArray::fromHex("FA010103"));
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("3"));
+    // The accepted terminal's row is the selected one; the click lands right of the columns.
+    TerminalGrid* grid = s.window.Grid_Mach();
+    QCOMPARE(grid->currentRow(), 1);
+    const QPoint beside(grid->viewport()->width() - 3, grid->viewport()->height() / 2);
+    QVERIFY(!grid->indexAt(beside).isValid());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, beside);
+    AlarmPanel& panel = s.window.alarms();
+    QVERIFY(!panel.Fram_SG1()->isHidden());
+    QCOMPARE(panel.Txt_Sock_Num()->text(), QStringLiteral("1"));
+    QCOMPARE(panel.Txt_Zd_Num()->text(), QStringLiteral("3"));
 }
 
 void tst_ServerWindow::commandPressAfterDisconnectDoesNothing()
