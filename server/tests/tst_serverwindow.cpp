@@ -103,6 +103,18 @@ std::unique_ptr<QTcpSocket> connectClient(quint16 port)
     return client;
 }
 
+// A terminal stand-in accepted into the given row. Empty when it did not get there.
+std::unique_ptr<QTcpSocket> connectIntoRow(Server& s, int row)
+{
+    auto client = connectClient(s.port());
+    if (!QTest::qWaitFor([&] {
+            return s.cell(row, TerminalGrid::ADDRESS) == QStringLiteral("127.0.0.1") &&
+                   client->state() == QAbstractSocket::ConnectedState;
+        }))
+        return {};
+    return client;
+}
+
 // A terminal that announced 2 units, picked in the alarm panel, then gone from row 1.
 // Empty when a step did not happen.
 std::unique_ptr<QTcpSocket> pickDisconnectedTerminal(Server& s)
@@ -414,11 +426,10 @@ void tst_ServerWindow::announcementFillsAlarmCount()
     QFETCH(QString, count);
     Server s;
     QVERIFY(s.listen());
-    auto first = connectClient(s.port());
-    QTRY_COMPARE(s.cell(1, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
-    auto second = connectClient(s.port());
-    QTRY_COMPARE(s.cell(2, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
-    QTRY_COMPARE(second->state(), QAbstractSocket::ConnectedState);
+    auto first = connectIntoRow(s, 1);
+    QVERIFY(first);
+    auto second = connectIntoRow(s, 2);
+    QVERIFY(second);
     const QString logBefore = s.window.log().text();
     const QStringList row2 = s.row(2);
 
@@ -497,11 +508,10 @@ void tst_ServerWindow::commandPressSendsFrameToPickedTerminal()
 {
     Server s;
     QVERIFY(s.listen());
-    auto first = connectClient(s.port());
-    QTRY_COMPARE(s.cell(1, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
-    auto second = connectClient(s.port());
-    QTRY_COMPARE(s.cell(2, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
-    QTRY_COMPARE(second->state(), QAbstractSocket::ConnectedState);
+    auto first = connectIntoRow(s, 1);
+    QVERIFY(first);
+    auto second = connectIntoRow(s, 2);
+    QVERIFY(second);
     second->write(QByteArray::fromHex("FA010103"));
     QTRY_COMPARE(s.cell(2, TerminalGrid::ALARM_COUNT), QStringLiteral("3"));
 
@@ -588,11 +598,10 @@ void tst_ServerWindow::stopKeepsRowsAndClosesTerminals()
 {
     Server s;
     QVERIFY(s.listen());
-    auto first = connectClient(s.port());
-    QTRY_COMPARE(s.cell(1, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
-    auto second = connectClient(s.port());
-    QTRY_COMPARE(s.cell(2, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
-    QTRY_COMPARE(second->state(), QAbstractSocket::ConnectedState);
+    auto first = connectIntoRow(s, 1);
+    QVERIFY(first);
+    auto second = connectIntoRow(s, 2);
+    QVERIFY(second);
     first->write(QByteArray::fromHex("FA010104"));
     QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("4"));
     const QStringList row1 = s.row(1);

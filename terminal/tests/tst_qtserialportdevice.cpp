@@ -81,12 +81,26 @@ private slots:
 private:
     bool startSocat();
     bool openPeer();
+    // What the peer end receives, once at least count bytes came or the wait ran out.
+    QByteArray readPeer(qsizetype count);
     QString com3() const { return m_dir->filePath(QStringLiteral("COM3")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_socat;
     std::unique_ptr<QSerialPort> m_peer;
 };
+
+QByteArray tst_QtSerialPortDevice::readPeer(qsizetype count)
+{
+    QByteArray arrived;
+    (void)QTest::qWaitFor(
+        [&] {
+            arrived += m_peer->readAll();
+            return arrived.size() >= count;
+        },
+        ARRIVAL_TIMEOUT);
+    return arrived;
+}
 
 void tst_QtSerialPortDevice::init()
 {
@@ -229,14 +243,7 @@ void tst_QtSerialPortDevice::carriesFramesBothWays()
 
     rows.txtSend.setText(QStringLiteral("0110001A0001000FD8"));
     rows.manager.Comm_Data_Send(0);
-    QByteArray arrived;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            arrived += m_peer->readAll();
-            return arrived.size() >= ALL_OFF.size();
-        },
-        ARRIVAL_TIMEOUT));
-    QCOMPARE(arrived, ALL_OFF);
+    QCOMPARE(readPeer(ALL_OFF.size()), ALL_OFF);
 
     m_peer->write(QByteArray::fromHex("010AFF"));
     QTRY_COMPARE_WITH_TIMEOUT(rows.revData.text(), QStringLiteral("010AFF"), ARRIVAL_TIMEOUT);
@@ -304,14 +311,7 @@ void tst_QtSerialPortDevice::peerGoneClosesWithoutSpinningAndReopens()
 
     rows.txtSend.setText(QString::fromLatin1(ALL_OFF.toHex()));
     rows.manager.Comm_Data_Send(0);
-    QByteArray arrived;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            arrived += m_peer->readAll();
-            return arrived.size() >= ALL_OFF.size();
-        },
-        ARRIVAL_TIMEOUT));
-    QCOMPARE(arrived, ALL_OFF);
+    QCOMPARE(readPeer(ALL_OFF.size()), ALL_OFF);
 }
 
 QTEST_MAIN(tst_QtSerialPortDevice)
