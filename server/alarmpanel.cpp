@@ -65,9 +65,7 @@ QLineEdit* makeHiddenField(const QString& name, const QString& text, QWidget* pa
 
 AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
 {
-    m_frame = new XPContainer(parent);
-    ApplyPanelInstance(m_frame, PanelInstance::ServerSG1);
-    m_frame->setGeometry(FRAME_SG1);
+    m_frame = MakePanel(parent, PanelInstance::ServerSG1, FRAME_SG1);
     m_frame->hide();
 
     m_addressLabel = new QLabel(ServerTexts::TERMINAL_IP_LABEL, m_frame);
@@ -77,9 +75,7 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
     m_countLabel->setGeometry(COUNT_LABEL);
     m_count = makeShownField(QStringLiteral("Txt_Zd_Num"), COUNT_FIELD, m_frame);
 
-    m_unitFrame = new XPContainer(m_frame);
-    ApplyPanelInstance(m_unitFrame, PanelInstance::ServerSG2);
-    m_unitFrame->setGeometry(FRAME_SG2);
+    m_unitFrame = MakePanel(m_frame, PanelInstance::ServerSG2, FRAME_SG2);
 
     m_unitGroup = new QButtonGroup(this);
     for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit) {

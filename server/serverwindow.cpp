@@ -68,16 +68,17 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     setWindowTitle(ServerTexts::WINDOW_TITLE);
     SetupMainWindow(this, WINDOW_SIZE);
 
-    XPContainer* connectionsPanel = makePanel(PanelInstance::ServerConnections, CONNECTIONS_PANEL);
+    XPContainer* connectionsPanel =
+        MakePanel(this, PanelInstance::ServerConnections, CONNECTIONS_PANEL);
     m_grid = new TerminalGrid(connectionsPanel);
     m_grid->setGeometry(GRID);
     connect(m_grid, &TerminalGrid::Click, this, &ServerWindow::Grid_Mach_Click);
 
-    XPContainer* logPanel = makePanel(PanelInstance::ServerLog, LOG_PANEL);
+    XPContainer* logPanel = MakePanel(this, PanelInstance::ServerLog, LOG_PANEL);
     m_log = std::make_unique<ActivityLog>(logPanel, ActivityLog::SERVER_LIMIT);
     m_log->place(LOG_PANE);
 
-    XPContainer* settingsPanel = makePanel(PanelInstance::ServerParameters, SETTINGS_PANEL);
+    XPContainer* settingsPanel = MakePanel(this, PanelInstance::ServerParameters, SETTINGS_PANEL);
     m_adapters = new AdapterPanel(Program::Server, *m_log, adapters, settingsPanel);
     m_portLabel = new QLabel(ServerTexts::PORT_LABEL, settingsPanel);
     m_portLabel->setGeometry(PORT_LABEL);
@@ -95,7 +96,7 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     placeAdapterControls();
     m_adapters->setMainActionButton(m_listen);
 
-    XPContainer* alarmsPanel = makePanel(PanelInstance::ServerAlarm, ALARMS_PANEL);
+    XPContainer* alarmsPanel = MakePanel(this, PanelInstance::ServerAlarm, ALARMS_PANEL);
     m_alarms = new AlarmPanel(alarmsPanel);
     connect(m_alarms, &AlarmPanel::sendRequested, this, &ServerWindow::Data_Send_Ok);
 
@@ -230,14 +231,6 @@ void ServerWindow::closeEvent(QCloseEvent* event)
     m_table.CloseAll();
     m_tray->RemoveTrayIcon();
     event->accept();
-}
-
-XPContainer* ServerWindow::makePanel(PanelInstance instance, const QRect& geometry)
-{
-    auto* panel = new XPContainer(this);
-    ApplyPanelInstance(panel, instance);
-    panel->setGeometry(geometry);
-    return panel;
 }
 
 void ServerWindow::placeAdapterControls()

@@ -16,8 +16,6 @@ class QPushButton;
 class TerminalGrid;
 class TrayBackend;
 class TrayIcon;
-class XPContainer;
-enum class PanelInstance;
 
 // The server's main window frm_main: the listener, the terminal grid and the alarm panel.
 class ServerWindow : public QWidget
@@ -51,7 +49,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    XPContainer* makePanel(PanelInstance instance, const QRect& geometry);
     // The slot named by Txt_Sock_Num.
     int pickedSlot() const;
     void placeAdapterControls();

@@ -51,18 +51,14 @@ SerialTestPanel::SerialTestPanel(QWidget* window, const QRect& geometry, Activit
                                  QObject* parent)
     : QObject(parent), m_log(log)
 {
-    m_testPanel = new XPContainer(window);
-    ApplyPanelInstance(m_testPanel, PanelInstance::TerminalSerialTest);
-    m_testPanel->setGeometry(geometry);
+    m_testPanel = MakePanel(window, PanelInstance::TerminalSerialTest, geometry);
     m_testPanel->hide();
 
     m_state = new QLabel(m_testPanel);
     m_state->setObjectName(QStringLiteral("Lab_ComState"));
     m_state->setGeometry(STATE_RECT);
 
-    m_sendPanel = new XPContainer(m_testPanel);
-    ApplyPanelInstance(m_sendPanel, PanelInstance::TerminalSerialSend);
-    m_sendPanel->setGeometry(SEND_PANEL_RECT);
+    m_sendPanel = MakePanel(m_testPanel, PanelInstance::TerminalSerialSend, SEND_PANEL_RECT);
     m_sendPanel->hide();
 
     (new QLabel(SEND_LABEL, m_sendPanel))->setGeometry(SEND_LABEL_RECT);

@@ -57,14 +57,6 @@ const QRect GATEWAY_LABEL_RECT(12, 109, 60, 21);
 const QRect GATEWAY_RECT(76, 109, 150, 21);
 const QRect REFRESH_RECT(262, 97, 95, 33);
 
-XPContainer* makePanel(QWidget* window, PanelInstance instance, const QRect& geometry)
-{
-    auto* panel = new XPContainer(window);
-    ApplyPanelInstance(panel, instance);
-    panel->setGeometry(geometry);
-    return panel;
-}
-
 QPushButton* makeButton(QWidget* window, const QString& name, const QString& caption,
                         const QRect& geometry)
 {
@@ -84,10 +76,10 @@ TerminalWindow::TerminalWindow(AdapterSource& adapters, TrayBackend* tray, Seria
     setObjectName(QStringLiteral("frm_main"));
     SetupMainWindow(this, WINDOW_SIZE);
 
-    m_networkPanel = makePanel(this, PanelInstance::TerminalNetwork, NETWORK_RECT);
-    m_linkPanel = makePanel(this, PanelInstance::TerminalServerLink, SERVER_LINK_RECT);
-    m_logPanel = makePanel(this, PanelInstance::TerminalLog, LOG_PANEL_RECT);
-    m_serialPanel = makePanel(this, PanelInstance::TerminalSerial, SERIAL_RECT);
+    m_networkPanel = MakePanel(this, PanelInstance::TerminalNetwork, NETWORK_RECT);
+    m_linkPanel = MakePanel(this, PanelInstance::TerminalServerLink, SERVER_LINK_RECT);
+    m_logPanel = MakePanel(this, PanelInstance::TerminalLog, LOG_PANEL_RECT);
+    m_serialPanel = MakePanel(this, PanelInstance::TerminalSerial, SERIAL_RECT);
 
     m_log = std::make_unique<ActivityLog>(m_logPanel, ActivityLog::TERMINAL_LIMIT);
     m_log->place(LOG_PANE_RECT);

@@ -57,3 +57,11 @@ void ApplyPanelInstance(XPContainer* panel, PanelInstance instance)
         return;
     }
 }
+
+XPContainer* MakePanel(QWidget* parent, PanelInstance instance, const QRect& geometry)
+{
+    auto* panel = new XPContainer(parent);
+    ApplyPanelInstance(panel, instance);
+    panel->setGeometry(geometry);
+    return panel;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+class QRect;
+class QWidget;
 class XPContainer;
 
 // The captioned panels of the two windows.
@@ -22,3 +24,5 @@ enum class PanelInstance
 // Gives a panel the object name, caption, theme, colours and style of its place in a window.
 // Visibility stays with the window.
 void ApplyPanelInstance(XPContainer* panel, PanelInstance instance);
+// A new panel in parent with the settings of its instance, at its place.
+XPContainer* MakePanel(QWidget* parent, PanelInstance instance, const QRect& geometry);
