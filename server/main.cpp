@@ -1,4 +1,5 @@
 #include "appsetup.h"
+#include "qtmessageboxes.h"
 #include "serverwindow.h"
 #include "singleinstance.h"
 #include "systemadaptersource.h"
@@ -9,6 +10,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     InstallChineseTranslations(app);
+    QtMessageBoxes boxes;
+    MessageBoxes::install(&boxes);
     SingleInstance single(QStringLiteral("quillon_server"));
     SystemAdapterSource adapters;
     ServerWindow window(adapters);

@@ -216,7 +216,8 @@ void ServerWindow::Data_Send_Ok(const QString& Send_Str)
     // the command is not sent to it, as if the picked terminal's socket were closed.
     if (m_table.connectionId(slot) != m_pickedConnection)
         return;
-    SendFrame(m_table.Winsock_Svr(slot), Send_Str, *m_log);
+    if (SendFrame(m_table.Winsock_Svr(slot), Send_Str))
+        m_log->AppendLogLine(SentFrameLine(Send_Str));
 }
 
 void ServerWindow::closeEvent(QCloseEvent* event)

@@ -1,4 +1,5 @@
 #include "appsetup.h"
+#include "qtmessageboxes.h"
 #include "icmppinger.h"
 #include "qtserialportfactory.h"
 #include "singleinstance.h"
@@ -11,6 +12,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     InstallChineseTranslations(app);
+    QtMessageBoxes boxes;
+    MessageBoxes::install(&boxes);
     const QString programDir = QCoreApplication::applicationDirPath();
     SingleInstance instance(QStringLiteral("quillon_terminal"));
     SystemAdapterSource adapters;

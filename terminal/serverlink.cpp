@@ -222,7 +222,8 @@ void ServerLink::announce()
 
 void ServerLink::Net_Data_Send_Ok(const QString& sendStr)
 {
-    SendFrame(&m_socket, sendStr, m_log);
+    if (SendFrame(&m_socket, sendStr))
+        m_log.AppendLogLine(SentFrameLine(sendStr));
 }
 
 void ServerLink::CloseSocket()

@@ -1,13 +1,10 @@
-#include "activitylog.h"
 #include "hexcodec.h"
 #include "linkprotocol.h"
 
-#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <QWidget>
 
 namespace {
 // CRC-16/MODBUS, computed here independently of the stored texts.
@@ -172,8 +169,6 @@ void tst_LinkProtocol::announceDecision()
 
 void tst_LinkProtocol::sendFrameOnConnectedSocketSendsAndLogs()
 {
-    QWidget window;
-    ActivityLog log(&window, ActivityLog::SERVER_LIMIT);
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
     QTcpSocket client;
@@ -183,22 +178,21 @@ void tst_LinkProtocol::sendFrameOnConnectedSocketSendsAndLogs()
     QTcpSocket* peer = server.nextPendingConnection();
 
     const QString text = QStringLiteral(" FA01020110001A0001000FD8 ");
-    SendFrame(&client, text, log);
+    QVERIFY(SendFrame(&client, text));
+    // Flushed by the call itself: nothing waits for the event loop on our side.
+    QCOMPARE(client.bytesToWrite(), qint64(0));
     QTRY_COMPARE(peer->bytesAvailable(), qint64(12));
     QCOMPARE(peer->readAll(), QByteArray::fromHex("FA01020110001A0001000FD8"));
     // Logged with the text as passed, untrimmed.
-    QCOMPARE(log.text(), QStringLiteral("←发送【 FA01020110001A0001000FD8 】指令\r\n"));
+    QCOMPARE(SentFrameLine(text), QStringLiteral("←发送【 FA01020110001A0001000FD8 】指令"));
 }
 
 void tst_LinkProtocol::sendFrameOnClosedSocketDoesNothing()
 {
-    QWidget window;
-    ActivityLog log(&window, ActivityLog::TERMINAL_LIMIT);
     QTcpSocket closed;
-    SendFrame(&closed, QStringLiteral("FA010103"), log);
-    SendFrame(nullptr, QStringLiteral("FA010103"), log);
-    QCOMPARE(log.text(), QString());
+    QVERIFY(!SendFrame(&closed, QStringLiteral("FA010103")));
+    QVERIFY(!SendFrame(nullptr, QStringLiteral("FA010103")));
 }
 
-QTEST_MAIN(tst_LinkProtocol)
+QTEST_GUILESS_MAIN(tst_LinkProtocol)
 #include "tst_linkprotocol.moc"

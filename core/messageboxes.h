@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QWidget;
-
 // Modal message boxes behind one seam, so that tests can script the answers.
 class MessageBoxes
 {
@@ -35,19 +33,12 @@ public:
     virtual ~MessageBoxes() = default;
     virtual Answer ask(const QString& text, const QString& title, Icon icon, Buttons buttons) = 0;
 
-    // Shows one box through the installed seam (the real one unless a test installed another).
+    // Shows one box through the installed seam (the windows install the real one, tests theirs).
     static Answer show(const QString& text, const QString& title, Icon icon = Icon::None,
                        Buttons buttons = Buttons::Ok);
-    // nullptr puts the real boxes back.
+    // nullptr leaves nobody to answer: boxes go to standard error, answered as dismissed.
     static void install(MessageBoxes* boxes);
     static MessageBoxes& instance();
     // The answer that changes nothing, for a box dismissed without a button.
     static Answer dismissedAnswer(Buttons buttons);
-};
-
-// The real boxes: QMessageBox, modal on the active window.
-class QtMessageBoxes : public MessageBoxes
-{
-public:
-    Answer ask(const QString& text, const QString& title, Icon icon, Buttons buttons) override;
 };

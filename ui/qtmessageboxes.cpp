@@ -1,11 +1,9 @@
-#include "messageboxes.h"
+#include "qtmessageboxes.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 namespace {
-MessageBoxes* g_installed = nullptr;
-
 QMessageBox::Icon toQt(MessageBoxes::Icon icon)
 {
     switch (icon) {
@@ -23,23 +21,6 @@ QMessageBox::Icon toQt(MessageBoxes::Icon icon)
     return QMessageBox::NoIcon;
 }
 } // namespace
-
-MessageBoxes::Answer MessageBoxes::show(const QString& text, const QString& title, Icon icon,
-                                        Buttons buttons)
-{
-    return instance().ask(text, title, icon, buttons);
-}
-
-void MessageBoxes::install(MessageBoxes* boxes)
-{
-    g_installed = boxes;
-}
-
-MessageBoxes& MessageBoxes::instance()
-{
-    static QtMessageBoxes real;
-    return g_installed ? *g_installed : real;
-}
 
 MessageBoxes::Answer QtMessageBoxes::ask(const QString& text, const QString& title, Icon icon,
                                          Buttons buttons)
@@ -72,17 +53,4 @@ MessageBoxes::Answer QtMessageBoxes::ask(const QString& text, const QString& tit
     }
     // A box closed with Escape or its close box.
     return dismissedAnswer(buttons);
-}
-
-MessageBoxes::Answer MessageBoxes::dismissedAnswer(Buttons buttons)
-{
-    switch (buttons) {
-    case Buttons::YesNo:
-        return Answer::No;
-    case Buttons::AbortRetryIgnore:
-        return Answer::Abort;
-    case Buttons::Ok:
-        break;
-    }
-    return Answer::Ok;
 }

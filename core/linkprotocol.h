@@ -4,7 +4,6 @@
 #include <array>
 #include <optional>
 
-class ActivityLog;
 class QAbstractSocket;
 
 // What an alarm unit is told to do: the mode byte of its register write.
@@ -56,6 +55,7 @@ QString SentFrameLine(const QString& sendStr);
 QString ReceivedCommandLine(const QString& text);
 QString ReceivedCountLine(const QString& text);
 
-// The send steps shared by Data_Send_Ok and Net_Data_Send_Ok: trim and convert the text,
-// send it only on a connected socket and then log it, even when the write failed.
-void SendFrame(QAbstractSocket* socket, const QString& sendStr, ActivityLog& log);
+// The send steps shared by Data_Send_Ok and Net_Data_Send_Ok: trim and convert the text and
+// send it only on a connected socket. True when it was sent: the caller then logs
+// SentFrameLine, even when the write failed.
+bool SendFrame(QAbstractSocket* socket, const QString& sendStr);

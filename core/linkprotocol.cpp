@@ -1,6 +1,5 @@
 #include "linkprotocol.h"
 
-#include "activitylog.h"
 #include "hexcodec.h"
 #include "leadingnumber.h"
 
@@ -82,11 +81,13 @@ QString ReceivedCountLine(const QString& text)
     return QStringLiteral("→收到【") + text + QStringLiteral("】报警器个数信息");
 }
 
-void SendFrame(QAbstractSocket* socket, const QString& sendStr, ActivityLog& log)
+bool SendFrame(QAbstractSocket* socket, const QString& sendStr)
 {
     const QByteArray bytes = PMakeStrToBin(sendStr.trimmed());
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
-        return;
+        return false;
     socket->write(bytes); // a failed write is still logged as sent
-    log.AppendLogLine(SentFrameLine(sendStr));
+    // The bytes leave now, before the caller spends time on its log line.
+    socket->flush();
+    return true;
 }
