@@ -103,5 +103,5 @@ private:
     std::array<QComboBox*, ROW_COUNT> m_combComBps{};
     std::array<QLabel*, ROW_COUNT> m_labComSta{};
     std::array<QCheckBox*, ROW_COUNT> m_optComSel{};
-    std::array<std::unique_ptr<SerialPort>, ROW_COUNT> m_msComm{};
+    std::array<std::unique_ptr<SerialPort>, ROW_COUNT> m_msComm; // no {}: SerialPort is only declared here
 };
