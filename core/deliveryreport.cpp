@@ -1,0 +1,73 @@
+#include "deliveryreport.h"
+
+#include "modbuscrc.h"
+
+namespace {
+constexpr char FRAME_START_0 = char(0xFA);
+constexpr char FRAME_START_1 = char(0x01);
+constexpr int LOWEST_UNIT = 1;
+constexpr int HIGHEST_UNIT = 8;
+// Address 1, function 16 (write registers), register 26, count 1.
+const QByteArray REPLY_HEAD = QByteArray::fromHex("0110001A0001");
+constexpr int BITS_PER_BYTE = 8;
+
+bool knownOutcome(quint8 byte)
+{
+    return byte <= quint8(DeliveryOutcome::NotWritten);
+}
+} // namespace
+
+namespace DeliveryReport {
+
+QByteArray MakeFrame(int unit, DeliveryOutcome outcome)
+{
+    if (unit < LOWEST_UNIT || unit > HIGHEST_UNIT)
+        return QByteArray();
+    QByteArray frame;
+    frame.reserve(FRAME_BYTES);
+    frame.append(FRAME_START_0);
+    frame.append(FRAME_START_1);
+    frame.append(char(FRAME_KIND));
+    frame.append(char(unit));
+    frame.append(char(outcome));
+    return frame;
+}
+
+std::optional<Report> ParseFrame(QByteArrayView frame)
+{
+    if (frame.size() != FRAME_BYTES || frame[0] != FRAME_START_0 || frame[1] != FRAME_START_1 ||
+        quint8(frame[2]) != FRAME_KIND)
+        return std::nullopt;
+    const int unit = quint8(frame[3]);
+    const quint8 outcome = quint8(frame[4]);
+    if (unit < LOWEST_UNIT || unit > HIGHEST_UNIT || !knownOutcome(outcome))
+        return std::nullopt;
+    return Report{unit, DeliveryOutcome(outcome)};
+}
+
+ReplyVerdict CheckReply(QByteArrayView reply)
+{
+    if (reply.size() < REPLY_BYTES)
+        return ReplyVerdict::Incomplete;
+    if (reply.size() > REPLY_BYTES || !reply.startsWith(REPLY_HEAD))
+        return ReplyVerdict::Wrong;
+    const quint16 crc = Crc16Modbus(reply.first(REPLY_HEAD.size()));
+    const quint16 sent = quint16(quint8(reply[6]) | (quint8(reply[7]) << BITS_PER_BYTE));
+    return crc == sent ? ReplyVerdict::Confirmed : ReplyVerdict::Wrong;
+}
+
+DeliveryOutcome OutcomeAtTimeout(QByteArrayView reply)
+{
+    if (reply.isEmpty())
+        return DeliveryOutcome::NoAnswer;
+    switch (CheckReply(reply)) {
+    case ReplyVerdict::Confirmed:
+        return DeliveryOutcome::Confirmed;
+    case ReplyVerdict::Incomplete:
+    case ReplyVerdict::Wrong:
+        break;
+    }
+    return DeliveryOutcome::WrongAnswer;
+}
+
+} // namespace DeliveryReport
