@@ -44,4 +44,22 @@ inline QString TerminalClosedLine(const QString& address)
 {
     return QStringLiteral("◆终端设备[") + address + QStringLiteral("]成功关闭。");
 }
+
+// The alarm panel's line on the last command to the picked unit, and the log's delivery lines.
+inline const QString DELIVERY_UNIT = QStringLiteral("报警器");
+inline const QString DELIVERY_COLON = QStringLiteral("：");
+inline const QString DELIVERY_WAITING = QStringLiteral("等待应答……");
+inline const QString DELIVERY_CONFIRMED = QStringLiteral("已执行");
+inline const QString DELIVERY_TIME_OPEN = QStringLiteral("（");
+inline const QString DELIVERY_TIME_CLOSE = QStringLiteral("）");
+inline const QString DELIVERY_NO_ANSWER = QStringLiteral("无应答");
+inline const QString DELIVERY_WRONG_ANSWER = QStringLiteral("应答错误");
+inline const QString DELIVERY_NOT_WRITTEN = QStringLiteral("未发送（串口未打开）");
+inline const QString DELIVERY_UNCONFIRMED = QStringLiteral("终端未确认");
+inline const QString LOG_DELIVERY_BEFORE = QStringLiteral("→收到【");
+inline const QString LOG_DELIVERY_UNIT = QStringLiteral("】报警器");
+inline const QString LOG_DELIVERY_CONFIRMED = QStringLiteral("执行成功");
+inline const QString LOG_DELIVERY_NO_ANSWER = QStringLiteral("无应答");
+inline const QString LOG_DELIVERY_WRONG_ANSWER = QStringLiteral("应答错误");
+inline const QString LOG_DELIVERY_NOT_WRITTEN = QStringLiteral("未发送");
 } // namespace ServerTexts
