@@ -56,6 +56,8 @@ LastingLog::LastingLog(const QString& name, Options options)
     : m_name(name),
       m_directory(options.directory.isEmpty() ? DefaultDirectory() : options.directory),
       m_clock(options.clock ? std::move(options.clock) : &QDateTime::currentDateTime),
+      m_standardError(options.standardError ? std::move(options.standardError)
+                                            : &WriteToStandardError),
       m_cap(options.fileCap), m_thread(QThread::currentThreadId())
 {
     const QDateTime now = m_clock();
@@ -130,7 +132,7 @@ void LastingLog::Handle(QtMsgType type, const QMessageLogContext& context, const
     }
     const QDateTime now = log->m_clock();
     const QByteArray line = Line(now, type, category, message);
-    WriteToStandardError(line);
+    log->m_standardError(line);
     // Messages from other threads, or raised while the file is being written, reach stderr only.
     if (log->m_writing || QThread::currentThreadId() != log->m_thread)
         return;
@@ -147,8 +149,10 @@ void LastingLog::append(const QDateTime& moment, const QByteArray& line)
         return;
     if (m_size + line.size() + m_noteBytes > m_cap) {
         m_full = true;
-        writeToFile(moment, Line(moment, QtWarningMsg, NOTE_CATEGORY,
-                                 FULL_NOTE.arg(m_file.fileName()).arg(m_cap)));
+        const QByteArray note =
+            Line(moment, QtWarningMsg, NOTE_CATEGORY, FULL_NOTE.arg(m_file.fileName()).arg(m_cap));
+        m_standardError(note);
+        writeToFile(moment, note);
         return;
     }
     writeToFile(moment, line);
@@ -207,5 +211,5 @@ void LastingLog::noteFailure(const QDateTime& moment, const QString& path, const
     if (m_failureNoted)
         return;
     m_failureNoted = true;
-    WriteToStandardError(Line(moment, QtWarningMsg, NOTE_CATEGORY, FAILURE_NOTE.arg(path, what)));
+    m_standardError(Line(moment, QtWarningMsg, NOTE_CATEGORY, FAILURE_NOTE.arg(path, what)));
 }

@@ -24,6 +24,8 @@ public:
         QString directory;                // empty: DefaultDirectory()
         std::function<QDateTime()> clock; // empty: the local date and time
         qint64 fileCap = FILE_CAP;        // bytes
+        // empty: the process's standard error
+        std::function<void(const QByteArray& line)> standardError;
     };
 
     // name: the program, e.g. "quillon_server"; its files are <directory>/<name>-YYYY-MM-DD.log
@@ -53,6 +55,7 @@ private:
     QString m_name;
     QString m_directory;
     std::function<QDateTime()> m_clock;
+    std::function<void(const QByteArray& line)> m_standardError;
     qint64 m_cap = FILE_CAP;
     qint64 m_noteBytes = 0; // room kept for the note that the file is full
     QFile m_file;
