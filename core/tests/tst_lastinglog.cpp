@@ -291,6 +291,9 @@ void tst_LastingLog::programWritesStandardErrorAndFileAlike_data()
     QTest::newRow("no rules") << QString() << QStringList{link, serial, failure, warning};
     QTest::newRow("serial info off") << QStringLiteral("quillon.terminal.serial.info=false")
                                      << QStringList{link, failure, warning};
+    QTest::newRow("all of quillon off, the link back on")
+        << QStringLiteral("quillon.*=false;quillon.terminal.link=true")
+        << QStringList{link, warning};
     QTest::newRow("all of quillon off, other warnings stay")
         << QStringLiteral("quillon.*=false") << QStringList{warning};
 }
