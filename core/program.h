@@ -1,5 +1,7 @@
 #pragma once
 
+#include "version.h"
+
 #include <QString>
 
 // Which of the two programs a shared piece serves; the few differences hang on it.
@@ -15,7 +17,3 @@ inline QString ApplicationTitle(Program program)
     return program == Program::Terminal ? QStringLiteral("Quillon终端")
                                         : QStringLiteral("Quillon服务器");
 }
-
-constexpr int VERSION_MAJOR = 1;
-constexpr int VERSION_MINOR = 0;
-constexpr int VERSION_REVISION = 0;

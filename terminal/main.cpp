@@ -1,6 +1,7 @@
 #include "appsetup.h"
 #include "qtmessageboxes.h"
 #include "icmppinger.h"
+#include "lastinglog.h"
 #include "qtserialportfactory.h"
 #include "singleinstance.h"
 #include "systemadaptersource.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char* argv[])
 {
+    LastingLog lastingLog(QStringLiteral("quillon_terminal"));
     QApplication app(argc, argv);
     InstallChineseTranslations(app);
     QtMessageBoxes boxes;

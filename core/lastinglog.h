@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+// The program's lasting log: Qt's messages of the quillon.* categories, and warnings of any
+// category, dated to the millisecond, to standard error and to a daily file. One per process,
+// made in main(); it puts the previous message handler back when it goes.
+class LastingLog
+{
+public:
+    static constexpr qint64 FILE_CAP = 50 * 1024 * 1024; // bytes per daily file
+    static constexpr int KEEP_DAYS = 30;                 // files older than this are removed
+    // The category of the log's own notes, which no rule filters.
+    static constexpr const char* NOTE_CATEGORY = "quillon.log";
+
+    // What tests choose; members left as they are give the program's behaviour.
+    struct Options
+    {
+        QString directory;                // empty: DefaultDirectory()
+        std::function<QDateTime()> clock; // empty: the local date and time
+        qint64 fileCap = FILE_CAP;        // bytes
+        // empty: the process's standard error
+        std::function<void(const QByteArray& line)> standardError;
+    };
+
+    // name: the program, e.g. "quillon_server"; its files are <directory>/<name>-YYYY-MM-DD.log
+    explicit LastingLog(const QString& name);
+    LastingLog(const QString& name, Options options);
+    ~LastingLog();
+    LastingLog(const LastingLog&) = delete;
+    LastingLog& operator=(const LastingLog&) = delete;
+
+    // $XDG_STATE_HOME/quillon, or ~/.local/state/quillon when that is unset or not absolute.
+    static QString DefaultDirectory();
+
+    QString directory() const { return m_directory; }
+    QString filePath(QDate day) const;
+    // The line for a message: "2026-12-22 12:03:04.123 info quillon.server.link: text\n".
+    static QByteArray Line(const QDateTime& moment, QtMsgType type, const char* category,
+                           const QString& message);
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    void append(const QDateTime& moment, const QByteArray& line);
+    void openFor(QDate day, const QDateTime& moment);
+    void removeOldFiles(QDate today);
+    void writeToFile(const QDateTime& moment, const QByteArray& line);
+    void noteFailure(const QDateTime& moment, const QString& path, const QString& what);
+
+    QString m_name;
+    QString m_directory;
+    std::function<QDateTime()> m_clock;
+    std::function<void(const QByteArray& line)> m_standardError;
+    qint64 m_cap = FILE_CAP;
+    qint64 m_noteBytes = 0; // room kept for the note that the file is full
+    QFile m_file;
+    QDate m_day;
+    qint64 m_size = 0; // bytes in the open file
+    bool m_full = false;
+    bool m_failureNoted = false;
+    bool m_writing = false;
+    Qt::HANDLE m_thread = nullptr; // the file is only written from the thread that made the log
+    QtMessageHandler m_previous = nullptr;
+    LastingLog* m_outer = nullptr;
+};

@@ -1,0 +1,550 @@
+#include "lastinglog.h"
+#include "logcategories.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+const QString NAME = QStringLiteral("quillon_terminal");
+const char CHILD_ARGUMENT[] = "--child";
+const QString PANE_LINE = QStringLiteral("◆正在联接对方IP【127.0.0.1:50000】……");
+const QString UNIT_REPLY = QStringLiteral("→收到【0110001A0001200E】报警器应答");
+constexpr qsizetype STAMP_LENGTH = 24; // "2026-12-22 12:03:04.123 "
+constexpr int CHILD_TIMEOUT = 30000;   // milliseconds
+
+QDateTime At(int year, int month, int day, int hour, int minute, int second, int msec)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec));
+}
+
+// Messages that reached the handler installed before the log.
+QStringList s_forwarded;
+
+void RecordForwarded(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    s_forwarded << message;
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+QList<QByteArray> LinesOf(const QByteArray& bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The line without its date and time: "info quillon.terminal.link: text".
+QStringList Undated(const QList<QByteArray>& lines)
+{
+    QStringList undated;
+    for (const QByteArray& line : lines)
+        undated << QString::fromUtf8(line.mid(STAMP_LENGTH));
+    return undated;
+}
+
+// The child: a program's start and the messages its engines give.
+int RunChild(int argc, char* argv[])
+{
+    LastingLog::Options options;
+    options.directory = QString::fromLocal8Bit(argv[2]);
+    LastingLog log(NAME, options);
+    QCoreApplication app(argc, argv);
+    qCInfo(lcTerminalLink).noquote() << PANE_LINE;
+    qCInfo(lcTerminalSerial).noquote() << UNIT_REPLY;
+    qCWarning(lcServerLink).noquote() << "connection failed";
+    qInfo().noquote() << "plain info";
+    qWarning().noquote() << "plain warning";
+    return 0;
+}
+} // namespace
+
+class tst_LastingLog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void eventsBecomeLines_data();
+    void eventsBecomeLines();
+    void filterRulesLeaveMessagesOut_data();
+    void filterRulesLeaveMessagesOut();
+    void programWritesStandardErrorAndFileAlike_data();
+    void programWritesStandardErrorAndFileAlike();
+    void unwritableLogLeavesOneNoteAndRunsOn_data();
+    void unwritableLogLeavesOneNoteAndRunsOn();
+    void unwritableDirectoryIsNotedOnceAcrossDays();
+    void removesOnlyItsOwnFilesOlderThanThirtyDays_data();
+    void removesOnlyItsOwnFilesOlderThanThirtyDays();
+    void fullFileDropsLinesAfterOneNote();
+    void newDayStartsANewFileAndClearsOldOnes();
+    void handlerGoesWithTheLog();
+    void defaultDirectoryFollowsXdgStateHome_data();
+    void defaultDirectoryFollowsXdgStateHome();
+
+private:
+    LastingLog::Options options(qint64 fileCap = LastingLog::FILE_CAP);
+    QString fileOf(QDate day) const;
+    // Runs this test program as a child that logs; its standard error and exit code.
+    bool runChild(const QString& directory, const QString& rules, QByteArray* errors, int* code);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QDateTime m_now;
+    QByteArray m_errors; // what the log wrote to standard error
+    QtMessageHandler m_testHandler = nullptr;
+};
+
+void tst_LastingLog::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_now = At(2026, 12, 22, 12, 3, 4, 123);
+    s_forwarded.clear();
+    m_errors.clear();
+    m_testHandler = qInstallMessageHandler(&RecordForwarded);
+}
+
+void tst_LastingLog::cleanup()
+{
+    qInstallMessageHandler(m_testHandler);
+    QLoggingCategory::setFilterRules(QString());
+}
+
+LastingLog::Options tst_LastingLog::options(qint64 fileCap)
+{
+    LastingLog::Options o;
+    o.directory = m_dir->path() + QStringLiteral("/quillon");
+    o.clock = [this] { return m_now; };
+    o.fileCap = fileCap;
+    o.standardError = [this](const QByteArray& line) { m_errors += line; };
+    return o;
+}
+
+QString tst_LastingLog::fileOf(QDate day) const
+{
+    return m_dir->path() + QStringLiteral("/quillon/") + NAME + QLatin1Char('-') +
+           day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
+}
+
+bool tst_LastingLog::runChild(const QString& directory, const QString& rules, QByteArray* errors,
+                              int* code)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
+    environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+    if (rules.isEmpty())
+        environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    else
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(CHILD_ARGUMENT), directory});
+    if (!child.waitForFinished(CHILD_TIMEOUT) || child.exitStatus() != QProcess::NormalExit)
+        return false;
+    *errors = child.readAllStandardError();
+    *code = child.exitCode();
+    return true;
+}
+
+void tst_LastingLog::eventsBecomeLines_data()
+{
+    QTest::addColumn<QByteArray>("category");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("moment");
+    QTest::addColumn<QString>("line"); // empty: none in the file, the previous handler has it
+
+    QTest::newRow("pane line of the link, Chinese")
+        << QByteArray("quillon.terminal.link") << int(QtInfoMsg) << PANE_LINE
+        << At(2026, 12, 22, 12, 3, 4, 123)
+        << "2026-12-22 12:03:04.123 info quillon.terminal.link: " + PANE_LINE;
+    QTest::newRow("unit reply, milliseconds padded")
+        << QByteArray("quillon.terminal.serial") << int(QtInfoMsg) << UNIT_REPLY
+        << At(2026, 1, 2, 1, 2, 3, 4)
+        << "2026-01-02 01:02:03.004 info quillon.terminal.serial: " + UNIT_REPLY;
+    QTest::newRow("failure of ours, last millisecond of the day")
+        << QByteArray("quillon.server.link") << int(QtWarningMsg)
+        << QStringLiteral("◆设备[192.168.1.5]连接出错") << At(2026, 12, 22, 23, 59, 59, 999)
+        << QStringLiteral("2026-12-22 23:59:59.999 warning quillon.server.link: "
+                          "◆设备[192.168.1.5]连接出错");
+    QTest::newRow("debug of ours, midnight")
+        << QByteArray("quillon.server.alarm") << int(QtDebugMsg) << QStringLiteral("detail")
+        << At(2026, 12, 22, 0, 0, 0, 0)
+        << QStringLiteral("2026-12-22 00:00:00.000 debug quillon.server.alarm: detail");
+    QTest::newRow("critical of ours")
+        << QByteArray("quillon.app") << int(QtCriticalMsg) << QStringLiteral("cannot start")
+        << At(2026, 12, 22, 8, 30, 0, 500)
+        << QStringLiteral("2026-12-22 08:30:00.500 critical quillon.app: cannot start");
+    QTest::newRow("warning of Qt")
+        << QByteArray("qt.network.ssl") << int(QtWarningMsg) << QStringLiteral("no certificates")
+        << At(2026, 12, 22, 9, 0, 0, 1)
+        << QStringLiteral("2026-12-22 09:00:00.001 warning qt.network.ssl: no certificates");
+    QTest::newRow("critical without a category")
+        << QByteArray("default") << int(QtCriticalMsg) << QStringLiteral("out of memory")
+        << At(2026, 12, 22, 9, 0, 0, 2)
+        << QStringLiteral("2026-12-22 09:00:00.002 critical default: out of memory");
+    QTest::newRow("info of Qt is left to the previous handler")
+        << QByteArray("qt.qpa.xcb") << int(QtInfoMsg) << QStringLiteral("screen added")
+        << At(2026, 12, 22, 9, 0, 0, 3) << QString();
+    QTest::newRow("debug without a category is left to the previous handler")
+        << QByteArray("default") << int(QtDebugMsg) << QStringLiteral("plain")
+        << At(2026, 12, 22, 9, 0, 0, 4) << QString();
+    QTest::newRow("a name that only begins like ours is not ours")
+        << QByteArray("quillonx.link") << int(QtInfoMsg) << QStringLiteral("other")
+        << At(2026, 12, 22, 9, 0, 0, 5) << QString();
+}
+
+void tst_LastingLog::eventsBecomeLines()
+{
+    QFETCH(QByteArray, category);
+    QFETCH(int, level);
+    QFETCH(QString, text);
+    QFETCH(QDateTime, moment);
+    QFETCH(QString, line);
+
+    m_now = moment;
+    const QLoggingCategory logging(category.constData());
+    {
+        LastingLog log(NAME, options());
+        switch (QtMsgType(level)) {
+        case QtDebugMsg:
+            qCDebug(logging).noquote() << text;
+            break;
+        case QtInfoMsg:
+            qCInfo(logging).noquote() << text;
+            break;
+        case QtWarningMsg:
+            qCWarning(logging).noquote() << text;
+            break;
+        default:
+            qCCritical(logging).noquote() << text;
+            break;
+        }
+    }
+    const QByteArray bytes = Contents(fileOf(moment.date()));
+    if (line.isEmpty()) {
+        QCOMPARE(bytes, QByteArray());
+        QCOMPARE(m_errors, QByteArray());
+        QCOMPARE(s_forwarded, QStringList{text});
+    } else {
+        QCOMPARE(bytes, line.toUtf8() + '\n');
+        QCOMPARE(QString::fromUtf8(bytes), line + QLatin1Char('\n'));
+        QCOMPARE(m_errors, bytes);
+        QCOMPARE(s_forwarded, QStringList());
+    }
+}
+
+void tst_LastingLog::filterRulesLeaveMessagesOut_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<QStringList>("lines");
+    const QString serialInfo = "info quillon.terminal.serial: " + UNIT_REPLY;
+    const QString serialWarning = QStringLiteral("warning quillon.terminal.serial: port gone");
+    const QString link = "info quillon.terminal.link: " + PANE_LINE;
+    QTest::newRow("no rules") << QString() << QStringList{serialInfo, serialWarning, link};
+    QTest::newRow("serial info off")
+        << QStringLiteral("quillon.terminal.serial.info=false") << QStringList{serialWarning, link};
+    QTest::newRow("serial off") << QStringLiteral("quillon.terminal.serial=false")
+                                << QStringList{link};
+    QTest::newRow("all of quillon off") << QStringLiteral("quillon.*=false") << QStringList();
+    QTest::newRow("all off, link back on")
+        << QStringLiteral("quillon.*=false\nquillon.terminal.link=true") << QStringList{link};
+}
+
+void tst_LastingLog::filterRulesLeaveMessagesOut()
+{
+    QFETCH(QString, rules);
+    QFETCH(QStringList, lines);
+    QLoggingCategory::setFilterRules(rules);
+    {
+        LastingLog log(NAME, options());
+        qCInfo(lcTerminalSerial).noquote() << UNIT_REPLY;
+        qCWarning(lcTerminalSerial).noquote() << "port gone";
+        qCInfo(lcTerminalLink).noquote() << PANE_LINE;
+    }
+    QCOMPARE(Undated(LinesOf(Contents(fileOf(m_now.date())))), lines);
+}
+
+void tst_LastingLog::programWritesStandardErrorAndFileAlike_data()
+{
+    QTest::addColumn<QString>("rules"); // QT_LOGGING_RULES of the child
+    QTest::addColumn<QStringList>("lines");
+    const QString link = "info quillon.terminal.link: " + PANE_LINE;
+    const QString serial = "info quillon.terminal.serial: " + UNIT_REPLY;
+    const QString failure = QStringLiteral("warning quillon.server.link: connection failed");
+    const QString warning = QStringLiteral("warning default: plain warning");
+    QTest::newRow("no rules") << QString() << QStringList{link, serial, failure, warning};
+    QTest::newRow("serial info off") << QStringLiteral("quillon.terminal.serial.info=false")
+                                     << QStringList{link, failure, warning};
+    QTest::newRow("all of quillon off, the link back on")
+        << QStringLiteral("quillon.*=false;quillon.terminal.link=true")
+        << QStringList{link, warning};
+    QTest::newRow("all of quillon off, other warnings stay")
+        << QStringLiteral("quillon.*=false") << QStringList{warning};
+}
+
+void tst_LastingLog::programWritesStandardErrorAndFileAlike()
+{
+    QFETCH(QString, rules);
+    QFETCH(QStringList, lines);
+    const QString directory = m_dir->path() + QStringLiteral("/quillon");
+    QByteArray errors;
+    int code = -1;
+    QVERIFY(runChild(directory, rules, &errors, &code));
+    QCOMPARE(code, 0);
+
+    // The file of the child's day: the only one it made.
+    const QStringList files = QDir(directory).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^quillon_terminal-\\d{4}-\\d\\d-\\d\\d\\.log$"))
+                 .match(files.constFirst())
+                 .hasMatch(),
+             qPrintable(files.constFirst()));
+    const QList<QByteArray> fileLines = LinesOf(Contents(directory + '/' + files.constFirst()));
+    QCOMPARE(Undated(fileLines), lines);
+    const QRegularExpression dated(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+    for (const QByteArray& line : fileLines)
+        QVERIFY2(dated.match(QString::fromUtf8(line)).hasMatch(), line.constData());
+
+    // Standard error: the same lines, and the message that is not ours in Qt's own form.
+    QList<QByteArray> errorLines = LinesOf(errors);
+    QVERIFY2(errorLines.removeOne("plain info"), errors.constData());
+    QCOMPARE(errorLines, fileLines);
+}
+
+void tst_LastingLog::unwritableLogLeavesOneNoteAndRunsOn_data()
+{
+    QTest::addColumn<bool>("underAFile");
+    QTest::newRow("directory under a regular file") << true;
+    QTest::newRow("the day's file is a directory") << false;
+}
+
+void tst_LastingLog::unwritableLogLeavesOneNoteAndRunsOn()
+{
+    QFETCH(bool, underAFile);
+    QString directory;
+    if (underAFile) {
+        // A path whose parent is a regular file: no mkdir succeeds there, not even for root.
+        QFile plain(m_dir->filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        directory = plain.fileName() + QStringLiteral("/quillon");
+    } else {
+        directory = m_dir->filePath(QStringLiteral("quillon"));
+        const QDate today = QDate::currentDate();
+        for (const QDate day : {today, today.addDays(1)}) // the child may start after midnight
+            QVERIFY(QDir().mkpath(directory + '/' + NAME + '-' +
+                                  day.toString(QStringLiteral("yyyy-MM-dd")) + ".log"));
+    }
+    QByteArray errors;
+    int code = -1;
+    QVERIFY(runChild(directory, QString(), &errors, &code));
+    QCOMPARE(code, 0);
+
+    QStringList notes;
+    QStringList others;
+    for (const QString& line : Undated(LinesOf(errors))) {
+        if (line.startsWith(QStringLiteral("warning quillon.log: cannot write ")))
+            notes << line;
+        else
+            others << line;
+    }
+    QCOMPARE(notes.size(), 1);
+    QVERIFY2(notes.constFirst().contains(directory), qPrintable(notes.constFirst()));
+    // Everything else as before: the messages still reach standard error.
+    QCOMPARE(LinesOf(errors).size(), 6);
+    QVERIFY2(others.contains("info quillon.terminal.link: " + PANE_LINE), errors.constData());
+    QVERIFY2(others.contains(QStringLiteral("warning default: plain warning")), errors.constData());
+    if (underAFile)
+        QVERIFY(!QFileInfo::exists(directory));
+}
+
+void tst_LastingLog::unwritableDirectoryIsNotedOnceAcrossDays()
+{
+    QFile plain(m_dir->filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    LastingLog::Options o = options();
+    o.directory = plain.fileName() + QStringLiteral("/quillon");
+    {
+        LastingLog log(NAME, o);
+        qCInfo(lcTerminalLink).noquote() << "first day";
+        m_now = m_now.addDays(1);
+        qCInfo(lcTerminalLink).noquote() << "second day";
+    }
+    const QStringList errors = Undated(LinesOf(m_errors));
+    QCOMPARE(errors.size(), 3);
+    QVERIFY2(errors[0].startsWith(QStringLiteral("warning quillon.log: cannot write ")),
+             qPrintable(errors[0]));
+    QCOMPARE(errors.mid(1),
+             (QStringList{QStringLiteral("info quillon.terminal.link: first day"),
+                          QStringLiteral("info quillon.terminal.link: second day")}));
+}
+
+void tst_LastingLog::removesOnlyItsOwnFilesOlderThanThirtyDays_data()
+{
+    // Today is 2026-12-22.
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("yesterday") << "quillon_terminal-2026-12-21.log" << true;
+    QTest::newRow("30 days old") << "quillon_terminal-2026-11-22.log" << true;
+    QTest::newRow("31 days old") << "quillon_terminal-2026-11-21.log" << false;
+    QTest::newRow("a year old") << "quillon_terminal-2025-12-22.log" << false;
+    QTest::newRow("the other program's, old") << "quillon_server-2025-01-01.log" << true;
+    QTest::newRow("a longer name, old") << "quillon_terminal_x-2025-01-01.log" << true;
+    QTest::newRow("not a date") << "quillon_terminal-2025-13-40.log" << true;
+    QTest::newRow("compressed copy") << "quillon_terminal-2025-01-01.log.gz" << true;
+    QTest::newRow("something else") << "notes.txt" << true;
+}
+
+void tst_LastingLog::removesOnlyItsOwnFilesOlderThanThirtyDays()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, kept);
+    const QString directory = m_dir->path() + QStringLiteral("/quillon");
+    QVERIFY(QDir().mkpath(directory));
+    QFile file(directory + '/' + fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("old\n");
+    file.close();
+
+    LastingLog log(NAME, options());
+    QCOMPARE(QFileInfo::exists(file.fileName()), kept);
+    QVERIFY(QFileInfo::exists(fileOf(m_now.date())));
+}
+
+void tst_LastingLog::fullFileDropsLinesAfterOneNote()
+{
+    constexpr qint64 cap = 1000; // bytes
+    constexpr int sent = 40;     // lines of about 60 bytes: far more than fit
+    {
+        LastingLog log(NAME, options(cap));
+        for (int i = 0; i < sent; ++i)
+            qCInfo(lcTerminalLink).noquote() << QStringLiteral("line %1").arg(i, 2, 10, QChar('0'));
+
+        const QByteArray bytes = Contents(fileOf(m_now.date()));
+        QVERIFY(bytes.size() <= cap);
+        const QStringList lines = Undated(LinesOf(bytes));
+        QVERIFY(lines.size() > 1);
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+            QCOMPARE(lines[i], QStringLiteral("info quillon.terminal.link: line %1")
+                                   .arg(int(i), 2, 10, QChar('0')));
+        const QString note = lines.constLast();
+        QVERIFY2(note.startsWith(QStringLiteral("warning quillon.log: ")), qPrintable(note));
+        QVERIFY2(note.contains(QStringLiteral("reached 1000 bytes")), qPrintable(note));
+        // Dropped only when one more line would not have fitted.
+        const qsizetype lineBytes = LinesOf(bytes).constFirst().size() + 1;
+        QVERIFY(bytes.size() + lineBytes > cap);
+
+        // Standard error keeps every line, the note among them.
+        QStringList errors = Undated(LinesOf(m_errors));
+        QCOMPARE(errors.removeAll(note), 1);
+        QCOMPARE(errors.size(), sent);
+        QCOMPARE(errors.constLast(), QStringLiteral("info quillon.terminal.link: line 39"));
+
+        // The next day's file starts empty, with room again.
+        m_now = m_now.addDays(1);
+        qCInfo(lcTerminalLink).noquote() << "next day";
+    }
+    QCOMPARE(Undated(LinesOf(Contents(fileOf(m_now.date())))),
+             QStringList{QStringLiteral("info quillon.terminal.link: next day")});
+    const QStringList full = Undated(LinesOf(Contents(fileOf(m_now.date().addDays(-1)))));
+    QCOMPARE(full.filter(QRegularExpression(QStringLiteral("^warning quillon\\.log: "))).size(), 1);
+}
+
+void tst_LastingLog::newDayStartsANewFileAndClearsOldOnes()
+{
+    // 30 days before the first day, 31 before the second.
+    const QString old = fileOf(QDate(2026, 11, 22));
+    QVERIFY(QDir().mkpath(QFileInfo(old).path()));
+    QFile file(old);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    m_now = At(2026, 12, 22, 23, 59, 59, 999);
+    LastingLog log(NAME, options());
+    qCInfo(lcTerminalLink).noquote() << "before midnight";
+    QVERIFY(QFileInfo::exists(old));
+    m_now = At(2026, 12, 23, 0, 0, 0, 0);
+    qCInfo(lcTerminalLink).noquote() << "after midnight";
+
+    QCOMPARE(Contents(fileOf(QDate(2026, 12, 22))),
+             QByteArray("2026-12-22 23:59:59.999 info quillon.terminal.link: before midnight\n"));
+    QCOMPARE(Contents(fileOf(QDate(2026, 12, 23))),
+             QByteArray("2026-12-23 00:00:00.000 info quillon.terminal.link: after midnight\n"));
+    QVERIFY(!QFileInfo::exists(old));
+}
+
+void tst_LastingLog::handlerGoesWithTheLog()
+{
+    {
+        LastingLog log(NAME, options());
+        qCInfo(lcTerminalLink).noquote() << "while";
+    }
+    qCInfo(lcTerminalLink).noquote() << "after";
+    QCOMPARE(s_forwarded, QStringList{QStringLiteral("after")});
+    QCOMPARE(Undated(LinesOf(Contents(fileOf(m_now.date())))),
+             QStringList{QStringLiteral("info quillon.terminal.link: while")});
+}
+
+void tst_LastingLog::defaultDirectoryFollowsXdgStateHome_data()
+{
+    QTest::addColumn<QString>("state"); // null: unset
+    QTest::addColumn<QString>("directory");
+    QTest::newRow("set") << "/srv/state"
+                         << "/srv/state/quillon";
+    QTest::newRow("set, trailing slash") << "/srv/state/"
+                                         << "/srv/state/quillon";
+    QTest::newRow("unset") << QString() << "/home/operator/.local/state/quillon";
+    QTest::newRow("empty") << ""
+                           << "/home/operator/.local/state/quillon";
+    QTest::newRow("relative, ignored") << "state"
+                                       << "/home/operator/.local/state/quillon";
+}
+
+void tst_LastingLog::defaultDirectoryFollowsXdgStateHome()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, directory);
+    const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+    const bool hadState = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", "/home/operator");
+    if (state.isNull())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", state.toLocal8Bit());
+    const QString found = LastingLog::DefaultDirectory();
+    qputenv("HOME", savedHome);
+    if (hadState)
+        qputenv("XDG_STATE_HOME", savedState);
+    else
+        qunsetenv("XDG_STATE_HOME");
+    QCOMPARE(found, directory);
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], CHILD_ARGUMENT) == 0)
+        return RunChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    tst_LastingLog test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_lastinglog.moc"
