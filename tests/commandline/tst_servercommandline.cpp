@@ -6,7 +6,7 @@ namespace {
 constexpr int RUN_TIMEOUT = 30000; // milliseconds
 } // namespace
 
-// The server's --help and --version, which answer without opening its window.
+// The server's --help and --version, which answer without a display.
 class tst_ServerCommandLine : public QObject
 {
     Q_OBJECT
@@ -47,7 +47,12 @@ void tst_ServerCommandLine::answersAndEnds()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     environment.insert(QStringLiteral("XDG_STATE_HOME"), runtime.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Help and version need no display; an unknown option is refused before any window opens.
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (exitCode != 0)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess server;
     server.setProcessEnvironment(environment);
     server.start(QStringLiteral(SERVER_PATH), arguments);
