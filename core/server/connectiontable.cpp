@@ -3,6 +3,7 @@
 #include "hexcodec.h"
 #include "leadingnumber.h"
 #include "linkprotocol.h"
+#include "logcategories.h"
 #include "regionaldatetime.h"
 #include "servertexts.h"
 #include "socketoptions.h"
@@ -64,6 +65,9 @@ void ConnectionTable::CloseAll()
 {
     m_listener.close();
     for (int i = 1; i <= Svr_Num; ++i) {
+        if (m_connection[size_t(i)] != 0)
+            qCInfo(lcServerLink).noquote() << ServerTexts::ConnectionClosedDetail(
+                i, m_connection[size_t(i)], m_remoteAddress[size_t(i)], m_remotePort[size_t(i)]);
         CloseQuietly(m_sockets[size_t(i)]);
         m_connection[size_t(i)] = 0;
     }
@@ -95,8 +99,12 @@ void ConnectionTable::Winsock_Svr_ConnectionRequest(qintptr requestId)
     if (slot == 0) {
         // The kernel has accepted it already: close it, so the terminal sees it and retries.
         QTcpSocket refused;
-        if (refused.setSocketDescriptor(requestId))
+        if (refused.setSocketDescriptor(requestId)) {
+            qCInfo(lcServerLink).noquote()
+                << ServerTexts::SlotRefusedDetail() << refused.peerAddress().toString()
+                << refused.peerPort();
             refused.abort();
+        }
         return;
     }
     QTcpSocket* socket = m_sockets[size_t(slot)];
@@ -111,6 +119,9 @@ void ConnectionTable::Winsock_Svr_ConnectionRequest(qintptr requestId)
     m_connection[size_t(slot)] = ++m_lastConnection;
     const QString address = socket->peerAddress().toString();
     m_remoteAddress[size_t(slot)] = address;
+    m_remotePort[size_t(slot)] = socket->peerPort();
+    qCInfo(lcServerLink).noquote() << ServerTexts::ConnectionOpenedDetail(
+        slot, m_connection[size_t(slot)], address, socket->peerPort());
     emit slotAccepted(slot, RegionalDateTime(QDateTime::currentDateTime()), address,
                       QString::number(socket->peerPort()));
     emit logLine(ServerTexts::TerminalRequestLine(address.trimmed()));
@@ -152,6 +163,9 @@ void ConnectionTable::FreeSlot(int index)
 {
     if (!validSlot(index) || m_connection[size_t(index)] == 0)
         return;
+    qCInfo(lcServerLink).noquote() << ServerTexts::ConnectionClosedDetail(
+        index, m_connection[size_t(index)], m_remoteAddress[size_t(index)],
+        m_remotePort[size_t(index)]);
     m_connection[size_t(index)] = 0;
     emit logLine(ServerTexts::TerminalClosedLine(m_remoteAddress[size_t(index)].trimmed()));
     emit slotFreed(index);

@@ -67,4 +67,5 @@ private:
     quint64 m_lastConnection = 0;
     // Kept from the accept, for the close line of a socket that has already lost its peer.
     std::array<QString, Svr_Num + 1> m_remoteAddress{};
+    std::array<quint16, Svr_Num + 1> m_remotePort{};
 };

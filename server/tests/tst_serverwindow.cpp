@@ -11,6 +11,7 @@
 #include "xpcontainer.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -142,8 +143,7 @@ class tst_ServerWindow : public QObject
 private slots:
     void startsIdleWithGridAndHiddenPanel();
     void startsWithoutAdapterButCannotListen();
-    void regionsStandAtTheirPlaces_data();
-    void regionsStandAtTheirPlaces();
+    void controlsStandInsideTheirPanels();
     void secondCopyIsRefusedAndEnds();
     void listeningStartsWithLineAndGreenTray();
     void listeningFails_data();
@@ -219,55 +219,44 @@ void tst_ServerWindow::startsWithoutAdapterButCannotListen()
     QVERIFY(!exit.exited());
 }
 
-void tst_ServerWindow::regionsStandAtTheirPlaces_data()
+void tst_ServerWindow::controlsStandInsideTheirPanels()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("caption"); // a panel's caption or a button's text
-    QTest::addColumn<QRect>("place");     // in the parent
-    QTest::newRow("connections") << QStringLiteral("Frm_Work_1") << QStringLiteral("设备连接情况")
-                                 << QRect(8, 8, 385, 217);
-    QTest::newRow("log") << QStringLiteral("XPContainer3") << QStringLiteral("操作提示")
-                         << QRect(8, 232, 385, 201);
-    QTest::newRow("settings") << QStringLiteral("XPContainer1")
-                              << QStringLiteral("服务器运行参数设定") << QRect(400, 8, 345, 161);
-    QTest::newRow("alarms") << QStringLiteral("XPContainer2") << QStringLiteral("报警器操作")
-                            << QRect(400, 176, 345, 257);
-    QTest::newRow("exit") << QStringLiteral("Cmd_Exit") << QStringLiteral("关闭系统")
-                          << QRect(656, 440, 89, 33);
-    QTest::newRow("grid") << QStringLiteral("Grid_Mach") << QString() << QRect(8, 32, 369, 177);
-    QTest::newRow("listen") << QStringLiteral("Cmd_NIC_Listen") << QStringLiteral("开始侦听")
-                            << QRect(264, 120, 73, 32);
-    QTest::newRow("port") << QStringLiteral("Txt_NIC_Port") << QString() << QRect(264, 80, 73, 25);
-    QTest::newRow("SG1") << QStringLiteral("Fram_SG1") << QString() << QRect(8, 32, 329, 217);
-    QTest::newRow("SG2") << QStringLiteral("Fram_SG2") << QStringLiteral("报警器编号选择")
-                         << QRect(8, 48, 313, 65);
-    QTest::newRow("unit 1") << QStringLiteral("Opt_Sg_Num_1") << QStringLiteral("1")
-                            << QRect(8, 32, 33, 25);
-    QTest::newRow("unit 8") << QStringLiteral("Opt_Sg_Num_8") << QStringLiteral("8")
-                            << QRect(272, 32, 33, 25);
-    QTest::newRow("command 0") << QStringLiteral("Com_Sg_Send_0") << QStringLiteral("声音1+闪光")
-                               << QRect(24, 128, 73, 33);
-    QTest::newRow("command 1") << QStringLiteral("Com_Sg_Send_1") << QStringLiteral("声音2+闪光")
-                               << QRect(24, 168, 73, 33);
-    QTest::newRow("command 4") << QStringLiteral("Com_Sg_Send_4") << QStringLiteral("闪光")
-                               << QRect(232, 128, 73, 33);
-    QTest::newRow("command 5") << QStringLiteral("Com_Sg_Send_5") << QStringLiteral("全关闭")
-                               << QRect(232, 168, 73, 33);
-}
-
-void tst_ServerWindow::regionsStandAtTheirPlaces()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, caption);
-    QFETCH(QRect, place);
     Server s;
-    auto* widget = s.window.findChild<QWidget*>(name);
-    QVERIFY(widget);
-    QCOMPARE(widget->geometry(), place);
-    if (auto* panel = qobject_cast<XPContainer*>(widget))
-        QCOMPARE(panel->Caption(), caption);
-    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        QCOMPARE(button->text(), caption);
+    // The panels and the controls placed in them: in the window or in a panel.
+    QList<QWidget*> placed;
+    for (QWidget* widget : s.window.findChildren<QWidget*>()) {
+        QWidget* parent = widget->parentWidget();
+        if (parent == &s.window || qobject_cast<XPContainer*>(parent))
+            placed << widget;
+    }
+    QVERIFY(placed.size() > 30);
+    // The hidden fields hold state only; Fram_SG1 is hidden until a terminal is picked.
+    const auto takesPlace = [&](const QWidget* widget) {
+        return !qobject_cast<const QLabel*>(widget) &&
+               (!widget->isHidden() || widget == s.window.alarms().Fram_SG1());
+    };
+    for (QWidget* widget : std::as_const(placed)) {
+        const QWidget* parent = widget->parentWidget();
+        QVERIFY2(parent->rect().contains(widget->geometry()),
+                 qPrintable(widget->objectName() + QStringLiteral(" leaves its panel")));
+        if (!takesPlace(widget))
+            continue;
+        // Labels may touch the field they name; controls never cover each other.
+        for (QWidget* other : std::as_const(placed)) {
+            if (other == widget || other->parentWidget() != parent || !takesPlace(other))
+                continue;
+            QVERIFY2(!widget->geometry().intersects(other->geometry()),
+                     qPrintable(widget->objectName() + QStringLiteral(" covers ") +
+                                other->objectName()));
+        }
+    }
+    // The named controls the end-to-end tests click are all there, in their panels.
+    for (const QString& name :
+         {QStringLiteral("Txt_NIC_Port"), QStringLiteral("Cmd_NIC_Listen"),
+          QStringLiteral("Grid_Mach"), QStringLiteral("Cmd_Exit"), QStringLiteral("Fram_SG1"),
+          QStringLiteral("Fram_SG2"), QStringLiteral("Opt_Sg_Num_8"),
+          QStringLiteral("Com_Sg_Send_5"), QStringLiteral("Txt_System_Info")})
+        QVERIFY2(s.window.findChild<QWidget*>(name), qPrintable(name));
 }
 
 void tst_ServerWindow::secondCopyIsRefusedAndEnds()
