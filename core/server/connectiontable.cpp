@@ -116,6 +116,7 @@ void ConnectionTable::Winsock_Svr_ConnectionRequest(qintptr requestId)
         return;
     }
     ConfigureLinkSocket(socket);
+    socket->setReadBufferSize(READ_BUFFER_BYTES);
     m_connection[size_t(slot)] = ++m_lastConnection;
     const QString address = socket->peerAddress().toString();
     m_remoteAddress[size_t(slot)] = address;
@@ -131,8 +132,28 @@ void ConnectionTable::Winsock_Svr_DataArrival(int index)
 {
     if (!validSlot(index))
         return;
-    m_rcvStr[size_t(index)] = PMakeBinToStr(m_sockets[size_t(index)]->readAll());
+    QTcpSocket* socket = m_sockets[size_t(index)];
+    if (m_connection[size_t(index)] == 0 || socket->bytesAvailable() <= 0)
+        return;
+    // A bounded piece per event: a flood neither starves the other events nor fills memory.
+    m_rcvStr[size_t(index)] = PMakeBinToStr(socket->read(READ_CHUNK_BYTES));
     Parse_Announce_Str(index);
+    if (m_connection[size_t(index)] != 0 && socket->bytesAvailable() > 0)
+        queueRead(index);
+}
+
+void ConnectionTable::queueRead(int index)
+{
+    if (m_readQueued[size_t(index)])
+        return;
+    m_readQueued[size_t(index)] = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, index] {
+            m_readQueued[size_t(index)] = false;
+            Winsock_Svr_DataArrival(index);
+        },
+        Qt::QueuedConnection);
 }
 
 void ConnectionTable::Winsock_Svr_Close(int index)

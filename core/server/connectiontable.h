@@ -16,6 +16,10 @@ class ConnectionTable : public QObject
     Q_OBJECT
 public:
     static constexpr int Svr_Num = 10; // connection slots, also the highest socket number
+    // One receive event takes at most this much; more waits for the next turn of the event loop.
+    static constexpr qint64 READ_CHUNK_BYTES = 4096;
+    // What a slot socket holds unread before TCP makes its peer wait.
+    static constexpr qint64 READ_BUFFER_BYTES = 64 * 1024;
 
     explicit ConnectionTable(QObject* parent = nullptr);
     ~ConnectionTable() override;
@@ -56,6 +60,8 @@ signals:
 
 private:
     bool validSlot(int index) const;
+    // Reads the rest of a slot's bytes on a later turn, once.
+    void queueRead(int index);
     void FreeSlot(int index);
 
     ListenSocket m_listener;
@@ -68,4 +74,5 @@ private:
     // Kept from the accept, for the close line of a socket that has already lost its peer.
     std::array<QString, Svr_Num + 1> m_remoteAddress{};
     std::array<quint16, Svr_Num + 1> m_remotePort{};
+    std::array<bool, Svr_Num + 1> m_readQueued{};
 };

@@ -4,6 +4,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -18,6 +19,7 @@ private slots:
     void acceptedSocketProbesItsPeer();
     void lostPeerFreesItsSlotOnce_data();
     void lostPeerFreesItsSlotOnce();
+    void floodIsReadInBoundedPieces();
 };
 
 void tst_ConnectionTable::portFromText_data()
@@ -129,6 +131,46 @@ void tst_ConnectionTable::lostPeerFreesItsSlotOnce()
     QCOMPARE(freed.count(), 1);
     QCOMPARE(lines.count(), 1);
     QCOMPARE(lines.at(0).at(0).toString(), QStringLiteral("◆终端设备[127.0.0.1]成功关闭。"));
+}
+
+void tst_ConnectionTable::floodIsReadInBoundedPieces()
+{
+    ConnectionTable table;
+    table.CreateSlotSockets();
+    QVERIFY(table.Listen(freePort()));
+    QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
+    QVERIFY(accepted.isValid());
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, table.listeningPort());
+    QTRY_COMPARE(accepted.count(), 1);
+    QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
+    QTcpSocket* slot = table.Winsock_Svr(1);
+
+    // Other events keep their turns while the flood is read: a zero timer looks at the slot.
+    qsizetype longestText = 0;
+    qint64 mostUnread = 0;
+    int turnsWithBytesLeft = 0;
+    QTimer watcher;
+    watcher.setInterval(0);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        longestText = qMax(longestText, table.Rcv_Str(1).size());
+        mostUnread = qMax(mostUnread, slot->bytesAvailable());
+        turnsWithBytesLeft += slot->bytesAvailable() > 0;
+    });
+    watcher.start();
+    constexpr qint64 FLOOD_BYTES = 8 * 1024 * 1024;
+    client.write(QByteArray(FLOOD_BYTES, '\x55'));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return client.bytesToWrite() == 0 && slot->bytesAvailable() == 0; }, 60000));
+    QTRY_COMPARE(table.Rcv_Str(1).right(4), QStringLiteral("5555"));
+    watcher.stop();
+
+    QVERIFY2(longestText <= 2 * ConnectionTable::READ_CHUNK_BYTES,
+             qPrintable(QString::number(longestText)));
+    QVERIFY(turnsWithBytesLeft > 0);
+    QVERIFY2(mostUnread <= ConnectionTable::READ_BUFFER_BYTES,
+             qPrintable(QString::number(mostUnread)));
+    QCOMPARE(slot->state(), QAbstractSocket::ConnectedState);
 }
 
 QTEST_GUILESS_MAIN(tst_ConnectionTable)
