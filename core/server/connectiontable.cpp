@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 constexpr int MAX_PORT = 65535;
@@ -39,7 +40,20 @@ void ConnectionTable::CreateSlotSockets()
         connect(socket, &QTcpSocket::disconnected, this, [this, i] { Winsock_Svr_Close(i); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, i] { Winsock_Svr_Error(i); });
         m_sockets[size_t(i)] = socket;
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        timer->setInterval(m_announceTimeoutMs);
+        connect(timer, &QTimer::timeout, this, [this, i] { AnnouncementMissing(i); });
+        m_announceTimers[size_t(i)] = timer;
     }
+}
+
+void ConnectionTable::setAnnounceTimeout(int milliseconds)
+{
+    m_announceTimeoutMs = milliseconds;
+    for (QTimer* timer : m_announceTimers)
+        if (timer)
+            timer->setInterval(milliseconds);
 }
 
 std::optional<quint16> ConnectionTable::PortFromText(const QString& text)
@@ -70,6 +84,8 @@ void ConnectionTable::CloseAll()
                 i, m_connection[size_t(i)], m_remoteAddress[size_t(i)], m_remotePort[size_t(i)]);
         CloseQuietly(m_sockets[size_t(i)]);
         m_connection[size_t(i)] = 0;
+        if (m_announceTimers[size_t(i)])
+            m_announceTimers[size_t(i)]->stop();
     }
 }
 
@@ -117,6 +133,8 @@ void ConnectionTable::Winsock_Svr_ConnectionRequest(qintptr requestId)
     }
     ConfigureLinkSocket(socket);
     socket->setReadBufferSize(READ_BUFFER_BYTES);
+    m_framers[size_t(slot)].reset();
+    m_announceTimers[size_t(slot)]->start();
     m_connection[size_t(slot)] = ++m_lastConnection;
     const QString address = socket->peerAddress().toString();
     m_remoteAddress[size_t(slot)] = address;
@@ -136,8 +154,15 @@ void ConnectionTable::Winsock_Svr_DataArrival(int index)
     if (m_connection[size_t(index)] == 0 || socket->bytesAvailable() <= 0)
         return;
     // A bounded piece per event: a flood neither starves the other events nor fills memory.
-    m_rcvStr[size_t(index)] = PMakeBinToStr(socket->read(READ_CHUNK_BYTES));
-    Parse_Announce_Str(index);
+    const QByteArray piece = socket->read(READ_CHUNK_BYTES);
+    m_rcvStr[size_t(index)] = PMakeBinToStr(piece);
+    // Frames gather per connection: an announcement counts however TCP cut it.
+    const QList<QByteArray> frames = m_framers[size_t(index)].feed(piece);
+    for (const QByteArray& frame : frames) {
+        if (m_connection[size_t(index)] == 0)
+            return;
+        Parse_Announce_Str(index, PMakeBinToStr(frame));
+    }
     if (m_connection[size_t(index)] != 0 && socket->bytesAvailable() > 0)
         queueRead(index);
 }
@@ -166,13 +191,22 @@ void ConnectionTable::Winsock_Svr_Error(int index)
     FreeSlot(index);
 }
 
-void ConnectionTable::Parse_Announce_Str(int index)
+void ConnectionTable::Parse_Announce_Str(int index, const QString& frame)
 {
-    const QString text = Rcv_Str(index);
-    if (!IsAnnounceStr(text))
+    if (!validSlot(index) || !IsAnnounceStr(frame))
         return;
-    emit logLine(ReceivedCountLine(text));
-    emit alarmCountAnnounced(index, AnnouncedCount(text));
+    m_announceTimers[size_t(index)]->stop();
+    emit logLine(ReceivedCountLine(frame));
+    emit alarmCountAnnounced(index, AnnouncedCount(frame));
+}
+
+void ConnectionTable::AnnouncementMissing(int index)
+{
+    if (!validSlot(index) || m_connection[size_t(index)] == 0)
+        return;
+    qCInfo(lcServerLink).noquote()
+        << ServerTexts::AnnouncementMissingDetail(index, m_announceTimeoutMs);
+    FreeSlot(index);
 }
 
 bool ConnectionTable::validSlot(int index) const
@@ -188,6 +222,7 @@ void ConnectionTable::FreeSlot(int index)
         index, m_connection[size_t(index)], m_remoteAddress[size_t(index)],
         m_remotePort[size_t(index)]);
     m_connection[size_t(index)] = 0;
+    m_announceTimers[size_t(index)]->stop();
     emit logLine(ServerTexts::TerminalClosedLine(m_remoteAddress[size_t(index)].trimmed()));
     emit slotFreed(index);
     CloseQuietly(m_sockets[size_t(index)]);

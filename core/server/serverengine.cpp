@@ -91,10 +91,12 @@ void ServerEngine::PickSlot(int slot)
 void ServerEngine::Data_Send_Ok(const QString& Send_Str)
 {
     const int slot = m_pickedSlot;
-    // A slot taken over by another terminal since the pick is not the terminal the panel shows:
-    // the command is not sent to it, as if the picked terminal's socket were closed.
-    if (m_table.connectionId(slot) != m_pickedConnection)
-        return;
+    const quint64 current = m_table.connectionId(slot);
+    // A slot taken over since the pick: the command goes to the terminal that holds it now,
+    // although the panel still shows the old address until the next click.
+    if (current != 0 && current != m_pickedConnection)
+        qCInfo(lcServerAlarm).noquote()
+            << ServerTexts::SentToNewConnectionDetail(slot, m_pickedConnection, current);
     // SendFrame writes and flushes before the line is logged.
     if (SendFrame(m_table.Winsock_Svr(slot), Send_Str))
         reportAlarm(SentFrameLine(Send_Str));

@@ -157,7 +157,7 @@ private slots:
     void clickBesideTheCellsPicksTheSelectedRow();
     void commandPressSendsFrameToPickedTerminal();
     void commandPressAfterDisconnectDoesNothing();
-    void commandPressNeverReachesTerminalThatTookThePickedSlot();
+    void commandPressReachesTerminalThatTookThePickedSlot();
     void stopKeepsRowsAndClosesTerminals();
     void closeRequest_data();
     void closeRequest();
@@ -401,17 +401,28 @@ void tst_ServerWindow::eleventhTerminalIsClosedAndTableUnchanged()
 
 void tst_ServerWindow::announcementFillsAlarmCount_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("count"); // empty: nothing changes
-    QTest::newRow("announcement of 3") << QByteArray::fromHex("FA010103") << QStringLiteral("3");
-    QTest::newRow("announcement of 0") << QByteArray::fromHex("FA010100") << QStringLiteral("0");
-    QTest::newRow("five bytes") << QByteArray::fromHex("FA01010300") << QString();
-    QTest::newRow("not an announcement") << QByteArray::fromHex("FA010203") << QString();
+    QTest::addColumn<QList<QByteArray>>("pieces"); // sent one after the other, 300 ms apart
+    QTest::addColumn<QString>("count");            // empty: nothing changes
+    const auto hex = [](const char* text) { return QByteArray::fromHex(text); };
+    QTest::newRow("announcement of 3") << QList<QByteArray>{hex("FA010103")} << QStringLiteral("3");
+    QTest::newRow("announcement of 0") << QList<QByteArray>{hex("FA010100")} << QStringLiteral("0");
+    QTest::newRow("cut after FA01")
+        << QList<QByteArray>{hex("FA01"), hex("0103")} << QStringLiteral("3");
+    QTest::newRow("byte by byte") << QList<QByteArray>{hex("FA"), hex("01"), hex("01"), hex("06")}
+                                  << QStringLiteral("6");
+    QTest::newRow("garbage before")
+        << QList<QByteArray>{hex("0011FA01"), hex("0105")} << QStringLiteral("5");
+    QTest::newRow("followed by a byte")
+        << QList<QByteArray>{hex("FA01010300")} << QStringLiteral("3");
+    QTest::newRow("unknown kind, then announcement")
+        << QList<QByteArray>{hex("FA0102"), hex("FA010104")} << QStringLiteral("4");
+    QTest::newRow("not an announcement") << QList<QByteArray>{hex("FA010203")} << QString();
+    QTest::newRow("only the start") << QList<QByteArray>{hex("FA0101")} << QString();
 }
 
 void tst_ServerWindow::announcementFillsAlarmCount()
 {
-    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QByteArray>, pieces);
     QFETCH(QString, count);
     Server s;
     QVERIFY(s.listen());
@@ -422,16 +433,25 @@ void tst_ServerWindow::announcementFillsAlarmCount()
     const QString logBefore = s.window.log().text();
     const QStringList row2 = s.row(2);
 
-    second->write(bytes);
-    const QString hex = QString::fromLatin1(bytes.toHex().toUpper());
-    QTRY_COMPARE(s.window.connections().Rcv_Str(2), hex);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            QTest::qWait(300);
+        second->write(pieces[i]);
+        // The slot keeps the text of its last receive event.
+        QTRY_COMPARE(s.window.connections().Rcv_Str(2),
+                     QString::fromLatin1(pieces[i].toHex().toUpper()));
+    }
     if (count.isEmpty()) {
+        QTest::qWait(50);
         QCOMPARE(s.row(2), row2);
         QCOMPARE(s.window.log().text(), logBefore);
     } else {
-        QCOMPARE(s.cell(2, TerminalGrid::ALARM_COUNT), count);
-        QCOMPARE(s.logLines().last(),
-                 QStringLiteral("→收到【") + hex + QStringLiteral("】报警器个数信息"));
+        QTRY_COMPARE(s.cell(2, TerminalGrid::ALARM_COUNT), count);
+        // The line shows the announcement's own eight digits, once.
+        const QString line =
+            QStringLiteral("→收到【FA01010") + count + QStringLiteral("】报警器个数信息");
+        QCOMPARE(s.logLines().last(), line);
+        QCOMPARE(s.window.log().text(), logBefore + line + QStringLiteral("\r\n"));
     }
     QCOMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QString());
 }
@@ -556,7 +576,7 @@ void tst_ServerWindow::commandPressAfterDisconnectDoesNothing()
     QCOMPARE(s.window.connections().Winsock_Svr(1)->bytesToWrite(), qint64(0));
 }
 
-void tst_ServerWindow::commandPressNeverReachesTerminalThatTookThePickedSlot()
+void tst_ServerWindow::commandPressReachesTerminalThatTookThePickedSlot()
 {
     Server s;
     QVERIFY(s.listen());
@@ -567,20 +587,14 @@ void tst_ServerWindow::commandPressNeverReachesTerminalThatTookThePickedSlot()
     QTRY_COMPARE(s.cell(1, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
     QTRY_COMPARE(second->state(), QAbstractSocket::ConnectedState);
 
-    // The panel still shows the first terminal: its command must not go to the second one.
-    const QString logBefore = s.window.log().text();
-    QTest::mouseClick(panel.Com_Sg_Send(5), Qt::LeftButton);
-    QCOMPARE(s.window.log().text(), logBefore);
-    QTest::qWait(100);
-    QCOMPARE(second->bytesAvailable(), qint64(0));
-
-    // Picking the row again picks the second terminal.
-    second->write(QByteArray::fromHex("FA010102"));
-    QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("2"));
-    s.clickRow(1);
+    // The panel, still open for the first terminal, sends to the one that holds the slot now.
+    QVERIFY(!panel.Fram_SG1()->isHidden());
+    QCOMPARE(panel.Txt_Sock_Num()->text(), QStringLiteral("1"));
     QTest::mouseClick(panel.Com_Sg_Send(5), Qt::LeftButton);
     QTRY_COMPARE(second->bytesAvailable(), qint64(12));
     QCOMPARE(second->readAll(), QByteArray::fromHex("FA01010110001A0001000FD8"));
+    QCOMPARE(s.logLines().last(), QStringLiteral("←发送【FA01010110001A0001000FD8】指令"));
+    QCOMPARE(panel.Txt_Zd_Num()->text(), QStringLiteral("2"));
 }
 
 void tst_ServerWindow::stopKeepsRowsAndClosesTerminals()

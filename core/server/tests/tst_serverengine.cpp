@@ -113,6 +113,7 @@ private slots:
     void listeningFails();
     void commandGoesOutFlushedBeforeItsLine();
     void commandToClosedSlotSendsAndLogsNothing();
+    void commandGoesToTerminalThatTookThePickedSlot();
     void closeRequest_data();
     void closeRequest();
     void paneLinesAndConnectionDetailsReachTheLastingLog();
@@ -254,6 +255,28 @@ void tst_ServerEngine::commandToClosedSlotSendsAndLogsNothing()
     Engine fresh;
     fresh.engine.Data_Send_Ok(QStringLiteral("FA01010110001A0001000FD8"));
     QVERIFY(fresh.events.isEmpty());
+}
+
+void tst_ServerEngine::commandGoesToTerminalThatTookThePickedSlot()
+{
+    Engine e;
+    QVERIFY(e.listen());
+    auto first = e.connectIntoSlot(1);
+    QVERIFY(first);
+    e.engine.PickSlot(1);
+    const quint64 picked = e.engine.pickedConnection();
+    first->disconnectFromHost();
+    QTRY_COMPARE(e.engine.connections().connectionId(1), quint64(0));
+    auto second = e.connectIntoSlot(1);
+    QVERIFY(second);
+    QVERIFY(e.engine.connections().connectionId(1) != picked);
+    e.events.clear();
+    e.engine.Data_Send_Ok(QStringLiteral("FA01010110001A0001000FD8"));
+    QCOMPARE(e.events, QStringList{QStringLiteral("log:←发送【FA01010110001A0001000FD8】指令")});
+    QTRY_COMPARE(second->bytesAvailable(), qint64(12));
+    QCOMPARE(second->readAll(), QByteArray::fromHex("FA01010110001A0001000FD8"));
+    // The pick itself stays as it was: the panel shows what it showed.
+    QCOMPARE(e.engine.pickedSlot(), 1);
 }
 
 void tst_ServerEngine::closeRequest_data()
