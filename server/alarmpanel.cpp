@@ -99,18 +99,18 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
     m_unitNum = makeHiddenField(QStringLiteral("Cmd_Sg_Num"), QStringLiteral("1"), parent);
 }
 
-void AlarmPanel::PickRow(int row, const QString& address, const QString& count)
+bool AlarmPanel::PickRow(int row, const QString& address, const QString& count)
 {
     if (row <= 0 || address.isEmpty()) {
         m_frame->hide();
-        return;
+        return false;
     }
     m_address->setText(address);
     m_count->setText(count);
     const int announced = int(LeadingWholeNumber(m_count->text()));
     if (m_count->text().isEmpty() || announced <= 0) {
         m_frame->hide();
-        return;
+        return false;
     }
     // Terminals announce at most 8; a larger count from any other peer offers all eight.
     const int shown = qMin(announced, ALARM_UNIT_COUNT);
@@ -121,7 +121,12 @@ void AlarmPanel::PickRow(int row, const QString& address, const QString& count)
     m_units[0]->setChecked(true);
     m_unitNum->setText(QStringLiteral("1"));
     m_frame->show();
-    m_sockNum->setText(QString::number(row));
+    return true;
+}
+
+void AlarmPanel::ShowPickedSlot(int slot)
+{
+    m_sockNum->setText(QString::number(slot));
 }
 
 void AlarmPanel::Opt_Sg_Num_Click(int unit)

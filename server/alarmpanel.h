@@ -21,8 +21,11 @@ class AlarmPanel : public QObject
 public:
     explicit AlarmPanel(QWidget* parent);
 
-    // The click rules for grid row `row` holding `address` (column 2) and `count` (column 4).
-    void PickRow(int row, const QString& address, const QString& count);
+    // The click rules for grid row `row` holding `address` (column 2) and `count` (column 4);
+    // true when the row's terminal is picked, so that the engine picks its slot.
+    bool PickRow(int row, const QString& address, const QString& count);
+    // Mirrors the engine's picked slot in Txt_Sock_Num.
+    void ShowPickedSlot(int slot);
     void Opt_Sg_Num_Click(int unit);
     void Com_Sg_Send_Click(int button);
 

@@ -4,10 +4,7 @@
 #include "adapterpanel.h"
 #include "alarmpanel.h"
 #include "appsetup.h"
-#include "leadingnumber.h"
-#include "messageboxes.h"
 #include "panelinstance.h"
-#include "processexit.h"
 #include "servertexts.h"
 #include "songfont.h"
 #include "terminalgrid.h"
@@ -18,9 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTcpSocket>
 
 namespace {
 const QSize WINDOW_SIZE(751, 477);
@@ -48,9 +43,6 @@ const QRect LISTEN_BUTTON(264, 120, 73, 32);
 constexpr int LISTEN_FONT_POINTS = 9;
 constexpr int PORT_FONT_POINTS = 12;
 const QColor LIGHT_ORANGE(255, 224, 192);
-
-constexpr int TRAY_IDLE = 1;
-constexpr int TRAY_RUNNING = 2;
 
 void paintBase(QWidget* widget, const QColor& colour)
 {
@@ -82,13 +74,14 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     m_adapters = new AdapterPanel(Program::Server, *m_log, adapters, settingsPanel);
     m_portLabel = new QLabel(ServerTexts::PORT_LABEL, settingsPanel);
     m_portLabel->setGeometry(PORT_LABEL);
-    m_port = new QLineEdit(ServerTexts::DEFAULT_PORT, settingsPanel);
+    m_port = new QLineEdit(m_engine.portText(), settingsPanel);
     m_port->setObjectName(QStringLiteral("Txt_NIC_Port"));
     m_port->setGeometry(PORT_FIELD);
     m_port->setAlignment(Qt::AlignCenter);
     m_port->setFont(SongFont(PORT_FONT_POINTS, true));
     paintBase(m_port, LIGHT_ORANGE);
-    m_listen = new QPushButton(ServerTexts::START_LISTEN, settingsPanel);
+    connect(m_port, &QLineEdit::textChanged, &m_engine, &ServerEngine::setPortText);
+    m_listen = new QPushButton(m_engine.listenCaption(), settingsPanel);
     m_listen->setObjectName(QStringLiteral("Cmd_NIC_Listen"));
     m_listen->setGeometry(LISTEN_BUTTON);
     m_listen->setFont(SongFont(LISTEN_FONT_POINTS, true));
@@ -99,6 +92,7 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     XPContainer* alarmsPanel = MakePanel(this, PanelInstance::ServerAlarm, ALARMS_PANEL);
     m_alarms = new AlarmPanel(alarmsPanel);
     connect(m_alarms, &AlarmPanel::sendRequested, this, &ServerWindow::Data_Send_Ok);
+    connect(&m_engine, &ServerEngine::pickedSlotChanged, m_alarms, &AlarmPanel::ShowPickedSlot);
 
     m_exit = new QPushButton(ServerTexts::EXIT_CAPTION, this);
     m_exit->setObjectName(QStringLiteral("Cmd_Exit"));
@@ -109,30 +103,29 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     setWindowIcon(TrayIcon::windowIcon(Program::Server));
     TrayIcon::applyTaskbarPolicy(this, m_tray->available());
 
-    connect(&m_table, &ConnectionTable::logLine, this,
+    connect(&m_engine, &ServerEngine::logLine, this,
             [this](const QString& line) { m_log->AppendLogLine(line); });
-    connect(&m_table, &ConnectionTable::slotAccepted, m_grid, &TerminalGrid::ShowConnection);
-    connect(&m_table, &ConnectionTable::slotFreed, m_grid, &TerminalGrid::ClearConnection);
-    connect(&m_table, &ConnectionTable::alarmCountAnnounced, m_grid, &TerminalGrid::ShowAlarmCount);
+    connect(&m_engine, &ServerEngine::listenSwitchChanged, this, &ServerWindow::showListenSwitch);
+    connect(&m_engine, &ServerEngine::trayStateChanged, m_tray, &TrayIcon::SetTrayState);
+    ConnectionTable& table = m_engine.connections();
+    connect(&table, &ConnectionTable::slotAccepted, m_grid, &TerminalGrid::ShowConnection);
+    connect(&table, &ConnectionTable::slotFreed, m_grid, &TerminalGrid::ClearConnection);
+    connect(&table, &ConnectionTable::alarmCountAnnounced, m_grid, &TerminalGrid::ShowAlarmCount);
 }
 
 ServerWindow::~ServerWindow()
 {
-    // The table outlives the grid and the log it reports to: cut it off first.
-    disconnect(&m_table, nullptr, nullptr, nullptr);
-    m_table.CloseAll();
+    // The engine outlives the grid and the log it reports to: cut it off first.
+    disconnect(&m_engine, nullptr, nullptr, nullptr);
+    disconnect(&m_engine.connections(), nullptr, nullptr, nullptr);
+    m_engine.connections().CloseAll();
 }
 
 bool ServerWindow::Form_Load(bool anotherCopyRunning)
 {
-    if (anotherCopyRunning) {
-        MessageBoxes::show(ServerTexts::SECOND_COPY, ServerTexts::SECOND_COPY_TITLE,
-                           MessageBoxes::Icon::Stop, MessageBoxes::Buttons::Ok);
-        ProcessExit::now(0);
+    if (!m_engine.Form_Load(anotherCopyRunning))
         return false;
-    }
     m_grid->Grid_Mach_Format(ConnectionTable::Svr_Num);
-    m_table.CreateSlotSockets();
     m_adapters->ListAdapters(false);
     m_tray->AddTrayIcon();
     return true;
@@ -140,51 +133,15 @@ bool ServerWindow::Form_Load(bool anotherCopyRunning)
 
 void ServerWindow::Cmd_NIC_Listen_Click()
 {
-    if (m_listen->text() == ServerTexts::START_LISTEN)
-        StartListening();
-    else
-        StopListening();
+    m_engine.Cmd_NIC_Listen_Click(shownAddress());
 }
 
-void ServerWindow::StartListening()
+void ServerWindow::showListenSwitch(bool on)
 {
-    m_listen->setText(ServerTexts::STOP_LISTEN);
-    setIdleControlsEnabled(false);
-    const std::optional<quint16> port = ConnectionTable::PortFromText(m_port->text());
-    if (!port || !m_table.Listen(*port)) {
-        ListenFailed();
-        return;
-    }
-    m_log->AppendLogLine(ServerTexts::ListenStartedLine(shownAddress(), m_port->text().trimmed()));
-    m_tray->SetTrayState(TRAY_RUNNING);
-}
-
-void ServerWindow::ListenFailed()
-{
-    m_table.listener().close();
-    m_log->AppendLogLine(ServerTexts::LISTEN_FAILED_LINE);
-    MessageBoxes::show(ServerTexts::LISTEN_FAILED, ServerTexts::LISTEN_FAILED_TITLE,
-                       MessageBoxes::Icon::Stop, MessageBoxes::Buttons::Ok);
-    m_listen->setText(ServerTexts::START_LISTEN);
-    setIdleControlsEnabled(true);
-    m_tray->SetTrayState(TRAY_IDLE);
-}
-
-void ServerWindow::StopListening()
-{
-    // Rows and received texts stay: the own close raises no close event.
-    m_table.CloseAll();
-    m_listen->setText(ServerTexts::START_LISTEN);
-    setIdleControlsEnabled(true);
-    m_log->AppendLogLine(ServerTexts::ListenStoppedLine(shownAddress(), m_port->text().trimmed()));
-    m_tray->SetTrayState(TRAY_IDLE);
-}
-
-void ServerWindow::setIdleControlsEnabled(bool enabled)
-{
-    m_adapters->Cmd_NIC_Fresh()->setEnabled(enabled);
-    m_port->setEnabled(enabled);
-    m_adapters->Combo_NIC_Select()->setEnabled(enabled);
+    m_listen->setText(m_engine.listenCaption());
+    m_adapters->Cmd_NIC_Fresh()->setEnabled(!on);
+    m_port->setEnabled(!on);
+    m_adapters->Combo_NIC_Select()->setEnabled(!on);
 }
 
 QString ServerWindow::shownAddress() const
@@ -199,37 +156,22 @@ void ServerWindow::Cmd_Exit_Click()
 
 void ServerWindow::Grid_Mach_Click(int row)
 {
-    m_alarms->PickRow(row, m_grid->cellText(row, TerminalGrid::ADDRESS),
-                      m_grid->cellText(row, TerminalGrid::ALARM_COUNT));
-    m_pickedConnection = m_table.connectionId(pickedSlot());
-}
-
-int ServerWindow::pickedSlot() const
-{
-    return int(LeadingWholeNumber(m_alarms->Txt_Sock_Num()->text()));
+    if (m_alarms->PickRow(row, m_grid->cellText(row, TerminalGrid::ADDRESS),
+                          m_grid->cellText(row, TerminalGrid::ALARM_COUNT)))
+        m_engine.PickSlot(row);
 }
 
 void ServerWindow::Data_Send_Ok(const QString& Send_Str)
 {
-    const int slot = pickedSlot();
-    // A slot taken over by another terminal since the pick is not the terminal the panel shows:
-    // the command is not sent to it, as if the picked terminal's socket were closed.
-    if (m_table.connectionId(slot) != m_pickedConnection)
-        return;
-    if (SendFrame(m_table.Winsock_Svr(slot), Send_Str))
-        m_log->AppendLogLine(SentFrameLine(Send_Str));
+    m_engine.Data_Send_Ok(Send_Str);
 }
 
 void ServerWindow::closeEvent(QCloseEvent* event)
 {
-    const MessageBoxes::Answer answer =
-        MessageBoxes::show(ServerTexts::CLOSE_QUESTION, ServerTexts::CLOSE_TITLE,
-                           MessageBoxes::Icon::Question, MessageBoxes::Buttons::YesNo);
-    if (answer != MessageBoxes::Answer::Yes) {
+    if (!m_engine.CloseRequest()) {
         event->ignore();
         return;
     }
-    m_table.CloseAll();
     m_tray->RemoveTrayIcon();
     event->accept();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connectiontable.h"
+#include "serverengine.h"
 
 #include <QWidget>
 #include <memory>
@@ -17,7 +17,8 @@ class TerminalGrid;
 class TrayBackend;
 class TrayIcon;
 
-// The server's main window frm_main: the listener, the terminal grid and the alarm panel.
+// The server's main window frm_main: a view of the server's engine with the listener controls,
+// the terminal grid and the alarm panel.
 class ServerWindow : public QWidget
 {
     Q_OBJECT
@@ -35,7 +36,8 @@ public:
     void Grid_Mach_Click(int row);
     void Data_Send_Ok(const QString& Send_Str);
 
-    ConnectionTable& connections() { return m_table; }
+    ServerEngine& engine() { return m_engine; }
+    ConnectionTable& connections() { return m_engine.connections(); }
     ActivityLog& log() { return *m_log; }
     AdapterPanel& adapters() { return *m_adapters; }
     TrayIcon& tray() { return *m_tray; }
@@ -49,22 +51,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The slot named by Txt_Sock_Num.
-    int pickedSlot() const;
     void placeAdapterControls();
-    void StartListening();
-    void ListenFailed();
-    void StopListening();
-    void setIdleControlsEnabled(bool enabled);
+    void showListenSwitch(bool on);
     QString shownAddress() const;
 
-    ConnectionTable m_table;
+    ServerEngine m_engine;
     std::unique_ptr<ActivityLog> m_log;
     AdapterPanel* m_adapters = nullptr;
     TrayIcon* m_tray = nullptr;
     TerminalGrid* m_grid = nullptr;
     AlarmPanel* m_alarms = nullptr;
-    quint64 m_pickedConnection = 0; // the connection of the terminal the alarm panel shows
     QPushButton* m_listen = nullptr;
     QLineEdit* m_port = nullptr;
     QLabel* m_portLabel = nullptr;

@@ -4,6 +4,8 @@
 
 #include <QFontMetrics>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLayout>
 
 namespace {
@@ -24,6 +26,8 @@ ActivityLog::ActivityLog(QWidget* parent, int limit)
     m_pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_pane->setWordWrapMode(QTextOption::WrapAnywhere);
     m_pane->document()->setDocumentMargin(PANE_MARGIN);
+    // Lines are only ever appended: no undo history to grow with them.
+    m_pane->document()->setUndoRedoEnabled(false);
 }
 
 void ActivityLog::place(const QRect& geometry)
@@ -47,36 +51,67 @@ QString ActivityLog::text() const
     return t;
 }
 
-int ActivityLog::lineCount() const
+qreal ActivityLog::wrapWidth() const
+{
+    const qreal margin = m_pane->document()->documentMargin();
+    return qMax<qreal>(1, m_pane->viewport()->width() - 2 * margin);
+}
+
+int ActivityLog::displayLines(const QString& paragraph, qreal width) const
 {
     // Laid out here rather than asked of the pane, whose layout is lazy while hidden.
-    const qreal margin = m_pane->document()->documentMargin();
-    const qreal width = qMax<qreal>(1, m_pane->viewport()->width() - 2 * margin);
     QTextOption option;
     option.setWrapMode(m_pane->wordWrapMode());
+    QTextLayout layout(paragraph, m_pane->font());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int n = 0;
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(width);
+        ++n;
+    }
+    layout.endLayout();
+    return qMax(n, 1);
+}
+
+void ActivityLog::recountIfStale() const
+{
+    const qreal width = wrapWidth();
+    const QFont font = m_pane->font();
+    const int characters = m_pane->document()->characterCount();
+    if (width == m_countedWidth && font == m_countedFont && characters == m_countedCharacters)
+        return;
     int count = 0;
     const QStringList lines = m_pane->toPlainText().split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
-        QTextLayout layout(line, m_pane->font());
-        layout.setTextOption(option);
-        layout.beginLayout();
-        int n = 0;
-        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
-            l.setLineWidth(width);
-            ++n;
-        }
-        layout.endLayout();
-        count += qMax(n, 1);
-    }
-    return count;
+    for (const QString& line : lines)
+        count += displayLines(line, width);
+    m_lineCount = count;
+    m_countedWidth = width;
+    m_countedFont = font;
+    m_countedCharacters = characters;
+}
+
+int ActivityLog::lineCount() const
+{
+    recountIfStale();
+    return m_lineCount;
 }
 
 void ActivityLog::AppendLogLine(const QString& text)
 {
-    if (lineCount() > m_limit)
+    recountIfStale();
+    QTextDocument* document = m_pane->document();
+    if (m_lineCount > m_limit) {
         m_pane->clear();
-    // The pane keeps lines as paragraphs; text() gives them back with CR LF.
-    QString content = m_pane->toPlainText();
-    content += text + QLatin1Char('\n');
-    m_pane->setPlainText(content);
+        m_lineCount = 1;
+    }
+    // The empty last paragraph takes the text and a new empty one follows: the count grows by
+    // the text's own display lines. The pane keeps lines as paragraphs; text() gives CR LF.
+    const qreal width = wrapWidth();
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        m_lineCount += displayLines(line, width);
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text + QLatin1Char('\n'));
+    m_countedCharacters = document->characterCount();
 }

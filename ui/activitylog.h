@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 class QPlainTextEdit;
@@ -19,6 +20,7 @@ public:
     // Places the pane and sizes its font so that the limit's lines all show at once.
     void place(const QRect& geometry);
 
+    // Costs the new line only: the count is kept as lines come, the pane laid out once per line.
     void AppendLogLine(const QString& text);
 
     // The content, every written line ending in CR LF.
@@ -29,6 +31,19 @@ public:
     QPlainTextEdit* pane() const { return m_pane; }
 
 private:
+    // The width the pane wraps its lines at, in pixels.
+    qreal wrapWidth() const;
+    // Display lines one paragraph takes at that width, at least 1.
+    int displayLines(const QString& paragraph, qreal width) const;
+    // Counts the whole text again: after a change of width or font, or of the text behind our
+    // back; otherwise the kept count stands.
+    void recountIfStale() const;
+
     QPlainTextEdit* m_pane = nullptr;
     int m_limit = TERMINAL_LIMIT;
+    // The kept count and what it was counted for.
+    mutable int m_lineCount = 1;
+    mutable qreal m_countedWidth = -1;
+    mutable QFont m_countedFont;
+    mutable int m_countedCharacters = 1;
 };

@@ -3,6 +3,7 @@
 #include "hexcodec.h"
 #include "leadingnumber.h"
 #include "linkprotocol.h"
+#include "logcategories.h"
 #include "regionaldatetime.h"
 #include "servertexts.h"
 #include "socketoptions.h"
@@ -10,6 +11,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 constexpr int MAX_PORT = 65535;
@@ -38,7 +40,20 @@ void ConnectionTable::CreateSlotSockets()
         connect(socket, &QTcpSocket::disconnected, this, [this, i] { Winsock_Svr_Close(i); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, i] { Winsock_Svr_Error(i); });
         m_sockets[size_t(i)] = socket;
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        timer->setInterval(m_announceTimeoutMs);
+        connect(timer, &QTimer::timeout, this, [this, i] { AnnouncementMissing(i); });
+        m_announceTimers[size_t(i)] = timer;
     }
+}
+
+void ConnectionTable::setAnnounceTimeout(int milliseconds)
+{
+    m_announceTimeoutMs = milliseconds;
+    for (QTimer* timer : m_announceTimers)
+        if (timer)
+            timer->setInterval(milliseconds);
 }
 
 std::optional<quint16> ConnectionTable::PortFromText(const QString& text)
@@ -64,8 +79,13 @@ void ConnectionTable::CloseAll()
 {
     m_listener.close();
     for (int i = 1; i <= Svr_Num; ++i) {
+        if (m_connection[size_t(i)] != 0)
+            qCInfo(lcServerLink).noquote() << ServerTexts::ConnectionClosedDetail(
+                i, m_connection[size_t(i)], m_remoteAddress[size_t(i)], m_remotePort[size_t(i)]);
         CloseQuietly(m_sockets[size_t(i)]);
         m_connection[size_t(i)] = 0;
+        if (m_announceTimers[size_t(i)])
+            m_announceTimers[size_t(i)]->stop();
     }
 }
 
@@ -95,8 +115,12 @@ void ConnectionTable::Winsock_Svr_ConnectionRequest(qintptr requestId)
     if (slot == 0) {
         // The kernel has accepted it already: close it, so the terminal sees it and retries.
         QTcpSocket refused;
-        if (refused.setSocketDescriptor(requestId))
+        if (refused.setSocketDescriptor(requestId)) {
+            qCInfo(lcServerLink).noquote()
+                << ServerTexts::SlotRefusedDetail() << refused.peerAddress().toString()
+                << refused.peerPort();
             refused.abort();
+        }
         return;
     }
     QTcpSocket* socket = m_sockets[size_t(slot)];
@@ -108,9 +132,15 @@ void ConnectionTable::Winsock_Svr_ConnectionRequest(qintptr requestId)
         return;
     }
     ConfigureLinkSocket(socket);
+    socket->setReadBufferSize(READ_BUFFER_BYTES);
+    m_framers[size_t(slot)].reset();
+    m_announceTimers[size_t(slot)]->start();
     m_connection[size_t(slot)] = ++m_lastConnection;
     const QString address = socket->peerAddress().toString();
     m_remoteAddress[size_t(slot)] = address;
+    m_remotePort[size_t(slot)] = socket->peerPort();
+    qCInfo(lcServerLink).noquote() << ServerTexts::ConnectionOpenedDetail(
+        slot, m_connection[size_t(slot)], address, socket->peerPort());
     emit slotAccepted(slot, RegionalDateTime(QDateTime::currentDateTime()), address,
                       QString::number(socket->peerPort()));
     emit logLine(ServerTexts::TerminalRequestLine(address.trimmed()));
@@ -120,8 +150,35 @@ void ConnectionTable::Winsock_Svr_DataArrival(int index)
 {
     if (!validSlot(index))
         return;
-    m_rcvStr[size_t(index)] = PMakeBinToStr(m_sockets[size_t(index)]->readAll());
-    Parse_Announce_Str(index);
+    QTcpSocket* socket = m_sockets[size_t(index)];
+    if (m_connection[size_t(index)] == 0 || socket->bytesAvailable() <= 0)
+        return;
+    // A bounded piece per event: a flood neither starves the other events nor fills memory.
+    const QByteArray piece = socket->read(READ_CHUNK_BYTES);
+    m_rcvStr[size_t(index)] = PMakeBinToStr(piece);
+    // Frames gather per connection: an announcement counts however TCP cut it.
+    const QList<QByteArray> frames = m_framers[size_t(index)].feed(piece);
+    for (const QByteArray& frame : frames) {
+        if (m_connection[size_t(index)] == 0)
+            return;
+        Parse_Announce_Str(index, PMakeBinToStr(frame));
+    }
+    if (m_connection[size_t(index)] != 0 && socket->bytesAvailable() > 0)
+        queueRead(index);
+}
+
+void ConnectionTable::queueRead(int index)
+{
+    if (m_readQueued[size_t(index)])
+        return;
+    m_readQueued[size_t(index)] = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, index] {
+            m_readQueued[size_t(index)] = false;
+            Winsock_Svr_DataArrival(index);
+        },
+        Qt::QueuedConnection);
 }
 
 void ConnectionTable::Winsock_Svr_Close(int index)
@@ -134,13 +191,22 @@ void ConnectionTable::Winsock_Svr_Error(int index)
     FreeSlot(index);
 }
 
-void ConnectionTable::Parse_Announce_Str(int index)
+void ConnectionTable::Parse_Announce_Str(int index, const QString& frame)
 {
-    const QString text = Rcv_Str(index);
-    if (!IsAnnounceStr(text))
+    if (!validSlot(index) || !IsAnnounceStr(frame))
         return;
-    emit logLine(ReceivedCountLine(text));
-    emit alarmCountAnnounced(index, AnnouncedCount(text));
+    m_announceTimers[size_t(index)]->stop();
+    emit logLine(ReceivedCountLine(frame));
+    emit alarmCountAnnounced(index, AnnouncedCount(frame));
+}
+
+void ConnectionTable::AnnouncementMissing(int index)
+{
+    if (!validSlot(index) || m_connection[size_t(index)] == 0)
+        return;
+    qCInfo(lcServerLink).noquote()
+        << ServerTexts::AnnouncementMissingDetail(index, m_announceTimeoutMs);
+    FreeSlot(index);
 }
 
 bool ConnectionTable::validSlot(int index) const
@@ -152,7 +218,11 @@ void ConnectionTable::FreeSlot(int index)
 {
     if (!validSlot(index) || m_connection[size_t(index)] == 0)
         return;
+    qCInfo(lcServerLink).noquote() << ServerTexts::ConnectionClosedDetail(
+        index, m_connection[size_t(index)], m_remoteAddress[size_t(index)],
+        m_remotePort[size_t(index)]);
     m_connection[size_t(index)] = 0;
+    m_announceTimers[size_t(index)]->stop();
     emit logLine(ServerTexts::TerminalClosedLine(m_remoteAddress[size_t(index)].trimmed()));
     emit slotFreed(index);
     CloseQuietly(m_sockets[size_t(index)]);

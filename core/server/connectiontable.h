@@ -1,6 +1,7 @@
 #pragma once
 
 #include "listensocket.h"
+#include "slotframer.h"
 
 #include <QObject>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <optional>
 
 class QTcpSocket;
+class QTimer;
 
 // The server's sockets: the listener Winsock_Svr 0, the connection slots 1 to Svr_Num and the
 // text each socket last received. It reports what the grid and the log show through signals.
@@ -16,12 +18,21 @@ class ConnectionTable : public QObject
     Q_OBJECT
 public:
     static constexpr int Svr_Num = 10; // connection slots, also the highest socket number
+    // One receive event takes at most this much; more waits for the next turn of the event loop.
+    static constexpr qint64 READ_CHUNK_BYTES = 4096;
+    // What a slot socket holds unread before TCP makes its peer wait.
+    static constexpr qint64 READ_BUFFER_BYTES = 64 * 1024;
+    // A connection that has not announced itself by then is closed and its slot freed.
+    static constexpr int ANNOUNCE_TIMEOUT_MS = 10000;
 
     explicit ConnectionTable(QObject* parent = nullptr);
     ~ConnectionTable() override;
 
     // The slot sockets Winsock_Svr 1 to Svr_Num, all closed; made once at start-up.
     void CreateSlotSockets();
+    // For tests: a shorter wait for the announcement, in milliseconds.
+    void setAnnounceTimeout(int milliseconds);
+    int announceTimeout() const { return m_announceTimeoutMs; }
 
     // The port a typed text names: a whole number from 0 to 65535, nothing otherwise.
     static std::optional<quint16> PortFromText(const QString& text);
@@ -44,7 +55,8 @@ public:
     void Winsock_Svr_DataArrival(int index);
     void Winsock_Svr_Close(int index);
     void Winsock_Svr_Error(int index);
-    void Parse_Announce_Str(int index);
+    // One complete frame received on slot index, as hex text: an announcement fills the count.
+    void Parse_Announce_Str(int index, const QString& frame);
 
 signals:
     void logLine(const QString& text);
@@ -56,6 +68,9 @@ signals:
 
 private:
     bool validSlot(int index) const;
+    // Reads the rest of a slot's bytes on a later turn, once.
+    void queueRead(int index);
+    void AnnouncementMissing(int index);
     void FreeSlot(int index);
 
     ListenSocket m_listener;
@@ -67,4 +82,9 @@ private:
     quint64 m_lastConnection = 0;
     // Kept from the accept, for the close line of a socket that has already lost its peer.
     std::array<QString, Svr_Num + 1> m_remoteAddress{};
+    std::array<quint16, Svr_Num + 1> m_remotePort{};
+    std::array<bool, Svr_Num + 1> m_readQueued{};
+    std::array<SlotFramer, Svr_Num + 1> m_framers{};
+    std::array<QTimer*, Svr_Num + 1> m_announceTimers{};
+    int m_announceTimeoutMs = ANNOUNCE_TIMEOUT_MS;
 };

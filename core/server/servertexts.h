@@ -62,4 +62,40 @@ inline const QString LOG_DELIVERY_CONFIRMED = QStringLiteral("执行成功");
 inline const QString LOG_DELIVERY_NO_ANSWER = QStringLiteral("无应答");
 inline const QString LOG_DELIVERY_WRONG_ANSWER = QStringLiteral("应答错误");
 inline const QString LOG_DELIVERY_NOT_WRITTEN = QStringLiteral("未发送");
+// Details for the lasting log only: the pane leaves them out.
+inline QString ConnectionOpenedDetail(int slot, quint64 connection, const QString& address,
+                                      quint16 port)
+{
+    return QStringLiteral("slot %1: connection %2 from %3 port %4 accepted")
+        .arg(slot)
+        .arg(connection)
+        .arg(address)
+        .arg(port);
+}
+inline QString ConnectionClosedDetail(int slot, quint64 connection, const QString& address,
+                                      quint16 port)
+{
+    return QStringLiteral("slot %1: connection %2 from %3 port %4 closed")
+        .arg(slot)
+        .arg(connection)
+        .arg(address)
+        .arg(port);
+}
+inline QString AnnouncementMissingDetail(int slot, int timeoutMs)
+{
+    return QStringLiteral("slot %1: no announcement within %2 ms, closing")
+        .arg(slot)
+        .arg(timeoutMs);
+}
+inline QString SlotRefusedDetail()
+{
+    return QStringLiteral("all slots busy: connection request refused");
+}
+inline QString SentToNewConnectionDetail(int slot, quint64 picked, quint64 current)
+{
+    return QStringLiteral("slot %1: picked connection %2 is gone, sending to connection %3")
+        .arg(slot)
+        .arg(picked)
+        .arg(current);
+}
 } // namespace ServerTexts

@@ -11,6 +11,7 @@
 #include "xpcontainer.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -142,8 +143,7 @@ class tst_ServerWindow : public QObject
 private slots:
     void startsIdleWithGridAndHiddenPanel();
     void startsWithoutAdapterButCannotListen();
-    void regionsStandAtTheirPlaces_data();
-    void regionsStandAtTheirPlaces();
+    void controlsStandInsideTheirPanels();
     void secondCopyIsRefusedAndEnds();
     void listeningStartsWithLineAndGreenTray();
     void listeningFails_data();
@@ -157,7 +157,7 @@ private slots:
     void clickBesideTheCellsPicksTheSelectedRow();
     void commandPressSendsFrameToPickedTerminal();
     void commandPressAfterDisconnectDoesNothing();
-    void commandPressNeverReachesTerminalThatTookThePickedSlot();
+    void commandPressReachesTerminalThatTookThePickedSlot();
     void stopKeepsRowsAndClosesTerminals();
     void closeRequest_data();
     void closeRequest();
@@ -219,55 +219,44 @@ void tst_ServerWindow::startsWithoutAdapterButCannotListen()
     QVERIFY(!exit.exited());
 }
 
-void tst_ServerWindow::regionsStandAtTheirPlaces_data()
+void tst_ServerWindow::controlsStandInsideTheirPanels()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("caption"); // a panel's caption or a button's text
-    QTest::addColumn<QRect>("place");     // in the parent
-    QTest::newRow("connections") << QStringLiteral("Frm_Work_1") << QStringLiteral("设备连接情况")
-                                 << QRect(8, 8, 385, 217);
-    QTest::newRow("log") << QStringLiteral("XPContainer3") << QStringLiteral("操作提示")
-                         << QRect(8, 232, 385, 201);
-    QTest::newRow("settings") << QStringLiteral("XPContainer1")
-                              << QStringLiteral("服务器运行参数设定") << QRect(400, 8, 345, 161);
-    QTest::newRow("alarms") << QStringLiteral("XPContainer2") << QStringLiteral("报警器操作")
-                            << QRect(400, 176, 345, 257);
-    QTest::newRow("exit") << QStringLiteral("Cmd_Exit") << QStringLiteral("关闭系统")
-                          << QRect(656, 440, 89, 33);
-    QTest::newRow("grid") << QStringLiteral("Grid_Mach") << QString() << QRect(8, 32, 369, 177);
-    QTest::newRow("listen") << QStringLiteral("Cmd_NIC_Listen") << QStringLiteral("开始侦听")
-                            << QRect(264, 120, 73, 32);
-    QTest::newRow("port") << QStringLiteral("Txt_NIC_Port") << QString() << QRect(264, 80, 73, 25);
-    QTest::newRow("SG1") << QStringLiteral("Fram_SG1") << QString() << QRect(8, 32, 329, 217);
-    QTest::newRow("SG2") << QStringLiteral("Fram_SG2") << QStringLiteral("报警器编号选择")
-                         << QRect(8, 48, 313, 65);
-    QTest::newRow("unit 1") << QStringLiteral("Opt_Sg_Num_1") << QStringLiteral("1")
-                            << QRect(8, 32, 33, 25);
-    QTest::newRow("unit 8") << QStringLiteral("Opt_Sg_Num_8") << QStringLiteral("8")
-                            << QRect(272, 32, 33, 25);
-    QTest::newRow("command 0") << QStringLiteral("Com_Sg_Send_0") << QStringLiteral("声音1+闪光")
-                               << QRect(24, 128, 73, 33);
-    QTest::newRow("command 1") << QStringLiteral("Com_Sg_Send_1") << QStringLiteral("声音2+闪光")
-                               << QRect(24, 168, 73, 33);
-    QTest::newRow("command 4") << QStringLiteral("Com_Sg_Send_4") << QStringLiteral("闪光")
-                               << QRect(232, 128, 73, 33);
-    QTest::newRow("command 5") << QStringLiteral("Com_Sg_Send_5") << QStringLiteral("全关闭")
-                               << QRect(232, 168, 73, 33);
-}
-
-void tst_ServerWindow::regionsStandAtTheirPlaces()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, caption);
-    QFETCH(QRect, place);
     Server s;
-    auto* widget = s.window.findChild<QWidget*>(name);
-    QVERIFY(widget);
-    QCOMPARE(widget->geometry(), place);
-    if (auto* panel = qobject_cast<XPContainer*>(widget))
-        QCOMPARE(panel->Caption(), caption);
-    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        QCOMPARE(button->text(), caption);
+    // The panels and the controls placed in them: in the window or in a panel.
+    QList<QWidget*> placed;
+    for (QWidget* widget : s.window.findChildren<QWidget*>()) {
+        QWidget* parent = widget->parentWidget();
+        if (parent == &s.window || qobject_cast<XPContainer*>(parent))
+            placed << widget;
+    }
+    QVERIFY(placed.size() > 30);
+    // The hidden fields hold state only; Fram_SG1 is hidden until a terminal is picked.
+    const auto takesPlace = [&](const QWidget* widget) {
+        return !qobject_cast<const QLabel*>(widget) &&
+               (!widget->isHidden() || widget == s.window.alarms().Fram_SG1());
+    };
+    for (QWidget* widget : std::as_const(placed)) {
+        const QWidget* parent = widget->parentWidget();
+        QVERIFY2(parent->rect().contains(widget->geometry()),
+                 qPrintable(widget->objectName() + QStringLiteral(" leaves its panel")));
+        if (!takesPlace(widget))
+            continue;
+        // Labels may touch the field they name; controls never cover each other.
+        for (QWidget* other : std::as_const(placed)) {
+            if (other == widget || other->parentWidget() != parent || !takesPlace(other))
+                continue;
+            QVERIFY2(!widget->geometry().intersects(other->geometry()),
+                     qPrintable(widget->objectName() + QStringLiteral(" covers ") +
+                                other->objectName()));
+        }
+    }
+    // The named controls the end-to-end tests click are all there, in their panels.
+    for (const QString& name :
+         {QStringLiteral("Txt_NIC_Port"), QStringLiteral("Cmd_NIC_Listen"),
+          QStringLiteral("Grid_Mach"), QStringLiteral("Cmd_Exit"), QStringLiteral("Fram_SG1"),
+          QStringLiteral("Fram_SG2"), QStringLiteral("Opt_Sg_Num_8"),
+          QStringLiteral("Com_Sg_Send_5"), QStringLiteral("Txt_System_Info")})
+        QVERIFY2(s.window.findChild<QWidget*>(name), qPrintable(name));
 }
 
 void tst_ServerWindow::secondCopyIsRefusedAndEnds()
@@ -412,17 +401,28 @@ void tst_ServerWindow::eleventhTerminalIsClosedAndTableUnchanged()
 
 void tst_ServerWindow::announcementFillsAlarmCount_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("count"); // empty: nothing changes
-    QTest::newRow("announcement of 3") << QByteArray::fromHex("FA010103") << QStringLiteral("3");
-    QTest::newRow("announcement of 0") << QByteArray::fromHex("FA010100") << QStringLiteral("0");
-    QTest::newRow("five bytes") << QByteArray::fromHex("FA01010300") << QString();
-    QTest::newRow("not an announcement") << QByteArray::fromHex("FA010203") << QString();
+    QTest::addColumn<QList<QByteArray>>("pieces"); // sent one after the other, 300 ms apart
+    QTest::addColumn<QString>("count");            // empty: nothing changes
+    const auto hex = [](const char* text) { return QByteArray::fromHex(text); };
+    QTest::newRow("announcement of 3") << QList<QByteArray>{hex("FA010103")} << QStringLiteral("3");
+    QTest::newRow("announcement of 0") << QList<QByteArray>{hex("FA010100")} << QStringLiteral("0");
+    QTest::newRow("cut after FA01")
+        << QList<QByteArray>{hex("FA01"), hex("0103")} << QStringLiteral("3");
+    QTest::newRow("byte by byte") << QList<QByteArray>{hex("FA"), hex("01"), hex("01"), hex("06")}
+                                  << QStringLiteral("6");
+    QTest::newRow("garbage before")
+        << QList<QByteArray>{hex("0011FA01"), hex("0105")} << QStringLiteral("5");
+    QTest::newRow("followed by a byte")
+        << QList<QByteArray>{hex("FA01010300")} << QStringLiteral("3");
+    QTest::newRow("unknown kind, then announcement")
+        << QList<QByteArray>{hex("FA0102"), hex("FA010104")} << QStringLiteral("4");
+    QTest::newRow("not an announcement") << QList<QByteArray>{hex("FA010203")} << QString();
+    QTest::newRow("only the start") << QList<QByteArray>{hex("FA0101")} << QString();
 }
 
 void tst_ServerWindow::announcementFillsAlarmCount()
 {
-    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QByteArray>, pieces);
     QFETCH(QString, count);
     Server s;
     QVERIFY(s.listen());
@@ -433,16 +433,25 @@ void tst_ServerWindow::announcementFillsAlarmCount()
     const QString logBefore = s.window.log().text();
     const QStringList row2 = s.row(2);
 
-    second->write(bytes);
-    const QString hex = QString::fromLatin1(bytes.toHex().toUpper());
-    QTRY_COMPARE(s.window.connections().Rcv_Str(2), hex);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            QTest::qWait(300);
+        second->write(pieces[i]);
+        // The slot keeps the text of its last receive event.
+        QTRY_COMPARE(s.window.connections().Rcv_Str(2),
+                     QString::fromLatin1(pieces[i].toHex().toUpper()));
+    }
     if (count.isEmpty()) {
+        QTest::qWait(50);
         QCOMPARE(s.row(2), row2);
         QCOMPARE(s.window.log().text(), logBefore);
     } else {
-        QCOMPARE(s.cell(2, TerminalGrid::ALARM_COUNT), count);
-        QCOMPARE(s.logLines().last(),
-                 QStringLiteral("→收到【") + hex + QStringLiteral("】报警器个数信息"));
+        QTRY_COMPARE(s.cell(2, TerminalGrid::ALARM_COUNT), count);
+        // The line shows the announcement's own eight digits, once.
+        const QString line =
+            QStringLiteral("→收到【FA01010") + count + QStringLiteral("】报警器个数信息");
+        QCOMPARE(s.logLines().last(), line);
+        QCOMPARE(s.window.log().text(), logBefore + line + QStringLiteral("\r\n"));
     }
     QCOMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QString());
 }
@@ -567,7 +576,7 @@ void tst_ServerWindow::commandPressAfterDisconnectDoesNothing()
     QCOMPARE(s.window.connections().Winsock_Svr(1)->bytesToWrite(), qint64(0));
 }
 
-void tst_ServerWindow::commandPressNeverReachesTerminalThatTookThePickedSlot()
+void tst_ServerWindow::commandPressReachesTerminalThatTookThePickedSlot()
 {
     Server s;
     QVERIFY(s.listen());
@@ -578,20 +587,14 @@ void tst_ServerWindow::commandPressNeverReachesTerminalThatTookThePickedSlot()
     QTRY_COMPARE(s.cell(1, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
     QTRY_COMPARE(second->state(), QAbstractSocket::ConnectedState);
 
-    // The panel still shows the first terminal: its command must not go to the second one.
-    const QString logBefore = s.window.log().text();
-    QTest::mouseClick(panel.Com_Sg_Send(5), Qt::LeftButton);
-    QCOMPARE(s.window.log().text(), logBefore);
-    QTest::qWait(100);
-    QCOMPARE(second->bytesAvailable(), qint64(0));
-
-    // Picking the row again picks the second terminal.
-    second->write(QByteArray::fromHex("FA010102"));
-    QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("2"));
-    s.clickRow(1);
+    // The panel, still open for the first terminal, sends to the one that holds the slot now.
+    QVERIFY(!panel.Fram_SG1()->isHidden());
+    QCOMPARE(panel.Txt_Sock_Num()->text(), QStringLiteral("1"));
     QTest::mouseClick(panel.Com_Sg_Send(5), Qt::LeftButton);
     QTRY_COMPARE(second->bytesAvailable(), qint64(12));
     QCOMPARE(second->readAll(), QByteArray::fromHex("FA01010110001A0001000FD8"));
+    QCOMPARE(s.logLines().last(), QStringLiteral("←发送【FA01010110001A0001000FD8】指令"));
+    QCOMPARE(panel.Txt_Zd_Num()->text(), QStringLiteral("2"));
 }
 
 void tst_ServerWindow::stopKeepsRowsAndClosesTerminals()

@@ -27,6 +27,9 @@ private slots:
     void limitLinesAllShowAtOnce();
     void wrappedLineCountsEachDisplayLine();
     void emptyTextAddsEmptyLine();
+    void wrappedLineCountsAsThePaneShowsIt_data();
+    void wrappedLineCountsAsThePaneShowsIt();
+    void countFollowsTextChangedBehindItsBack();
 };
 
 void tst_ActivityLog::shouldStartEmptyAndReadOnly()
@@ -130,6 +133,70 @@ void tst_ActivityLog::emptyTextAddsEmptyLine()
     QCOMPARE(log.lineCount(), 2);
     log.AppendLogLine(QStringLiteral("a"));
     QCOMPARE(log.text(), QStringLiteral("\r\na\r\n"));
+}
+
+void tst_ActivityLog::wrappedLineCountsAsThePaneShowsIt_data()
+{
+    emptiesWhenLimitExceeded_data();
+}
+
+void tst_ActivityLog::wrappedLineCountsAsThePaneShowsIt()
+{
+    QFETCH(int, limit);
+    QFETCH(QSize, size);
+    QWidget window;
+    window.resize(size + QSize(20, 20));
+    ActivityLog log(&window, limit);
+    log.place(QRect(QPoint(10, 10), size));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString wide = QStringLiteral("◆报警器串口号【COM1】打开成功！").repeated(8);
+    log.AppendLogLine(QStringLiteral("short"));
+    log.AppendLogLine(wide);
+    log.AppendLogLine(QStringLiteral("short"));
+    // The pane's own layout of what it shows, block by block.
+    const auto shownLines = [&] {
+        int lines = 0;
+        for (QTextBlock block = log.pane()->document()->begin(); block.isValid();
+             block = block.next())
+            lines += qMax(1, block.layout()->lineCount());
+        return lines;
+    };
+    QTRY_VERIFY(log.pane()->document()->begin().next().layout()->lineCount() > 1);
+    const int wideLines = log.pane()->document()->begin().next().layout()->lineCount();
+    QVERIFY(wideLines >= 3);
+    QCOMPARE(log.lineCount(), shownLines());
+    QCOMPARE(log.lineCount(), wideLines + 3);
+    // Short lines up to the limit: the wide line's display lines bring the clear earlier.
+    for (int i = log.lineCount(); i <= limit; ++i)
+        log.AppendLogLine(QStringLiteral("fill %1").arg(i));
+    QCOMPARE(log.lineCount(), limit + 1);
+    QVERIFY(log.text().startsWith(QStringLiteral("short\r\n") + wide));
+    log.AppendLogLine(QStringLiteral("trips"));
+    QCOMPARE(log.text(), QStringLiteral("trips\r\n"));
+}
+
+void tst_ActivityLog::countFollowsTextChangedBehindItsBack()
+{
+    QWidget window;
+    window.resize(369 * 3, 200);
+    ActivityLog log(&window, ActivityLog::SERVER_LIMIT);
+    log.place(QRect(0, 0, 369, 164));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int i = 1; i <= 5; ++i)
+        log.AppendLogLine(QStringLiteral("line %1").arg(i));
+    QCOMPARE(log.lineCount(), 6);
+    log.pane()->setPlainText(lines(1, 12).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    QCOMPARE(log.lineCount(), 13);
+    log.AppendLogLine(QStringLiteral("line 13"));
+    QCOMPARE(log.text(), lines(13, 13));
+    // A wider pane wraps less: the count follows the new width.
+    const QString wide = QStringLiteral("报警器").repeated(20);
+    log.AppendLogLine(wide);
+    const int narrow = log.lineCount();
+    log.place(QRect(0, 0, 369 * 3, 164));
+    QVERIFY(log.lineCount() < narrow);
 }
 
 QTEST_MAIN(tst_ActivityLog)

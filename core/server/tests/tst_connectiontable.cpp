@@ -1,9 +1,11 @@
 #include "connectiontable.h"
 
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -18,6 +20,9 @@ private slots:
     void acceptedSocketProbesItsPeer();
     void lostPeerFreesItsSlotOnce_data();
     void lostPeerFreesItsSlotOnce();
+    void floodIsReadInBoundedPieces();
+    void unannouncedConnectionIsClosed_data();
+    void unannouncedConnectionIsClosed();
 };
 
 void tst_ConnectionTable::portFromText_data()
@@ -129,6 +134,116 @@ void tst_ConnectionTable::lostPeerFreesItsSlotOnce()
     QCOMPARE(freed.count(), 1);
     QCOMPARE(lines.count(), 1);
     QCOMPARE(lines.at(0).at(0).toString(), QStringLiteral("◆终端设备[127.0.0.1]成功关闭。"));
+}
+
+void tst_ConnectionTable::floodIsReadInBoundedPieces()
+{
+    ConnectionTable table;
+    table.CreateSlotSockets();
+    QVERIFY(table.Listen(freePort()));
+    QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
+    QVERIFY(accepted.isValid());
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, table.listeningPort());
+    QTRY_COMPARE(accepted.count(), 1);
+    QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
+    QTcpSocket* slot = table.Winsock_Svr(1);
+
+    // Other events keep their turns while the flood is read: a zero timer looks at the slot.
+    qsizetype longestText = 0;
+    qint64 mostUnread = 0;
+    int turnsWithBytesLeft = 0;
+    QTimer watcher;
+    watcher.setInterval(0);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        longestText = qMax(longestText, table.Rcv_Str(1).size());
+        mostUnread = qMax(mostUnread, slot->bytesAvailable());
+        turnsWithBytesLeft += slot->bytesAvailable() > 0;
+    });
+    // A loop of its own, as the program's: QTest's waits sleep between their turns.
+    QEventLoop loop;
+    connect(&watcher, &QTimer::timeout, &loop, [&] {
+        if (client.bytesToWrite() == 0 && slot->bytesAvailable() == 0 &&
+            table.Rcv_Str(1).endsWith(QStringLiteral("5555")))
+            loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    watcher.start();
+    QSignalSpy announced(&table, &ConnectionTable::alarmCountAnnounced);
+    QVERIFY(announced.isValid());
+    constexpr qint64 FLOOD_BYTES = 4 * 1024 * 1024;
+    client.write(QByteArray::fromHex("FA010103") + QByteArray(FLOOD_BYTES, '\x55'));
+    loop.exec();
+    watcher.stop();
+    QCOMPARE(client.bytesToWrite(), qint64(0));
+    QCOMPARE(slot->bytesAvailable(), qint64(0));
+
+    QVERIFY2(longestText <= 2 * ConnectionTable::READ_CHUNK_BYTES,
+             qPrintable(QString::number(longestText)));
+    QVERIFY(turnsWithBytesLeft > 0);
+    QVERIFY2(mostUnread <= ConnectionTable::READ_BUFFER_BYTES,
+             qPrintable(QString::number(mostUnread)));
+    QCOMPARE(slot->state(), QAbstractSocket::ConnectedState);
+    // The framing is intact behind the flood.
+    client.write(QByteArray::fromHex("FA010105"));
+    QTRY_COMPARE(announced.count(), 2);
+    QCOMPARE(announced.at(1).at(1).toString(), QStringLiteral("5"));
+}
+
+void tst_ConnectionTable::unannouncedConnectionIsClosed_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces"); // sent 100 ms apart after the connect
+    QTest::addColumn<bool>("kept");
+    const auto hex = [](const char* text) { return QByteArray::fromHex(text); };
+    QTest::newRow("silent") << QList<QByteArray>{} << false;
+    QTest::newRow("garbage only") << QList<QByteArray>{hex("00112233"), hex("FA0102")} << false;
+    QTest::newRow("start of an announcement only") << QList<QByteArray>{hex("FA0101")} << false;
+    QTest::newRow("announcement") << QList<QByteArray>{hex("FA010103")} << true;
+    QTest::newRow("announcement of 0") << QList<QByteArray>{hex("FA010100")} << true;
+    QTest::newRow("announcement cut") << QList<QByteArray>{hex("FA01"), hex("0102")} << true;
+}
+
+void tst_ConnectionTable::unannouncedConnectionIsClosed()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(bool, kept);
+    constexpr int TIMEOUT_MS = 400;
+    ConnectionTable table;
+    table.CreateSlotSockets();
+    table.setAnnounceTimeout(TIMEOUT_MS);
+    QVERIFY(table.Listen(freePort()));
+    QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
+    QSignalSpy freed(&table, &ConnectionTable::slotFreed);
+    QSignalSpy lines(&table, &ConnectionTable::logLine);
+    QVERIFY(accepted.isValid() && freed.isValid() && lines.isValid());
+    QTcpSocket client;
+    QSignalSpy closed(&client, &QTcpSocket::disconnected);
+    QVERIFY(closed.isValid());
+    client.connectToHost(QHostAddress::LocalHost, table.listeningPort());
+    QTRY_COMPARE(accepted.count(), 1);
+    QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
+    for (const QByteArray& piece : std::as_const(pieces)) {
+        client.write(piece);
+        QTest::qWait(100);
+    }
+
+    if (kept) {
+        QTest::qWait(3 * TIMEOUT_MS);
+        QCOMPARE(freed.count(), 0);
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(table.connectionId(1) != 0);
+        return;
+    }
+    QTRY_COMPARE(freed.count(), 1);
+    QCOMPARE(freed.at(0).at(0).toInt(), 1);
+    QCOMPARE(lines.last().at(0).toString(), QStringLiteral("◆终端设备[127.0.0.1]成功关闭。"));
+    QCOMPARE(table.connectionId(1), quint64(0));
+    QTRY_COMPARE(closed.count(), 1);
+    // The slot is free for the next terminal.
+    QTcpSocket next;
+    next.connectToHost(QHostAddress::LocalHost, table.listeningPort());
+    QTRY_COMPARE(accepted.count(), 2);
+    QCOMPARE(accepted.at(1).at(0).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_ConnectionTable)

@@ -1,0 +1,126 @@
+#include "serverengine.h"
+
+#include "linkprotocol.h"
+#include "logcategories.h"
+#include "messageboxes.h"
+#include "processexit.h"
+#include "servertexts.h"
+
+#include <QTcpSocket>
+
+ServerEngine::ServerEngine(QObject* parent) : QObject(parent), m_portText(ServerTexts::DEFAULT_PORT)
+{
+    connect(&m_table, &ConnectionTable::logLine, this, &ServerEngine::reportLink);
+}
+
+ServerEngine::~ServerEngine()
+{
+    disconnect(&m_table, nullptr, nullptr, nullptr);
+    m_table.CloseAll();
+}
+
+bool ServerEngine::Form_Load(bool anotherCopyRunning)
+{
+    if (anotherCopyRunning) {
+        MessageBoxes::show(ServerTexts::SECOND_COPY, ServerTexts::SECOND_COPY_TITLE,
+                           MessageBoxes::Icon::Stop, MessageBoxes::Buttons::Ok);
+        ProcessExit::now(0);
+        return false;
+    }
+    m_table.CreateSlotSockets();
+    return true;
+}
+
+QString ServerEngine::listenCaption() const
+{
+    return m_listenSwitchOn ? ServerTexts::STOP_LISTEN : ServerTexts::START_LISTEN;
+}
+
+void ServerEngine::Cmd_NIC_Listen_Click(const QString& shownAddress)
+{
+    if (!m_listenSwitchOn)
+        StartListening(shownAddress);
+    else
+        StopListening(shownAddress);
+}
+
+void ServerEngine::StartListening(const QString& shownAddress)
+{
+    setListenSwitch(true);
+    const std::optional<quint16> port = ConnectionTable::PortFromText(m_portText);
+    if (!port || !m_table.Listen(*port)) {
+        ListenFailed();
+        return;
+    }
+    reportLink(ServerTexts::ListenStartedLine(shownAddress.trimmed(), m_portText.trimmed()));
+    emit trayStateChanged(TRAY_RUNNING);
+}
+
+void ServerEngine::ListenFailed()
+{
+    m_table.listener().close();
+    reportLink(ServerTexts::LISTEN_FAILED_LINE);
+    MessageBoxes::show(ServerTexts::LISTEN_FAILED, ServerTexts::LISTEN_FAILED_TITLE,
+                       MessageBoxes::Icon::Stop, MessageBoxes::Buttons::Ok);
+    setListenSwitch(false);
+    emit trayStateChanged(TRAY_IDLE);
+}
+
+void ServerEngine::StopListening(const QString& shownAddress)
+{
+    // Rows and received texts stay: the own close raises no close event.
+    m_table.CloseAll();
+    setListenSwitch(false);
+    reportLink(ServerTexts::ListenStoppedLine(shownAddress.trimmed(), m_portText.trimmed()));
+    emit trayStateChanged(TRAY_IDLE);
+}
+
+void ServerEngine::setListenSwitch(bool on)
+{
+    m_listenSwitchOn = on;
+    emit listenSwitchChanged(on);
+}
+
+void ServerEngine::PickSlot(int slot)
+{
+    m_pickedSlot = slot;
+    m_pickedConnection = m_table.connectionId(slot);
+    emit pickedSlotChanged(slot);
+}
+
+void ServerEngine::Data_Send_Ok(const QString& Send_Str)
+{
+    const int slot = m_pickedSlot;
+    const quint64 current = m_table.connectionId(slot);
+    // A slot taken over since the pick: the command goes to the terminal that holds it now,
+    // although the panel still shows the old address until the next click.
+    if (current != 0 && current != m_pickedConnection)
+        qCInfo(lcServerAlarm).noquote()
+            << ServerTexts::SentToNewConnectionDetail(slot, m_pickedConnection, current);
+    // SendFrame writes and flushes before the line is logged.
+    if (SendFrame(m_table.Winsock_Svr(slot), Send_Str))
+        reportAlarm(SentFrameLine(Send_Str));
+}
+
+bool ServerEngine::CloseRequest()
+{
+    const MessageBoxes::Answer answer =
+        MessageBoxes::show(ServerTexts::CLOSE_QUESTION, ServerTexts::CLOSE_TITLE,
+                           MessageBoxes::Icon::Question, MessageBoxes::Buttons::YesNo);
+    if (answer != MessageBoxes::Answer::Yes)
+        return false;
+    m_table.CloseAll();
+    return true;
+}
+
+void ServerEngine::reportLink(const QString& line)
+{
+    qCInfo(lcServerLink).noquote() << line;
+    emit logLine(line);
+}
+
+void ServerEngine::reportAlarm(const QString& line)
+{
+    qCInfo(lcServerAlarm).noquote() << line;
+    emit logLine(line);
+}

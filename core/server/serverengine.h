@@ -1,0 +1,67 @@
+#pragma once
+
+#include "connectiontable.h"
+
+#include <QObject>
+#include <QString>
+
+// The server without its window: the listening switch, the port text, the picked terminal,
+// command sending, start-up and the close question. The window only mirrors what it reports.
+class ServerEngine : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int TRAY_IDLE = 1;    // red tray picture
+    static constexpr int TRAY_RUNNING = 2; // green tray picture
+
+    explicit ServerEngine(QObject* parent = nullptr);
+    ~ServerEngine() override;
+
+    // Start-up; false when another copy runs (its box is shown and the process is ended).
+    bool Form_Load(bool anotherCopyRunning);
+
+    // Starts or stops listening, as the switch stands; shownAddress names the server in the log.
+    void Cmd_NIC_Listen_Click(const QString& shownAddress);
+    // On while listening or trying to: the caption "停止侦听".
+    bool listenSwitchOn() const { return m_listenSwitchOn; }
+    QString listenCaption() const;
+
+    void setPortText(const QString& text) { m_portText = text; }
+    QString portText() const { return m_portText; }
+
+    // The terminal the alarm panel shows: its slot and the connection the slot held then.
+    void PickSlot(int slot);
+    int pickedSlot() const { return m_pickedSlot; }
+    quint64 pickedConnection() const { return m_pickedConnection; }
+
+    // Sends the hex text on the picked slot's current connection, then logs it.
+    void Data_Send_Ok(const QString& Send_Str);
+
+    // The close question; on Yes every socket is closed and true returned.
+    bool CloseRequest();
+
+    ConnectionTable& connections() { return m_table; }
+    const ConnectionTable& connections() const { return m_table; }
+
+signals:
+    // Every line for the log pane, in order.
+    void logLine(const QString& text);
+    // The switch moved: the caption and whether the adapter and port controls are locked.
+    void listenSwitchChanged(bool on);
+    void trayStateChanged(int state);
+    void pickedSlotChanged(int slot);
+
+private:
+    void StartListening(const QString& shownAddress);
+    void ListenFailed();
+    void StopListening(const QString& shownAddress);
+    void setListenSwitch(bool on);
+    void reportLink(const QString& line);
+    void reportAlarm(const QString& line);
+
+    ConnectionTable m_table;
+    bool m_listenSwitchOn = false;
+    QString m_portText;
+    int m_pickedSlot = 0;
+    quint64 m_pickedConnection = 0;
+};

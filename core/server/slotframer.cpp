@@ -1,0 +1,45 @@
+#include "slotframer.h"
+
+int SlotFramer::frameBytes(quint8 kind)
+{
+    // A new kind, such as a delivery confirmation FA 01 03 unit outcome, adds its length here.
+    switch (kind) {
+    case KIND_ANNOUNCE:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+QList<QByteArray> SlotFramer::feed(const QByteArray& bytes)
+{
+    QList<QByteArray> frames;
+    QByteArray data = m_pending + bytes;
+    m_pending.clear();
+    qsizetype at = 0;
+    const qsizetype size = data.size();
+    while (at < size) {
+        if (quint8(data[at]) != FRAME_START) {
+            ++at;
+            continue;
+        }
+        if (at + 1 < size && quint8(data[at + 1]) != FRAME_LINK) {
+            ++at;
+            continue;
+        }
+        if (at + HEADER_BYTES > size)
+            break; // FA or FA 01 at the end: wait for the kind
+        const int length = frameBytes(quint8(data[at + 2]));
+        if (length == 0) {
+            at += 2; // an unknown kind: look for the next FA 01 after this one
+            continue;
+        }
+        if (at + length > size)
+            break;
+        frames << data.mid(at, length);
+        at += length;
+    }
+    if (at < size)
+        m_pending = data.mid(at);
+    return frames;
+}

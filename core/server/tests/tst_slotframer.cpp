@@ -1,0 +1,84 @@
+#include "slotframer.h"
+
+#include <QTest>
+
+class tst_SlotFramer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void gathersFrames_data();
+    void gathersFrames();
+    void keepsNoMoreThanOneFrameStart();
+    void resetForgetsAPartialFrame();
+};
+
+void tst_SlotFramer::gathersFrames_data()
+{
+    // Hex pieces fed one after the other; the frames they complete, as hex; bytes kept after.
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QStringList>("frames");
+    QTest::addColumn<int>("pending");
+    const auto list = [](std::initializer_list<const char*> texts) {
+        QStringList result;
+        for (const char* text : texts)
+            result << QString::fromLatin1(text);
+        return result;
+    };
+    QTest::newRow("whole") << list({"FA010103"}) << list({"FA010103"}) << 0;
+    QTest::newRow("cut after FA01") << list({"FA01", "0103"}) << list({"FA010103"}) << 0;
+    QTest::newRow("cut after FA") << list({"FA", "010103"}) << list({"FA010103"}) << 0;
+    QTest::newRow("cut before the count") << list({"FA0101", "08"}) << list({"FA010108"}) << 0;
+    QTest::newRow("byte by byte") << list({"FA", "01", "01", "02"}) << list({"FA010102"}) << 0;
+    QTest::newRow("two in one piece")
+        << list({"FA010101FA010102"}) << list({"FA010101", "FA010102"}) << 0;
+    QTest::newRow("one and a half") << list({"FA010101FA01"}) << list({"FA010101"}) << 2;
+    QTest::newRow("garbage before") << list({"00FF01FA010104"}) << list({"FA010104"}) << 0;
+    QTest::newRow("garbage after") << list({"FA01010400"}) << list({"FA010104"}) << 0;
+    QTest::newRow("FA twice") << list({"FAFA010105"}) << list({"FA010105"}) << 0;
+    QTest::newRow("FA then other") << list({"FA02FA010105"}) << list({"FA010105"}) << 0;
+    QTest::newRow("unknown kind") << list({"FA010203"}) << list({}) << 0;
+    QTest::newRow("unknown kind, then frame")
+        << list({"FA0102", "03FA010107"}) << list({"FA010107"}) << 0;
+    QTest::newRow("command frame") << list({"FA01010110001A0001000FD8"}) << list({"FA010101"}) << 0;
+    QTest::newRow("FA at the end waits") << list({"0000FA"}) << list({}) << 1;
+    QTest::newRow("garbage only") << list({"0011223344"}) << list({}) << 0;
+    QTest::newRow("empty") << list({""}) << list({}) << 0;
+}
+
+void tst_SlotFramer::gathersFrames()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(QStringList, frames);
+    QFETCH(int, pending);
+    SlotFramer framer;
+    QStringList got;
+    for (const QString& piece : std::as_const(pieces))
+        for (const QByteArray& frame : framer.feed(QByteArray::fromHex(piece.toLatin1())))
+            got << QString::fromLatin1(frame.toHex().toUpper());
+    QCOMPARE(got, frames);
+    QCOMPARE(framer.pendingBytes(), pending);
+}
+
+void tst_SlotFramer::keepsNoMoreThanOneFrameStart()
+{
+    SlotFramer framer;
+    // A long run of bytes without a frame, ending in a frame's first bytes.
+    QByteArray flood(100000, char(0x55));
+    flood += QByteArray::fromHex("FA0101");
+    QVERIFY(framer.feed(flood).isEmpty());
+    QVERIFY(framer.pendingBytes() < SlotFramer::LONGEST_FRAME_BYTES);
+    const QList<QByteArray> frames = framer.feed(QByteArray::fromHex("03"));
+    QCOMPARE(frames, QList<QByteArray>{QByteArray::fromHex("FA010103")});
+}
+
+void tst_SlotFramer::resetForgetsAPartialFrame()
+{
+    SlotFramer framer;
+    QVERIFY(framer.feed(QByteArray::fromHex("FA01")).isEmpty());
+    framer.reset();
+    QCOMPARE(framer.pendingBytes(), 0);
+    QVERIFY(framer.feed(QByteArray::fromHex("0103")).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_SlotFramer)
+#include "tst_slotframer.moc"
