@@ -10,11 +10,12 @@
 #include <QTest>
 
 namespace {
-constexpr int MANAGER_WAIT = 10000; // milliseconds for openbox to announce itself
-constexpr int TRAY_WAIT = 10000;    // milliseconds for tint2's tray to start
-constexpr int WINDOW_WAIT = 15000;  // milliseconds for a main window to show and be framed
-constexpr int CENTRE_WAIT = 10000;  // milliseconds for the frame to stand centred
-constexpr int TOLERANCE = 2;        // half pixels: the frame's centre within 1 px
+constexpr int MANAGER_WAIT = 10000;   // milliseconds for openbox to announce itself
+constexpr int TRAY_WAIT = 10000;      // milliseconds for tint2's tray to start
+constexpr int WINDOW_WAIT = 15000;    // milliseconds for a main window to show and be framed
+constexpr int CENTRE_WAIT = 10000;    // milliseconds for the frame to stand centred
+constexpr int TOLERANCE = 2;          // half pixels: the frame's centre within 1 px
+const QPoint TRAY_ICON_POINT{10, 10}; // pixels inside the 22-pixel tray icon
 
 const QString SERVER = QStringLiteral("server");
 const QString TERMINAL = QStringLiteral("terminal");
@@ -191,6 +192,19 @@ void tst_WindowManager::mainWindowOnDesktop()
                              .arg(offset.x() / 2.0)
                              .arg(offset.y() / 2.0);
     QVERIFY2(stood, "the window's frame is not centred on the work area");
+
+    if (!tray)
+        return;
+    // Minimised, the window keeps its state; a left click on the tray icon brings it back.
+    QVERIFY(inspector.minimise(window));
+    QTRY_VERIFY_WITH_TIMEOUT(inspector.iconic(window), WINDOW_WAIT);
+    QVERIFY(inspector.states(window).contains(SKIP_TASKBAR));
+    QString trayIcon;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(trayIcon = inspector.otherWindow(m_program->pid(), window)).isEmpty(), WINDOW_WAIT);
+    QVERIFY(inspector.click(trayIcon, TRAY_ICON_POINT));
+    QTRY_VERIFY_WITH_TIMEOUT(!inspector.iconic(window), WINDOW_WAIT);
+    QVERIFY(inspector.states(window).contains(SKIP_TASKBAR));
 }
 
 QTEST_GUILESS_MAIN(tst_WindowManager)

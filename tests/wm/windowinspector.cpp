@@ -38,8 +38,10 @@ WindowInspector::WindowInspector(const QString& display)
     m_environment.insert(QStringLiteral("DISPLAY"), display);
 }
 
-QString WindowInspector::run(const QString& program, const QStringList& arguments)
+QString WindowInspector::run(const QString& program, const QStringList& arguments, bool* ok)
 {
+    if (ok)
+        *ok = false;
     QProcess process;
     process.setProcessEnvironment(m_environment);
     process.start(program, arguments);
@@ -48,6 +50,8 @@ QString WindowInspector::run(const QString& program, const QStringList& argument
         process.waitForFinished();
         return {};
     }
+    if (ok)
+        *ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -127,4 +131,39 @@ QRect WindowInspector::clientGeometry(const QString& window)
         return {};
     return QRect(field(output, QStringLiteral("Absolute upper-left X")),
                  field(output, QStringLiteral("Absolute upper-left Y")), width, height);
+}
+
+QString WindowInspector::otherWindow(qint64 pid, const QString& main)
+{
+    const QStringList windows =
+        run(XDOTOOL, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--pid"), QString::number(pid)})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& window : windows)
+        if (window != main)
+            return window;
+    return {};
+}
+
+bool WindowInspector::iconic(const QString& window)
+{
+    return run(XPROP, {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")})
+        .contains(QStringLiteral("window state: Iconic"));
+}
+
+bool WindowInspector::minimise(const QString& window)
+{
+    bool ok = false;
+    run(XDOTOOL, {QStringLiteral("windowminimize"), window}, &ok);
+    return ok;
+}
+
+bool WindowInspector::click(const QString& window, const QPoint& at)
+{
+    bool ok = false;
+    run(XDOTOOL,
+        {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
+         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")},
+        &ok);
+    return ok;
 }
