@@ -49,6 +49,7 @@ class tst_WindowManager : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void cleanup();
     void mainWindowOnDesktop_data();
     void mainWindowOnDesktop();
@@ -57,6 +58,7 @@ private:
     QProcessEnvironment desktopEnvironment(const QString& runtimeDirectory = {}) const;
 
     QByteArray m_saveIni;
+    QRect m_fullArea;
     QString m_terminalTitle;
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<VirtualDisplay> m_display;
@@ -80,6 +82,30 @@ void tst_WindowManager::initTestCase()
     const qsizetype from = name + SOFTNAME_KEY.size();
     QStringDecoder gbk("GBK");
     m_terminalTitle = gbk(m_saveIni.mid(from, m_saveIni.indexOf('\r', from) - from));
+
+    // One display and one window manager for all rows; the tray comes and goes with tint2.
+    QString error;
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    m_display = std::make_unique<VirtualDisplay>();
+    QVERIFY2(m_display->start(&error), qPrintable(error));
+    WindowInspector inspector(m_display->name());
+    m_openbox = std::make_unique<ChildProcess>();
+    QVERIFY(m_openbox->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")},
+                             desktopEnvironment()));
+    QTRY_VERIFY2_WITH_TIMEOUT(inspector.managerRunning(), qPrintable(m_openbox->output()),
+                              MANAGER_WAIT);
+    QTRY_VERIFY_WITH_TIMEOUT(inspector.workArea().isValid(), MANAGER_WAIT);
+    m_fullArea = inspector.workArea();
+}
+
+void tst_WindowManager::cleanupTestCase()
+{
+    m_openbox.reset();
+    if (m_display)
+        m_display->stop();
+    m_display.reset();
+    m_home.reset();
 }
 
 void tst_WindowManager::cleanup()
@@ -92,11 +118,6 @@ void tst_WindowManager::cleanup()
     m_program.reset();
     m_programDir.reset();
     m_tint2.reset();
-    m_openbox.reset();
-    if (m_display)
-        m_display->stop();
-    m_display.reset();
-    m_home.reset();
 }
 
 QProcessEnvironment tst_WindowManager::desktopEnvironment(const QString& runtimeDirectory) const
@@ -125,18 +146,9 @@ void tst_WindowManager::mainWindowOnDesktop()
     QFETCH(QString, program);
     QFETCH(bool, tray);
     QString error;
-    m_home = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_home->isValid());
-    m_display = std::make_unique<VirtualDisplay>();
-    QVERIFY2(m_display->start(&error), qPrintable(error));
     WindowInspector inspector(m_display->name());
-
-    m_openbox = std::make_unique<ChildProcess>();
-    QVERIFY(m_openbox->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")},
-                             desktopEnvironment()));
-    QTRY_VERIFY_WITH_TIMEOUT(inspector.managerRunning(), MANAGER_WAIT);
-    QTRY_VERIFY_WITH_TIMEOUT(inspector.workArea().isValid(), MANAGER_WAIT);
-    const QRect fullArea = inspector.workArea();
+    if (!tray) // the last row's panel is gone, with its strut
+        QTRY_COMPARE_WITH_TIMEOUT(inspector.workArea(), m_fullArea, TRAY_WAIT);
     if (tray) {
         const QString tint2rc = m_home->filePath(QStringLiteral("tint2rc"));
         QFile rc(tint2rc);
@@ -148,7 +160,7 @@ void tst_WindowManager::mainWindowOnDesktop()
         QTRY_VERIFY2_WITH_TIMEOUT(m_tint2->output().contains(TRAY_STARTED),
                                   qPrintable(m_tint2->output()), TRAY_WAIT);
         // The panel's strut is in the work area before the program asks for it.
-        QTRY_VERIFY_WITH_TIMEOUT(inspector.workArea().height() < fullArea.height(), TRAY_WAIT);
+        QTRY_VERIFY_WITH_TIMEOUT(inspector.workArea().height() < m_fullArea.height(), TRAY_WAIT);
     }
 
     m_programDir = std::make_unique<ProgramDirectory>();
