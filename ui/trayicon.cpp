@@ -64,8 +64,8 @@ QString TrayIcon::versionTip(Program program)
 
 void TrayIcon::applyTaskbarPolicy(QWidget* window, bool trayAvailable)
 {
-    // Qt's own way off the taskbar is a tool window, which loses the minimise button and is
-    // still listed by taskbars that go by the skip state alone; so the state is set directly.
+    // Qt's only way off the taskbar is a tool window, which changes the window's type and loses
+    // the minimise button; taskbars go by the EWMH skip-taskbar state, so that is set directly.
     if (trayAvailable)
         TaskbarHint::install(window);
 }
