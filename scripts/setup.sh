@@ -8,9 +8,10 @@ BUILD="${QUILLON_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
   cmake make g++ pkg-config dpkg-dev file
-  qt6-base-dev qt6-serialport-dev qt6-translations-l10n libgl-dev
+  qt6-base-dev qt6-serialport-dev qt6-translations-l10n libgl-dev libxcb1-dev
   fonts-wqy-microhei
-  socat xvfb xdotool x11-apps imagemagick procps iproute2
+  socat xvfb xdotool x11-apps x11-utils imagemagick procps iproute2
+  openbox tint2
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #include "appsetup.h"
 
+#include "framecentring.h"
+
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QScreen>
 #include <QTranslator>
 #include <QWidget>
 
@@ -20,8 +21,5 @@ void SetupMainWindow(QWidget* window, const QSize& innerSize)
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint);
     window->setFixedSize(innerSize);
-    if (const QScreen* screen = window->screen()) {
-        const QRect area = screen->availableGeometry();
-        window->move(area.center() - QPoint(innerSize.width() / 2, innerSize.height() / 2));
-    }
+    FrameCentring::install(window);
 }

@@ -2,6 +2,7 @@
 
 #include "programicons.h"
 #include "systemtraybackend.h"
+#include "taskbarhint.h"
 
 #include <QWidget>
 
@@ -63,10 +64,10 @@ QString TrayIcon::versionTip(Program program)
 
 void TrayIcon::applyTaskbarPolicy(QWidget* window, bool trayAvailable)
 {
-    // Qt's X11 platform offers no skip-taskbar hint; its only way off the taskbar is a tool
-    // window, which loses the minimise button. So on our desktops the entry stays, tray or not.
-    Q_UNUSED(window);
-    Q_UNUSED(trayAvailable);
+    // Qt's only way off the taskbar is a tool window, which changes the window's type and loses
+    // the minimise button; taskbars go by the EWMH skip-taskbar state, so that is set directly.
+    if (trayAvailable)
+        TaskbarHint::install(window);
 }
 
 void TrayIcon::showIcon()

@@ -49,7 +49,8 @@ public:
     // The title with the version tail "(版本 1.0.0)".
     static QString versionTip(Program program);
     // Drops the window's taskbar entry only where a tray can bring it back and the platform has
-    // a clean way to do it; elsewhere the entry stays so that a minimised window can return.
+    // a clean way to do it (X11: the skip-taskbar state); elsewhere the entry stays so that a
+    // minimised window can return.
     static void applyTaskbarPolicy(QWidget* window, bool trayAvailable);
 
 private:

@@ -5,10 +5,12 @@
 namespace {
 const QString XVFB = QStringLiteral("Xvfb");
 // -displayfd 1: Xvfb picks a free number and writes it to stdout once it accepts clients.
+// -noreset: without it the server resets whenever its last client leaves, and a program that
+// connects during the reset (the next test's, right after the last one ended) is refused.
 const QStringList XVFB_ARGUMENTS{QStringLiteral("-displayfd"),   QStringLiteral("1"),
                                  QStringLiteral("-screen"),      QStringLiteral("0"),
                                  QStringLiteral("1600x1024x24"), QStringLiteral("-nolisten"),
-                                 QStringLiteral("tcp")};
+                                 QStringLiteral("tcp"),          QStringLiteral("-noreset")};
 } // namespace
 
 bool VirtualDisplay::start(QString* error)

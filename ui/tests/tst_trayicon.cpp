@@ -66,7 +66,7 @@ private slots:
     void onlyLeftClicksOfTheRealTrayRestore();
     void picturesTellProgramAndState_data();
     void picturesTellProgramAndState();
-    void windowKeepsTaskbarEntryAndMinimiseButton();
+    void windowKeepsTypeAndMinimiseButton();
 };
 
 void tst_TrayIcon::tipNamesTheProgram_data()
@@ -226,7 +226,7 @@ void tst_TrayIcon::picturesTellProgramAndState()
              (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
 }
 
-void tst_TrayIcon::windowKeepsTaskbarEntryAndMinimiseButton()
+void tst_TrayIcon::windowKeepsTypeAndMinimiseButton()
 {
     for (const bool trayAvailable : {true, false}) {
         QWidget window;

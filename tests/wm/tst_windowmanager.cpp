@@ -1,0 +1,223 @@
+#include "childprocess.h"
+#include "programdirectory.h"
+#include "virtualdisplay.h"
+#include "windowinspector.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+constexpr int MANAGER_WAIT = 10000;   // milliseconds for openbox to announce itself
+constexpr int TRAY_WAIT = 10000;      // milliseconds for tint2's tray to start
+constexpr int WINDOW_WAIT = 15000;    // milliseconds for a main window to show and be framed
+constexpr int CENTRE_WAIT = 10000;    // milliseconds for the frame to stand centred
+constexpr int TOLERANCE = 2;          // half pixels: the frame's centre within 1 px
+const QPoint TRAY_ICON_POINT{10, 10}; // pixels inside the 22-pixel tray icon
+
+const QString SERVER = QStringLiteral("server");
+const QString TERMINAL = QStringLiteral("terminal");
+const QString SERVER_TITLE = QStringLiteral("QuillonV1.0");
+const QString DEFAULT_SAVE_INI = QStringLiteral(DEFAULT_SAVE_INI_PATH);
+const QByteArray SOFTNAME_KEY = "Softname=";
+const QString SKIP_TASKBAR = QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR");
+const QString TRAY_STARTED = QStringLiteral("systray started"); // tint2 owns the tray selection
+// A panel with a taskbar and a tray, along the bottom.
+const QByteArray TINT2RC = "panel_items = TS\n"
+                           "panel_position = bottom center horizontal\n"
+                           "panel_size = 100% 30\n"
+                           "taskbar_mode = single_desktop\n"
+                           "systray_icon_size = 22\n";
+const QStringList TOOLS{QStringLiteral("Xvfb"),     QStringLiteral("openbox"),
+                        QStringLiteral("tint2"),    QStringLiteral("xprop"),
+                        QStringLiteral("xwininfo"), QStringLiteral("xdotool")};
+
+// Twice the distance of the frame's centre from the area's centre, per axis: half pixels.
+QPoint centreOffset(const QRect& frame, const QRect& area)
+{
+    return QPoint(2 * frame.x() + frame.width() - 2 * area.x() - area.width(),
+                  2 * frame.y() + frame.height() - 2 * area.y() - area.height());
+}
+} // namespace
+
+// The real programs' main windows under openbox, with and without tint2's tray.
+class tst_WindowManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void mainWindowOnDesktop_data();
+    void mainWindowOnDesktop();
+
+private:
+    QProcessEnvironment desktopEnvironment(const QString& runtimeDirectory = {}) const;
+
+    QByteArray m_saveIni;
+    QRect m_fullArea;
+    QString m_terminalTitle;
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<VirtualDisplay> m_display;
+    std::unique_ptr<ChildProcess> m_openbox;
+    std::unique_ptr<ChildProcess> m_tint2;
+    std::unique_ptr<ProgramDirectory> m_programDir;
+    std::unique_ptr<ChildProcess> m_program;
+};
+
+void tst_WindowManager::initTestCase()
+{
+    for (const QString& tool : TOOLS)
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QSKIP(qPrintable(tool + QStringLiteral(" is missing (packages xvfb, openbox, tint2, "
+                                                   "x11-utils, xdotool)")));
+    QFile saveIni(DEFAULT_SAVE_INI);
+    QVERIFY2(saveIni.open(QIODevice::ReadOnly), qPrintable(DEFAULT_SAVE_INI));
+    m_saveIni = saveIni.readAll();
+    const qsizetype name = m_saveIni.indexOf(SOFTNAME_KEY);
+    QVERIFY2(name >= 0, "the default Save.ini has no Softname");
+    const qsizetype from = name + SOFTNAME_KEY.size();
+    QStringDecoder gbk("GBK");
+    m_terminalTitle = gbk(m_saveIni.mid(from, m_saveIni.indexOf('\r', from) - from));
+
+    // One display and one window manager for all rows; the tray comes and goes with tint2.
+    QString error;
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    m_display = std::make_unique<VirtualDisplay>();
+    QVERIFY2(m_display->start(&error), qPrintable(error));
+    WindowInspector inspector(m_display->name());
+    m_openbox = std::make_unique<ChildProcess>();
+    QVERIFY(m_openbox->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")},
+                             desktopEnvironment()));
+    QTRY_VERIFY2_WITH_TIMEOUT(inspector.managerRunning(), qPrintable(m_openbox->output()),
+                              MANAGER_WAIT);
+    QTRY_VERIFY_WITH_TIMEOUT(inspector.workArea().isValid(), MANAGER_WAIT);
+    m_fullArea = inspector.workArea();
+}
+
+void tst_WindowManager::cleanupTestCase()
+{
+    m_openbox.reset();
+    if (m_display)
+        m_display->stop();
+    m_display.reset();
+    m_home.reset();
+}
+
+void tst_WindowManager::cleanup()
+{
+    if (QTest::currentTestFailed()) {
+        for (ChildProcess* child : {m_program.get(), m_tint2.get(), m_openbox.get()})
+            if (child)
+                qWarning().noquote() << "--" << child->name() << ":\n" << child->output();
+    }
+    m_program.reset();
+    m_programDir.reset();
+    m_tint2.reset();
+}
+
+QProcessEnvironment tst_WindowManager::desktopEnvironment(const QString& runtimeDirectory) const
+{
+    QProcessEnvironment environment = m_display->environment(runtimeDirectory);
+    // Nothing of the user's desktop: no settings, and no tray reached over a session bus.
+    environment.insert(QStringLiteral("HOME"), m_home->path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->path());
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home->path());
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    return environment;
+}
+
+void tst_WindowManager::mainWindowOnDesktop_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("server with tray") << SERVER << true;
+    QTest::newRow("server without tray") << SERVER << false;
+    QTest::newRow("terminal with tray") << TERMINAL << true;
+    QTest::newRow("terminal without tray") << TERMINAL << false;
+}
+
+void tst_WindowManager::mainWindowOnDesktop()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, tray);
+    QString error;
+    WindowInspector inspector(m_display->name());
+    if (!tray) // the last row's panel is gone, with its strut
+        QTRY_COMPARE_WITH_TIMEOUT(inspector.workArea(), m_fullArea, TRAY_WAIT);
+    if (tray) {
+        const QString tint2rc = m_home->filePath(QStringLiteral("tint2rc"));
+        QFile rc(tint2rc);
+        QVERIFY(rc.open(QIODevice::WriteOnly) && rc.write(TINT2RC) == TINT2RC.size());
+        rc.close();
+        m_tint2 = std::make_unique<ChildProcess>();
+        QVERIFY(m_tint2->start(QStringLiteral("tint2"), {QStringLiteral("-c"), tint2rc},
+                               desktopEnvironment()));
+        QTRY_VERIFY2_WITH_TIMEOUT(m_tint2->output().contains(TRAY_STARTED),
+                                  qPrintable(m_tint2->output()), TRAY_WAIT);
+        // The panel's strut is in the work area before the program asks for it.
+        QTRY_VERIFY_WITH_TIMEOUT(inspector.workArea().height() < m_fullArea.height(), TRAY_WAIT);
+    }
+
+    m_programDir = std::make_unique<ProgramDirectory>();
+    const bool server = program == SERVER;
+    QVERIFY2(m_programDir->create(
+                 server ? QStringLiteral(SERVER_PATH) : QStringLiteral(TERMINAL_PATH), &error),
+             qPrintable(error));
+    if (!server)
+        QVERIFY2(m_programDir->writeFile(QStringLiteral("Save.ini"), m_saveIni, &error),
+                 qPrintable(error));
+    m_program = std::make_unique<ChildProcess>();
+    QVERIFY(m_program->start(m_programDir->programPath(), {},
+                             desktopEnvironment(m_programDir->runtimeDirectory()),
+                             m_programDir->path()));
+    const QString title = server ? SERVER_TITLE : m_terminalTitle;
+    QString window;
+    QTRY_VERIFY_WITH_TIMEOUT(!(window = inspector.mainWindow(m_program->pid(), title)).isEmpty(),
+                             WINDOW_WAIT);
+    QTRY_VERIFY_WITH_TIMEOUT(!inspector.frameExtents(window).isNull(), WINDOW_WAIT);
+
+    // Without a tray the taskbar entry is the only way back to a minimised window.
+    QCOMPARE(inspector.states(window).contains(SKIP_TASKBAR), tray);
+
+    const QRect area = inspector.workArea();
+    QRect frame;
+    QPoint offset;
+    const auto centred = [&] {
+        frame = inspector.clientGeometry(window).marginsAdded(inspector.frameExtents(window));
+        offset = centreOffset(frame, area);
+        return qAbs(offset.x()) <= TOLERANCE && qAbs(offset.y()) <= TOLERANCE;
+    };
+    const bool stood = QTest::qWaitFor(centred, CENTRE_WAIT);
+    qInfo().noquote() << QStringLiteral("frame %1,%2 %3x%4 in work area %5x%6: centre off by "
+                                        "%7, %8 px")
+                             .arg(frame.x())
+                             .arg(frame.y())
+                             .arg(frame.width())
+                             .arg(frame.height())
+                             .arg(area.width())
+                             .arg(area.height())
+                             .arg(offset.x() / 2.0)
+                             .arg(offset.y() / 2.0);
+    QVERIFY2(stood, "the window's frame is not centred on the work area");
+
+    if (!tray)
+        return;
+    // Minimised, the window keeps its state; a left click on the tray icon brings it back.
+    QVERIFY(inspector.minimise(window));
+    QTRY_VERIFY_WITH_TIMEOUT(inspector.iconic(window), WINDOW_WAIT);
+    QVERIFY(inspector.states(window).contains(SKIP_TASKBAR));
+    QString trayIcon;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(trayIcon = inspector.otherWindow(m_program->pid(), window)).isEmpty(), WINDOW_WAIT);
+    QVERIFY(inspector.click(trayIcon, TRAY_ICON_POINT));
+    QTRY_VERIFY_WITH_TIMEOUT(!inspector.iconic(window), WINDOW_WAIT);
+    QVERIFY(inspector.states(window).contains(SKIP_TASKBAR));
+}
+
+QTEST_GUILESS_MAIN(tst_WindowManager)
+#include "tst_windowmanager.moc"

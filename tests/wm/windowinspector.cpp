@@ -1,0 +1,169 @@
+#include "windowinspector.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+const QString XPROP = QStringLiteral("xprop");
+const QString XWININFO = QStringLiteral("xwininfo");
+const QString XDOTOOL = QStringLiteral("xdotool");
+const QStringList ROOT{QStringLiteral("-root")};
+
+// xdotool matches titles as POSIX extended expressions.
+QString exactTitle(const QString& title)
+{
+    static const QString special = QStringLiteral(".[]()*+?^$|\\{}");
+    QString pattern = QStringLiteral("^");
+    for (const QChar c : title) {
+        if (special.contains(c))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    return pattern + QLatin1Char('$');
+}
+
+int field(const QString& xwininfo, const QString& name)
+{
+    const QRegularExpression line(QStringLiteral("^\\s*") + QRegularExpression::escape(name) +
+                                      QStringLiteral(":\\s*(-?\\d+)"),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(xwininfo);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+} // namespace
+
+WindowInspector::WindowInspector(const QString& display)
+    : m_environment(QProcessEnvironment::systemEnvironment())
+{
+    m_environment.insert(QStringLiteral("DISPLAY"), display);
+}
+
+QString WindowInspector::run(const QString& program, const QStringList& arguments, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(COMMAND_WAIT)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    if (ok)
+        *ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QList<int> WindowInspector::cardinals(const QStringList& target, const QString& property)
+{
+    const QString output = run(XPROP, target + QStringList{property});
+    QList<int> numbers;
+    if (!output.startsWith(property + QStringLiteral("(CARDINAL)")))
+        return numbers;
+    for (const QString& number : output.section(QLatin1Char('='), 1).split(QLatin1Char(',')))
+        numbers.append(number.trimmed().toInt());
+    return numbers;
+}
+
+bool WindowInspector::managerRunning()
+{
+    return run(XPROP, ROOT + QStringList{QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+        .contains(QStringLiteral("window id"));
+}
+
+QRect WindowInspector::workArea()
+{
+    const QList<int> area = cardinals(ROOT, QStringLiteral("_NET_WORKAREA"));
+    if (area.size() < 4)
+        return {};
+    return QRect(area[0], area[1], area[2], area[3]);
+}
+
+QString WindowInspector::mainWindow(qint64 pid, const QString& title)
+{
+    const QStringList windows =
+        run(XDOTOOL, {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
+                      QString::number(pid), QStringLiteral("--name"), exactTitle(title)})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString largest;
+    qint64 largestArea = 0;
+    for (const QString& window : windows) {
+        const QRect client = clientGeometry(window);
+        const qint64 area = qint64(client.width()) * client.height();
+        if (client.isValid() && area > largestArea) {
+            largest = window;
+            largestArea = area;
+        }
+    }
+    return largest;
+}
+
+QStringList WindowInspector::states(const QString& window)
+{
+    const QString output =
+        run(XPROP, {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE")});
+    if (!output.startsWith(QStringLiteral("_NET_WM_STATE(ATOM)")))
+        return {};
+    QStringList atoms;
+    for (const QString& atom : output.section(QLatin1Char('='), 1).split(QLatin1Char(',')))
+        if (!atom.trimmed().isEmpty())
+            atoms.append(atom.trimmed());
+    return atoms;
+}
+
+QMargins WindowInspector::frameExtents(const QString& window)
+{
+    // EWMH order: left, right, top, bottom.
+    const QList<int> extents =
+        cardinals({QStringLiteral("-id"), window}, QStringLiteral("_NET_FRAME_EXTENTS"));
+    if (extents.size() != 4)
+        return {};
+    return QMargins(extents[0], extents[2], extents[1], extents[3]);
+}
+
+QRect WindowInspector::clientGeometry(const QString& window)
+{
+    const QString output = run(XWININFO, {QStringLiteral("-id"), window});
+    const int width = field(output, QStringLiteral("Width"));
+    const int height = field(output, QStringLiteral("Height"));
+    if (width <= 0 || height <= 0)
+        return {};
+    return QRect(field(output, QStringLiteral("Absolute upper-left X")),
+                 field(output, QStringLiteral("Absolute upper-left Y")), width, height);
+}
+
+QString WindowInspector::otherWindow(qint64 pid, const QString& main)
+{
+    const QStringList windows =
+        run(XDOTOOL, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--pid"), QString::number(pid)})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& window : windows)
+        if (window != main)
+            return window;
+    return {};
+}
+
+bool WindowInspector::iconic(const QString& window)
+{
+    return run(XPROP, {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")})
+        .contains(QStringLiteral("window state: Iconic"));
+}
+
+bool WindowInspector::minimise(const QString& window)
+{
+    bool ok = false;
+    run(XDOTOOL, {QStringLiteral("windowminimize"), window}, &ok);
+    return ok;
+}
+
+bool WindowInspector::click(const QString& window, const QPoint& at)
+{
+    bool ok = false;
+    run(XDOTOOL,
+        {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
+         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")},
+        &ok);
+    return ok;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QMargins>
+#include <QPoint>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+// What the window manager made of the windows on a display, read with xprop and xwininfo;
+// and the user's minimise and clicks, through xdotool.
+class WindowInspector
+{
+public:
+    static constexpr int COMMAND_WAIT = 5000; // milliseconds for one xprop, xwininfo or xdotool
+
+    explicit WindowInspector(const QString& display);
+
+    // Whether an EWMH window manager has announced itself on the root window.
+    bool managerRunning();
+    // The desktop's work area (the screen less the panels' struts); invalid when unknown.
+    QRect workArea();
+    // The largest window of process pid with this title: the main window, not its tray icon.
+    QString mainWindow(qint64 pid, const QString& title);
+    // Another visible window of process pid than main: its tray icon; empty when none.
+    QString otherWindow(qint64 pid, const QString& main);
+    // Whether the window is minimised (ICCCM iconic state).
+    bool iconic(const QString& window);
+    bool minimise(const QString& window);
+    // A left click at window coordinates.
+    bool click(const QString& window, const QPoint& at);
+    // The atoms in the window's _NET_WM_STATE.
+    QStringList states(const QString& window);
+    // The frame around the client, from _NET_FRAME_EXTENTS; null while not framed.
+    QMargins frameExtents(const QString& window);
+    // The client area in root coordinates; invalid when unknown.
+    QRect clientGeometry(const QString& window);
+
+private:
+    // The program's standard output; ok tells whether it ended with exit code 0.
+    QString run(const QString& program, const QStringList& arguments, bool* ok = nullptr);
+    // The numbers after '=' in xprop's line for property, or none.
+    QList<int> cardinals(const QStringList& target, const QString& property);
+
+    QProcessEnvironment m_environment;
+};

@@ -1,0 +1,78 @@
+#include "accessibility.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+Q_DECLARE_METATYPE(std::function<QWidget*(QWidget*)>)
+
+// What a screen reader is told about the views' widgets, read through Qt's accessibility
+// interfaces as the platform bridge reads them (no bridge runs offscreen).
+class tst_Accessibility : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nameAsReaderHearsIt_data();
+    void nameAsReaderHearsIt();
+    void statusMarkNamesItsState();
+};
+
+using Maker = std::function<QWidget*(QWidget*)>;
+
+void tst_Accessibility::nameAsReaderHearsIt_data()
+{
+    QTest::addColumn<Maker>("make");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("button caption")
+        << Maker([](QWidget* w) { return new QPushButton(QStringLiteral("开始侦听"), w); })
+        << QStringLiteral("开始侦听");
+    QTest::newRow("label text") << Maker([](QWidget* w) {
+        return new QLabel(QStringLiteral("侦听端口"), w);
+    }) << QStringLiteral("侦听端口");
+    QTest::newRow("field named by its buddy label") << Maker([](QWidget* w) {
+        auto* field = new QLineEdit(QStringLiteral("50000"), w);
+        (new QLabel(QStringLiteral("侦听端口"), w))->setBuddy(field);
+        return field;
+    }) << QStringLiteral("侦听端口");
+    QTest::newRow("set name over the caption") << Maker([](QWidget* w) {
+        auto* button = new QPushButton(QStringLiteral("关闭系统"), w);
+        button->setAccessibleName(QStringLiteral("退出"));
+        return button;
+    }) << QStringLiteral("退出");
+    QTest::newRow("window title") << Maker([](QWidget*) {
+        auto* window = new QWidget;
+        window->setWindowTitle(QStringLiteral("QuillonV1.0"));
+        return window;
+    }) << QStringLiteral("QuillonV1.0");
+    QTest::newRow("picture alone says nothing")
+        << Maker([](QWidget* w) { return new QWidget(w); }) << QString();
+}
+
+void tst_Accessibility::nameAsReaderHearsIt()
+{
+    QFETCH(Maker, make);
+    QFETCH(QString, name);
+    QWidget parent;
+    QWidget* widget = make(&parent);
+    const std::unique_ptr<QWidget> window(widget->parent() ? nullptr : widget);
+    QVERIFY(QAccessible::queryAccessibleInterface(widget));
+    QCOMPARE(AccessibleName(widget), name);
+}
+
+void tst_Accessibility::statusMarkNamesItsState()
+{
+    QWidget parent;
+    auto* mark = new QWidget(&parent);
+    SetAccessibleStatus(mark, QStringLiteral("连接 "), QStringLiteral("已断开"));
+    QCOMPARE(AccessibleName(mark), QStringLiteral("连接 已断开"));
+    SetAccessibleStatus(mark, QStringLiteral("连接 "), QStringLiteral("已连接"));
+    QCOMPARE(AccessibleName(mark), QStringLiteral("连接 已连接"));
+    QCOMPARE(mark->accessibleName(), QStringLiteral("连接 已连接"));
+}
+
+QTEST_MAIN(tst_Accessibility)
+#include "tst_accessibility.moc"
