@@ -11,6 +11,7 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev qt6-translations-l10n libgl-dev
   fonts-wqy-microhei
   socat xvfb xdotool x11-apps imagemagick procps iproute2
+  clang libclang-rt-14-dev
 )
 
 missing=()
