@@ -55,7 +55,7 @@ std::optional<ParsedCommand> Parse_Command_Str(const QString& text)
 {
     if (!text.startsWith(FRAME_START, Qt::CaseSensitive) || text.size() < PAYLOAD_AT)
         return std::nullopt;
-    // Two decimal digits or no unit at all: "1A" must not pass as unit 1.
+    // The unit is two decimal digits or the text is no command: "1A" must not pass as unit 1.
     const QChar tens = text.at(UNIT_DIGITS_AT), ones = text.at(UNIT_DIGITS_AT + 1);
     if (!isDecimalDigit(tens) || !isDecimalDigit(ones))
         return std::nullopt;
