@@ -25,6 +25,16 @@ const QByteArray COMMAND = QByteArray::fromHex("FA01020110001A000101CE18");
 const QHostAddress SIDE_A(QStringLiteral("10.213.0.1"));
 const QHostAddress SIDE_B(QStringLiteral("10.213.0.2"));
 
+// The ip tool, also where the search path leaves out the system directories.
+QString ipTool()
+{
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("ip"));
+    return found.isEmpty()
+               ? QStandardPaths::findExecutable(
+                     QStringLiteral("ip"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+               : found;
+}
+
 int intOption(qintptr fd, int level, int name)
 {
     int value = -1;
@@ -99,7 +109,7 @@ private:
     {
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("ip"), arguments);
+        process.start(ipTool(), arguments);
         return process.waitForFinished(CONNECT_TIMEOUT) &&
                process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
@@ -173,9 +183,7 @@ void tst_SocketOptions::deadPeerIsDropped()
 {
     if (geteuid() != 0)
         QSKIP("needs root: creates network namespaces with ip netns add");
-    if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty() &&
-        !QFile::exists(QStringLiteral("/usr/sbin/ip")) &&
-        !QFile::exists(QStringLiteral("/sbin/ip")))
+    if (ipTool().isEmpty())
         QSKIP("needs the ip tool (iproute2) to create network namespaces");
     NamespacePair namespaces;
     const QString failure = namespaces.create();

@@ -148,19 +148,22 @@ bool tst_QtSerialPortDevice::openPeer()
 void tst_QtSerialPortDevice::devicePathPrefersComLinks_data()
 {
     QTest::addColumn<int>("portNumber");
+    QTest::addColumn<bool>("linkedBefore");
     QTest::addColumn<QString>("expected"); // relative: in the program directory
-    QTest::newRow("link present") << 3 << "COM3";
-    QTest::newRow("dangling link") << 5 << "COM5";
-    QTest::newRow("no link") << 4 << "/dev/ttyS3";
+    QTest::newRow("link present") << 3 << false << "COM3";
+    QTest::newRow("dangling link") << 5 << false << "COM5";
+    QTest::newRow("no link") << 4 << false << "/dev/ttyS3";
+    QTest::newRow("vanished link of a port opened through it") << 4 << true << "COM4";
 }
 
 void tst_QtSerialPortDevice::devicePathPrefersComLinks()
 {
     QFETCH(int, portNumber);
+    QFETCH(bool, linkedBefore);
     QFETCH(QString, expected);
     QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("gone")),
                         m_dir->filePath(QStringLiteral("COM5"))));
-    const QString path = QtSerialPortDevice::devicePath(m_dir->path(), portNumber);
+    const QString path = QtSerialPortDevice::devicePath(m_dir->path(), portNumber, linkedBefore);
     QCOMPARE(path, expected.startsWith(QLatin1Char('/')) ? expected : m_dir->filePath(expected));
 }
 
