@@ -1,6 +1,7 @@
 #include "hexcodec.h"
 
-#include <cmath>
+#include <algorithm>
+#include <vector>
 
 int HexDigitValue(QChar c)
 {
@@ -43,14 +44,24 @@ QString PMakeBinToStr(const QByteArray& bBuffer)
 
 QString StrHexToStr(const QString& Chg_Data)
 {
-    QString digits = Chg_Data;
-    digits.remove(QLatin1Char(' '));
-    double value = 0;
-    double weight = 1;
-    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
-        value += std::max(HexDigitValue(digits.at(i)), 0) * weight;
-        weight *= 16;
+    // The value's decimal digits, lowest first: exact at any length, where a double would
+    // round past 13 digits and overflow to "inf" past 256.
+    std::vector<quint8> decimal{0};
+    for (const QChar c : Chg_Data) {
+        if (c == QLatin1Char(' '))
+            continue;
+        int carry = std::max(HexDigitValue(c), 0);
+        for (quint8& digit : decimal) {
+            const int value = digit * 16 + carry;
+            digit = quint8(value % 10);
+            carry = value / 10;
+        }
+        for (; carry > 0; carry /= 10)
+            decimal.push_back(quint8(carry % 10));
     }
-    // Exact up to 2^53; larger values are written in full all the same.
-    return QString::number(value, 'f', 0);
+    QString text;
+    text.reserve(qsizetype(decimal.size()));
+    for (auto digit = decimal.rbegin(); digit != decimal.rend(); ++digit)
+        text.append(QLatin1Char(char('0' + *digit)));
+    return text;
 }

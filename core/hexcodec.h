@@ -9,7 +9,8 @@
 QByteArray PMakeStrToBin(const QString& sStr);
 // Bytes to upper-case hex text, two digits per byte, no separators.
 QString PMakeBinToStr(const QByteArray& bBuffer);
-// Hex text to decimal text; blanks are dropped, other non-digits count as 0 but keep their place.
+// Hex text to decimal text, exact at any length; blanks are dropped, other non-digits count as 0
+// but keep their place.
 QString StrHexToStr(const QString& Chg_Data);
 // The value of one hex digit, or -1 for any other character.
 int HexDigitValue(QChar c);

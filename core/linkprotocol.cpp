@@ -1,7 +1,6 @@
 #include "linkprotocol.h"
 
 #include "hexcodec.h"
-#include "leadingnumber.h"
 
 #include <QAbstractSocket>
 
@@ -12,6 +11,12 @@ const QString ANNOUNCE_START = QStringLiteral("FA0101");
 const QString ANNOUNCE_TEXT = QStringLiteral("FA01010");
 constexpr int ANNOUNCE_LENGTH = 8; // hex digits of the 4-byte announcement
 constexpr int UNIT_DIGITS_AT = 4;  // the unit byte follows the two start bytes
+constexpr int PAYLOAD_AT = 6;      // the serial frame follows the unit byte
+
+bool isDecimalDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 } // namespace
 
 const std::array<AlarmCommand, ALARM_COMMAND_COUNT>& AlarmCommands()
@@ -48,11 +53,15 @@ QString Make_Announce_Str(const std::array<bool, ALARM_UNIT_COUNT>& ticks)
 
 std::optional<ParsedCommand> Parse_Command_Str(const QString& text)
 {
-    if (!text.startsWith(FRAME_START, Qt::CaseSensitive))
+    if (!text.startsWith(FRAME_START, Qt::CaseSensitive) || text.size() < PAYLOAD_AT)
+        return std::nullopt;
+    // The unit is two decimal digits or the text is no command: "1A" must not pass as unit 1.
+    const QChar tens = text.at(UNIT_DIGITS_AT), ones = text.at(UNIT_DIGITS_AT + 1);
+    if (!isDecimalDigit(tens) || !isDecimalDigit(ones))
         return std::nullopt;
     ParsedCommand command;
-    command.unit = int(LeadingWholeNumber(text.mid(UNIT_DIGITS_AT, 2)));
-    command.payload = text.mid(UNIT_DIGITS_AT + 2);
+    command.unit = (tens.unicode() - u'0') * 10 + (ones.unicode() - u'0');
+    command.payload = text.mid(PAYLOAD_AT);
     return command;
 }
 

@@ -43,7 +43,8 @@ struct ParsedCommand
     QString payload;
 };
 
-// Nothing for a text that is not a command (it does not begin with "FA01").
+// Nothing for a text that is not a command: it does not begin with "FA01", or the unit that
+// follows is not two decimal digits.
 std::optional<ParsedCommand> Parse_Command_Str(const QString& text);
 // Whether a slot's last received text is an announcement: exactly 8 digits starting "FA0101".
 bool IsAnnounceStr(const QString& text);

@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-wqy-microhei
   socat xvfb xdotool x11-apps x11-utils imagemagick procps iproute2
   openbox tint2
+  clang libclang-rt-14-dev
 )
 
 missing=()

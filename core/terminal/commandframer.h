@@ -18,5 +18,9 @@ public:
     QString pending() const { return m_buffer; }
 
 private:
+    // Drops what cannot belong to a frame: everything before the first "FA01" at a byte
+    // boundary, or, without one, all but an end that may still become one.
+    void resynchronise();
+
     QString m_buffer;
 };

@@ -4,12 +4,15 @@
 #include "program.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringList>
+#include <algorithm>
+#include <unistd.h>
 
 namespace {
 const QString NODE_NOT_FOUND = QStringLiteral("节点未找到");
@@ -18,6 +21,7 @@ const QString KEY_NOT_FOUND_TITLE = QStringLiteral("错误信息");
 const QString CONFIG_NAME = QStringLiteral("Save.ini");
 const QString SCRATCH_NAME = QStringLiteral("System.tmp");
 const QString LINE_END = QStringLiteral("\r\n");
+constexpr int TEMPORARY_SUFFIX_LETTERS = 6; // of a replacement's temporary file
 // The 8-bit code page of the Chinese Windows installations the file comes from.
 constexpr const char* CODE_PAGE = "GBK";
 
@@ -123,6 +127,32 @@ bool writeWhole(QFileDevice& file, const QByteArray& bytes)
 {
     return file.write(bytes) == bytes.size() && file.flush();
 }
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+}
+
+// Where the system has no unnamed temporary files, the replacement is written to the file's
+// name + "." + 6 random letters first; a save killed before its rename leaves that file behind.
+void removeKilledSaves(const QString& path)
+{
+    const QFileInfo target(path);
+    const QString prefix = target.fileName() + QLatin1Char('.');
+    const QFileInfoList entries =
+        target.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (name.size() != prefix.size() + TEMPORARY_SUFFIX_LETTERS || !name.startsWith(prefix))
+            continue;
+        const QStringView suffix = QStringView(name).mid(prefix.size());
+        if (!std::all_of(suffix.begin(), suffix.end(), isAsciiLetter) ||
+            entry.ownerId() != ::geteuid())
+            continue;
+        QFile::remove(entry.filePath());
+    }
+}
 } // namespace
 
 Pub_Ini::Pub_Ini(const QString& programDir)
@@ -220,6 +250,7 @@ bool Pub_Ini::Ini_Write(const QString& path, const QString& section, const QStri
     // A read-only file stays protected, although a rename could replace it.
     if (!QFileInfo(path).isWritable())
         return false;
+    removeKilledSaves(path);
     // Replaced whole by a rename, so that a power cut never leaves half a file.
     QSaveFile replacement(path);
     if (!replacement.open(QIODevice::WriteOnly) || !writeWhole(replacement, newBytes))

@@ -13,7 +13,8 @@ public:
     // The value of one key of one section; the empty text after an error box.
     QString Ini_Read(const QString& path, const QString& section, const QString& key) const;
     // Replaces the key's line by key + "=" + value. False when a file could not be read or
-    // written; the configuration file then stays as it was.
+    // written; the configuration file then stays as it was. Temporary files that killed
+    // earlier saves left beside it are removed first.
     bool Ini_Write(const QString& path, const QString& section, const QString& key,
                    const QString& value) const;
 

@@ -7,6 +7,11 @@
 namespace {
 const QString COM_FILE_PREFIX = QStringLiteral("COM");
 const QString SYSTEM_PORT_PREFIX = QStringLiteral("/dev/ttyS");
+
+QString systemPort(int portNumber)
+{
+    return SYSTEM_PORT_PREFIX + QString::number(portNumber - 1);
+}
 } // namespace
 
 QtSerialPortDevice::QtSerialPortDevice(const QString& programDirectory, QObject* parent)
@@ -16,15 +21,17 @@ QtSerialPortDevice::QtSerialPortDevice(const QString& programDirectory, QObject*
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPortDevice::Port_ErrorOccurred);
 }
 
-QString QtSerialPortDevice::devicePath(const QString& programDirectory, int portNumber)
+QString QtSerialPortDevice::devicePath(const QString& programDirectory, int portNumber,
+                                       bool linkedBefore)
 {
     const QString directory =
         programDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : programDirectory;
     const QFileInfo link(QDir(directory).filePath(COM_FILE_PREFIX + QString::number(portNumber)));
-    // A dangling link is still the user's choice for this port: its device is unplugged.
-    if (link.exists() || link.isSymLink())
+    // A dangling link is still the user's choice for this port: its device is unplugged. So is a
+    // vanished link of a port once opened through it: the system port may belong to anything.
+    if (link.exists() || link.isSymLink() || linkedBefore)
         return link.absoluteFilePath();
-    return SYSTEM_PORT_PREFIX + QString::number(portNumber - 1);
+    return systemPort(portNumber);
 }
 
 SerialPort::OpenError QtSerialPortDevice::open(const QString& settings, int portNumber)
@@ -37,7 +44,9 @@ SerialPort::OpenError QtSerialPortDevice::open(const QString& settings, int port
     if (portNumber < 1)
         return OpenError::InvalidPort;
 
-    m_port.setPortName(devicePath(m_programDirectory, portNumber));
+    const QString path =
+        devicePath(m_programDirectory, portNumber, m_linkedPorts.contains(portNumber));
+    m_port.setPortName(path);
     m_port.setBaudRate(line->baudRate);
     m_port.setParity(line->parity);
     m_port.setDataBits(line->dataBits);
@@ -45,8 +54,11 @@ SerialPort::OpenError QtSerialPortDevice::open(const QString& settings, int port
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     m_lostPending = false;
     // The settings are applied by the open itself; a line that refuses one fails it.
-    if (m_port.open(QIODevice::ReadWrite))
+    if (m_port.open(QIODevice::ReadWrite)) {
+        if (path != systemPort(portNumber))
+            m_linkedPorts.insert(portNumber);
         return OpenError::None;
+    }
     switch (m_port.error()) {
     case QSerialPort::DeviceNotFoundError:
         return OpenError::InvalidPort;

@@ -3,10 +3,12 @@
 #include "serialport.h"
 
 #include <QSerialPort>
+#include <QSet>
 #include <QString>
 
 // A serial port object on a real line: COM port n is the file COMn in the program's
-// directory when there is one (a link the user makes to the device), else /dev/ttyS{n-1}.
+// directory when there is one (a link the user makes to the device), else /dev/ttyS{n-1}; a
+// port once opened through its link keeps to the link.
 class QtSerialPortDevice : public SerialPort
 {
     Q_OBJECT
@@ -15,7 +17,10 @@ public:
     explicit QtSerialPortDevice(const QString& programDirectory = QString(),
                                 QObject* parent = nullptr);
 
-    static QString devicePath(const QString& programDirectory, int portNumber);
+    // linkedBefore: the port was opened through its COMn link once; a missing link then means
+    // the device is absent, not the system port.
+    static QString devicePath(const QString& programDirectory, int portNumber,
+                              bool linkedBefore = false);
 
     OpenError open(const QString& settings, int portNumber) override;
     void close() override;
@@ -32,5 +37,6 @@ private:
 
     QString m_programDirectory;
     QSerialPort m_port;
+    QSet<int> m_linkedPorts; // port numbers opened through their COMn link
     bool m_lostPending = false;
 };

@@ -106,6 +106,14 @@ void tst_HexCodec::strHexToStr_data()
                            << "0";
     QTest::newRow("twelve digits") << "FFFFFFFFFFFF"
                                    << "281474976710655";
+    QTest::newRow("sixteen digits exact") << "FFFFFFFFFFFFFFFF"
+                                          << "18446744073709551615";
+    QTest::newRow("beyond a double's range written in full")
+        << "1" + QString(256, QLatin1Char('0'))
+        << "17976931348623159077293051907890247336179769789423065727343008115773267580550096313270"
+           "84773224075360211201138798713933576587897688144166224928474306394741243777678934248654"
+           "85276302219601246094119453082952085005768838150682342462881473913110540827237163350510"
+           "684586298239947245938479716304835356329624224137216";
 }
 
 void tst_HexCodec::strHexToStr()

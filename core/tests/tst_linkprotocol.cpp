@@ -125,8 +125,18 @@ void tst_LinkProtocol::parseCommand_data()
     QTest::newRow("unit 8") << "FA01080110001A0001000FD8" << true << 8 << "0110001A0001000FD8";
     QTest::newRow("FA02 is not a command") << "FA02020110001A000101CE18" << false << 0 << "";
     QTest::newRow("lower case is not a command") << "fa01020110" << false << 0 << "";
-    QTest::newRow("header only") << "FA01" << true << 0 << "";
-    QTest::newRow("unit 0A reads as 0") << "FA010A01" << true << 0 << "01";
+    QTest::newRow("two frames: unit of the first, the rest as payload")
+        << "FA01020110001A000101CE18FA01030110001A0001000FD8" << true << 2
+        << "0110001A000101CE18FA01030110001A0001000FD8";
+    QTest::newRow("unit 10 read whole") << "FA011001" << true << 10 << "01";
+    QTest::newRow("unit 00 read as 0") << "FA010001" << true << 0 << "01";
+    QTest::newRow("no payload") << "FA0103" << true << 3 << "";
+    QTest::newRow("header only is not a command") << "FA01" << false << 0 << "";
+    QTest::newRow("one unit digit is not a command") << "FA010" << false << 0 << "";
+    QTest::newRow("unit 1A is not a command") << "FA011A0110001A000101CE18" << false << 0 << "";
+    QTest::newRow("unit 0A is not a command") << "FA010A0110001A000101CE18" << false << 0 << "";
+    QTest::newRow("unit with a blank is not a command")
+        << "FA01 10110001A000101CE18" << false << 0 << "";
 }
 
 void tst_LinkProtocol::parseCommand()

@@ -77,6 +77,7 @@ private slots:
     void carriesFramesBothWays();
     void portHeldElsewhereIsInUse();
     void peerGoneClosesWithoutSpinningAndReopens();
+    void vanishedLinkMeansUnitAbsent();
 
 private:
     bool startSocat();
@@ -147,19 +148,22 @@ bool tst_QtSerialPortDevice::openPeer()
 void tst_QtSerialPortDevice::devicePathPrefersComLinks_data()
 {
     QTest::addColumn<int>("portNumber");
+    QTest::addColumn<bool>("linkedBefore");
     QTest::addColumn<QString>("expected"); // relative: in the program directory
-    QTest::newRow("link present") << 3 << "COM3";
-    QTest::newRow("dangling link") << 5 << "COM5";
-    QTest::newRow("no link") << 4 << "/dev/ttyS3";
+    QTest::newRow("link present") << 3 << false << "COM3";
+    QTest::newRow("dangling link") << 5 << false << "COM5";
+    QTest::newRow("no link") << 4 << false << "/dev/ttyS3";
+    QTest::newRow("vanished link of a port opened through it") << 4 << true << "COM4";
 }
 
 void tst_QtSerialPortDevice::devicePathPrefersComLinks()
 {
     QFETCH(int, portNumber);
+    QFETCH(bool, linkedBefore);
     QFETCH(QString, expected);
     QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("gone")),
                         m_dir->filePath(QStringLiteral("COM5"))));
-    const QString path = QtSerialPortDevice::devicePath(m_dir->path(), portNumber);
+    const QString path = QtSerialPortDevice::devicePath(m_dir->path(), portNumber, linkedBefore);
     QCOMPARE(path, expected.startsWith(QLatin1Char('/')) ? expected : m_dir->filePath(expected));
 }
 
@@ -312,6 +316,53 @@ void tst_QtSerialPortDevice::peerGoneClosesWithoutSpinningAndReopens()
     rows.txtSend.setText(QString::fromLatin1(ALL_OFF.toHex()));
     rows.manager.Comm_Data_Send(0);
     QCOMPARE(readPeer(ALL_OFF.size()), ALL_OFF);
+}
+
+void tst_QtSerialPortDevice::vanishedLinkMeansUnitAbsent()
+{
+    // COM1 stands for the pty, so that the system port of the fallback is /dev/ttyS0, a device
+    // most machines have.
+    const QString com1 = m_dir->filePath(QStringLiteral("COM1"));
+    QVERIFY(QFile::link(QFile::symLinkTarget(com3()), com1));
+    Rows rows(m_dir->path());
+    rows.useRow(0, QStringLiteral("1"));
+    rows.manager.Tmr_Com_Round_Timer();
+    QCOMPARE(rows.lastLogLine(), QStringLiteral("◆报警器1串口号【COM1】打开成功！"));
+    auto* device = qobject_cast<QtSerialPortDevice*>(rows.manager.MSComm(0));
+    QVERIFY(device);
+
+    // The unit is unplugged: its device goes and so does its link.
+    m_peer.reset();
+    m_socat->kill();
+    QVERIFY(m_socat->waitForFinished(SOCAT_START_TIMEOUT));
+    QTRY_VERIFY_WITH_TIMEOUT(!device->isOpen(), ARRIVAL_TIMEOUT);
+    QVERIFY(QFile::remove(com1));
+    const QString absent =
+        QStringLiteral("◆报警器1串口号【COM1】无效的串口号，请选择其它的端口号！");
+    for (int round = 1; round <= 2; ++round) {
+        rows.manager.Tmr_Com_Round_Timer();
+        QCOMPARE(rows.lastLogLine(), absent);
+        QCOMPARE(rows.log.text().count(absent), round);
+        QVERIFY(!rows.manager.isMarkGreen(0));
+        QVERIFY(!device->isOpen());
+        QCOMPARE(device->portName(), com1);
+    }
+
+    // The link is back: the next round opens the unit through it.
+    QVERIFY(startSocat());
+    QVERIFY(openPeer());
+    QVERIFY(QFile::link(QFile::symLinkTarget(com3()), com1));
+    rows.manager.Tmr_Com_Round_Timer();
+    QCOMPARE(rows.lastLogLine(), QStringLiteral("◆报警器1串口号【COM1】打开成功！"));
+    QVERIFY(rows.manager.isMarkGreen(0));
+    rows.txtSend.setText(QString::fromLatin1(ALL_OFF.toHex()));
+    rows.manager.Comm_Data_Send(0);
+    QCOMPARE(readPeer(ALL_OFF.size()), ALL_OFF);
+
+    // A port that never had a link keeps to the system port.
+    QtSerialPortDevice unlinked(m_dir->path());
+    QCOMPARE(unlinked.open(QStringLiteral("9600,n,8,1"), 250), SerialPort::OpenError::InvalidPort);
+    QCOMPARE(unlinked.portName(), QStringLiteral("ttyS249")); // Qt leaves /dev/ out
 }
 
 QTEST_MAIN(tst_QtSerialPortDevice)

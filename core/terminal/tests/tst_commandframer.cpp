@@ -41,6 +41,17 @@ void tst_CommandFramer::cutsArrivalsIntoWholeCommands_data()
     QTest::newRow("junk then a frame")
         << QStringList{"0102", UNIT2_SOUND1} << QStringList{UNIT2_SOUND1} << "";
     QTest::newRow("short FA01 kept") << QStringList{"FA0102"} << QStringList{} << "FA0102";
+    QTest::newRow("junk and a frame in one arrival")
+        << QStringList{"0102" + UNIT2_SOUND1} << QStringList{UNIT2_SOUND1} << "";
+    QTest::newRow("frame, junk and a frame in one arrival")
+        << QStringList{UNIT2_SOUND1 + "01FA02" + UNIT3_OFF} << QStringList{UNIT2_SOUND1, UNIT3_OFF}
+        << "";
+    QTest::newRow("junk, then a frame cut after its first byte")
+        << QStringList{"0102FA", UNIT2_SOUND1.mid(2)} << QStringList{UNIT2_SOUND1} << "";
+    QTest::newRow("junk ending in the first start byte kept")
+        << QStringList{"0102FA"} << QStringList{} << "FA";
+    QTest::newRow("start digits off the byte boundary are no frame")
+        << QStringList{"1" + UNIT2_SOUND1 + "0"} << QStringList{} << "";
 }
 
 void tst_CommandFramer::cutsArrivalsIntoWholeCommands()

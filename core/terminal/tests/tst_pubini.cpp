@@ -7,7 +7,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Answer = MessageBoxes::Answer;
@@ -99,6 +101,8 @@ private slots:
     void gbkTextSurvivesRewriteByteExactly();
     void failedWriteKeepsFileAndReportsFailure_data();
     void failedWriteKeepsFileAndReportsFailure();
+    void writeRemovesLeftoversOfKilledSaves_data();
+    void writeRemovesLeftoversOfKilledSaves();
 
     void defaultFileHoldsNewcomerSettings();
 
@@ -401,6 +405,63 @@ void tst_PubIni::failedWriteKeepsFileAndReportsFailure()
     QCOMPARE(readBytes(path), before);
     if (failure == QLatin1String("missing"))
         QVERIFY(!QFile::exists(path));
+}
+
+void tst_PubIni::writeRemovesLeftoversOfKilledSaves_data()
+{
+    QTest::addColumn<QString>("name"); // empty: a temporary file named by Qt itself
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("removed");
+    const QString file = QStringLiteral("file");
+    QTest::newRow("temporary file named by Qt") << QString() << file << true;
+    QTest::newRow("six letters") << "Save.ini.AbCdEf" << file << true;
+    QTest::newRow("five letters") << "Save.ini.AbCdE" << file << false;
+    QTest::newRow("seven letters") << "Save.ini.AbCdEfG" << file << false;
+    QTest::newRow("digits") << "Save.ini.AbC123" << file << false;
+    QTest::newRow("another file's name") << "Save.inx.AbCdEf" << file << false;
+    QTest::newRow("longer name") << "OldSave.ini.AbCdEf" << file << false;
+    QTest::newRow("directory") << "Save.ini.QwErTy" << QStringLiteral("dir") << false;
+    QTest::newRow("symbolic link") << "Save.ini.LiNkEd" << QStringLiteral("link") << false;
+    QTest::newRow("another user's file") << "Save.ini.NoBoDy" << QStringLiteral("foreign") << false;
+}
+
+void tst_PubIni::writeRemovesLeftoversOfKilledSaves()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    QVERIFY(writeBytes(configPath(), gbk(example())));
+    const QString target = m_dir->filePath(QStringLiteral("target"));
+    QVERIFY(writeBytes(target, "kept"));
+    QString leftover = m_dir->filePath(name);
+    if (name.isEmpty()) {
+        QTemporaryFile named(configPath() + QStringLiteral(".XXXXXX"));
+        named.setAutoRemove(false);
+        QVERIFY(named.open());
+        named.write(gbk(example()).left(20)); // cut short, as by a kill
+        leftover = named.fileName();
+    } else if (kind == QLatin1String("dir")) {
+        QVERIFY(QDir(m_dir->path()).mkdir(name));
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(target, leftover));
+    } else {
+        QVERIFY(writeBytes(leftover, "[System]\r\n"));
+        if (kind == QLatin1String("foreign")) {
+            if (geteuid() != 0)
+                QSKIP("only root gives a file to another user");
+            QCOMPARE(::chown(QFile::encodeName(leftover).constData(), 65534, 65534), 0);
+        }
+    }
+
+    QVERIFY(Pub_Ini(m_dir->path())
+                .Ini_Write(configPath(), QStringLiteral("Com2"), QStringLiteral("Enabled"),
+                           QStringLiteral("0")));
+    struct stat entry
+    {
+    };
+    QCOMPARE(::lstat(QFile::encodeName(leftover).constData(), &entry) == 0, !removed);
+    QCOMPARE(readBytes(configPath()), gbk(exampleWith(10, QStringLiteral("Enabled=0"))));
+    QCOMPARE(readBytes(target), QByteArray("kept"));
 }
 
 void tst_PubIni::defaultFileHoldsNewcomerSettings()

@@ -1,0 +1,106 @@
+// Fuzz target: the terminal's framer. Commands cut at any byte boundary, with junk between
+// them that holds no frame start, come out as when fed whole; any text keeps the framer sane.
+#include "commandframer.h"
+#include "fuzzcheck.h"
+#include "hexcodec.h"
+#include "linkprotocol.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <set>
+
+namespace {
+const QString FRAME_START = QStringLiteral("FA01");
+constexpr int MAX_PIECES = 24;
+constexpr int MAX_JUNK_BYTES = 6;
+constexpr uint8_t MAX_JUNK_BYTE = 0xEF; // no byte F0 to FF: junk never starts a frame
+
+QStringList feedCut(CommandFramer& framer, const QString& stream, const std::set<qsizetype>& cuts)
+{
+    QStringList commands;
+    qsizetype from = 0;
+    for (const qsizetype cut : cuts) {
+        commands += framer.feed(stream.mid(from, cut - from));
+        from = cut;
+    }
+    commands += framer.feed(stream.mid(from));
+    return commands;
+}
+
+void checkSane(const CommandFramer& framer, const QStringList& commands)
+{
+    for (const QString& command : commands) {
+        FuzzCheck(command.size() == CommandFramer::COMMAND_DIGITS, "command of the wrong length");
+        FuzzCheck(command.startsWith(FRAME_START), "command without its start");
+    }
+    const QString pending = framer.pending();
+    FuzzCheck(pending.size() < CommandFramer::COMMAND_DIGITS, "a whole command kept back");
+    FuzzCheck(pending.isEmpty() || pending.startsWith(FRAME_START) ||
+                  FRAME_START.startsWith(pending),
+              "kept text that cannot become a command");
+}
+
+void cutAndJoin(FuzzedDataProvider& input)
+{
+    QString stream;
+    QStringList expected;
+    const int pieces = input.ConsumeIntegralInRange(0, MAX_PIECES);
+    for (int i = 0; i < pieces; ++i) {
+        if (input.ConsumeBool()) {
+            const int unit = input.ConsumeIntegralInRange(1, ALARM_UNIT_COUNT);
+            const int button = input.ConsumeIntegralInRange(0, ALARM_COMMAND_COUNT - 1);
+            expected.append(Make_Command_Str(QString::number(unit), button));
+            stream += expected.last();
+        } else {
+            QByteArray junk;
+            const int count = input.ConsumeIntegralInRange(1, MAX_JUNK_BYTES);
+            for (int j = 0; j < count; ++j)
+                junk.append(char(input.ConsumeIntegralInRange<uint8_t>(0, MAX_JUNK_BYTE)));
+            stream += PMakeBinToStr(junk);
+        }
+    }
+    std::set<qsizetype> cuts; // byte boundaries, as TCP cuts
+    while (input.remaining_bytes() > 0)
+        cuts.insert(2 * (qsizetype(input.ConsumeIntegral<uint16_t>()) % (stream.size() / 2 + 1)));
+
+    CommandFramer whole, cut;
+    const QStringList wholeCommands = whole.feed(stream);
+    const QStringList cutCommands = feedCut(cut, stream, cuts);
+    FuzzCheck(wholeCommands == expected, "commands lost or changed when fed whole");
+    FuzzCheck(cutCommands == wholeCommands, "cut arrivals give other commands than whole ones");
+    FuzzCheck(cut.pending() == whole.pending(), "cut arrivals keep another piece");
+    checkSane(cut, cutCommands);
+}
+
+void anyText(FuzzedDataProvider& input)
+{
+    std::set<qsizetype> cuts;
+    const int cutCount = input.ConsumeIntegralInRange(0, MAX_PIECES);
+    const std::string raw = input.ConsumeRemainingBytesAsString();
+    // Upper-case hex digits mostly, so that frame starts turn up; any character otherwise.
+    QString stream;
+    for (const char c : raw) {
+        const uint8_t byte = uint8_t(c);
+        stream += byte < 0xF0 ? QChar(u"0123456789ABCDEF"[byte % 16]) : QChar(byte);
+    }
+    FuzzedDataProvider cutInput(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
+    for (int i = 0; i < cutCount && cutInput.remaining_bytes() > 0; ++i)
+        cuts.insert(cutInput.ConsumeIntegralInRange<qsizetype>(0, stream.size()));
+
+    CommandFramer framer;
+    checkSane(framer, feedCut(framer, stream, cuts));
+    framer.reset();
+    FuzzCheck(framer.pending().isEmpty(), "reset kept a piece");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    if (input.ConsumeBool())
+        cutAndJoin(input);
+    else
+        anyText(input);
+    return 0;
+}
