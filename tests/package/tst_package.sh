@@ -114,6 +114,15 @@ id -ng quillon-terminal | grep -qx quillon || fail "quillon-terminal's group is 
 [ ! -e /etc/systemd/system/multi-user.target.wants/quillon-terminal.service ] ||
   fail "the service was enabled on install"
 desktop-file-validate /usr/share/applications/quillon-*.desktop || fail "desktop-file-validate"
+if command -v systemd-analyze >/dev/null; then
+  systemd-analyze verify /lib/systemd/system/quillon-terminal.service || fail "systemd-analyze verify"
+else
+  echo "== note: no systemd-analyze here, quillon-terminal.service not verified"
+fi
+for page in quillon_server quillon_terminal quillon_alarmsim; do
+  [ "$(gzip -dc "/usr/share/man/man1/$page.1.gz" | LC_ALL=C.UTF-8 MANWIDTH=80 man -l --warnings -E UTF-8 - 2>&1 >/dev/null)" = "" ] ||
+    fail "man reports problems in $page.1"
+done
 
 useradd -m -G quillon,dialout "$OPERATOR"
 install -d -m 700 -o "$OPERATOR" "$WORK/runtime"
