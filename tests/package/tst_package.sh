@@ -36,13 +36,26 @@ cleanup() {
   if dpkg-query -W -f='${Status}' quillon 2>/dev/null | grep -q installed; then
     apt-get purge -y -qq quillon >/dev/null 2>&1 || true
   fi
-  if id "$OPERATOR" >/dev/null 2>&1; then userdel -r "$OPERATOR" 2>/dev/null || true; fi
+  if id "$OPERATOR" >/dev/null 2>&1; then
+    # A terminal ended by a signal leaves its port locks; in the sticky lock directory no later
+    # user could take them over.
+    find /run/lock/ -maxdepth 1 -name 'LCK..*' -user "$OPERATOR" -delete 2>/dev/null || true
+    userdel -r "$OPERATOR" 2>/dev/null || true
+  fi
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
+  if [ -n "${terminal:-}" ]; then
+    echo "--- the terminal's open files" >&2
+    ls -l /proc/"$terminal"/fd >&2 || true
+  fi
+  if [ -n "${DISPLAY:-}" ]; then
+    in_ns import -window root "$BUILD/tst_package-screen.png" 2>/dev/null &&
+      echo "--- the screen: $BUILD/tst_package-screen.png" >&2
+  fi
   for log in "$WORK"/*.log; do
     [ -e "$log" ] && { echo "--- $log"; cat "$log"; } >&2
   done
@@ -177,7 +190,8 @@ click_yes "$box"
 wait_for 5 grep -q "^Server_Port=$PORT"$'\r'"\$" "$DIR/Save.ini" || fail "Save.ini does not hold Server_Port=$PORT"
 [ "$(md5sum <"$DIR/Save.ini")" != "$before" ] || fail "Save.ini did not change"
 iconv -f GBK -t UTF-8 "$DIR/Save.ini" | grep -q "^Softname=$TITLE"$'\r' || fail "Save.ini is no longer GBK"
-[ "$(stat -c %G "$DIR/Save.ini")" = quillon ] || fail "the saved Save.ini left the group quillon"
+# The next member of quillon must be able to save too.
+[ "$(stat -c '%G %a' "$DIR/Save.ini")" = "quillon 664" ] || fail "the saved Save.ini is $(stat -c '%G %a' "$DIR/Save.ini")"
 ls "$DIR"/Save.ini.* 2>/dev/null && fail "a temporary Save.ini.* stayed behind"
 
 echo "== terminal: 开始联接 (the ping needs cap_net_raw here)"
@@ -201,6 +215,7 @@ echo "== reinstalling keeps the operator's Save.ini"
 saved=$(md5sum <"$DIR/Save.ini")
 apt-get install -y -qq --reinstall "$DEB" >"$WORK/apt-reinstall.log" 2>&1 || fail "reinstalling failed"
 [ "$(md5sum <"$DIR/Save.ini")" = "$saved" ] || fail "the upgrade replaced Save.ini"
+[ "$(stat -c '%U:%G %a' "$DIR")" = "root:quillon 2775" ] || fail "after the upgrade $DIR is $(stat -c '%U:%G %a' "$DIR")"
 getcap "$DIR/quillon_terminal" | grep -q cap_net_raw || fail "the upgrade lost cap_net_raw"
 
 echo "== purge"
