@@ -2,27 +2,46 @@
 set(QUILLON_PREFIX /opt/quillon)
 
 install(TARGETS quillon_server RUNTIME DESTINATION server)
+# Save.ini is not shipped beside the terminal: postinst puts the default there when there is none,
+# so that an upgrade keeps the operator's (packaging/debian/postinst).
 install(TARGETS quillon_terminal RUNTIME DESTINATION terminal)
-install(FILES ${CMAKE_SOURCE_DIR}/terminal/Save.ini DESTINATION terminal)
 # For technicians: simulated alarm units to try a terminal without hardware.
 install(TARGETS quillon_alarmsim RUNTIME DESTINATION tools)
 add_subdirectory(${CMAKE_SOURCE_DIR}/packaging ${CMAKE_BINARY_DIR}/packaging)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/quillon-server.desktop
-              ${CMAKE_SOURCE_DIR}/packaging/quillon-terminal.desktop
-        DESTINATION /usr/share/applications)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillon)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Quillon developers <quillon@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Switches sound-and-light alarm units over a LAN")
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1) # the Debian revision, as in packaging/debian/changelog
+set(CPACK_PACKAGE_CONTACT "Quillon developers <quillon@quillon-alarm.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "switches sound-and-light alarm units over a LAN")
+set(CPACK_PACKAGE_DESCRIPTION "\
+Quillon is made of two desktop programs that meet over TCP. quillon_server, at
+the control point, holds up to ten terminals and sends one of six commands
+(two sounds with or without the flash light, the flash light alone, all off)
+to an alarm unit of a terminal. quillon_terminal, on a PC with up to eight
+alarm units on serial ports, pings and connects to the server, announces its
+units and writes every command it receives to the serial port of the
+addressed unit.
+
+The package also holds quillon_alarmsim, simulated alarm units on
+pseudo-terminals for trying a terminal without hardware, and the systemd unit
+quillon-terminal.service that runs the terminal without a window.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${QUILLON_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6widgets6, libqt6network6, libqt6serialport6, qt6-qpa-plugins, qt6-translations-l10n, fonts-wqy-microhei")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Libraries come from dpkg-shlibdeps; these are what the programs load or run otherwise: the
+# display plugins, Qt's translated buttons, the Chinese font, and the tools of postinst.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, qt6-translations-l10n, fonts-wqy-microhei, adduser, libcap2-bin")
 set(CPACK_STRIP_FILES ON) # the build keeps its debug information, the package does not
-# The operator's saved parameters survive an upgrade.
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/conffiles)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_SOURCE_DIR}/packaging/debian/postinst
+    ${CMAKE_SOURCE_DIR}/packaging/debian/prerm
+    ${CMAKE_SOURCE_DIR}/packaging/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)

@@ -7,12 +7,13 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${QUILLON_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
-  cmake make g++ pkg-config dpkg-dev file
-  qt6-base-dev qt6-serialport-dev qt6-translations-l10n libgl-dev libxcb1-dev
+  cmake make g++ clang pkg-config dpkg-dev file
+  qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-translations-l10n libgl-dev libxcb1-dev
   fonts-wqy-microhei
   socat xvfb xdotool x11-apps x11-utils imagemagick procps iproute2
   openbox tint2
-  clang libclang-rt-14-dev
+  libclang-rt-14-dev
+  lintian desktop-file-utils libcap2-bin adduser util-linux
 )
 
 missing=()

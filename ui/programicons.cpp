@@ -149,6 +149,11 @@ void drawServerWindow(QPainter& p)
         p.drawArc(QRectF(30 - r, 18 - r, 2 * r, 2 * r), 0, 90 * 16); // a quarter, in 1/16 degrees
     }
 }
+
+Drawing windowDrawing(Program program)
+{
+    return program == Program::Terminal ? Drawing(drawTerminalWindow) : Drawing(drawServerWindow);
+}
 } // namespace
 
 QIcon StateIcon(Program program, int state)
@@ -161,6 +166,13 @@ QIcon StateIcon(Program program, int state)
 
 QIcon WindowIcon(Program program)
 {
-    return drawnIcon(program == Program::Terminal ? Drawing(drawTerminalWindow)
-                                                  : Drawing(drawServerWindow));
+    return drawnIcon(windowDrawing(program));
+}
+
+void PaintWindowIcon(Program program, QPaintDevice& device, int side)
+{
+    QPainter painter(&device);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(side / GRID, side / GRID);
+    windowDrawing(program)(painter);
 }

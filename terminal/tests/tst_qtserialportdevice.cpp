@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSerialPort>
@@ -19,6 +20,17 @@
 #include <unistd.h>
 
 namespace {
+// The descriptor this process holds open on the device at path, or -1.
+int descriptorOf(const QString& path)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : fds.entryList(QDir::Files | QDir::System)) {
+        if (QFileInfo(fds.filePath(name)).symLinkTarget() == path)
+            return name.toInt();
+    }
+    return -1;
+}
+
 constexpr int SOCAT_START_TIMEOUT = 5000; // milliseconds
 constexpr int ARRIVAL_TIMEOUT = 3000;     // milliseconds
 constexpr int QUIET_WAIT = 200;           // milliseconds
@@ -227,12 +239,12 @@ void tst_QtSerialPortDevice::opensWithRowSettings()
 
     // What the line itself was set to: the rate, no parity, 8 data bits, 1 stop bit, no
     // handshaking.
-    const int fd = ::open(QFile::encodeName(com3()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    QVERIFY(fd >= 0);
+    // The port holds the line exclusively (only root may open it again): read the settings
+    // through the terminal's own descriptor.
+    const int fd = descriptorOf(QFileInfo(com3()).canonicalFilePath());
+    QVERIFY2(fd >= 0, "the terminal holds no descriptor of COM3's pseudo-terminal");
     termios line{};
-    const int got = tcgetattr(fd, &line);
-    ::close(fd);
-    QCOMPARE(got, 0);
+    QCOMPARE(tcgetattr(fd, &line), 0);
     QCOMPARE(int(cfgetospeed(&line)), speed);
     QCOMPARE(int(line.c_cflag & CSIZE), int(CS8));
     QCOMPARE(int(line.c_cflag & (PARENB | CSTOPB | CRTSCTS)), 0);

@@ -1,5 +1,6 @@
 #include "alarmsimulator.h"
 #include "childprocess.h"
+#include "ipping.h"
 #include "programdirectory.h"
 #include "tcprelay.h"
 #include "virtualdisplay.h"
@@ -140,6 +141,10 @@ private:
 
 void tst_EndToEnd::initTestCase()
 {
+    // The terminal connects only after its ping has been answered.
+    if (IP_Ping::AvailableChannel() == IP_Ping::Channel::None)
+        QSKIP("the terminal cannot ping here: neither an ICMP datagram socket "
+              "(net.ipv4.ping_group_range) nor a raw socket (root or CAP_NET_RAW) may be opened");
     QString error;
     QVERIFY2(m_display.start(&error), qPrintable(error));
     m_xdotool = std::make_unique<Xdotool>(m_display.name());

@@ -1,0 +1,53 @@
+#pragma once
+// Force-included into every test by quillon_add_test: a warning that no test expects fails the
+// test function that caused it. Qt Test's own list of expected messages (QTest::ignoreMessage) is
+// consulted before QTest::failOnWarning, and failOnWarning only lasts one test function, so a
+// handler in front of Qt Test's registers it again with every warning, then passes the message on.
+#include <QRegularExpression>
+#include <QtTest/qtest.h>
+
+namespace QuillonTestMain {
+// Notes of the platform that say nothing about the code under test.
+inline const QRegularExpression& unexpectedWarning()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(?!QStandardPaths: |This plugin does not support |QFont::|qt\\.qpa\\.)"));
+    return pattern;
+}
+
+inline QtMessageHandler& testLibHandler()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+inline void failOnUnexpectedWarning(QtMsgType type, const QMessageLogContext& context,
+                                    const QString& message)
+{
+    if (type == QtWarningMsg) // Qt 6.4 matches warnings alone against failOnWarning
+        QTest::failOnWarning(unexpectedWarning());
+    testLibHandler()(type, context, message);
+}
+
+inline int exec(QObject* testObject, int argc, char** argv)
+{
+    QTest::qInit(testObject, argc, argv); // installs Qt Test's handler
+    testLibHandler() = qInstallMessageHandler(failOnUnexpectedWarning);
+    const int result = QTest::qRun();
+    qInstallMessageHandler(testLibHandler());
+    QTest::qCleanup();
+    return result;
+}
+} // namespace QuillonTestMain
+
+// QTEST_MAIN, QTEST_GUILESS_MAIN and QTEST_APPLESS_MAIN all expand to this.
+#undef QTEST_MAIN_WRAPPER
+#define QTEST_MAIN_WRAPPER(TestObject, ...)                                                        \
+    int main(int argc, char* argv[])                                                               \
+    {                                                                                              \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                         \
+        __VA_ARGS__                                                                                \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QuillonTestMain::exec(&tc, argc, argv);                                             \
+    }

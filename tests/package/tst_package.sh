@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# The Debian package on this machine: builds it with cpack, checks it with lintian, installs it,
+# and as an ordinary member of quillon and dialout, in a network namespace of its own where
+# ping_group_range is "1 0", saves changed parameters in the installed terminal, connects it to a
+# loopback server (the ping works through cap_net_raw) and sends a command to a simulated unit;
+# then an upgrade keeps Save.ini and purge leaves nothing under /opt/quillon.
+# Usage: tst_package.sh BUILD_DIRECTORY. Exit 77 (skipped) when not root.
+set -euo pipefail
+
+BUILD=$1
+SKIPPED=77
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIP: the package test installs a package and makes users and a network namespace: it needs root"
+  exit "$SKIPPED"
+fi
+
+WORK=$(mktemp -d /tmp/quillon-package.XXXXXX)
+chmod 755 "$WORK"
+NS=quillon-pkg-$$
+OPERATOR=qpkg$$            # the ordinary user, made and removed here
+PORT=50001                 # the parameter the operator changes (the default is 50000)
+DIR=/opt/quillon/terminal
+WINDOW_WAIT=15 # seconds for a window to show
+CONNECT_WAIT=15 # seconds: ping after 1 s, connect after 2 s
+PORTS_WAIT=15  # seconds: announcement 1 s after connecting, the serial timer 5 s later
+FRAME_WAIT=5   # seconds for a command to reach its unit
+EXPECTED="COM2 01 10 00 1A 00 01 01 CE 18 CRC ok"
+
+pids=()
+cleanup() {
+  local pid
+  trap - EXIT
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  ip netns del "$NS" 2>/dev/null || true
+  if dpkg-query -W -f='${Status}' quillon 2>/dev/null | grep -q installed; then
+    apt-get purge -y -qq quillon >/dev/null 2>&1 || true
+  fi
+  if id "$OPERATOR" >/dev/null 2>&1; then
+    # A terminal ended by a signal leaves its port locks; in the sticky lock directory no later
+    # user could take them over.
+    find /run/lock/ -maxdepth 1 -name 'LCK..*' -user "$OPERATOR" -delete 2>/dev/null || true
+    userdel -r "$OPERATOR" 2>/dev/null || true
+  fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${terminal:-}" ]; then
+    echo "--- the terminal's open files" >&2
+    ls -l /proc/"$terminal"/fd >&2 || true
+  fi
+  if [ -n "${DISPLAY:-}" ]; then
+    in_ns import -window root "$BUILD/tst_package-screen.png" 2>/dev/null &&
+      echo "--- the screen: $BUILD/tst_package-screen.png" >&2
+  fi
+  for log in "$WORK"/*.log; do
+    [ -e "$log" ] && { echo "--- $log"; cat "$log"; } >&2
+  done
+  exit 1
+}
+
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.2
+  done
+}
+
+in_ns() { ip netns exec "$NS" "$@"; }
+# Everything that speaks X runs inside the namespace: the display's abstract socket is there.
+xdotool() { in_ns xdotool "$@"; }
+# The ordinary user's command, started as a job by the callers: ip netns exec and setpriv exec
+# the program, so that $! is the program's process.
+AS_OPERATOR=(ip netns exec "$NS" setpriv --reuid="$OPERATOR" --regid=quillon --init-groups --)
+
+window_of() { # process, whole title
+  xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -n 1 | grep .
+}
+find_window() { wait_for "$WINDOW_WAIT" window_of "$1" "$2" >/dev/null && window_of "$1" "$2"; }
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
+type_into() { # window, x, y, text: the operator types over a field's text
+  click "$1" "$2" "$3"
+  xdotool windowfocus --sync "$1" key ctrl+a type "$4"
+}
+click_yes() { # the Yes of a Yes/No box: 12 px margin, 79 x 23 buttons 7 apart
+  local geometry width height
+  geometry=$(xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p')
+  width=${geometry%x*}
+  height=${geometry#*x}
+  click "$1" $((width - 12 - 79 - 7 - 40)) $((height - 24))
+}
+listening() { [ -n "$(in_ns ss -Hltn "sport = :$PORT")" ]; }
+connected() { [ -n "$(in_ns ss -Htn state established "( dport = :$PORT )")" ]; }
+holds_open() { # process, device
+  local fd
+  for fd in /proc/"$1"/fd/*; do [ "$(readlink "$fd" 2>/dev/null)" = "$2" ] && return 0; done
+  return 1
+}
+
+echo "== building the package"
+if dpkg-query -W -f='${Status}' quillon 2>/dev/null | grep -q installed; then
+  fail "quillon is installed on this machine already; purge it first (apt-get purge quillon)"
+fi
+(cd "$BUILD" && cpack -G DEB -B "$WORK" >"$WORK/cpack.log" 2>&1) || fail "cpack failed"
+DEB=$(ls "$WORK"/quillon_*.deb)
+
+echo "== lintian"
+lintian --fail-on error --pedantic "$DEB" 2>&1 | grep -v 'running with root privileges' | tee "$WORK/lintian.out" ||
+  fail "lintian found errors"
+rm "$WORK/lintian.out"
+dpkg-deb -f "$DEB" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort | uniq -d | grep . &&
+  fail "Depends names a package twice"
+
+echo "== installing $DEB"
+apt-get install -y -qq "$DEB" >"$WORK/apt-install.log" 2>&1 || fail "apt-get install failed"
+[ "$(stat -c '%U:%G %a' "$DIR")" = "root:quillon 2775" ] || fail "$DIR is $(stat -c '%U:%G %a' "$DIR")"
+[ "$(stat -c '%U:%G %a' "$DIR/Save.ini")" = "root:quillon 664" ] || fail "Save.ini is $(stat -c '%U:%G %a' "$DIR/Save.ini")"
+cmp -s "$DIR/Save.ini" /usr/share/quillon/Save.ini.default || fail "the default Save.ini is not in place"
+getcap "$DIR/quillon_terminal" | grep -q cap_net_raw || fail "quillon_terminal has no cap_net_raw"
+id -nG quillon-terminal | tr ' ' '\n' | grep -qx dialout || fail "quillon-terminal is not in dialout"
+id -ng quillon-terminal | grep -qx quillon || fail "quillon-terminal's group is not quillon"
+[ ! -e /etc/systemd/system/multi-user.target.wants/quillon-terminal.service ] ||
+  fail "the service was enabled on install"
+desktop-file-validate /usr/share/applications/quillon-*.desktop || fail "desktop-file-validate"
+if command -v systemd-analyze >/dev/null; then
+  systemd-analyze verify /lib/systemd/system/quillon-terminal.service || fail "systemd-analyze verify"
+else
+  echo "== note: no systemd-analyze here, quillon-terminal.service not verified"
+fi
+for page in quillon_server quillon_terminal quillon_alarmsim; do
+  [ "$(gzip -dc "/usr/share/man/man1/$page.1.gz" | LC_ALL=C.UTF-8 MANWIDTH=80 man -l --warnings -E UTF-8 - 2>&1 >/dev/null)" = "" ] ||
+    fail "man reports problems in $page.1"
+done
+
+useradd -m -G quillon,dialout "$OPERATOR"
+install -d -m 700 -o "$OPERATOR" "$WORK/runtime"
+
+echo "== network namespace $NS: loopback, one adapter, ping_group_range 1 0"
+ip netns add "$NS"
+in_ns ip link set lo up
+in_ns ip link add qv0 type veth peer name qv1 # both ends inside: the programs want an adapter
+in_ns ip addr add 192.0.2.1/24 dev qv0
+in_ns ip link set qv0 up
+in_ns ip link set qv1 up
+in_ns sysctl -q -w net.ipv4.ping_group_range="1 0"
+
+ip netns exec "$NS" Xvfb -displayfd 1 -screen 0 1600x1024x24 -nolisten tcp >"$WORK/xvfb.out" 2>"$WORK/xvfb.log" &
+pids+=($!)
+wait_for 10 grep -q '^[0-9]' "$WORK/xvfb.out" || fail "Xvfb did not start"
+DISPLAY=":$(head -n 1 "$WORK/xvfb.out")"
+export DISPLAY
+
+"${AS_OPERATOR[@]}" /opt/quillon/tools/quillon_alarmsim --dir "$DIR" --port 1 --port 2 >"$WORK/alarmsim.log" 2>&1 &
+pids+=($!)
+wait_for 5 grep -q '^ready COM2' "$WORK/alarmsim.log" || fail "the simulator did not start"
+COM2_DEVICE=$(sed -n 's/^ready COM2 -> //p' "$WORK/alarmsim.log")
+
+install -d -m 700 "$WORK/server-runtime"
+ip netns exec "$NS" env XDG_RUNTIME_DIR="$WORK/server-runtime" /opt/quillon/server/quillon_server >"$WORK/server.log" 2>&1 &
+server=$!
+pids+=("$server")
+"${AS_OPERATOR[@]}" env HOME="/home/$OPERATOR" XDG_RUNTIME_DIR="$WORK/runtime" DISPLAY="$DISPLAY" \
+  "$DIR/quillon_terminal" >"$WORK/terminal.log" 2>&1 &
+terminal=$!
+pids+=("$terminal")
+
+TITLE=$(iconv -f GBK -t UTF-8 "$DIR/Save.ini" | tr -d '\r' | sed -n 's/^Softname=//p')
+server_window=$(find_window "$server" 'QuillonV1\.0') || fail "the server window did not show"
+terminal_window=$(find_window "$terminal" "$TITLE") || fail "the terminal window did not show"
+xdotool windowmove "$server_window" 0 0
+xdotool windowmove "$terminal_window" 780 0
+sleep 0.5
+
+echo "== server: port $PORT, 开始侦听"
+type_into "$server_window" 700 100 "$PORT"
+click "$server_window" 700 144
+wait_for 5 listening || fail "the server does not listen on $PORT"
+
+echo "== terminal, as $OPERATOR: server port $PORT, 保存参数"
+before=$(cat "$DIR/Save.ini" | md5sum)
+type_into "$terminal_window" 524 86 "$PORT"
+click "$terminal_window" 604 472
+box=$(find_window "$terminal" '系统提示') || fail "保存参数 asked nothing"
+click_yes "$box"
+wait_for 5 grep -q "^Server_Port=$PORT"$'\r'"\$" "$DIR/Save.ini" || fail "Save.ini does not hold Server_Port=$PORT"
+[ "$(md5sum <"$DIR/Save.ini")" != "$before" ] || fail "Save.ini did not change"
+iconv -f GBK -t UTF-8 "$DIR/Save.ini" | grep -q "^Softname=$TITLE"$'\r' || fail "Save.ini is no longer GBK"
+# The next member of quillon must be able to save too.
+[ "$(stat -c '%G %a' "$DIR/Save.ini")" = "quillon 664" ] || fail "the saved Save.ini is $(stat -c '%G %a' "$DIR/Save.ini")"
+ls "$DIR"/Save.ini.* 2>/dev/null && fail "a temporary Save.ini.* stayed behind"
+
+echo "== terminal: 开始联接 (the ping needs cap_net_raw here)"
+click "$terminal_window" 692 59
+wait_for "$CONNECT_WAIT" connected || fail "the terminal did not connect to 127.0.0.1:$PORT"
+wait_for "$PORTS_WAIT" holds_open "$terminal" "$COM2_DEVICE" || fail "the terminal did not open COM2"
+
+echo "== server: row 1, unit 2, 声音1+闪光"
+click "$server_window" 210 65
+click "$server_window" 470 300
+click "$server_window" 468 352
+wait_for "$FRAME_WAIT" grep -q " $EXPECTED" "$WORK/alarmsim.log" || fail "alarm unit 2 received no command"
+grep -v '^ready' "$WORK/alarmsim.log"
+
+for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+pids=()
+[ ! -e "$DIR/COM1" ] || fail "the simulator left its links"
+
+echo "== reinstalling keeps the operator's Save.ini"
+saved=$(md5sum <"$DIR/Save.ini")
+apt-get install -y -qq --reinstall "$DEB" >"$WORK/apt-reinstall.log" 2>&1 || fail "reinstalling failed"
+[ "$(md5sum <"$DIR/Save.ini")" = "$saved" ] || fail "the upgrade replaced Save.ini"
+[ "$(stat -c '%U:%G %a' "$DIR")" = "root:quillon 2775" ] || fail "after the upgrade $DIR is $(stat -c '%U:%G %a' "$DIR")"
+getcap "$DIR/quillon_terminal" | grep -q cap_net_raw || fail "the upgrade lost cap_net_raw"
+
+echo "== purge"
+touch "$DIR/Save.ini.AbCdEf" # as an interrupted save leaves it
+apt-get purge -y -qq quillon >"$WORK/apt-purge.log" 2>&1 || fail "apt-get purge failed"
+[ ! -e /opt/quillon ] || fail "purge left $(find /opt/quillon | tr '\n' ' ')"
+echo "== OK"
