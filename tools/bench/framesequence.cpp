@@ -1,0 +1,32 @@
+#include "framesequence.h"
+
+#include "hexcodec.h"
+#include "linkprotocol.h"
+
+#include <array>
+
+int FrameSequence::commandAt(qint64 index)
+{
+    // splitmix64: every index gets its own well-mixed value.
+    quint64 z = quint64(index) + 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    return int(z % ALARM_COMMAND_COUNT);
+}
+
+const QByteArray& FrameSequence::payload(int command)
+{
+    static const std::array<QByteArray, ALARM_COMMAND_COUNT> payloads = [] {
+        std::array<QByteArray, ALARM_COMMAND_COUNT> all;
+        for (int c = 0; c < ALARM_COMMAND_COUNT; ++c)
+            all[size_t(c)] = PMakeStrToBin(AlarmCommands()[size_t(c)].storedText);
+        return all;
+    }();
+    return payloads[size_t(command)];
+}
+
+QByteArray FrameSequence::linkFrame(int unit, int command)
+{
+    return PMakeStrToBin(Make_Command_Str(QString::number(unit), command));
+}
