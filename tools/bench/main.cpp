@@ -340,6 +340,8 @@ int main(int argc, char* argv[])
     QString displayError;
     const bool displayUp = display.start(logDir, &displayError) &&
                            xdotool.start(display.name(), logDir, &displayError);
+    if (displayUp)
+        step(QStringLiteral("virtual display ") + display.name());
 
     std::vector<PathResult> results;
     if (!wanted("window")) {
@@ -393,10 +395,12 @@ int main(int argc, char* argv[])
         serverClicks.error = bareClicks.error = QStringLiteral("left out (--only)");
     } else if (displayUp) {
         ClickBench clicks(xdotool, display.name(), logDir);
-        step(QStringLiteral("quillon_server: %1 clicks").arg(ClickBench::CLICKS));
-        serverClicks = clicks.server(parser.value(serverOption));
-        step(QStringLiteral("bare button: %1 clicks").arg(ClickBench::CLICKS));
-        bareClicks = clicks.bareButton(parser.value(buttonOption));
+        step(QStringLiteral("quillon_server and the bare button: %1 clicks each")
+                 .arg(ClickBench::CLICKS));
+        if (clicks.setUp(parser.value(serverOption), parser.value(buttonOption)))
+            clicks.run();
+        serverClicks = clicks.server();
+        bareClicks = clicks.bare();
     } else {
         serverClicks.error = bareClicks.error = displayError;
     }

@@ -94,6 +94,15 @@ bool XdotoolSession::click(const QString& window, const QPoint& at)
            sync();
 }
 
+bool XdotoolSession::move(const QString& window, const QPoint& to)
+{
+    return send(QStringLiteral("windowmove --sync %1 %2 %3\n")
+                    .arg(window)
+                    .arg(to.x())
+                    .arg(to.y())) &&
+           sync();
+}
+
 bool XdotoolSession::typeInto(const QString& window, const QString& keys, const QString& text)
 {
     return send(QStringLiteral("windowfocus --sync %1\nkey %2\ntype %3\n")
@@ -103,11 +112,13 @@ bool XdotoolSession::typeInto(const QString& window, const QString& keys, const 
 
 std::int64_t XdotoolSession::pressAndRelease(const QString& window, const QPoint& at, int settle)
 {
-    if (!send(QStringLiteral("mousemove --window %1 %2 %3\nmousedown 1\n")
-                  .arg(window)
-                  .arg(at.x())
-                  .arg(at.y())) ||
+    // The program sees the pointer arrive before the press, as under a real hand.
+    if (!send(
+            QStringLiteral("mousemove --window %1 %2 %3\n").arg(window).arg(at.x()).arg(at.y())) ||
         !sync())
+        return 0;
+    BenchClock::pause(settle);
+    if (!send(QStringLiteral("mousedown 1\n")) || !sync())
         return 0;
     BenchClock::pause(settle);
     if (!send(QStringLiteral("mouseup 1\n")))

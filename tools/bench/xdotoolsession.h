@@ -19,6 +19,8 @@ public:
     // The visible window of process pid titled exactly title; empty when none shows in time.
     QString findWindow(pid_t pid, const QString& title, int timeout);
     bool click(const QString& window, const QPoint& at);
+    // Places the window on the screen; without a window manager nothing else moves it.
+    bool move(const QString& window, const QPoint& to);
     bool typeInto(const QString& window, const QString& keys, const QString& text);
     // Moves to the point, presses the button and waits until the X server has it; then,
     // settle milliseconds later, releases it. Returns when the release left for xdotool

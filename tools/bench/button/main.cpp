@@ -1,4 +1,5 @@
 #include "barebutton.h"
+#include "barebuttongeometry.h"
 
 #include <QApplication>
 
@@ -12,7 +13,7 @@ int main(int argc, char* argv[])
     if (!ok || port < 1 || port > 65535)
         return 2;
     BareButton window{quint16(port)};
-    window.move(0, 0);
+    window.move(BareButtonGeometry::LEFT, BareButtonGeometry::TOP);
     window.show();
     return app.exec();
 }
