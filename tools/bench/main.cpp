@@ -160,7 +160,7 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
            });
     addRow(table, QStringLiteral("ratio median / ser2net"), QStringLiteral("≤ 1.0"), results,
            [&](const PathResult& r) {
-               if (referenceMedian <= 0)
+               if (referenceMedian <= 0 || r.label == QStringLiteral("ser2net"))
                    return Cell{DASH, {}};
                const double ratio = SampleStats(r.latency.samplesMs).median() / referenceMedian;
                return Cell{QString::number(ratio, 'f', 2), ratio <= MAX_RATIO};
