@@ -28,5 +28,16 @@ const QByteArray& FrameSequence::payload(int command)
 
 QByteArray FrameSequence::linkFrame(int unit, int command)
 {
-    return PMakeStrToBin(Make_Command_Str(QString::number(unit), command));
+    // Built once per unit and command: the flood and the saturation take hundreds of thousands.
+    static const std::array<std::array<QByteArray, ALARM_COMMAND_COUNT>, ALARM_UNIT_COUNT> frames =
+        [] {
+            std::array<std::array<QByteArray, ALARM_COMMAND_COUNT>, ALARM_UNIT_COUNT> all;
+            for (int u = 1; u <= ALARM_UNIT_COUNT; ++u) {
+                for (int c = 0; c < ALARM_COMMAND_COUNT; ++c)
+                    all[size_t(u - 1)][size_t(c)] =
+                        PMakeStrToBin(Make_Command_Str(QString::number(u), c));
+            }
+            return all;
+        }();
+    return frames[size_t(unit - 1)][size_t(command)];
 }

@@ -15,6 +15,6 @@ public:
     static int commandAt(qint64 index);
     // The 9 bytes the unit receives for a command.
     static const QByteArray& payload(int command);
-    // FA 01 unit + the command's 9 bytes, built by the server's own text operation.
+    // FA 01 unit (1 to 8) + the command's 9 bytes, built by the server's own text operation.
     static QByteArray linkFrame(int unit, int command);
 };

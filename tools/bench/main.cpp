@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -405,17 +406,26 @@ int main(int argc, char* argv[])
         serverClicks.error = bareClicks.error = displayError;
     }
 
+    QFile loadFile(QStringLiteral("/proc/loadavg"));
+    const QString load = loadFile.open(QIODevice::ReadOnly)
+                             ? QString::fromLatin1(loadFile.readAll()).section(u' ', 0, 2)
+                             : QStringLiteral("?");
     out << "Quillon benchmark, " << started << ", " << QSysInfo::prettyProductName() << ", "
-        << ::sysconf(_SC_NPROCESSORS_ONLN) << " CPUs\n";
+        << ::sysconf(_SC_NPROCESSORS_ONLN) << " CPUs, load average at the end " << load
+        << " (other load shows in the figures)\n";
     out << "quillon_terminal: link switched on by "
         << (connectOption ? "--connect" : "a click on 开始联接 (no --connect in --help)")
         << "; --headless " << (headlessOption ? "measured" : "not offered") << '\n';
     out << "Latency: send() of the frame returned on 127.0.0.1 → poll() on the unit's pty master "
            "readable and its 9 bytes read; "
         << ForwardingBench::LATENCY_GAP << " ms between frames.\n";
-    out << "CPU: utime+stime from /proc/PID/stat over the frames, in ticks of "
-        << ProcStats::tickUs() / 1000 << " ms (" << LOW_RATE << "/s for " << LOW_RATE_SECONDS
-        << " s, " << HIGH_RATE << "/s for " << HIGH_RATE_SECONDS << " s).\n\n";
+    const double tick = ProcStats::tickUs();
+    out << "CPU: utime+stime from /proc/PID/stat from the first frame sent to the last arrived, "
+           "in ticks of "
+        << tick / 1000 << " ms: " << LOW_RATE << "/s for " << LOW_RATE_SECONDS << " s (±"
+        << tick / (LOW_RATE * LOW_RATE_SECONDS) << " µs a frame), " << HIGH_RATE << "/s for "
+        << HIGH_RATE_SECONDS << " s (±"
+        << QString::number(tick / (HIGH_RATE * HIGH_RATE_SECONDS), 'f', 1) << " µs).\n\n";
     printForwarding(out, results, ser2net);
     out << '\n';
     printClicks(out, serverClicks, bareClicks);
