@@ -18,7 +18,7 @@ class XdotoolSession;
 class ClickBench
 {
 public:
-    static constexpr int CLICKS = 60;       // of each
+    static constexpr int CLICKS = 120;      // of each
     static constexpr int PRESS_SETTLE = 30; // milliseconds between press and release
     static constexpr int AFTER_CLICK = 40;  // milliseconds before the next press
     static constexpr int BYTES_WAIT = 2000; // milliseconds before a click counts as lost

@@ -415,7 +415,8 @@ int main(int argc, char* argv[])
         << " (other load shows in the figures)\n";
     out << "quillon_terminal: link switched on by "
         << (connectOption ? "--connect" : "a click on 开始联接 (no --connect in --help)")
-        << "; --headless " << (headlessOption ? "measured" : "not offered") << '\n';
+        << "; --headless " << (headlessOption ? "listed by --help" : "not listed by --help")
+        << '\n';
     out << "Latency: send() of the frame returned on 127.0.0.1 → poll() on the unit's pty master "
            "readable and its 9 bytes read; "
         << ForwardingBench::LATENCY_GAP << " ms between frames.\n";
