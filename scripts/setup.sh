@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12, as root) and builds the project into build/.
-# Sourced by run.sh and test.sh.
+# Sourced by run.sh, test.sh and bench.sh; bench.sh sets QUILLON_BENCH=1 (its packages too),
+# QUILLON_BUILD_DIR, QUILLON_BUILD_TYPE and QUILLON_BUILD_TARGETS.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${QUILLON_BUILD_DIR:-$ROOT/build}"
+BUILD_TYPE="${QUILLON_BUILD_TYPE:-RelWithDebInfo}"
 
 PACKAGES=(
   cmake make g++ clang pkg-config dpkg-dev file
@@ -15,6 +17,12 @@ PACKAGES=(
   libclang-rt-14-dev
   lintian desktop-file-utils libcap2-bin adduser util-linux
 )
+# Only for the benchmark: Debian's ser2net is its reference (it ships a service that stays idle
+# without a configuration).
+BENCH_PACKAGES=(ser2net)
+if [ "${QUILLON_BENCH:-0}" = 1 ]; then
+  PACKAGES+=("${BENCH_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -32,6 +40,10 @@ if ((${#missing[@]})); then
   "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "== building in $BUILD"
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j "$(nproc)"
+echo "== building in $BUILD ($BUILD_TYPE)"
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null
+TARGETS=()
+for t in ${QUILLON_BUILD_TARGETS:-}; do
+  TARGETS+=(--target "$t")
+done
+cmake --build "$BUILD" -j "$(nproc)" "${TARGETS[@]}"

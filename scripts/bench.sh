@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The benchmark: installs what is missing (ser2net included), builds Release into build-bench/
+# and prints quillon_terminal's forwarding against ser2net's and quillon_server's command
+# buttons against a bare Qt button, in one table (a few minutes; as root, for the terminal's
+# ping). Arguments go to quillon_bench (--help lists them).
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export QUILLON_BENCH=1
+export QUILLON_BUILD_DIR="${QUILLON_BENCH_BUILD_DIR:-$ROOT/build-bench}"
+export QUILLON_BUILD_TYPE=Release
+export QUILLON_BUILD_TARGETS="quillon_bench"
+source "$ROOT/scripts/setup.sh" >&2
+exec "$BUILD/tools/bench/quillon_bench" "$@"

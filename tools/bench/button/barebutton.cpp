@@ -1,0 +1,23 @@
+#include "barebutton.h"
+
+#include "hexcodec.h"
+#include "linkprotocol.h"
+
+#include <QHostAddress>
+
+BareButton::BareButton(quint16 port, QWidget* parent)
+    : QWidget(parent), m_button(QStringLiteral("声音1+闪光"), this),
+      m_frame(PMakeStrToBin(Make_Command_Str(QStringLiteral("1"), 0)))
+{
+    setWindowTitle(QStringLiteral("QuillonBenchButton"));
+    setFixedSize(BareButtonGeometry::WIDTH, BareButtonGeometry::HEIGHT);
+    m_button.setGeometry(0, 0, BareButtonGeometry::WIDTH, BareButtonGeometry::HEIGHT);
+    connect(&m_button, &QPushButton::clicked, this, &BareButton::Button_Click);
+    m_socket.connectToHost(QHostAddress::LocalHost, port);
+}
+
+void BareButton::Button_Click()
+{
+    m_socket.write(m_frame);
+    m_socket.flush();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "forwardingpath.h"
+
+#include <vector>
+
+// The measurements of one forwarding path, each a plain poll() loop over the TCP socket and
+// the ptys: latency, CPU per frame at a fixed rate, throughput with order checked, and a
+// flood with the memory it costs.
+class ForwardingBench
+{
+public:
+    static constexpr int LATENCY_RUNS = 3;
+    static constexpr int LATENCY_FRAMES = 300;     // per run
+    static constexpr int LATENCY_GAP = 5;          // milliseconds between frames
+    static constexpr int FRAME_TIMEOUT = 1000;     // milliseconds before a frame counts as lost
+    static constexpr int DRAIN_TIMEOUT = 10000;    // milliseconds for a backlog to arrive
+    static constexpr int SATURATION_SECONDS = 3;   // of sending as fast as the path takes
+    static constexpr int SATURATION_WINDOW = 1024; // frames sent and not yet arrived, at most
+    static constexpr qint64 FLOOD_BYTES = 10 * 1024 * 1024;
+    static constexpr int FLOOD_CAP = 20000;  // milliseconds for the flood and the frame behind
+    static constexpr int AFTER_FLOOD = 5000; // milliseconds before RSS is read again
+    static constexpr int RSS_SAMPLE = 50;    // milliseconds between RSS samples
+
+    struct Latency
+    {
+        std::vector<double> samplesMs; // all runs
+        std::vector<double> runMediansMs;
+        int lost = 0;
+        int wrong = 0;
+    };
+    struct Cpu
+    {
+        double usPerFrame = -1;
+        qint64 frames = 0;
+        qint64 arrived = 0;
+        bool intact = false;
+    };
+    struct Saturation
+    {
+        double framesPerSecond = 0;
+        qint64 sent = 0;
+        qint64 arrived = 0;
+        bool intact = false;
+        qint64 brokenAt = -1;
+    };
+    struct Flood
+    {
+        long rssBeforeKb = -1;
+        long rssPeakKb = -1;
+        long rssAfterKb = -1;
+        long rssLaterKb = -1;
+        double sendMs = -1;        // until the last flood byte was taken; -1: not within the cap
+        double unit7WaitMs = -1;   // -1: no second unit or it did not arrive within the cap
+        qint64 forwardedBytes = 0; // at unit 1 when the frame behind had arrived (or the cap)
+        bool intact = true;
+    };
+
+    static constexpr int RETRY = 500; // milliseconds between frames while the port may be shut
+
+    explicit ForwardingBench(const ForwardingPath& path) : m_path(path) {}
+
+    // Sends a frame for unit (1 or 7) every RETRY milliseconds until one arrives whole at its
+    // pty, for up to timeout milliseconds: the program has opened the port.
+    bool waitUntilForwarding(int unit, int timeout);
+
+    Latency latency();
+    Cpu cpuAtRate(int framesPerSecond, int seconds);
+    Saturation saturation();
+    Flood flood();
+
+private:
+    // Reads unit 1 until it has been quiet for quiet milliseconds (at most DRAIN_TIMEOUT).
+    qint64 settle(int quiet = 200);
+
+    ForwardingPath m_path;
+    qint64 m_index = 0; // frame number of the sequence, shared by all measurements
+};

@@ -1,0 +1,173 @@
+#include "terminalundertest.h"
+
+#include "forwardingbench.h"
+#include "loopback.h"
+#include "windowpoints.h"
+#include "xdotoolsession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+const QString TITLE = QStringLiteral("QuillonBench");
+const QString RUNTIME = QStringLiteral("runtime");
+const QByteArray ANNOUNCEMENT = QByteArray::fromHex("FA010107"); // highest unit in use: 7
+const QString CONNECT_OPTION = QStringLiteral("--connect");
+const QString HEADLESS_OPTION = QStringLiteral("--headless");
+
+QByteArray saveIni(quint16 port)
+{
+    QByteArray ini =
+        "[System]\r\nSoftname=" + TITLE.toLatin1() +
+        "\r\nDeveloper=bench\r\nServer_IP=127.0.0.1\r\nServer_Port=" + QByteArray::number(port) +
+        "\r\n";
+    for (int unit = 1; unit <= 8; ++unit) {
+        const bool used = unit == 1 || unit == TerminalUnderTest::UNIT_COUNT_HIGHEST;
+        ini += "[Com" + QByteArray::number(unit) + "]\r\nEnabled=" + (used ? "1" : "0") +
+               "\r\nCom_Num=" + QByteArray::number(unit) + "\r\nCom_Bps=9600\r\n";
+    }
+    return ini;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A copy of the program with a Save.ini and a private runtime directory for its lock.
+bool makeProgramDirectory(const QTemporaryDir& dir, const QString& terminal, quint16 port,
+                          QString* copy)
+{
+    *copy = dir.filePath(QStringLiteral("quillon_terminal"));
+    return dir.isValid() && QFile::copy(terminal, *copy) &&
+           writeFile(dir.filePath(QStringLiteral("Save.ini")), saveIni(port)) &&
+           QDir(dir.path()).mkdir(RUNTIME) &&
+           QFile::setPermissions(dir.filePath(RUNTIME),
+                                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+} // namespace
+
+QStringList TerminalUnderTest::helpOptions(const QString& terminal, const QString& logDirectory)
+{
+    QTemporaryDir dir;
+    QString copy;
+    if (!makeProgramDirectory(dir, terminal, 1, &copy))
+        return {};
+    // A program without options would open its window: offscreen, and ended after a while.
+    ChildProgram probe;
+    QString error;
+    const QString log = QDir(logDirectory).filePath(QStringLiteral("terminal-help.log"));
+    if (!probe.start(
+            copy, {QStringLiteral("--help")},
+            ChildProgram::environment({QStringLiteral("QT_QPA_PLATFORM=offscreen"),
+                                       QStringLiteral("XDG_RUNTIME_DIR=") + dir.filePath(RUNTIME)}),
+            dir.path(), log, false, &error))
+        return {};
+    probe.waitForEnd(HELP_WAIT);
+    probe.stop();
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList options;
+    const QString text = QString::fromUtf8(file.readAll());
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("(--[a-z][a-z-]*)")).globalMatch(text);
+    while (it.hasNext())
+        options.append(it.next().captured(1));
+    options.removeDuplicates();
+    return options;
+}
+
+bool TerminalUnderTest::prepare(const QString& terminal, QString* error)
+{
+    m_listen = Loopback::listen(&m_port);
+    QString copy;
+    if (m_listen < 0 || !makeProgramDirectory(m_dir, terminal, m_port, &copy)) {
+        *error = QStringLiteral("cannot make the terminal's program directory");
+        return false;
+    }
+    return m_unit1.open(error) && m_unit7.open(error) &&
+           m_unit1.link(m_dir.filePath(QStringLiteral("COM1")), error) &&
+           m_unit7.link(m_dir.filePath(QStringLiteral("COM7")), error);
+}
+
+bool TerminalUnderTest::start(const QString& terminal, Start how, const QStringList& options,
+                              const QString& display, XdotoolSession* xdotool,
+                              const QString& logDirectory, QString* error)
+{
+    if (!prepare(terminal, error))
+        return false;
+    QStringList arguments;
+    QStringList set{QStringLiteral("XDG_RUNTIME_DIR=") + m_dir.filePath(RUNTIME)};
+    QStringList remove;
+    if (how == Start::Headless) {
+        arguments.append(HEADLESS_OPTION);
+        if (options.contains(CONNECT_OPTION))
+            arguments.append(CONNECT_OPTION);
+        remove = {QStringLiteral("DISPLAY"), QStringLiteral("QT_QPA_PLATFORM"),
+                  QStringLiteral("WAYLAND_DISPLAY")};
+    } else {
+        if (how == Start::ConnectOption)
+            arguments.append(CONNECT_OPTION);
+        set += {QStringLiteral("DISPLAY=") + display, QStringLiteral("QT_QPA_PLATFORM=xcb")};
+        remove = {QStringLiteral("WAYLAND_DISPLAY")};
+    }
+    const QString log =
+        QDir(logDirectory).filePath(QStringLiteral("terminal-%1.log").arg(int(how)));
+    if (!m_program.start(m_dir.filePath(QStringLiteral("quillon_terminal")), arguments,
+                         ChildProgram::environment(set, remove), m_dir.path(), log, false, error))
+        return false;
+    if (how == Start::Click) {
+        const QString window = xdotool->findWindow(m_program.pid(), TITLE, WINDOW_WAIT);
+        if (window.isEmpty() || !xdotool->click(window, TerminalPoints::CONNECT)) {
+            *error = QStringLiteral("the terminal window did not show or 开始联接 could not "
+                                    "be clicked: ") +
+                     m_program.logTail();
+            return false;
+        }
+    }
+    m_socket = Loopback::accept(m_listen, ANNOUNCE_WAIT);
+    QByteArray announcement;
+    if (m_socket < 0 ||
+        !Loopback::readExactly(m_socket, ANNOUNCEMENT.size(), ANNOUNCE_WAIT, &announcement)) {
+        *error = QStringLiteral("the terminal did not connect and announce within %1 s: %2")
+                     .arg(ANNOUNCE_WAIT / 1000)
+                     .arg(m_program.logTail());
+        return false;
+    }
+    if (announcement != ANNOUNCEMENT) {
+        *error = QStringLiteral("the terminal announced %1, not %2")
+                     .arg(QString::fromLatin1(announcement.toHex()),
+                          QString::fromLatin1(ANNOUNCEMENT.toHex()));
+        return false;
+    }
+    ForwardingBench opener(path());
+    if (!opener.waitUntilForwarding(1, PORTS_WAIT) ||
+        !opener.waitUntilForwarding(UNIT_COUNT_HIGHEST, PORTS_WAIT)) {
+        *error = QStringLiteral("the terminal did not forward to units 1 and 7 within %1 s")
+                     .arg(PORTS_WAIT / 1000);
+        return false;
+    }
+    return true;
+}
+
+ForwardingPath TerminalUnderTest::path()
+{
+    ForwardingPath p;
+    p.name = QStringLiteral("quillon_terminal");
+    p.pid = m_program.pid();
+    p.socket = m_socket;
+    p.unit1 = &m_unit1;
+    p.unit7 = &m_unit7;
+    p.linkFrames = true;
+    return p;
+}
+
+void TerminalUnderTest::stop()
+{
+    m_program.stop();
+    Loopback::close(m_socket);
+    Loopback::close(m_listen);
+}
