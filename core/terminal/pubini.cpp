@@ -134,6 +134,15 @@ bool isAsciiLetter(QChar c)
            (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
 }
 
+// Qt draws each of its 6 letters from both cases; a name in one case only ("backup") is far
+// more likely an operator's own copy than a leftover, and is kept.
+bool mixedCase(QStringView letters)
+{
+    const auto upper = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); };
+    return std::any_of(letters.begin(), letters.end(), upper) &&
+           !std::all_of(letters.begin(), letters.end(), upper);
+}
+
 // Where the system has no unnamed temporary files, the replacement is written to the file's
 // name + "." + 6 random letters first; a save killed before its rename leaves that file behind.
 void removeKilledSaves(const QString& path)
@@ -147,7 +156,7 @@ void removeKilledSaves(const QString& path)
         if (name.size() != prefix.size() + TEMPORARY_SUFFIX_LETTERS || !name.startsWith(prefix))
             continue;
         const QStringView suffix = QStringView(name).mid(prefix.size());
-        if (!std::all_of(suffix.begin(), suffix.end(), isAsciiLetter) ||
+        if (!std::all_of(suffix.begin(), suffix.end(), isAsciiLetter) || !mixedCase(suffix) ||
             entry.ownerId() != ::geteuid())
             continue;
         QFile::remove(entry.filePath());

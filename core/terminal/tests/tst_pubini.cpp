@@ -418,6 +418,8 @@ void tst_PubIni::writeRemovesLeftoversOfKilledSaves_data()
     QTest::newRow("five letters") << "Save.ini.AbCdE" << file << false;
     QTest::newRow("seven letters") << "Save.ini.AbCdEfG" << file << false;
     QTest::newRow("digits") << "Save.ini.AbC123" << file << false;
+    QTest::newRow("operator's lower-case copy") << "Save.ini.backup" << file << false;
+    QTest::newRow("operator's upper-case copy") << "Save.ini.BACKUP" << file << false;
     QTest::newRow("another file's name") << "Save.inx.AbCdEf" << file << false;
     QTest::newRow("longer name") << "OldSave.ini.AbCdEf" << file << false;
     QTest::newRow("directory") << "Save.ini.QwErTy" << QStringLiteral("dir") << false;
@@ -438,6 +440,12 @@ void tst_PubIni::writeRemovesLeftoversOfKilledSaves()
         QTemporaryFile named(configPath() + QStringLiteral(".XXXXXX"));
         named.setAutoRemove(false);
         QVERIFY(named.open());
+        // One name in 32 comes out in a single case, which is kept as an operator's copy.
+        const QString letters = named.fileName().right(6);
+        if (letters == letters.toLower() || letters == letters.toUpper()) {
+            named.remove();
+            QSKIP("Qt drew a single-case name this time");
+        }
         named.write(gbk(example()).left(20)); // cut short, as by a kill
         leftover = named.fileName();
     } else if (kind == QLatin1String("dir")) {
