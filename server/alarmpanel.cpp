@@ -27,6 +27,8 @@ const QSize UNIT_SIZE(33, 25);
 constexpr std::array<int, 3> COMMAND_X = {24, 128, 232};
 constexpr std::array<int, 2> COMMAND_Y = {128, 168};
 const QSize COMMAND_SIZE(73, 33);
+// Below the second row of buttons (y 168 + 33), above the panel's lower border.
+const QRect STATE_LINE(8, 201, 313, 15);
 constexpr double FIELD_FONT_POINTS = 10.5;
 const QColor FIELD_GREY(224, 224, 224);
 const QColor LIGHT_ORANGE(255, 224, 192);
@@ -95,6 +97,10 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
         m_commandGroup->addButton(m_commands[size_t(b)], b);
     connect(m_commandGroup, &QButtonGroup::idClicked, this, &AlarmPanel::Com_Sg_Send_Click);
 
+    m_state = new QLabel(m_frame);
+    m_state->setObjectName(QStringLiteral("Lab_Sg_State"));
+    m_state->setGeometry(STATE_LINE);
+
     m_sockNum = makeHiddenField(QStringLiteral("Txt_Sock_Num"), QStringLiteral("0"), parent);
     m_unitNum = makeHiddenField(QStringLiteral("Cmd_Sg_Num"), QStringLiteral("1"), parent);
 }
@@ -120,6 +126,7 @@ bool AlarmPanel::PickRow(int row, const QString& address, const QString& count)
         m_units[size_t(unit - 1)]->show();
     m_units[0]->setChecked(true);
     m_unitNum->setText(QStringLiteral("1"));
+    emit unitPicked(1);
     m_frame->show();
     return true;
 }
@@ -135,6 +142,12 @@ void AlarmPanel::Opt_Sg_Num_Click(int unit)
         return;
     m_units[size_t(unit - 1)]->setChecked(true);
     m_unitNum->setText(QString::number(unit));
+    emit unitPicked(unit);
+}
+
+void AlarmPanel::ShowDeliveryLine(const QString& line)
+{
+    m_state->setText(line);
 }
 
 void AlarmPanel::Com_Sg_Send_Click(int button)

@@ -13,7 +13,8 @@ class QRadioButton;
 class QWidget;
 class XPContainer;
 
-// The alarm panel: the picked terminal, its unit buttons and the six command buttons.
+// The alarm panel: the picked terminal, its unit buttons, the six command buttons and the line
+// on the last command to the picked unit.
 // It makes its controls inside parent (the panel "报警器操作") and asks for each send.
 class AlarmPanel : public QObject
 {
@@ -28,6 +29,8 @@ public:
     void ShowPickedSlot(int slot);
     void Opt_Sg_Num_Click(int unit);
     void Com_Sg_Send_Click(int button);
+    // Mirrors the engine's line on the last command to the picked unit in Lab_Sg_State.
+    void ShowDeliveryLine(const QString& line);
 
     XPContainer* Fram_SG1() const { return m_frame; }
     XPContainer* Fram_SG2() const { return m_unitFrame; }
@@ -38,10 +41,13 @@ public:
     // unit 1 to 8
     QRadioButton* Opt_Sg_Num(int unit) const { return m_units[size_t(unit - 1)]; }
     QPushButton* Com_Sg_Send(int button) const { return m_commands[size_t(button)]; }
+    QLabel* Lab_Sg_State() const { return m_state; }
 
 signals:
     // A command press: Data_Send_Ok is to send this hex text on the slot in Txt_Sock_Num.
     void sendRequested(const QString& sendStr);
+    // Cmd_Sg_Num now names this unit, 1 to 8.
+    void unitPicked(int unit);
 
 private:
     XPContainer* m_frame = nullptr;
@@ -56,4 +62,5 @@ private:
     QButtonGroup* m_commandGroup = nullptr;
     std::array<QRadioButton*, ALARM_UNIT_COUNT> m_units{};
     std::array<QPushButton*, ALARM_COMMAND_COUNT> m_commands{};
+    QLabel* m_state = nullptr;
 };

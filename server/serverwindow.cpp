@@ -93,6 +93,8 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     m_alarms = new AlarmPanel(alarmsPanel);
     connect(m_alarms, &AlarmPanel::sendRequested, this, &ServerWindow::Data_Send_Ok);
     connect(&m_engine, &ServerEngine::pickedSlotChanged, m_alarms, &AlarmPanel::ShowPickedSlot);
+    connect(m_alarms, &AlarmPanel::unitPicked, &m_engine, &ServerEngine::PickUnit);
+    connect(&m_engine, &ServerEngine::deliveryLineChanged, m_alarms, &AlarmPanel::ShowDeliveryLine);
 
     m_exit = new QPushButton(ServerTexts::EXIT_CAPTION, this);
     m_exit->setObjectName(QStringLiteral("Cmd_Exit"));

@@ -83,9 +83,12 @@ void ConnectionTable::CloseAll()
             qCInfo(lcServerLink).noquote() << ServerTexts::ConnectionClosedDetail(
                 i, m_connection[size_t(i)], m_remoteAddress[size_t(i)], m_remotePort[size_t(i)]);
         CloseQuietly(m_sockets[size_t(i)]);
+        const quint64 ended = m_connection[size_t(i)];
         m_connection[size_t(i)] = 0;
         if (m_announceTimers[size_t(i)])
             m_announceTimers[size_t(i)]->stop();
+        if (ended != 0)
+            emit connectionEnded(i, ended);
     }
 }
 
@@ -97,6 +100,16 @@ QTcpSocket* ConnectionTable::Winsock_Svr(int index) const
 quint64 ConnectionTable::connectionId(int index) const
 {
     return validSlot(index) ? m_connection[size_t(index)] : 0;
+}
+
+QString ConnectionTable::remoteAddress(int index) const
+{
+    return validSlot(index) ? m_remoteAddress[size_t(index)] : QString();
+}
+
+quint16 ConnectionTable::remotePort(int index) const
+{
+    return validSlot(index) ? m_remotePort[size_t(index)] : 0;
 }
 
 QString ConnectionTable::Rcv_Str(int index) const
@@ -156,12 +169,16 @@ void ConnectionTable::Winsock_Svr_DataArrival(int index)
     // A bounded piece per event: a flood neither starves the other events nor fills memory.
     const QByteArray piece = socket->read(READ_CHUNK_BYTES);
     m_rcvStr[size_t(index)] = PMakeBinToStr(piece);
-    // Frames gather per connection: an announcement counts however TCP cut it.
+    // Frames gather per connection: an announcement or a report counts however TCP cut it.
     const QList<QByteArray> frames = m_framers[size_t(index)].feed(piece);
     for (const QByteArray& frame : frames) {
-        if (m_connection[size_t(index)] == 0)
+        const quint64 connection = m_connection[size_t(index)];
+        if (connection == 0)
             return;
-        Parse_Announce_Str(index, PMakeBinToStr(frame));
+        if (quint8(frame[2]) == SlotFramer::KIND_DELIVERY)
+            emit deliveryFrameReceived(index, connection, frame);
+        else
+            Parse_Announce_Str(index, PMakeBinToStr(frame));
     }
     if (m_connection[size_t(index)] != 0 && socket->bytesAvailable() > 0)
         queueRead(index);
@@ -221,9 +238,11 @@ void ConnectionTable::FreeSlot(int index)
     qCInfo(lcServerLink).noquote() << ServerTexts::ConnectionClosedDetail(
         index, m_connection[size_t(index)], m_remoteAddress[size_t(index)],
         m_remotePort[size_t(index)]);
+    const quint64 ended = m_connection[size_t(index)];
     m_connection[size_t(index)] = 0;
     m_announceTimers[size_t(index)]->stop();
     emit logLine(ServerTexts::TerminalClosedLine(m_remoteAddress[size_t(index)].trimmed()));
     emit slotFreed(index);
     CloseQuietly(m_sockets[size_t(index)]);
+    emit connectionEnded(index, ended);
 }

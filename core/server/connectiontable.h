@@ -50,6 +50,9 @@ public:
     // Names the connection a slot holds now, 0 while the slot is free: a slot reused by another
     // terminal gets a new number.
     quint64 connectionId(int index) const;
+    // The peer a slot was accepted from; kept after the slot is freed, empty before the first.
+    QString remoteAddress(int index) const;
+    quint16 remotePort(int index) const;
 
     void Winsock_Svr_ConnectionRequest(qintptr requestId);
     void Winsock_Svr_DataArrival(int index);
@@ -65,6 +68,10 @@ signals:
     // A slot was freed by its terminal: empty its row.
     void slotFreed(int slot);
     void alarmCountAnnounced(int slot, const QString& count);
+    // A whole delivery frame FA 01 03 unit outcome from the connection that holds the slot.
+    void deliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame);
+    // The connection a slot held is gone: closed by its peer, by an error, or by the program.
+    void connectionEnded(int slot, quint64 connection);
 
 private:
     bool validSlot(int index) const;

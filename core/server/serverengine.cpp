@@ -1,5 +1,6 @@
 #include "serverengine.h"
 
+#include "hexcodec.h"
 #include "linkprotocol.h"
 #include "logcategories.h"
 #include "messageboxes.h"
@@ -11,11 +12,17 @@
 ServerEngine::ServerEngine(QObject* parent) : QObject(parent), m_portText(ServerTexts::DEFAULT_PORT)
 {
     connect(&m_table, &ConnectionTable::logLine, this, &ServerEngine::reportLink);
+    connect(&m_table, &ConnectionTable::deliveryFrameReceived, this,
+            &ServerEngine::DeliveryFrameReceived);
+    connect(&m_table, &ConnectionTable::connectionEnded, this, &ServerEngine::ConnectionEnded);
+    connect(&m_deliveries, &DeliveryTracker::statusChanged, this,
+            &ServerEngine::refreshDeliveryLine);
 }
 
 ServerEngine::~ServerEngine()
 {
     disconnect(&m_table, nullptr, nullptr, nullptr);
+    disconnect(&m_deliveries, nullptr, nullptr, nullptr);
     m_table.CloseAll();
 }
 
@@ -86,6 +93,13 @@ void ServerEngine::PickSlot(int slot)
     m_pickedSlot = slot;
     m_pickedConnection = m_table.connectionId(slot);
     emit pickedSlotChanged(slot);
+    refreshDeliveryLine();
+}
+
+void ServerEngine::PickUnit(int unit)
+{
+    m_pickedUnit = unit;
+    refreshDeliveryLine();
 }
 
 void ServerEngine::Data_Send_Ok(const QString& Send_Str)
@@ -98,8 +112,53 @@ void ServerEngine::Data_Send_Ok(const QString& Send_Str)
         qCInfo(lcServerAlarm).noquote()
             << ServerTexts::SentToNewConnectionDetail(slot, m_pickedConnection, current);
     // SendFrame writes and flushes before the line is logged.
-    if (SendFrame(m_table.Winsock_Svr(slot), Send_Str))
-        reportAlarm(SentFrameLine(Send_Str));
+    if (!SendFrame(m_table.Winsock_Svr(slot), Send_Str))
+        return;
+    reportAlarm(SentFrameLine(Send_Str));
+    m_deliveries.commandSent(current, m_pickedUnit);
+}
+
+void ServerEngine::DeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame)
+{
+    const QString frameText = PMakeBinToStr(frame);
+    const QString address = m_table.remoteAddress(slot);
+    const quint16 port = m_table.remotePort(slot);
+    const std::optional<DeliveryReport::Report> report = DeliveryReport::ParseFrame(frame);
+    if (!report) {
+        qCInfo(lcServerAlarm).noquote()
+            << ServerTexts::DeliveryUnknownDetail(slot, connection, address, port, frameText);
+        return;
+    }
+    // Only the connection that holds the slot now, and only its latest command to the unit.
+    if (connection != m_table.connectionId(slot) ||
+        !m_deliveries.reportReceived(connection, report->unit, report->outcome)) {
+        qCInfo(lcServerAlarm).noquote()
+            << ServerTexts::DeliveryIgnoredDetail(slot, connection, address, port, frameText);
+        return;
+    }
+    const QString line = DeliveryTracker::LogLine(frameText, report->unit, report->outcome);
+    qCInfo(lcServerAlarm).noquote()
+        << ServerTexts::DeliveryCountedDetail(line, slot, connection, address, port);
+    emit logLine(line);
+}
+
+void ServerEngine::ConnectionEnded(int /*slot*/, quint64 connection)
+{
+    m_deliveries.forget(connection);
+    refreshDeliveryLine();
+}
+
+void ServerEngine::refreshDeliveryLine()
+{
+    QString line;
+    const quint64 connection = m_table.connectionId(m_pickedSlot);
+    if (connection != 0)
+        if (const auto status = m_deliveries.status(connection, m_pickedUnit))
+            line = DeliveryTracker::PanelLine(m_pickedUnit, *status);
+    if (line == m_deliveryLine)
+        return;
+    m_deliveryLine = line;
+    emit deliveryLineChanged(line);
 }
 
 bool ServerEngine::CloseRequest()

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "connectiontable.h"
+#include "deliverytracker.h"
 
 #include <QObject>
 #include <QString>
 
 // The server without its window: the listening switch, the port text, the picked terminal,
-// command sending, start-up and the close question. The window only mirrors what it reports.
+// command sending and what became of each command, start-up and the close question. The window
+// only mirrors what it reports.
 class ServerEngine : public QObject
 {
     Q_OBJECT
@@ -33,9 +35,19 @@ public:
     void PickSlot(int slot);
     int pickedSlot() const { return m_pickedSlot; }
     quint64 pickedConnection() const { return m_pickedConnection; }
+    // The alarm unit the panel addresses, 1 to 8: what Cmd_Sg_Num holds.
+    void PickUnit(int unit);
+    int pickedUnit() const { return m_pickedUnit; }
 
-    // Sends the hex text on the picked slot's current connection, then logs it.
+    // Sends the hex text on the picked slot's current connection, then logs it; the command
+    // to the picked unit then waits for the terminal's report.
     void Data_Send_Ok(const QString& Send_Str);
+
+    // The state of the last command to the picked unit on the connection the picked slot
+    // holds now, as the panel shows it; empty when none was sent there.
+    QString deliveryLine() const { return m_deliveryLine; }
+    // For tests: DeliveryTracker::setConfirmWait.
+    DeliveryTracker& deliveries() { return m_deliveries; }
 
     // The close question; on Yes every socket is closed and true returned.
     bool CloseRequest();
@@ -50,6 +62,7 @@ signals:
     void listenSwitchChanged(bool on);
     void trayStateChanged(int state);
     void pickedSlotChanged(int slot);
+    void deliveryLineChanged(const QString& line);
 
 private:
     void StartListening(const QString& shownAddress);
@@ -58,10 +71,16 @@ private:
     void setListenSwitch(bool on);
     void reportLink(const QString& line);
     void reportAlarm(const QString& line);
+    void DeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame);
+    void ConnectionEnded(int slot, quint64 connection);
+    void refreshDeliveryLine();
 
     ConnectionTable m_table;
+    DeliveryTracker m_deliveries;
     bool m_listenSwitchOn = false;
     QString m_portText;
     int m_pickedSlot = 0;
     quint64 m_pickedConnection = 0;
+    int m_pickedUnit = 1;
+    QString m_deliveryLine;
 };

@@ -98,4 +98,36 @@ inline QString SentToNewConnectionDetail(int slot, quint64 picked, quint64 curre
         .arg(picked)
         .arg(current);
 }
+// A counted report's log line, with the terminal it came from.
+inline QString DeliveryCountedDetail(const QString& line, int slot, quint64 connection,
+                                     const QString& address, quint16 port)
+{
+    return line + QStringLiteral(" (slot %1: connection %2 from %3 port %4)")
+                      .arg(slot)
+                      .arg(connection)
+                      .arg(address)
+                      .arg(port);
+}
+inline QString DeliveryIgnoredDetail(int slot, quint64 connection, const QString& address,
+                                     quint16 port, const QString& frameText)
+{
+    return QStringLiteral("slot %1: connection %2 from %3 port %4: report %5 not counted, "
+                          "no latest command of this connection waits for it")
+        .arg(slot)
+        .arg(connection)
+        .arg(address)
+        .arg(port)
+        .arg(frameText);
+}
+inline QString DeliveryUnknownDetail(int slot, quint64 connection, const QString& address,
+                                     quint16 port, const QString& frameText)
+{
+    return QStringLiteral("slot %1: connection %2 from %3 port %4: report %5 not understood, "
+                          "no unit 1 to 8 or no known outcome")
+        .arg(slot)
+        .arg(connection)
+        .arg(address)
+        .arg(port)
+        .arg(frameText);
+}
 } // namespace ServerTexts

@@ -2,10 +2,12 @@
 
 int SlotFramer::frameBytes(quint8 kind)
 {
-    // A new kind, such as a delivery confirmation FA 01 03 unit outcome, adds its length here.
+    // A new kind adds its length here.
     switch (kind) {
     case KIND_ANNOUNCE:
-        return 4;
+        return ANNOUNCE_BYTES;
+    case KIND_DELIVERY:
+        return DeliveryReport::FRAME_BYTES;
     default:
         return 0;
     }

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -159,6 +160,9 @@ private slots:
     void commandPressAfterDisconnectDoesNothing();
     void commandPressReachesTerminalThatTookThePickedSlot();
     void stopKeepsRowsAndClosesTerminals();
+    void commandStateShowsInPanelAndLog_data();
+    void commandStateShowsInPanelAndLog();
+    void commandStateFollowsPickedUnitAndRow();
     void closeRequest_data();
     void closeRequest();
 };
@@ -230,9 +234,12 @@ void tst_ServerWindow::controlsStandInsideTheirPanels()
             placed << widget;
     }
     QVERIFY(placed.size() > 30);
-    // The hidden fields hold state only; Fram_SG1 is hidden until a terminal is picked.
+    // The hidden fields hold state only; Fram_SG1 is hidden until a terminal is picked. The
+    // line on the last command is a label that names no field: it stands clear of everything.
+    QLabel* stateLine = s.window.alarms().Lab_Sg_State();
+    QVERIFY(placed.contains(stateLine));
     const auto takesPlace = [&](const QWidget* widget) {
-        return !qobject_cast<const QLabel*>(widget) &&
+        return (!qobject_cast<const QLabel*>(widget) || widget == stateLine) &&
                (!widget->isHidden() || widget == s.window.alarms().Fram_SG1());
     };
     for (QWidget* widget : std::as_const(placed)) {
@@ -251,12 +258,26 @@ void tst_ServerWindow::controlsStandInsideTheirPanels()
         }
     }
     // The named controls the end-to-end tests click are all there, in their panels.
-    for (const QString& name :
-         {QStringLiteral("Txt_NIC_Port"), QStringLiteral("Cmd_NIC_Listen"),
-          QStringLiteral("Grid_Mach"), QStringLiteral("Cmd_Exit"), QStringLiteral("Fram_SG1"),
-          QStringLiteral("Fram_SG2"), QStringLiteral("Opt_Sg_Num_8"),
-          QStringLiteral("Com_Sg_Send_5"), QStringLiteral("Txt_System_Info")})
+    for (const QString& name : {QStringLiteral("Txt_NIC_Port"), QStringLiteral("Cmd_NIC_Listen"),
+                                QStringLiteral("Grid_Mach"), QStringLiteral("Cmd_Exit"),
+                                QStringLiteral("Fram_SG1"), QStringLiteral("Fram_SG2"),
+                                QStringLiteral("Opt_Sg_Num_8"), QStringLiteral("Com_Sg_Send_5"),
+                                QStringLiteral("Txt_System_Info"), QStringLiteral("Lab_Sg_State")})
         QVERIFY2(s.window.findChild<QWidget*>(name), qPrintable(name));
+    // In Fram_SG1, below the buttons, in the panel's font; its longest text fits in one line.
+    XPContainer* frame = s.window.alarms().Fram_SG1();
+    QCOMPARE(stateLine->parentWidget(), frame);
+    QVERIFY(!stateLine->isHidden());
+    QCOMPARE(stateLine->font(), frame->font());
+    QVERIFY(stateLine->geometry().top() >= s.window.alarms().Com_Sg_Send(5)->geometry().bottom());
+    // One pixel of the frame's border is left free on every side.
+    QVERIFY(frame->rect().adjusted(1, 1, -1, -1).contains(stateLine->geometry()));
+    const QFontMetrics metrics(stateLine->font());
+    QVERIFY2(metrics.height() <= stateLine->height(),
+             qPrintable(QString::number(metrics.height())));
+    const QString longest = QStringLiteral("报警器8：未发送（串口未打开）");
+    QVERIFY(metrics.horizontalAdvance(longest) <= stateLine->contentsRect().width());
+    QCOMPARE(stateLine->text(), QString());
 }
 
 void tst_ServerWindow::secondCopyIsRefusedAndEnds()
@@ -641,6 +662,128 @@ void tst_ServerWindow::stopKeepsRowsAndClosesTerminals()
     QTRY_COMPARE(s.cell(1, TerminalGrid::PORT), QString::number(third->localPort()));
     QCOMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("4"));
     QCOMPARE(s.row(2), row2);
+}
+
+void tst_ServerWindow::commandStateShowsInPanelAndLog_data()
+{
+    QTest::addColumn<QByteArray>("report"); // empty: a terminal of the old kind, silent
+    QTest::addColumn<QString>("panelLine"); // a pattern: the time is the report's
+    QTest::addColumn<QString>("logLine");   // empty: no line after the command's
+    QTest::newRow("confirmed") << QByteArray::fromHex("FA01030200")
+                               << QStringLiteral("^报警器2：已执行（\\d\\d:\\d\\d:\\d\\d）$")
+                               << QStringLiteral("→收到【FA01030200】报警器2执行成功");
+    QTest::newRow("no answer") << QByteArray::fromHex("FA01030201")
+                               << QStringLiteral("^报警器2：无应答$")
+                               << QStringLiteral("→收到【FA01030201】报警器2无应答");
+    QTest::newRow("wrong answer") << QByteArray::fromHex("FA01030202")
+                                  << QStringLiteral("^报警器2：应答错误$")
+                                  << QStringLiteral("→收到【FA01030202】报警器2应答错误");
+    QTest::newRow("not written") << QByteArray::fromHex("FA01030203")
+                                 << QStringLiteral("^报警器2：未发送（串口未打开）$")
+                                 << QStringLiteral("→收到【FA01030203】报警器2未发送");
+    QTest::newRow("old terminal, never confirms")
+        << QByteArray() << QStringLiteral("^报警器2：终端未确认$") << QString();
+}
+
+void tst_ServerWindow::commandStateShowsInPanelAndLog()
+{
+    QFETCH(QByteArray, report);
+    QFETCH(QString, panelLine);
+    QFETCH(QString, logLine);
+    constexpr int WAIT_MS = 300;
+    Server s;
+    s.window.engine().deliveries().setConfirmWait(WAIT_MS);
+    QVERIFY(s.listen());
+    auto terminal = connectIntoRow(s, 1);
+    QVERIFY(terminal);
+    terminal->write(QByteArray::fromHex("FA010103"));
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("3"));
+    s.clickRow(1);
+    AlarmPanel& panel = s.window.alarms();
+    QLabel* state = panel.Lab_Sg_State();
+    QTest::mouseClick(panel.Opt_Sg_Num(2), Qt::LeftButton);
+    QCOMPARE(state->text(), QString());
+    QList<QRect> places;
+    for (QWidget* widget : s.window.findChildren<QWidget*>())
+        places << widget->geometry();
+
+    QTest::mouseClick(panel.Com_Sg_Send(5), Qt::LeftButton);
+    const QString sent = QStringLiteral("←发送【FA01020110001A0001000FD8】指令");
+    QCOMPARE(s.logLines().last(), sent);
+    QCOMPARE(state->text(), QStringLiteral("报警器2：等待应答……"));
+    QTRY_COMPARE(terminal->bytesAvailable(), qint64(12));
+    const QString logBefore = s.window.log().text();
+    if (!report.isEmpty())
+        terminal->write(report);
+    const QRegularExpression pattern(panelLine);
+    QTRY_VERIFY2(pattern.match(state->text()).hasMatch(), qPrintable(state->text()));
+    if (logLine.isEmpty()) {
+        QCOMPARE(s.window.log().text(), logBefore);
+    } else {
+        QTRY_COMPARE(s.window.log().text(), logBefore + logLine + QStringLiteral("\r\n"));
+    }
+    // The count stays, the panel still shows the terminal, and nothing moved.
+    QCOMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("3"));
+    QCOMPARE(panel.Txt_Zd_Num()->text(), QStringLiteral("3"));
+    QVERIFY(!panel.Fram_SG1()->isHidden());
+    QList<QRect> placesAfter;
+    for (QWidget* widget : s.window.findChildren<QWidget*>())
+        placesAfter << widget->geometry();
+    QCOMPARE(placesAfter, places);
+}
+
+void tst_ServerWindow::commandStateFollowsPickedUnitAndRow()
+{
+    Server s;
+    QVERIFY(s.listen());
+    auto first = connectIntoRow(s, 1);
+    QVERIFY(first);
+    first->write(QByteArray::fromHex("FA010103"));
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("3"));
+    auto second = connectClient(s.port());
+    QTRY_COMPARE(s.cell(2, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
+    second->write(QByteArray::fromHex("FA010103"));
+    QTRY_COMPARE(s.cell(2, TerminalGrid::ALARM_COUNT), QStringLiteral("3"));
+    AlarmPanel& panel = s.window.alarms();
+    QLabel* state = panel.Lab_Sg_State();
+
+    s.clickRow(1);
+    QTest::mouseClick(panel.Opt_Sg_Num(2), Qt::LeftButton);
+    // Two presses: a report counts for the latest only.
+    QTest::mouseClick(panel.Com_Sg_Send(0), Qt::LeftButton);
+    QTest::mouseClick(panel.Com_Sg_Send(5), Qt::LeftButton);
+    const QString logBefore = s.window.log().text();
+    first->write(QByteArray::fromHex("FA01030200"));
+    // The slot has read it once its text is there: the report was handled in that read.
+    QTRY_COMPARE(s.window.connections().Rcv_Str(1), QStringLiteral("FA01030200"));
+    QCOMPARE(state->text(), QStringLiteral("报警器2：等待应答……"));
+    QCOMPARE(s.window.log().text(), logBefore);
+    first->write(QByteArray::fromHex("FA01030201"));
+    const QString noAnswer = QStringLiteral("报警器2：无应答");
+    QTRY_COMPARE(state->text(), noAnswer);
+    QCOMPARE(s.logLines().last(), QStringLiteral("→收到【FA01030201】报警器2无应答"));
+
+    QTest::mouseClick(panel.Opt_Sg_Num(3), Qt::LeftButton);
+    QCOMPARE(state->text(), QString());
+    QTest::mouseClick(panel.Opt_Sg_Num(2), Qt::LeftButton);
+    QCOMPARE(state->text(), noAnswer);
+    // Another row: nothing sent there; back again, the click starts at unit 1.
+    s.clickRow(2);
+    QCOMPARE(panel.Txt_Sock_Num()->text(), QStringLiteral("2"));
+    QCOMPARE(state->text(), QString());
+    s.clickRow(1);
+    QCOMPARE(panel.Cmd_Sg_Num()->text(), QStringLiteral("1"));
+    QCOMPARE(state->text(), QString());
+    QTest::mouseClick(panel.Opt_Sg_Num(2), Qt::LeftButton);
+    QCOMPARE(state->text(), noAnswer);
+    // A report from the terminal in row 2 is not one for row 1.
+    second->write(QByteArray::fromHex("FA01030200"));
+    QTRY_COMPARE(s.window.connections().Rcv_Str(2), QStringLiteral("FA01030200"));
+    QCOMPARE(state->text(), noAnswer);
+    // The terminal gone, the line has nothing left to show.
+    first->disconnectFromHost();
+    QTRY_COMPARE(state->text(), QString());
+    QVERIFY(!panel.Fram_SG1()->isHidden());
 }
 
 void tst_ServerWindow::closeRequest_data()

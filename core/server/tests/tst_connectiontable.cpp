@@ -23,6 +23,8 @@ private slots:
     void floodIsReadInBoundedPieces();
     void unannouncedConnectionIsClosed_data();
     void unannouncedConnectionIsClosed();
+    void reportsGoApartFromAnnouncements();
+    void endedConnectionsAreNamed();
 };
 
 void tst_ConnectionTable::portFromText_data()
@@ -201,6 +203,7 @@ void tst_ConnectionTable::unannouncedConnectionIsClosed_data()
     QTest::newRow("announcement") << QList<QByteArray>{hex("FA010103")} << true;
     QTest::newRow("announcement of 0") << QList<QByteArray>{hex("FA010100")} << true;
     QTest::newRow("announcement cut") << QList<QByteArray>{hex("FA01"), hex("0102")} << true;
+    QTest::newRow("report only") << QList<QByteArray>{hex("FA01030200")} << false;
 }
 
 void tst_ConnectionTable::unannouncedConnectionIsClosed()
@@ -244,6 +247,72 @@ void tst_ConnectionTable::unannouncedConnectionIsClosed()
     next.connectToHost(QHostAddress::LocalHost, table.listeningPort());
     QTRY_COMPARE(accepted.count(), 2);
     QCOMPARE(accepted.at(1).at(0).toInt(), 1);
+}
+
+void tst_ConnectionTable::reportsGoApartFromAnnouncements()
+{
+    ConnectionTable table;
+    table.CreateSlotSockets();
+    QVERIFY(table.Listen(freePort()));
+    QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
+    QSignalSpy announced(&table, &ConnectionTable::alarmCountAnnounced);
+    QSignalSpy reports(&table, &ConnectionTable::deliveryFrameReceived);
+    QSignalSpy lines(&table, &ConnectionTable::logLine);
+    QVERIFY(accepted.isValid() && announced.isValid() && reports.isValid() && lines.isValid());
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, table.listeningPort());
+    QTRY_COMPARE(accepted.count(), 1);
+    QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
+    lines.clear();
+
+    client.write(QByteArray::fromHex("FA010302"));
+    QTRY_COMPARE(table.Rcv_Str(1), QStringLiteral("FA010302"));
+    client.write(QByteArray::fromHex("01FA010103FA01030300"));
+    QTRY_COMPARE(reports.count(), 2);
+    QCOMPARE(table.Rcv_Str(1), QStringLiteral("01FA010103FA01030300"));
+    // Reports name the connection that sent them, and are neither counts nor pane lines.
+    const quint64 connection = table.connectionId(1);
+    QCOMPARE(reports.at(0).at(0).toInt(), 1);
+    QCOMPARE(reports.at(0).at(1).toULongLong(), connection);
+    QCOMPARE(reports.at(0).at(2).toByteArray(), QByteArray::fromHex("FA01030201"));
+    QCOMPARE(reports.at(1).at(2).toByteArray(), QByteArray::fromHex("FA01030300"));
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(announced.at(0).at(1).toString(), QStringLiteral("3"));
+    QCOMPARE(lines.count(), 1);
+    QCOMPARE(lines.at(0).at(0).toString(), QStringLiteral("→收到【FA010103】报警器个数信息"));
+    QCOMPARE(table.remoteAddress(1), QStringLiteral("127.0.0.1"));
+    QCOMPARE(table.remotePort(1), client.localPort());
+}
+
+void tst_ConnectionTable::endedConnectionsAreNamed()
+{
+    ConnectionTable table;
+    table.CreateSlotSockets();
+    QVERIFY(table.Listen(freePort()));
+    QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
+    QSignalSpy ended(&table, &ConnectionTable::connectionEnded);
+    QVERIFY(accepted.isValid() && ended.isValid());
+    QTcpSocket first;
+    first.connectToHost(QHostAddress::LocalHost, table.listeningPort());
+    QTRY_COMPARE(accepted.count(), 1);
+    QTcpSocket second;
+    second.connectToHost(QHostAddress::LocalHost, table.listeningPort());
+    QTRY_COMPARE(accepted.count(), 2);
+    const quint64 firstConnection = table.connectionId(1);
+    const quint64 secondConnection = table.connectionId(2);
+
+    first.disconnectFromHost();
+    QTRY_COMPARE(ended.count(), 1);
+    QCOMPARE(ended.at(0).at(0).toInt(), 1);
+    QCOMPARE(ended.at(0).at(1).toULongLong(), firstConnection);
+    // The program's own close names the rest, once each.
+    table.CloseAll();
+    QCOMPARE(ended.count(), 2);
+    QCOMPARE(ended.at(1).at(0).toInt(), 2);
+    QCOMPARE(ended.at(1).at(1).toULongLong(), secondConnection);
+    table.CloseAll();
+    QTest::qWait(50);
+    QCOMPARE(ended.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_ConnectionTable)

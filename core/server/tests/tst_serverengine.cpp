@@ -1,7 +1,9 @@
 #include "fakeprocessexit.h"
+#include "linkprotocol.h"
 #include "scriptedmessageboxes.h"
 #include "serverengine.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -99,7 +101,51 @@ struct Engine
             return {};
         return client;
     }
+
+    // A terminal in slot 1 that announced 3 units, picked with unit 2, and sent "全关闭" to
+    // unit 2; events hold only what came after the command's line. Empty when a step failed.
+    std::unique_ptr<QTcpSocket> commandToUnit2()
+    {
+        if (!listen())
+            return {};
+        auto terminal = connectIntoSlot(1);
+        if (!terminal)
+            return {};
+        terminal->write(QByteArray::fromHex("FA010103"));
+        if (!QTest::qWaitFor([&] { return events.contains(ANNOUNCED_3); }))
+            return {};
+        engine.PickSlot(1);
+        engine.PickUnit(2);
+        engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("2"), 5));
+        if (events.last() != SENT_TO_2)
+            return {};
+        events.clear();
+        return terminal;
+    }
+    static inline const QString ANNOUNCED_3 = QStringLiteral("log:→收到【FA010103】报警器个数信息");
+    static inline const QString SENT_TO_2 =
+        QStringLiteral("log:←发送【FA01020110001A0001000FD8】指令");
 };
+
+QList<QByteArray> hexPieces(std::initializer_list<const char*> texts)
+{
+    QList<QByteArray> pieces;
+    for (const char* text : texts)
+        pieces << QByteArray::fromHex(text);
+    return pieces;
+}
+
+// Writes the pieces one after the other, each once the slot has read the one before.
+bool sendPieces(Engine& e, QTcpSocket& terminal, const QList<QByteArray>& pieces)
+{
+    for (const QByteArray& piece : pieces) {
+        terminal.write(piece);
+        const QString text = QString::fromLatin1(piece.toHex().toUpper());
+        if (!QTest::qWaitFor([&] { return e.engine.connections().Rcv_Str(1) == text; }))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 class tst_ServerEngine : public QObject
@@ -117,6 +163,12 @@ private slots:
     void closeRequest_data();
     void closeRequest();
     void paneLinesAndConnectionDetailsReachTheLastingLog();
+    void reportOutcomeReachesPaneLineAndLastingLog_data();
+    void reportOutcomeReachesPaneLineAndLastingLog();
+    void reportNotCountedStaysOutOfPaneAndLine_data();
+    void reportNotCountedStaysOutOfPaneAndLine();
+    void terminalThatNeverConfirmsIsNotedAfterTheWait();
+    void deliveryLineFollowsPickedUnitAndSlot();
 };
 
 void tst_ServerEngine::startUpMakesClosedSlotsOnly()
@@ -350,6 +402,210 @@ void tst_ServerEngine::paneLinesAndConnectionDetailsReachTheLastingLog()
     }
     QCOMPARE(opened, 1);
     QCOMPARE(closedLines, 1);
+}
+
+void tst_ServerEngine::reportOutcomeReachesPaneLineAndLastingLog_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces"); // written one after the other
+    QTest::addColumn<QStringList>("paneLines");    // the pane's lines after the command's
+    QTest::addColumn<QString>("panelLine");        // a pattern: the time is the report's
+    QTest::addColumn<int>("announcements");        // counts announced along with the report
+    const QString confirmed = QStringLiteral("^报警器2：已执行（\\d\\d:\\d\\d:\\d\\d）$");
+    const QString executed = QStringLiteral("→收到【FA01030200】报警器2执行成功");
+    const QString announced = QStringLiteral("→收到【FA010104】报警器个数信息");
+    QTest::newRow("confirmed") << hexPieces({"FA01030200"}) << QStringList{executed} << confirmed
+                               << 0;
+    QTest::newRow("no answer") << hexPieces({"FA01030201"})
+                               << QStringList{QStringLiteral("→收到【FA01030201】报警器2无应答")}
+                               << QStringLiteral("^报警器2：无应答$") << 0;
+    QTest::newRow("wrong answer") << hexPieces({"FA01030202"})
+                                  << QStringList{QStringLiteral(
+                                         "→收到【FA01030202】报警器2应答错误")}
+                                  << QStringLiteral("^报警器2：应答错误$") << 0;
+    QTest::newRow("not written") << hexPieces({"FA01030203"})
+                                 << QStringList{QStringLiteral("→收到【FA01030203】报警器2未发送")}
+                                 << QStringLiteral("^报警器2：未发送（串口未打开）$") << 0;
+    QTest::newRow("cut in pieces")
+        << hexPieces({"FA", "0103", "02", "00"}) << QStringList{executed} << confirmed << 0;
+    QTest::newRow("behind an announcement in one read")
+        << hexPieces({"FA010104FA01030200"}) << QStringList{announced, executed} << confirmed << 1;
+    QTest::newRow("before an announcement, cut inside the report")
+        << hexPieces({"00FA0103", "0200FA010104"}) << QStringList{executed, announced} << confirmed
+        << 1;
+}
+
+void tst_ServerEngine::reportOutcomeReachesPaneLineAndLastingLog()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QStringList, paneLines);
+    QFETCH(QString, panelLine);
+    QFETCH(int, announcements);
+    constexpr int WAIT_MS = 200;
+    LastingLogCapture capture;
+    Engine e;
+    e.engine.deliveries().setConfirmWait(WAIT_MS);
+    QSignalSpy announced(&e.engine.connections(), &ConnectionTable::alarmCountAnnounced);
+    QSignalSpy shown(&e.engine, &ServerEngine::deliveryLineChanged);
+    QVERIFY(announced.isValid() && shown.isValid());
+    auto terminal = e.commandToUnit2();
+    QVERIFY(terminal);
+    QCOMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：等待应答……"));
+    QCOMPARE(shown.last().at(0).toString(), e.engine.deliveryLine());
+    announced.clear();
+
+    QVERIFY(sendPieces(e, *terminal, pieces));
+    QStringList expected;
+    for (const QString& line : std::as_const(paneLines))
+        expected << QStringLiteral("log:") + line;
+    QTRY_COMPARE(e.events, expected);
+    const QRegularExpression pattern(panelLine);
+    QVERIFY2(pattern.match(e.engine.deliveryLine()).hasMatch(),
+             qPrintable(e.engine.deliveryLine()));
+    QCOMPARE(shown.last().at(0).toString(), e.engine.deliveryLine());
+    // A report changes no count; an announcement beside it is read as ever.
+    QCOMPARE(announced.count(), announcements);
+    if (announcements > 0)
+        QCOMPARE(announced.at(0).at(1).toString(), QStringLiteral("4"));
+    // The lasting log has the same line, with the terminal it came from.
+    const QString detail = paneLines.filter(QStringLiteral("】报警器2")).constFirst() +
+                           QStringLiteral(" (slot 1: connection %1 from 127.0.0.1 port %2)")
+                               .arg(e.engine.connections().connectionId(1))
+                               .arg(terminal->localPort());
+    QVERIFY2(LastingLogCapture::lines().contains(detail), qPrintable(detail));
+    // A report ends the wait: the old terminal's line does not follow.
+    const QString line = e.engine.deliveryLine();
+    QTest::qWait(2 * WAIT_MS);
+    QCOMPARE(e.engine.deliveryLine(), line);
+}
+
+void tst_ServerEngine::reportNotCountedStaysOutOfPaneAndLine_data()
+{
+    QTest::addColumn<QString>("report");     // hex, written joined with an announcement of 4
+    QTest::addColumn<bool>("secondCommand"); // a second command to unit 2 before the report
+    QTest::addColumn<bool>("newTerminal");   // the report comes from a terminal that took slot 1
+    QTest::addColumn<QString>("detail");     // in the lasting log
+    const QString notCounted = QStringLiteral("not counted");
+    QTest::newRow("older command") << QStringLiteral("FA01030200") << true << false << notCounted;
+    QTest::newRow("slot changed hands")
+        << QStringLiteral("FA01030200") << false << true << notCounted;
+    QTest::newRow("unit never commanded")
+        << QStringLiteral("FA01030300") << false << false << notCounted;
+    QTest::newRow("unknown outcome")
+        << QStringLiteral("FA01030207") << false << false << QStringLiteral("not understood");
+    QTest::newRow("unit 9") << QStringLiteral("FA01030900") << false << false
+                            << QStringLiteral("not understood");
+}
+
+void tst_ServerEngine::reportNotCountedStaysOutOfPaneAndLine()
+{
+    QFETCH(QString, report);
+    QFETCH(bool, secondCommand);
+    QFETCH(bool, newTerminal);
+    QFETCH(QString, detail);
+    LastingLogCapture capture;
+    Engine e;
+    auto terminal = e.commandToUnit2();
+    QVERIFY(terminal);
+    QStringList expected;
+    if (secondCommand) {
+        const QString command = Make_Command_Str(QStringLiteral("2"), 0);
+        e.engine.Data_Send_Ok(command);
+        expected << QStringLiteral("log:") + SentFrameLine(command);
+    }
+    if (newTerminal) {
+        terminal->disconnectFromHost();
+        QTRY_COMPARE(e.engine.connections().connectionId(1), quint64(0));
+        terminal = e.connectIntoSlot(1);
+        QVERIFY(terminal);
+        // The line showed the first terminal's command; the new one has had none.
+        QCOMPARE(e.engine.deliveryLine(), QString());
+        e.events.clear();
+        expected.clear();
+    }
+    expected << QStringLiteral("log:→收到【FA010104】报警器个数信息");
+    const QString lineBefore = e.engine.deliveryLine();
+
+    terminal->write(QByteArray::fromHex(report.toLatin1() + "FA010104"));
+    QTRY_COMPARE(e.events, expected);
+    QCOMPARE(e.engine.deliveryLine(), lineBefore);
+    const QString peer = QStringLiteral("127.0.0.1 port %1").arg(terminal->localPort());
+    QStringList details;
+    for (const QString& line : LastingLogCapture::lines())
+        if (line.contains(report) && line.contains(peer))
+            details << line;
+    QCOMPARE(details.size(), 1);
+    QVERIFY2(details.constFirst().contains(detail), qPrintable(details.constFirst()));
+    QVERIFY(!details.constFirst().contains(QStringLiteral("→收到")));
+    if (secondCommand) {
+        // The report of the latest command counts.
+        terminal->write(QByteArray::fromHex("FA01030201"));
+        QTRY_COMPARE(e.events.last(), QStringLiteral("log:→收到【FA01030201】报警器2无应答"));
+        QCOMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：无应答"));
+    }
+}
+
+void tst_ServerEngine::terminalThatNeverConfirmsIsNotedAfterTheWait()
+{
+    constexpr int WAIT_MS = 300;
+    Engine e;
+    e.engine.deliveries().setConfirmWait(WAIT_MS);
+    QSignalSpy announced(&e.engine.connections(), &ConnectionTable::alarmCountAnnounced);
+    QVERIFY(announced.isValid());
+    auto terminal = e.commandToUnit2();
+    QVERIFY(terminal);
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：等待应答……"));
+    QTRY_COMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：终端未确认"));
+    // No line and no count of its own: the old kind of terminal is no fault.
+    QVERIFY(e.events.isEmpty());
+    QCOMPARE(announced.count(), 1);
+    // A report after the wait still counts for the command.
+    terminal->write(QByteArray::fromHex("FA01030203"));
+    QTRY_COMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：未发送（串口未打开）"));
+    QCOMPARE(e.events, QStringList{QStringLiteral("log:→收到【FA01030203】报警器2未发送")});
+    // The next command waits again.
+    e.engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("2"), 1));
+    QCOMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：等待应答……"));
+    QTRY_COMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：终端未确认"));
+}
+
+void tst_ServerEngine::deliveryLineFollowsPickedUnitAndSlot()
+{
+    Engine e;
+    auto first = e.commandToUnit2();
+    QVERIFY(first);
+    auto second = e.connectIntoSlot(2);
+    QVERIFY(second);
+    first->write(QByteArray::fromHex("FA01030202"));
+    const QString wrong = QStringLiteral("报警器2：应答错误");
+    QTRY_COMPARE(e.engine.deliveryLine(), wrong);
+    QSignalSpy shown(&e.engine, &ServerEngine::deliveryLineChanged);
+    QVERIFY(shown.isValid());
+
+    e.engine.PickUnit(1);
+    QCOMPARE(e.engine.deliveryLine(), QString());
+    e.engine.PickUnit(2);
+    QCOMPARE(e.engine.deliveryLine(), wrong);
+    e.engine.PickSlot(2);
+    QCOMPARE(e.engine.deliveryLine(), QString());
+    e.engine.PickSlot(1);
+    QCOMPARE(e.engine.deliveryLine(), wrong);
+    QCOMPARE(shown.count(), 4);
+    // A command on slot 2 changes nothing on the line of slot 1.
+    e.engine.PickSlot(2);
+    e.engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("2"), 5));
+    QCOMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：等待应答……"));
+    e.engine.PickSlot(1);
+    QCOMPARE(e.engine.deliveryLine(), wrong);
+    // The terminal gone, what was known of it goes with it.
+    first->disconnectFromHost();
+    QTRY_COMPARE(e.engine.deliveryLine(), QString());
+    QCOMPARE(shown.last().at(0).toString(), QString());
+    // Stopping the listener ends the other connection too.
+    e.engine.PickSlot(2);
+    QCOMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：等待应答……"));
+    e.engine.Cmd_NIC_Listen_Click(ADDRESS);
+    QCOMPARE(e.engine.deliveryLine(), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_ServerEngine)

@@ -40,6 +40,18 @@ void tst_SlotFramer::gathersFrames_data()
     QTest::newRow("unknown kind, then frame")
         << list({"FA0102", "03FA010107"}) << list({"FA010107"}) << 0;
     QTest::newRow("command frame") << list({"FA01010110001A0001000FD8"}) << list({"FA010101"}) << 0;
+    QTest::newRow("report") << list({"FA01030200"}) << list({"FA01030200"}) << 0;
+    QTest::newRow("report cut after the unit")
+        << list({"FA010302", "01"}) << list({"FA01030201"}) << 0;
+    QTest::newRow("report byte by byte")
+        << list({"FA", "01", "03", "02", "03"}) << list({"FA01030203"}) << 0;
+    QTest::newRow("report waits for its last byte") << list({"FA010302"}) << list({}) << 4;
+    QTest::newRow("announcement, then report in one piece")
+        << list({"FA010103FA01030200"}) << list({"FA010103", "FA01030200"}) << 0;
+    QTest::newRow("report, then announcement cut")
+        << list({"FA01030201FA01", "0105"}) << list({"FA01030201", "FA010105"}) << 0;
+    QTest::newRow("report of unknown unit and outcome, judged later")
+        << list({"FA0103FFFF"}) << list({"FA0103FFFF"}) << 0;
     QTest::newRow("FA at the end waits") << list({"0000FA"}) << list({}) << 1;
     QTest::newRow("garbage only") << list({"0011223344"}) << list({}) << 0;
     QTest::newRow("empty") << list({""}) << list({}) << 0;
