@@ -1,6 +1,6 @@
 #include "appsetup.h"
-#include "qtmessageboxes.h"
 #include "icmppinger.h"
+#include "qtmessageboxes.h"
 #include "qtserialportfactory.h"
 #include "singleinstance.h"
 #include "systemadaptersource.h"

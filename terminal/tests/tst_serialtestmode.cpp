@@ -1,9 +1,12 @@
 #include "activitylog.h"
 #include "fakeserialport.h"
 #include "serialportmanager.h"
+#include "serialrowsview.h"
 #include "serialtestpanel.h"
 #include "serverlink.h"
+#include "serverlinkview.h"
 #include "terminalbench.h"
+#include "terminalengine.h"
 #include "xpcontainer.h"
 
 #include <QCheckBox>
@@ -88,7 +91,7 @@ void tst_SerialTestMode::enteringOpensThePortUnderTest()
 {
     TerminalBench b(testIni());
     QVERIFY(b.load());
-    SerialPortManager& rows = b.w().rows();
+    SerialRowsView& rows = b.w().rows();
     const SerialTestPanel& t = b.w().testPanel();
     const int lines = b.logLines().size();
 
@@ -121,7 +124,7 @@ void tst_SerialTestMode::enteringWithAPortThatFails()
     TerminalBench b(testIni());
     QVERIFY(b.load());
     b.ports.setOpenResult(7, failure);
-    SerialPortManager& rows = b.w().rows();
+    SerialRowsView& rows = b.w().rows();
     const SerialTestPanel& t = b.w().testPanel();
     const int lines = b.logLines().size();
 
@@ -175,7 +178,7 @@ void tst_SerialTestMode::closingClosesThePortAndShowsTheRows()
 {
     TerminalBench b(testIni());
     QVERIFY(b.load());
-    SerialPortManager& rows = b.w().rows();
+    SerialRowsView& rows = b.w().rows();
     SerialTestPanel& t = b.w().testPanel();
     rows.Opt_Com_Sel(0)->click();
     QVERIFY(rows.isMarkGreen(0));
@@ -196,7 +199,7 @@ void tst_SerialTestMode::enteringAnotherRowKeepsTheTraffic()
 {
     TerminalBench b(testIni());
     QVERIFY(b.load());
-    SerialPortManager& rows = b.w().rows();
+    SerialRowsView& rows = b.w().rows();
     SerialTestPanel& t = b.w().testPanel();
     rows.Opt_Com_Sel(0)->click();
     t.Com_Sg_Send(5)->click();

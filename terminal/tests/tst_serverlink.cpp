@@ -3,9 +3,12 @@
 #include "fakeserialport.h"
 #include "ipbox.h"
 #include "serialportmanager.h"
+#include "serialrowsview.h"
 #include "serialtestpanel.h"
 #include "serverlink.h"
+#include "serverlinkview.h"
 #include "terminalbench.h"
+#include "terminalengine.h"
 #include "trayicon.h"
 #include "xp_progressbar.h"
 
@@ -58,8 +61,8 @@ struct LinkBench
     bool runToAnnouncement()
     {
         link.Cmd_NIC_Connect()->click();
-        link.Tmr_Net_Connect_Timer();
-        link.Tmr_Net_Connect_Timer();
+        link.engine().Tmr_Net_Connect_Timer();
+        link.engine().Tmr_Net_Connect_Timer();
         if (!server.waitForNewConnection(CONNECT_WAIT))
             return false;
         peer = server.nextPendingConnection();
@@ -67,14 +70,14 @@ struct LinkBench
                 [this] { return link.Winsock_Svr().state() == QAbstractSocket::ConnectedState; },
                 CONNECT_WAIT))
             return false;
-        link.Tmr_Net_Connect_Timer();
+        link.engine().Tmr_Net_Connect_Timer();
         return QTest::qWaitFor([this] { return peer->bytesAvailable() >= ANNOUNCE_BYTES; },
                                CONNECT_WAIT);
     }
 
     TerminalBench b;
-    ServerLink& link;
-    SerialPortManager& rows;
+    ServerLinkView& link;
+    SerialRowsView& rows;
     QTcpServer server;
     QTcpSocket* peer = nullptr;
     bool loaded = false;
@@ -169,7 +172,7 @@ void tst_ServerLink::sequencePingsConnectsAndAnnounces()
     l.link.Cmd_NIC_Connect()->click();
     const int lines = l.b.logLines().size();
 
-    l.link.Tmr_Net_Connect_Timer();
+    l.link.engine().Tmr_Net_Connect_Timer();
     QCOMPARE(l.link.Pro_Net_Connnect()->Value(), 1);
     QCOMPARE(l.b.pinger.calls().size(), 1);
     QCOMPARE(l.b.pinger.calls()[0].address, ADDRESS);
@@ -177,7 +180,7 @@ void tst_ServerLink::sequencePingsConnectsAndAnnounces()
     QCOMPARE(l.b.logLinesFrom(lines), QStringList{QStringLiteral("◆对方IP【127.0.0.1】正常！")});
     QVERIFY(!l.server.hasPendingConnections());
 
-    l.link.Tmr_Net_Connect_Timer();
+    l.link.engine().Tmr_Net_Connect_Timer();
     QCOMPARE(l.link.Pro_Net_Connnect()->Value(), 2);
     QCOMPARE(l.b.logLinesFrom(lines + 1), QStringList{QStringLiteral("◆尝试打开IP【127.0.0.1:") +
                                                       port + QStringLiteral("】端口……")});
@@ -188,15 +191,15 @@ void tst_ServerLink::sequencePingsConnectsAndAnnounces()
     QCOMPARE(l.link.Winsock_Svr().socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
     QCOMPARE(l.b.pinger.calls().size(), 1);
 
-    l.link.Tmr_Net_Connect_Timer();
+    l.link.engine().Tmr_Net_Connect_Timer();
     QTRY_COMPARE(peer->bytesAvailable(), ANNOUNCE_BYTES);
     QCOMPARE(peer->readAll(), QByteArray::fromHex("FA010103"));
     QCOMPARE(l.b.logLinesFrom(lines + 2), QStringList{QStringLiteral("←发送【FA010103】指令")});
     QVERIFY(!l.link.Tmr_Net_Connect().isActive());
     QVERIFY(l.link.Pro_Net_Connnect()->isHidden());
     QCOMPARE(l.link.Pro_Net_Connnect()->Value(), 0);
-    QVERIFY(l.rows.Tmr_Com_Round().isActive());
-    QCOMPARE(l.rows.Tmr_Com_Round().interval(), 5000);
+    QVERIFY(l.rows.engine().Tmr_Com_Round().isActive());
+    QCOMPARE(l.rows.engine().Tmr_Com_Round().interval(), 5000);
     QCOMPARE(l.link.Cmd_NIC_Connect()->text(), QStringLiteral("停止联接"));
     // Opening the ports is the serial-port timer's job.
     QVERIFY(l.b.ports.port(0)->openCalls().isEmpty());
@@ -211,8 +214,8 @@ void tst_ServerLink::failedPingStartsAgain()
     const int lines = l.b.logLines().size();
     const QString down = QStringLiteral("◆对方IP【127.0.0.1】无法联接，请服务器是否打开！");
 
-    l.link.Tmr_Net_Connect_Timer();
-    l.link.Tmr_Net_Connect_Timer();
+    l.link.engine().Tmr_Net_Connect_Timer();
+    l.link.engine().Tmr_Net_Connect_Timer();
     QCOMPARE(l.b.logLinesFrom(lines), QStringList({down, down}));
     QCOMPARE(l.b.pinger.calls().size(), 2);
     QCOMPARE(l.link.Pro_Net_Connnect()->Value(), 0);
@@ -222,7 +225,7 @@ void tst_ServerLink::failedPingStartsAgain()
 
     // Once the host answers, the sequence goes on from the ping.
     l.b.pinger.setDefaultAnswer(true);
-    l.link.Tmr_Net_Connect_Timer();
+    l.link.engine().Tmr_Net_Connect_Timer();
     QCOMPARE(l.link.Pro_Net_Connnect()->Value(), 1);
     QCOMPARE(l.b.logLines().last(), QStringLiteral("◆对方IP【127.0.0.1】正常！"));
 }
@@ -234,9 +237,9 @@ void tst_ServerLink::refusedConnectRestartsTheSequence()
     const QString port = QString::number(closedPort());
     l.link.Server_Port()->setText(port);
     l.link.Cmd_NIC_Connect()->click();
-    l.link.Tmr_Net_Connect_Timer();
+    l.link.engine().Tmr_Net_Connect_Timer();
     const int lines = l.b.logLines().size();
-    l.link.Tmr_Net_Connect_Timer();
+    l.link.engine().Tmr_Net_Connect_Timer();
 
     const QStringList expected = {
         QStringLiteral("◆尝试打开IP【127.0.0.1:") + port + QStringLiteral("】端口……"),
@@ -247,10 +250,10 @@ void tst_ServerLink::refusedConnectRestartsTheSequence()
     QVERIFY(!l.link.Pro_Net_Connnect()->isHidden());
     QVERIFY(l.link.Tmr_Net_Connect().isActive());
     QCOMPARE(l.b.w().tray().state(), 2);
-    QVERIFY(!l.rows.Tmr_Com_Round().isActive());
+    QVERIFY(!l.rows.engine().Tmr_Com_Round().isActive());
 
     // The next tick pings again.
-    l.link.Tmr_Net_Connect_Timer();
+    l.link.engine().Tmr_Net_Connect_Timer();
     QCOMPARE(l.link.Pro_Net_Connnect()->Value(), 1);
     QCOMPARE(l.b.pinger.calls().size(), 2);
 }
@@ -261,9 +264,9 @@ void tst_ServerLink::portThatCannotBeUsedRestartsTheSequence()
     QVERIFY(l.loaded);
     l.link.Server_Port()->setText(QStringLiteral("70000"));
     l.link.Cmd_NIC_Connect()->click();
-    l.link.Tmr_Net_Connect_Timer();
+    l.link.engine().Tmr_Net_Connect_Timer();
     const int lines = l.b.logLines().size();
-    l.link.Tmr_Net_Connect_Timer();
+    l.link.engine().Tmr_Net_Connect_Timer();
     QCOMPARE(l.b.logLinesFrom(lines),
              QStringList({QStringLiteral("◆尝试打开IP【127.0.0.1:70000】端口……"),
                           QStringLiteral("◆电脑无法打开IP【127.0.0.1:70000】端口，请检查设备！")}));
@@ -277,7 +280,7 @@ void tst_ServerLink::serverCloseRestartsTheSequence()
     LinkBench l;
     QVERIFY(l.loaded);
     QVERIFY(l.runToAnnouncement());
-    l.rows.Tmr_Com_Round_Timer();
+    l.rows.engine().Tmr_Com_Round_Timer();
     QVERIFY(l.rows.isMarkGreen(0));
     const int lines = l.b.logLines().size();
 
@@ -294,15 +297,15 @@ void tst_ServerLink::serverCloseRestartsTheSequence()
     QCOMPARE(l.b.w().tray().state(), 2);
     QVERIFY(l.rows.isMarkGreen(0));
     QVERIFY(l.b.ports.port(0)->isOpen());
-    QVERIFY(l.rows.Tmr_Com_Round().isActive());
+    QVERIFY(l.rows.engine().Tmr_Com_Round().isActive());
 
     // And the terminal comes back by itself with a new announcement.
-    l.link.Tmr_Net_Connect_Timer();
-    l.link.Tmr_Net_Connect_Timer();
+    l.link.engine().Tmr_Net_Connect_Timer();
+    l.link.engine().Tmr_Net_Connect_Timer();
     QVERIFY(l.server.waitForNewConnection(CONNECT_WAIT));
     QTcpSocket* again = l.server.nextPendingConnection();
     QTRY_COMPARE(l.link.Winsock_Svr().state(), QAbstractSocket::ConnectedState);
-    l.link.Tmr_Net_Connect_Timer();
+    l.link.engine().Tmr_Net_Connect_Timer();
     QTRY_COMPARE(again->bytesAvailable(), ANNOUNCE_BYTES);
     QCOMPARE(again->readAll(), QByteArray::fromHex("FA010102"));
 }
@@ -313,9 +316,9 @@ void tst_ServerLink::errorEventRestartsWithoutDisturbingATimer()
     QVERIFY(l.loaded);
     QVERIFY(l.runToAnnouncement());
     const int lines = l.b.logLines().size();
-    const int remaining = l.rows.Tmr_Com_Round().remainingTime();
+    const int remaining = l.rows.engine().Tmr_Com_Round().remainingTime();
 
-    l.link.Winsock_Svr_Error();
+    l.link.engine().Winsock_Svr_Error();
     QCOMPARE(l.b.logLinesFrom(lines),
              QStringList({serverLine(l, "】端口出错！"),
                           QStringLiteral("◆正在重新联接对方IP【127.0.0.1】……")}));
@@ -327,14 +330,14 @@ void tst_ServerLink::errorEventRestartsWithoutDisturbingATimer()
     // A second report while the sequence runs keeps its one-second rhythm.
     QTest::qWait(300);
     const int before = l.link.Tmr_Net_Connect().remainingTime();
-    l.link.Winsock_Svr_Error();
+    l.link.engine().Winsock_Svr_Error();
     QVERIFY(l.link.Tmr_Net_Connect().remainingTime() <= before);
-    QVERIFY(l.rows.Tmr_Com_Round().remainingTime() <= remaining);
+    QVERIFY(l.rows.engine().Tmr_Com_Round().remainingTime() <= remaining);
 
     // The connect step closes the old connection itself, which reports no close.
     const int afterErrors = l.b.logLines().size();
-    l.link.Tmr_Net_Connect_Timer();
-    l.link.Tmr_Net_Connect_Timer();
+    l.link.engine().Tmr_Net_Connect_Timer();
+    l.link.engine().Tmr_Net_Connect_Timer();
     QTRY_COMPARE(l.peer->state(), QAbstractSocket::UnconnectedState);
     QTRY_VERIFY(l.server.hasPendingConnections());
     QTRY_COMPARE(l.link.Winsock_Svr().state(), QAbstractSocket::ConnectedState);
@@ -349,7 +352,7 @@ void tst_ServerLink::switchingOffClosesEverythingQuietly()
     LinkBench l;
     QVERIFY(l.loaded);
     QVERIFY(l.runToAnnouncement());
-    l.rows.Tmr_Com_Round_Timer();
+    l.rows.engine().Tmr_Com_Round_Timer();
     QVERIFY(l.rows.isMarkGreen(0));
     QVERIFY(l.rows.isMarkGreen(1));
     const int lines = l.b.logLines().size();
@@ -360,7 +363,7 @@ void tst_ServerLink::switchingOffClosesEverythingQuietly()
     QVERIFY(!l.link.Tmr_Net_Connect().isActive());
     QVERIFY(l.link.Pro_Net_Connnect()->isHidden());
     QCOMPARE(l.link.Pro_Net_Connnect()->Value(), 0);
-    QVERIFY(!l.rows.Tmr_Com_Round().isActive());
+    QVERIFY(!l.rows.engine().Tmr_Com_Round().isActive());
     for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row) {
         QVERIFY(!l.b.ports.port(row)->isOpen());
         QVERIFY(l.b.ports.port(row)->closeCount() > 0);
@@ -445,7 +448,7 @@ void tst_ServerLink::arrivalsAreForwardedAsWholeCommands()
     LinkBench l;
     QVERIFY(l.loaded);
     QVERIFY(l.runToAnnouncement());
-    l.rows.Tmr_Com_Round_Timer();
+    l.rows.engine().Tmr_Com_Round_Timer();
     QVERIFY(l.b.ports.port(0)->isOpen());
     QVERIFY(l.b.ports.port(1)->isOpen());
     QVERIFY(!l.b.ports.port(2)->isOpen());
@@ -480,7 +483,7 @@ void tst_ServerLink::newConnectionDropsAKeptPiece()
     LinkBench l;
     QVERIFY(l.loaded);
     QVERIFY(l.runToAnnouncement());
-    l.rows.Tmr_Com_Round_Timer();
+    l.rows.engine().Tmr_Com_Round_Timer();
     const QString toUnit2 = QStringLiteral("FA0102") + ALL_OFF;
     l.peer->write(QByteArray::fromHex(toUnit2.left(12).toLatin1()));
     QVERIFY(l.peer->waitForBytesWritten(CONNECT_WAIT));
@@ -491,8 +494,8 @@ void tst_ServerLink::newConnectionDropsAKeptPiece()
     // The server goes away mid-frame; the new connection's frame stands on its own.
     l.peer->disconnectFromHost();
     QTRY_VERIFY(l.link.Tmr_Net_Connect().isActive());
-    l.link.Tmr_Net_Connect_Timer();
-    l.link.Tmr_Net_Connect_Timer();
+    l.link.engine().Tmr_Net_Connect_Timer();
+    l.link.engine().Tmr_Net_Connect_Timer();
     QVERIFY(l.server.waitForNewConnection(CONNECT_WAIT));
     QTcpSocket* again = l.server.nextPendingConnection();
     QTRY_COMPARE(l.link.Winsock_Svr().state(), QAbstractSocket::ConnectedState);

@@ -3,9 +3,12 @@
 #include "fakeserialport.h"
 #include "ipbox.h"
 #include "serialportmanager.h"
+#include "serialrowsview.h"
 #include "serialtestpanel.h"
 #include "serverlink.h"
+#include "serverlinkview.h"
 #include "terminalbench.h"
+#include "terminalengine.h"
 #include "xp_progressbar.h"
 #include "xpcontainer.h"
 
@@ -28,13 +31,13 @@ using Answer = MessageBoxes::Answer;
 namespace {
 const QString CLOSE_QUESTION = QStringLiteral("    是否关闭本系统？   ");
 
-bool rowShown(const SerialPortManager& m, int row)
+bool rowShown(const SerialRowsView& m, int row)
 {
     return !m.Comb_Com_Num(row)->isHidden() && !m.Comb_Com_Bps(row)->isHidden() &&
            !m.Opt_Com_Sel(row)->isHidden() && !m.Lab_Com_Sta(row)->isHidden();
 }
 
-bool rowHidden(const SerialPortManager& m, int row)
+bool rowHidden(const SerialRowsView& m, int row)
 {
     return m.Comb_Com_Num(row)->isHidden() && m.Comb_Com_Bps(row)->isHidden() &&
            m.Opt_Com_Sel(row)->isHidden() && m.Lab_Com_Sta(row)->isHidden();
@@ -137,7 +140,7 @@ void tst_TerminalWindow::panelsHoldTheirControlsWithoutOverlap()
     TerminalBench b;
     QVERIFY(b.load());
     const TerminalWindow& w = b.w();
-    const ServerLink& link = w.link();
+    const ServerLinkView& link = w.link();
     const XPContainer* network = panel(w, "XPContainer1");
     const XPContainer* server = panel(w, "XPContainer4");
 
@@ -197,7 +200,7 @@ void tst_TerminalWindow::startUpFillsTheWindowFromSaveIni()
     QVERIFY(b.load());
     const QDateTime after = QDateTime::currentDateTime();
     TerminalWindow& w = b.w();
-    const SerialPortManager& rows = w.rows();
+    const SerialRowsView& rows = w.rows();
 
     QCOMPARE(b.boxes.boxes().size(), 0);
     QVERIFY(!b.exits.exited());
@@ -234,14 +237,14 @@ void tst_TerminalWindow::startUpFillsTheWindowFromSaveIni()
     QVERIFY(w.link().Cmd_NIC_Connect()->isEnabled());
     QVERIFY(w.link().Pro_Net_Connnect()->isHidden());
     QVERIFY(!w.link().Tmr_Net_Connect().isActive());
-    QVERIFY(!rows.Tmr_Com_Round().isActive());
+    QVERIFY(!rows.engine().Tmr_Com_Round().isActive());
     QCOMPARE(w.link().Winsock_Svr().state(), QAbstractSocket::UnconnectedState);
     QVERIFY(w.testPanel().Frm_Com_Test()->isHidden());
 
     const QStringList lines = b.logLines();
     QCOMPARE(lines.size(), 2);
-    QVERIFY2(lines[0] == TerminalWindow::StartLine(before) ||
-                 lines[0] == TerminalWindow::StartLine(after),
+    QVERIFY2(lines[0] == TerminalEngine::StartLine(before) ||
+                 lines[0] == TerminalEngine::StartLine(after),
              qPrintable(lines[0]));
     QVERIFY(lines[0].startsWith(QStringLiteral("◆")));
     QVERIFY(lines[0].endsWith(QStringLiteral("==系统开始启动")));
@@ -337,12 +340,12 @@ void tst_TerminalWindow::closeAnsweredYesClosesAndEnds()
     QVERIFY(server.listen(QHostAddress::LocalHost));
     w.link().Server_Port()->setText(QString::number(server.serverPort()));
     w.link().Cmd_NIC_Connect()->click();
-    w.link().Tmr_Net_Connect_Timer();
-    w.link().Tmr_Net_Connect_Timer();
+    w.link().engine().Tmr_Net_Connect_Timer();
+    w.link().engine().Tmr_Net_Connect_Timer();
     QVERIFY(server.waitForNewConnection(5000));
     QTcpSocket* peer = server.nextPendingConnection();
     QTRY_COMPARE(w.link().Winsock_Svr().state(), QAbstractSocket::ConnectedState);
-    w.rows().Tmr_Com_Round_Timer();
+    w.rows().engine().Tmr_Com_Round_Timer();
     QVERIFY(b.ports.port(0)->isOpen());
     const int linesBefore = b.logLines().size();
 
