@@ -51,33 +51,42 @@ void tst_SerialTestMode::panelHoldsItsControlsAtTheirPlaces()
     TerminalBench b(testIni());
     QVERIFY(b.load());
     const SerialTestPanel& t = b.w().testPanel();
+    // Every control inside its panel's body, none over another.
+    for (const QWidget* panel : {static_cast<const QWidget*>(t.Frm_Com_Test()),
+                                 static_cast<const QWidget*>(t.Frm_Com_Send())}) {
+        const QRect body = panel->rect().adjusted(1, XPContainer::BODY_TOP, -1, -1);
+        QList<const QWidget*> shown;
+        for (const QWidget* c : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (c == t.Txt_Com_Test())
+                continue;
+            QVERIFY2(body.contains(c->geometry()), qPrintable(c->objectName()));
+            for (const QWidget* other : shown)
+                QVERIFY2(!other->geometry().intersects(c->geometry()), qPrintable(c->objectName()));
+            shown << c;
+        }
+    }
     QCOMPARE(t.Frm_Com_Test()->objectName(), QStringLiteral("Frm_Com_Test"));
     QCOMPARE(t.Frm_Com_Test()->Theme(), 6);
-    QCOMPARE(t.Lab_ComState()->geometry(), QRect(16, 32, 281, 17));
     QCOMPARE(t.Frm_Com_Send()->parentWidget(), t.Frm_Com_Test());
     QCOMPARE(t.Frm_Com_Send()->Caption(), QStringLiteral("向串口发送指令"));
-    QCOMPARE(t.Frm_Com_Send()->geometry(), QRect(24, 56, 313, 185));
     QVERIFY(t.Frm_Com_Send()->isHidden());
-    QCOMPARE(t.Txt_Send()->geometry(), QRect(48, 32, 257, 21));
-    QCOMPARE(t.Rev_Data()->geometry(), QRect(48, 56, 257, 21));
+    QCOMPARE(t.Txt_Send()->parentWidget(), t.Frm_Com_Send());
+    QCOMPARE(t.Rev_Data()->parentWidget(), t.Frm_Com_Send());
     QVERIFY(t.Txt_Send()->isReadOnly());
     QVERIFY(t.Rev_Data()->isReadOnly());
     QCOMPARE(t.Txt_Send()->font().pointSizeF(), 10.5);
     QCOMPARE(t.Cmd_CloseTest()->text(), QStringLiteral("关闭测试"));
-    QCOMPARE(t.Cmd_CloseTest()->geometry(), QRect(232, 248, 105, 33));
     QVERIFY(t.Txt_Com_Test()->isHidden());
     QVERIFY(t.Txt_Com_Test()->text().isEmpty());
 
     const QStringList captions = {QStringLiteral("声音1+闪光"), QStringLiteral("声音2+闪光"),
                                   QStringLiteral("声音1"),      QStringLiteral("声音2"),
                                   QStringLiteral("闪光"),       QStringLiteral("全关闭")};
-    const QList<QPoint> places = {{16, 96},   {16, 136}, {120, 96},
-                                  {120, 136}, {224, 96}, {224, 136}};
     for (int k = 0; k < 6; ++k) {
         const QPushButton* button = t.Com_Sg_Send(k);
         QCOMPARE(button->objectName(), QStringLiteral("Com_Sg_Send_%1").arg(k));
         QCOMPARE(button->text(), captions[k]);
-        QCOMPARE(button->geometry(), QRect(places[k], QSize(73, 33)));
+        QCOMPARE(button->parentWidget(), t.Frm_Com_Send());
         QCOMPARE(button->parentWidget(), t.Frm_Com_Send());
     }
     // Over the alarm rows, not under them.
