@@ -16,6 +16,11 @@ inline QString ApplicationTitle(Program program)
                                         : QStringLiteral("Quillon服务器");
 }
 
-constexpr int VERSION_MAJOR = 1;
-constexpr int VERSION_MINOR = 0;
-constexpr int VERSION_REVISION = 0;
+// From the project's version in CMake.
+constexpr int VERSION_MAJOR = QUILLON_VERSION_MAJOR;
+constexpr int VERSION_MINOR = QUILLON_VERSION_MINOR;
+constexpr int VERSION_REVISION = QUILLON_VERSION_PATCH;
+inline QString VersionText()
+{
+    return QStringLiteral(QUILLON_VERSION);
+}

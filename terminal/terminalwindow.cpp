@@ -63,10 +63,11 @@ QPushButton* makeButton(QWidget* window, const QString& name, const QString& cap
 } // namespace
 
 TerminalWindow::TerminalWindow(AdapterSource& adapters, TrayBackend* tray, SerialPortFactory& ports,
-                               Pinger& pinger, const QString& programDir, QWidget* parent)
+                               Pinger& pinger, const QString& programDir, const QString& configPath,
+                               QWidget* parent)
     : QWidget(parent),
       m_programDir(programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir),
-      m_engine(std::make_unique<TerminalEngine>(ports, pinger, m_programDir))
+      m_engine(std::make_unique<TerminalEngine>(ports, pinger, m_programDir, configPath))
 {
     setObjectName(QStringLiteral("frm_main"));
     SetupMainWindow(this, WINDOW_SIZE);

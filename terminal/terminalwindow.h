@@ -31,10 +31,11 @@ public:
     static constexpr int EXIT_REFUSED = 1; // a second copy, or no configuration file
 
     // The platform seams come in from outside; tray nullptr means the desktop's own tray.
-    // An empty programDir stands for the directory of the program file.
+    // An empty programDir stands for the directory of the program file; a configPath names
+    // another configuration file than "Save.ini" there.
     TerminalWindow(AdapterSource& adapters, TrayBackend* tray, SerialPortFactory& ports,
                    Pinger& pinger, const QString& programDir = QString(),
-                   QWidget* parent = nullptr);
+                   const QString& configPath = QString(), QWidget* parent = nullptr);
     ~TerminalWindow() override;
 
     // Start-up before the window is shown: false when the program has been ended.
