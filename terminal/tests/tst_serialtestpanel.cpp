@@ -32,7 +32,7 @@ SaveIni testIni()
 }
 } // namespace
 
-class tst_SerialTestMode : public QObject
+class tst_SerialTestPanel : public QObject
 {
     Q_OBJECT
 private slots:
@@ -46,7 +46,7 @@ private slots:
     void enteringAnotherRowKeepsTheTraffic();
 };
 
-void tst_SerialTestMode::panelHoldsItsControlsAtTheirPlaces()
+void tst_SerialTestPanel::panelHoldsItsControlsAtTheirPlaces()
 {
     TerminalBench b(testIni());
     QVERIFY(b.load());
@@ -96,7 +96,7 @@ void tst_SerialTestMode::panelHoldsItsControlsAtTheirPlaces()
     QVERIFY(stack.indexOf(t.Frm_Com_Test()) > stack.indexOf(rowsPanel));
 }
 
-void tst_SerialTestMode::enteringOpensThePortUnderTest()
+void tst_SerialTestPanel::enteringOpensThePortUnderTest()
 {
     TerminalBench b(testIni());
     QVERIFY(b.load());
@@ -119,7 +119,7 @@ void tst_SerialTestMode::enteringOpensThePortUnderTest()
     QCOMPARE(t.Txt_Com_Test()->text(), QStringLiteral("0"));
 }
 
-void tst_SerialTestMode::enteringWithAPortThatFails_data()
+void tst_SerialTestPanel::enteringWithAPortThatFails_data()
 {
     QTest::addColumn<OpenError>("failure");
     QTest::newRow("missing port") << OpenError::InvalidPort;
@@ -127,7 +127,7 @@ void tst_SerialTestMode::enteringWithAPortThatFails_data()
     QTest::newRow("device gone") << OpenError::DeviceNotOpen;
 }
 
-void tst_SerialTestMode::enteringWithAPortThatFails()
+void tst_SerialTestPanel::enteringWithAPortThatFails()
 {
     QFETCH(OpenError, failure);
     TerminalBench b(testIni());
@@ -151,7 +151,7 @@ void tst_SerialTestMode::enteringWithAPortThatFails()
     QCOMPARE(t.Txt_Com_Test()->text(), QStringLiteral("2"));
 }
 
-void tst_SerialTestMode::commandButtonsSendTheirFrames_data()
+void tst_SerialTestPanel::commandButtonsSendTheirFrames_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("frame");
@@ -163,7 +163,7 @@ void tst_SerialTestMode::commandButtonsSendTheirFrames_data()
     QTest::newRow("全关闭") << 5 << QStringLiteral("0110001A0001000FD8");
 }
 
-void tst_SerialTestMode::commandButtonsSendTheirFrames()
+void tst_SerialTestPanel::commandButtonsSendTheirFrames()
 {
     QFETCH(int, button);
     QFETCH(QString, frame);
@@ -183,7 +183,7 @@ void tst_SerialTestMode::commandButtonsSendTheirFrames()
         QVERIFY(b.ports.port(row)->writes().isEmpty());
 }
 
-void tst_SerialTestMode::closingClosesThePortAndShowsTheRows()
+void tst_SerialTestPanel::closingClosesThePortAndShowsTheRows()
 {
     TerminalBench b(testIni());
     QVERIFY(b.load());
@@ -204,7 +204,7 @@ void tst_SerialTestMode::closingClosesThePortAndShowsTheRows()
     QCOMPARE(t.Txt_Com_Test()->text(), QStringLiteral("0"));
 }
 
-void tst_SerialTestMode::enteringAnotherRowKeepsTheTraffic()
+void tst_SerialTestPanel::enteringAnotherRowKeepsTheTraffic()
 {
     TerminalBench b(testIni());
     QVERIFY(b.load());
@@ -225,5 +225,5 @@ void tst_SerialTestMode::enteringAnotherRowKeepsTheTraffic()
     QCOMPARE(t.Txt_Com_Test()->text(), QStringLiteral("2"));
 }
 
-QTEST_MAIN(tst_SerialTestMode)
-#include "tst_serialtestmode.moc"
+QTEST_MAIN(tst_SerialTestPanel)
+#include "tst_serialtestpanel.moc"
