@@ -78,6 +78,12 @@ inline const QString LOG_TEST_SEND = QStringLiteral("←向串口COM");
 inline const QString LOG_TEST_SEND_DATA = QStringLiteral("发送数据【");
 inline const QString LOG_TEST_CLOSED = QStringLiteral("◆串口测试模式已关闭");
 
+// The server address field's refusals.
+inline const QString FORMAT_ERROR = QStringLiteral("Ip 地址格式错误") + QStringLiteral("\r\n") +
+                                    QStringLiteral("正确的格式应该为: 255.255.255.255");
+inline const QString TYPE_MISMATCH = QStringLiteral("类型不匹配");
+inline const QString OVERFLOW_ERROR = QStringLiteral("溢出");
+
 // The alarm rows.
 inline const QString CHK_CAPTION_BEFORE = QStringLiteral("报警器");
 inline const QString CHK_CAPTION_AFTER = QStringLiteral("串口号");

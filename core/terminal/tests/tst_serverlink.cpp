@@ -562,8 +562,9 @@ void tst_ServerLink::floodIsReadInBoundedSteps()
 
 void tst_ServerLink::floodDoesNotPileUp()
 {
-    // A server in another process that sends 10 MB of frames as fast as the kernel takes them,
-    // so that nothing but the terminal decides how much of it waits in the terminal.
+    // A server in another process that sends 10 MB of frames as fast as the kernel takes them
+    // and then keeps the connection, so that nothing but the terminal decides how much of it
+    // waits in the terminal.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString floodPath = dir.filePath(QStringLiteral("flood.bin"));
@@ -581,7 +582,8 @@ void tst_ServerLink::floodDoesNotPileUp()
     const quint16 port = closedPort();
     QProcess sender;
     sender.start(QStringLiteral("socat"),
-                 {QStringLiteral("-u"), QStringLiteral("OPEN:") + floodPath,
+                 {QStringLiteral("-u"),
+                  QStringLiteral("OPEN:") + floodPath + QStringLiteral(",ignoreeof"),
                   QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port)});
     if (!sender.waitForStarted(CONNECT_WAIT))
         QSKIP("socat could not be started");
@@ -613,6 +615,7 @@ void tst_ServerLink::floodDoesNotPileUp()
     peak = qMax(peak, residentBytes());
     QVERIFY2(peak - start < RSS_GROWTH_LIMIT,
              qPrintable(QStringLiteral("grew by %1 bytes").arg(peak - start)));
+    sender.kill();
     sender.waitForFinished(CONNECT_WAIT);
 }
 
