@@ -45,13 +45,16 @@ private slots:
     void missingKeyIsLoggedAndAborted();
     void secondCopyEndsWithTwo();
     void sigtermEndsCleanly();
+    void connectSwitchesTheWindowOn();
 
 private:
     bool pingAllowed() const;
     bool startSocat();
     void writeConfig(const QByteArray& bytes);
     QByteArray configBytes(const QStringList& without = {}) const;
-    std::unique_ptr<QProcess> startTerminal(const QStringList& arguments);
+    // platform empty: no display and no platform plugin named.
+    std::unique_ptr<QProcess> startTerminal(const QStringList& arguments,
+                                            const QString& platform = QString());
     QTcpSocket* awaitAnnouncement();
     QByteArray readPeer(int bytes);
 
@@ -137,7 +140,8 @@ void tst_HeadlessTerminal::writeConfig(const QByteArray& bytes)
     file.write(bytes);
 }
 
-std::unique_ptr<QProcess> tst_HeadlessTerminal::startTerminal(const QStringList& arguments)
+std::unique_ptr<QProcess> tst_HeadlessTerminal::startTerminal(const QStringList& arguments,
+                                                              const QString& platform)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -145,6 +149,8 @@ std::unique_ptr<QProcess> tst_HeadlessTerminal::startTerminal(const QStringList&
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!platform.isEmpty())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::MergedChannels);
@@ -309,6 +315,22 @@ void tst_HeadlessTerminal::sigtermEndsCleanly()
     QVERIFY(instance.acquire());
     QSerialPort port(m_dir.filePath(QStringLiteral("COM2")));
     QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+}
+
+void tst_HeadlessTerminal::connectSwitchesTheWindowOn()
+{
+    if (!pingAllowed())
+        QSKIP("no ICMP socket can be opened here: the ping before connecting cannot work");
+    QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    writeConfig(configBytes());
+    // The window on the offscreen platform, switched on by the command line alone.
+    m_terminal = startTerminal({QStringLiteral("--connect"), QStringLiteral("--config"),
+                                m_dir.filePath(QStringLiteral("terminal.ini"))},
+                               QStringLiteral("offscreen"));
+    QTcpSocket* unit = awaitAnnouncement();
+    QVERIFY(unit);
+    QCOMPARE(unit->read(ANNOUNCE_BYTES), ANNOUNCE_UNIT_2);
+    QCOMPARE(m_terminal->state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(tst_HeadlessTerminal)
