@@ -17,3 +17,9 @@ inline QString ApplicationTitle(Program program)
     return program == Program::Terminal ? QStringLiteral("Quillon终端")
                                         : QStringLiteral("Quillon服务器");
 }
+
+// The version text, from the project's version in CMake.
+inline QString VersionText()
+{
+    return QString(QUILLON_VERSION);
+}

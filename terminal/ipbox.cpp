@@ -1,6 +1,7 @@
 #include "ipbox.h"
 
 #include "ipfield.h"
+#include "terminaltexts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -8,10 +9,7 @@
 #include <QStringList>
 
 namespace {
-const QString FORMAT_ERROR = QStringLiteral("Ip 地址格式错误") + QStringLiteral("\r\n") +
-                             QStringLiteral("正确的格式应该为: 255.255.255.255");
-const QString TYPE_MISMATCH = QStringLiteral("类型不匹配");
-const QString OVERFLOW_ERROR = QStringLiteral("溢出");
+using namespace TerminalTexts;
 const QString INITIAL_ADDRESS = QStringLiteral("0.0.0.0");
 const QString DOT = QStringLiteral(".");
 constexpr int MIN_DOTS = 3;

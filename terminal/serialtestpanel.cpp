@@ -1,10 +1,10 @@
 #include "serialtestpanel.h"
 
-#include "activitylog.h"
 #include "commandbuttons.h"
-#include "leadingnumber.h"
 #include "panelinstance.h"
 #include "serialportmanager.h"
+#include "serialrowsview.h"
+#include "serialtestmode.h"
 #include "songfont.h"
 #include "terminaltexts.h"
 #include "xpcontainer.h"
@@ -47,9 +47,9 @@ QLineEdit* trafficField(QWidget* panel, const QString& name, const QRect& geomet
 }
 } // namespace
 
-SerialTestPanel::SerialTestPanel(QWidget* window, const QRect& geometry, ActivityLog& log,
-                                 QObject* parent)
-    : QObject(parent), m_log(log)
+SerialTestPanel::SerialTestPanel(QWidget* window, const QRect& geometry, SerialTestMode& engine,
+                                 SerialPortManager& rows, QObject* parent)
+    : QObject(parent), m_engine(engine)
 {
     m_testPanel = MakePanel(window, PanelInstance::TerminalSerialTest, geometry);
     m_testPanel->hide();
@@ -69,73 +69,46 @@ SerialTestPanel::SerialTestPanel(QWidget* window, const QRect& geometry, Activit
     m_commands = MakeCommandButtons(m_sendPanel, COMMAND_X, COMMAND_Y, COMMAND_SIZE);
     for (int k = 0; k < ALARM_COMMAND_COUNT; ++k)
         connect(m_commands[size_t(k)], &QPushButton::clicked, this,
-                [this, k] { Com_Sg_Send_Click(k); });
+                [this, k] { m_engine.Com_Sg_Send_Click(k); });
 
     m_closeTest = new QPushButton(CLOSE_TEST_CAPTION, m_testPanel);
     m_closeTest->setObjectName(QStringLiteral("Cmd_CloseTest"));
     m_closeTest->setGeometry(CLOSE_TEST_RECT);
-    connect(m_closeTest, &QPushButton::clicked, this, &SerialTestPanel::Cmd_CloseTest_Click);
+    connect(m_closeTest, &QPushButton::clicked, &m_engine, &SerialTestMode::Cmd_CloseTest_Click);
 
     m_rowUnderTest = new QLineEdit(m_testPanel);
     m_rowUnderTest->setObjectName(QStringLiteral("Txt_Com_Test"));
     m_rowUnderTest->hide();
+
+    connect(&m_engine, &SerialTestMode::changed, this, &SerialTestPanel::showState);
+    connect(&rows, &SerialPortManager::sendTextChanged, m_txtSend, &QLineEdit::setText);
+    connect(&rows, &SerialPortManager::revDataChanged, m_revData, &QLineEdit::setText);
 }
 
-void SerialTestPanel::attach(SerialPortManager& rows)
+void SerialTestPanel::attach(SerialRowsView& rows)
 {
-    m_rows = &rows;
-    connect(&rows, &SerialPortManager::testRequested, this, &SerialTestPanel::Opt_Com_Sel_Click);
-}
-
-QString SerialTestPanel::portText(int row) const
-{
-    return m_rows->Comb_Com_Num(row)->currentText();
-}
-
-int SerialTestPanel::rowUnderTest() const
-{
-    return int(LeadingWholeNumber(m_rowUnderTest->text()));
+    m_rowsView = &rows;
+    connect(&rows, &SerialRowsView::testRequested, this, &SerialTestPanel::Opt_Com_Sel_Click);
 }
 
 void SerialTestPanel::Opt_Com_Sel_Click(int row)
 {
-    if (!m_rows || row < 0 || row >= SerialPortManager::ROW_COUNT)
-        return;
-    QCheckBox* box = m_rows->Opt_Com_Sel(row);
-    if (!box->isChecked())
-        return;
-    m_testPanel->show();
-    m_testPanel->raise();
-    m_log.AppendLogLine(LOG_TEST_ENTERED);
-    const QString port = portText(row);
-    m_log.AppendLogLine(LOG_TEST_OPENING + port + LOG_TEST_OPENING_TAIL);
-    box->setChecked(false);
-    const SerialPortManager::ErrorClass result = m_rows->Comm_Open(row);
-    const QString state =
-        TEST_PORT + port + (result == SerialPortManager::CLASS_OPEN ? TEST_OPENED : TEST_FAILED);
-    m_state->setText(state);
-    m_log.AppendLogLine(LOG_MARK + state);
-    m_sendPanel->setVisible(result == SerialPortManager::CLASS_OPEN);
-    m_rowUnderTest->setText(QString::number(row));
+    if (m_rowsView)
+        m_rowsView->Opt_Com_Sel(row)->setChecked(false);
+    m_engine.Opt_Com_Sel_Click(row);
 }
 
-void SerialTestPanel::Com_Sg_Send_Click(int button)
+void SerialTestPanel::showState()
 {
-    if (!m_rows || button < 0 || button >= ALARM_COMMAND_COUNT)
-        return;
-    m_txtSend->setText(AlarmCommands()[size_t(button)].storedText);
-    const int row = rowUnderTest();
-    if (row < 0 || row >= SerialPortManager::ROW_COUNT)
-        return;
-    m_log.AppendLogLine(LOG_TEST_SEND + portText(row) + LOG_TEST_SEND_DATA + m_txtSend->text() +
-                        BRACKET_CLOSE);
-    m_rows->Comm_Data_Send(row);
-}
-
-void SerialTestPanel::Cmd_CloseTest_Click()
-{
-    m_testPanel->hide();
-    if (m_rows)
-        m_rows->CloseRowPort(rowUnderTest());
-    m_log.AppendLogLine(LOG_TEST_CLOSED);
+    if (m_engine.isActive() && m_testPanel->isHidden()) {
+        m_testPanel->show();
+        m_testPanel->raise();
+    } else if (!m_engine.isActive()) {
+        m_testPanel->hide();
+    }
+    m_state->setText(m_engine.stateText());
+    // The send panel keeps what the last test showed until the next test decides.
+    if (!m_engine.stateText().isEmpty())
+        m_sendPanel->setVisible(m_engine.isSendShown());
+    m_rowUnderTest->setText(m_engine.rowUnderTestText());
 }

@@ -5,32 +5,29 @@
 #include <QObject>
 #include <array>
 
-class ActivityLog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRect;
 class QWidget;
 class SerialPortManager;
+class SerialRowsView;
+class SerialTestMode;
 class XPContainer;
 
-// The serial test mode: one alarm row's port opened by hand, the six alarm commands sent
-// straight to it, and the bytes that come back on any port shown.
+// The serial test mode's panel, mirroring the test mode engine: the port under test, the six
+// command buttons, the frame sent and the bytes that come back on any port.
 class SerialTestPanel : public QObject
 {
     Q_OBJECT
 public:
     // Builds the hidden panel Frm_Com_Test into window at geometry, over the alarm rows.
-    SerialTestPanel(QWidget* window, const QRect& geometry, ActivityLog& log,
-                    QObject* parent = nullptr);
+    SerialTestPanel(QWidget* window, const QRect& geometry, SerialTestMode& engine,
+                    SerialPortManager& rows, QObject* parent = nullptr);
 
-    // The rows whose test boxes start the mode and whose ports it opens and writes.
-    void attach(SerialPortManager& rows);
-
-    // Event handlers.
-    void Opt_Com_Sel_Click(int row);
-    void Com_Sg_Send_Click(int button);
-    void Cmd_CloseTest_Click();
+    // The rows' view whose test boxes start the mode.
+    void attach(SerialRowsView& rows);
+    SerialTestMode& engine() const { return m_engine; }
 
     XPContainer* Frm_Com_Test() const { return m_testPanel; }
     XPContainer* Frm_Com_Send() const { return m_sendPanel; }
@@ -42,11 +39,11 @@ public:
     QLineEdit* Txt_Com_Test() const { return m_rowUnderTest; }
 
 private:
-    int rowUnderTest() const;
-    QString portText(int row) const;
+    void Opt_Com_Sel_Click(int row);
+    void showState();
 
-    ActivityLog& m_log;
-    SerialPortManager* m_rows = nullptr;
+    SerialTestMode& m_engine;
+    SerialRowsView* m_rowsView = nullptr;
     XPContainer* m_testPanel = nullptr;
     XPContainer* m_sendPanel = nullptr;
     QLabel* m_state = nullptr;

@@ -4,27 +4,22 @@
 #include "adapterpanel.h"
 #include "appsetup.h"
 #include "ipbox.h"
-#include "leadingnumber.h"
 #include "messageboxes.h"
 #include "panelinstance.h"
 #include "processexit.h"
-#include "regionaldatetime.h"
-#include "serialportmanager.h"
+#include "serialrowsview.h"
 #include "serialtestpanel.h"
-#include "serverlink.h"
+#include "serverlinkview.h"
 #include "singleinstance.h"
 #include "songfont.h"
-#include "terminalconfig.h"
+#include "terminalengine.h"
 #include "terminaltexts.h"
 #include "trayicon.h"
 #include "xpcontainer.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -68,10 +63,11 @@ QPushButton* makeButton(QWidget* window, const QString& name, const QString& cap
 } // namespace
 
 TerminalWindow::TerminalWindow(AdapterSource& adapters, TrayBackend* tray, SerialPortFactory& ports,
-                               Pinger& pinger, const QString& programDir, QWidget* parent)
+                               Pinger& pinger, const QString& programDir, const QString& configPath,
+                               QWidget* parent)
     : QWidget(parent),
       m_programDir(programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir),
-      m_ini(m_programDir), m_portFactory(ports)
+      m_engine(std::make_unique<TerminalEngine>(ports, pinger, m_programDir, configPath))
 {
     setObjectName(QStringLiteral("frm_main"));
     SetupMainWindow(this, WINDOW_SIZE);
@@ -87,16 +83,19 @@ TerminalWindow::TerminalWindow(AdapterSource& adapters, TrayBackend* tray, Seria
     m_adapters = new AdapterPanel(Program::Terminal, *m_log, adapters, m_networkPanel);
     placeAdapterControls();
 
-    m_testPanel = std::make_unique<SerialTestPanel>(this, SERIAL_RECT, *m_log);
-    m_rows = std::make_unique<SerialPortManager>(m_serialPanel, m_testPanel->Txt_Send(),
-                                                 m_testPanel->Rev_Data(), *m_log);
+    connect(m_engine.get(), &TerminalEngine::logLine, this,
+            [this](const QString& line) { m_log->AppendLogLine(line); });
+
+    m_testPanel = std::make_unique<SerialTestPanel>(this, SERIAL_RECT, m_engine->testMode(),
+                                                    m_engine->rows());
+    m_rows = std::make_unique<SerialRowsView>(m_serialPanel, m_engine->rows());
     m_testPanel->attach(*m_rows);
 
     m_tray = new TrayIcon(Program::Terminal, this, tray);
     setWindowIcon(TrayIcon::windowIcon(Program::Terminal));
     TrayIcon::applyTaskbarPolicy(this, m_tray->available());
-    m_link = std::make_unique<ServerLink>(m_linkPanel, *m_rows, m_testPanel->Txt_Send(), *m_log,
-                                          pinger, *m_tray);
+    m_link = std::make_unique<ServerLinkView>(m_linkPanel, m_engine->link(), *m_tray);
+    connect(m_link.get(), &ServerLinkView::switchedOn, m_rows.get(), &SerialRowsView::setLocked);
     m_adapters->setMainActionButton(m_link->Cmd_NIC_Connect());
 
     m_developer = new QLabel(this);
@@ -112,7 +111,19 @@ TerminalWindow::TerminalWindow(AdapterSource& adapters, TrayBackend* tray, Seria
     m_link->setLockedWhileOn({m_adapters->Cmd_NIC_Fresh(), m_save});
 }
 
-TerminalWindow::~TerminalWindow() = default;
+// The views go before the engine they mirror; the engine's last close reports to no view.
+TerminalWindow::~TerminalWindow()
+{
+    m_engine->disconnect(this);
+    m_link.reset();
+    m_rows.reset();
+    m_testPanel.reset();
+}
+
+QString TerminalWindow::Strpath() const
+{
+    return m_engine->Strpath();
+}
 
 void TerminalWindow::placeAdapterControls()
 {
@@ -127,35 +138,19 @@ void TerminalWindow::placeAdapterControls()
     m_adapters->Cmd_NIC_Fresh()->setGeometry(REFRESH_RECT);
 }
 
-QString TerminalWindow::StartLine(const QDateTime& when)
-{
-    return START_BEFORE + RegionalDateTime(when) + START_AFTER;
-}
-
 bool TerminalWindow::Form_Load(SingleInstance& instance)
 {
-    if (!instance.acquire()) {
-        MessageBoxes::show(SECOND_COPY, SECOND_COPY_TITLE, MessageBoxes::Icon::Stop);
+    if (m_engine->Form_Load(instance) != TerminalEngine::LoadResult::Loaded) {
         ProcessExit::now(EXIT_REFUSED);
         return false;
     }
-    m_log->AppendLogLine(StartLine(QDateTime::currentDateTime()));
-
-    m_strpath = Pub_Ini::configPath(m_programDir);
-    if (!QFileInfo(m_strpath).isFile()) {
-        MessageBoxes::show(CONFIG_MISSING, CONFIG_MISSING_TITLE, MessageBoxes::Icon::Stop);
-        ProcessExit::now(EXIT_REFUSED);
-        return false;
-    }
-
-    const TerminalConfig config = TerminalConfig::read(m_ini, m_strpath);
+    const TerminalConfig& config = m_engine->config();
     setWindowTitle(config.Softname);
     m_developer->setText(config.Developer);
-    // A refused address leaves the field as it was: 0.0.0.0.
+    // A refused address leaves the field as it was: 0.0.0.0; the engine takes what it shows.
     m_link->Server_IP()->setAddress(config.Server_IP);
+    m_engine->link().setServerAddress(m_link->Server_IP()->Address());
     m_link->Server_Port()->setText(config.Server_Port);
-    m_rows->LoadRows(config.rows);
-    m_rows->CreatePorts(m_portFactory);
     m_adapters->ListAdapters(false);
     m_tray->AddTrayIcon();
     return true;
@@ -168,8 +163,7 @@ void TerminalWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    m_link->CloseSocket();
-    m_rows->CloseAllPorts();
+    m_engine->closeAll();
     m_tray->RemoveTrayIcon();
     event->accept();
     ProcessExit::now(EXIT_NORMAL);
@@ -182,26 +176,5 @@ void TerminalWindow::Cmd_Exit_Click()
 
 void TerminalWindow::Cmd_Save_Para_Click()
 {
-    if (MessageBoxes::show(SAVE_QUESTION, SYSTEM_TITLE, MessageBoxes::Icon::Question,
-                           MessageBoxes::Buttons::YesNo) != MessageBoxes::Answer::Yes)
-        return;
-    // Every write is tried; the operator hears once if any of them did not reach the file.
-    bool allStored = true;
-    const auto write = [this, &allStored](const QString& section, const QString& key,
-                                          const QString& value) {
-        if (!m_ini.Ini_Write(m_strpath, section, key, value))
-            allStored = false;
-    };
-    write(SECTION_SYSTEM, KEY_SERVER_IP, m_link->Server_IP()->Address());
-    write(SECTION_SYSTEM, KEY_SERVER_PORT,
-          DecimalText(LeadingNumber(m_link->Server_Port()->text())));
-    for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row) {
-        const QString section = TerminalConfig::comSection(row);
-        write(section, KEY_ENABLED,
-              m_rows->Chk_Com_Sel(row)->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-        write(section, KEY_COM_NUM, m_rows->Comb_Com_Num(row)->currentText());
-        write(section, KEY_COM_BPS, m_rows->Comb_Com_Bps(row)->currentText());
-    }
-    if (!allStored)
-        MessageBoxes::show(SAVE_FAILED, SAVE_FAILED_TITLE, MessageBoxes::Icon::Stop);
+    m_engine->Cmd_Save_Para_Click();
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "pubini.h"
-
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -14,16 +12,17 @@ class QDateTime;
 class QLabel;
 class QPushButton;
 class SerialPortFactory;
-class SerialPortManager;
+class SerialRowsView;
 class SerialTestPanel;
-class ServerLink;
+class ServerLinkView;
+class TerminalEngine;
 class SingleInstance;
 class TrayBackend;
 class TrayIcon;
 class XPContainer;
 
-// The terminal's main window frm_main: start-up from "Save.ini", the close request, the exit
-// and save buttons, and the panels of the adapters, the server link, the log and the alarm rows.
+// The terminal's main window frm_main, a view of the terminal engine: the close request, the
+// exit and save buttons, and the panels of the adapters, the server link, the log and the rows.
 class TerminalWindow : public QWidget
 {
     Q_OBJECT
@@ -32,10 +31,11 @@ public:
     static constexpr int EXIT_REFUSED = 1; // a second copy, or no configuration file
 
     // The platform seams come in from outside; tray nullptr means the desktop's own tray.
-    // An empty programDir stands for the directory of the program file.
+    // An empty programDir stands for the directory of the program file; a configPath names
+    // another configuration file than "Save.ini" there.
     TerminalWindow(AdapterSource& adapters, TrayBackend* tray, SerialPortFactory& ports,
                    Pinger& pinger, const QString& programDir = QString(),
-                   QWidget* parent = nullptr);
+                   const QString& configPath = QString(), QWidget* parent = nullptr);
     ~TerminalWindow() override;
 
     // Start-up before the window is shown: false when the program has been ended.
@@ -45,16 +45,14 @@ public:
     void Cmd_Save_Para_Click();
     void Cmd_Exit_Click();
 
-    // The first log line: "◆", the local short date, a blank, the long time, "==系统开始启动".
-    static QString StartLine(const QDateTime& when);
-
-    QString Strpath() const { return m_strpath; }
+    QString Strpath() const;
     QString programDir() const { return m_programDir; }
+    TerminalEngine& engine() const { return *m_engine; }
     ActivityLog& log() const { return *m_log; }
     AdapterPanel& adapters() const { return *m_adapters; }
-    SerialPortManager& rows() const { return *m_rows; }
+    SerialRowsView& rows() const { return *m_rows; }
     SerialTestPanel& testPanel() const { return *m_testPanel; }
-    ServerLink& link() const { return *m_link; }
+    ServerLinkView& link() const { return *m_link; }
     TrayIcon& tray() const { return *m_tray; }
     QLabel* Lab_Developer() const { return m_developer; }
     QPushButton* Cmd_Save_Para() const { return m_save; }
@@ -68,9 +66,7 @@ private:
     void placeAdapterControls();
 
     QString m_programDir;
-    Pub_Ini m_ini;
-    QString m_strpath;
-    SerialPortFactory& m_portFactory;
+    std::unique_ptr<TerminalEngine> m_engine;
     XPContainer* m_networkPanel = nullptr;
     XPContainer* m_linkPanel = nullptr;
     XPContainer* m_logPanel = nullptr;
@@ -80,9 +76,8 @@ private:
     QPushButton* m_exit = nullptr;
     AdapterPanel* m_adapters = nullptr;
     TrayIcon* m_tray = nullptr;
-    // Declared so that the parts that log go before the log, and the link before the rows.
     std::unique_ptr<ActivityLog> m_log;
     std::unique_ptr<SerialTestPanel> m_testPanel;
-    std::unique_ptr<SerialPortManager> m_rows;
-    std::unique_ptr<ServerLink> m_link;
+    std::unique_ptr<SerialRowsView> m_rows;
+    std::unique_ptr<ServerLinkView> m_link;
 };

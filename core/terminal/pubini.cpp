@@ -1,5 +1,6 @@
 #include "pubini.h"
 
+#include "logcategories.h"
 #include "messageboxes.h"
 #include "program.h"
 
@@ -183,6 +184,7 @@ QString Pub_Ini::Ini_Read(const QString& path, const QString& section, const QSt
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcTerminalConfig).noquote() << "cannot read" << path << file.errorString();
         MessageBoxes::show(NODE_NOT_FOUND, ApplicationTitle(Program::Terminal));
         return {};
     }
@@ -222,6 +224,8 @@ QString Pub_Ini::Ini_Read(const QString& path, const QString& section, const QSt
         }
         QString rest;
         while (!readLine(text, pos, &rest)) {
+            qCWarning(lcTerminalConfig).noquote()
+                << "key" << key << "of section" << section << "not found in" << path;
             // At the end of the file every retry fails the same way, until the operator aborts.
             const MessageBoxes::Answer answer =
                 MessageBoxes::show(KEY_NOT_FOUND, KEY_NOT_FOUND_TITLE, MessageBoxes::Icon::None,

@@ -88,6 +88,11 @@ qint64 QtSerialPortDevice::write(const QByteArray& bytes)
     return m_port.write(bytes);
 }
 
+bool QtSerialPortDevice::flush()
+{
+    return m_port.flush();
+}
+
 qint64 QtSerialPortDevice::bytesAvailable() const
 {
     return m_port.bytesAvailable();

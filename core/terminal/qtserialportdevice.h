@@ -26,6 +26,7 @@ public:
     void close() override;
     bool isOpen() const override;
     qint64 write(const QByteArray& bytes) override;
+    bool flush() override;
     qint64 bytesAvailable() const override;
     QByteArray readAll() override;
 

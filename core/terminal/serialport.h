@@ -43,6 +43,8 @@ public:
     virtual bool isOpen() const = 0;
     // Queues the bytes for the line; -1 when the port refuses them.
     virtual qint64 write(const QByteArray& bytes) = 0;
+    // Hands the queued bytes to the line now; false when nothing could be written.
+    virtual bool flush() = 0;
     virtual qint64 bytesAvailable() const = 0;
     // Every received byte not yet read; they leave the port's buffer.
     virtual QByteArray readAll() = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The terminal's own texts: captions, message boxes and the fixed parts of its log lines.
 namespace TerminalTexts {
@@ -76,5 +77,36 @@ inline const QString TEST_FAILED = QStringLiteral("打开失败，请尝试其�
 inline const QString LOG_TEST_SEND = QStringLiteral("←向串口COM");
 inline const QString LOG_TEST_SEND_DATA = QStringLiteral("发送数据【");
 inline const QString LOG_TEST_CLOSED = QStringLiteral("◆串口测试模式已关闭");
+
+// The server address field's refusals.
+inline const QString FORMAT_ERROR = QStringLiteral("Ip 地址格式错误") + QStringLiteral("\r\n") +
+                                    QStringLiteral("正确的格式应该为: 255.255.255.255");
+inline const QString TYPE_MISMATCH = QStringLiteral("类型不匹配");
+inline const QString OVERFLOW_ERROR = QStringLiteral("溢出");
+
+// The alarm rows.
+inline const QString CHK_CAPTION_BEFORE = QStringLiteral("报警器");
+inline const QString CHK_CAPTION_AFTER = QStringLiteral("串口号");
+inline const QString HEAD_PORT = QStringLiteral("串口号设置");
+inline const QString HEAD_RATE = QStringLiteral("波特率");
+inline const QString HEAD_STATE = QStringLiteral("状态");
+inline const QString HEAD_TEST = QStringLiteral("测试选择");
+inline const QString SETTINGS_SUFFIX = QStringLiteral(",n,8,1");
+inline const QString INFO_INVALID_PORT = QStringLiteral("无效的串口号，请选择其它的端口号！");
+inline const QString INFO_IN_USE = QStringLiteral("已被占用，请使用其它的端口号！");
+inline const QString INFO_DEVICE_NOT_OPEN = QStringLiteral("设备没有打开    ！");
+inline const QString INFO_OTHER = QStringLiteral("打开时其它错误！");
+inline const QString INFO_WORKING = QStringLiteral("通信正常！");
+inline const QString LOG_ROW_BEFORE = QStringLiteral("◆报警器");
+inline const QString LOG_PORT_BEFORE = QStringLiteral("串口号【COM");
+inline const QString LOG_PORT_AFTER = QStringLiteral("】");
+inline const QString LOG_OPENED = QStringLiteral("打开成功！");
+inline const QStringList PORT_ENTRIES = {
+    QStringLiteral("1"),  QStringLiteral("2"),  QStringLiteral("3"),  QStringLiteral("4"),
+    QStringLiteral("5"),  QStringLiteral("6"),  QStringLiteral("7"),  QStringLiteral("8"),
+    QStringLiteral("9"),  QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
+    QStringLiteral("13"), QStringLiteral("14"), QStringLiteral("15"), QStringLiteral("16")};
+inline const QStringList RATE_ENTRIES = {QStringLiteral("4800"), QStringLiteral("9600"),
+                                         QStringLiteral("38400")};
 
 } // namespace TerminalTexts

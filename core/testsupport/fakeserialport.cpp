@@ -41,6 +41,12 @@ qint64 FakeSerialPort::write(const QByteArray& bytes)
     return m_open ? bytes.size() : -1;
 }
 
+bool FakeSerialPort::flush()
+{
+    m_flushedWrites = int(m_writes.size());
+    return m_open;
+}
+
 QByteArray FakeSerialPort::readAll()
 {
     const QByteArray bytes = m_input;

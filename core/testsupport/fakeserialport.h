@@ -23,6 +23,7 @@ public:
     void close() override;
     bool isOpen() const override { return m_open; }
     qint64 write(const QByteArray& bytes) override;
+    bool flush() override;
     qint64 bytesAvailable() const override { return m_input.size(); }
     QByteArray readAll() override;
 
@@ -36,6 +37,8 @@ public:
     // Every write asked of the port, also those it refused because it was closed.
     const QList<QByteArray>& writes() const { return m_writes; }
     int closeCount() const { return m_closeCount; }
+    // How many of the writes had been flushed at the last flush.
+    int flushedWrites() const { return m_flushedWrites; }
 
 private:
     FakeSerialPortFactory* m_bench = nullptr;
@@ -45,4 +48,5 @@ private:
     QList<OpenCall> m_openCalls;
     QList<QByteArray> m_writes;
     int m_closeCount = 0;
+    int m_flushedWrites = 0;
 };

@@ -1,7 +1,10 @@
 #include "ipbox.h"
 #include "serialportmanager.h"
+#include "serialrowsview.h"
 #include "serverlink.h"
+#include "serverlinkview.h"
 #include "terminalbench.h"
+#include "terminalengine.h"
 
 #include <QCheckBox>
 #include <QComboBox>

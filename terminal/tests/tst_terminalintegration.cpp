@@ -6,9 +6,12 @@
 #include "qtserialportfactory.h"
 #include "scriptedmessageboxes.h"
 #include "serialportmanager.h"
+#include "serialrowsview.h"
 #include "serverlink.h"
+#include "serverlinkview.h"
 #include "singleinstance.h"
 #include "terminalbench.h"
+#include "terminalengine.h"
 #include "terminalwindow.h"
 
 #include <QElapsedTimer>
@@ -148,7 +151,7 @@ void tst_TerminalIntegration::commandsTravelFromServerToAlarmUnit()
     QVERIFY2(announcedAt >= EARLIEST_ANNOUNCEMENT, qPrintable(QString::number(announcedAt)));
     QVERIFY(window.log().text().contains(QStringLiteral("◆对方IP【127.0.0.1】正常！")));
 
-    SerialPortManager& rows = window.rows();
+    SerialRowsView& rows = window.rows();
     QTRY_VERIFY_WITH_TIMEOUT(rows.isMarkGreen(1), PORT_OPEN_TIMEOUT);
     QVERIFY(clock.elapsed() - announcedAt >= EARLIEST_PORT_OPEN);
     QVERIFY(window.log().text().contains(QStringLiteral("◆报警器2串口号【COM2】打开成功！")));

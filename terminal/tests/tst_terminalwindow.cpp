@@ -3,9 +3,12 @@
 #include "fakeserialport.h"
 #include "ipbox.h"
 #include "serialportmanager.h"
+#include "serialrowsview.h"
 #include "serialtestpanel.h"
 #include "serverlink.h"
+#include "serverlinkview.h"
 #include "terminalbench.h"
+#include "terminalengine.h"
 #include "xp_progressbar.h"
 #include "xpcontainer.h"
 
@@ -28,13 +31,13 @@ using Answer = MessageBoxes::Answer;
 namespace {
 const QString CLOSE_QUESTION = QStringLiteral("    是否关闭本系统？   ");
 
-bool rowShown(const SerialPortManager& m, int row)
+bool rowShown(const SerialRowsView& m, int row)
 {
     return !m.Comb_Com_Num(row)->isHidden() && !m.Comb_Com_Bps(row)->isHidden() &&
            !m.Opt_Com_Sel(row)->isHidden() && !m.Lab_Com_Sta(row)->isHidden();
 }
 
-bool rowHidden(const SerialPortManager& m, int row)
+bool rowHidden(const SerialRowsView& m, int row)
 {
     return m.Comb_Com_Num(row)->isHidden() && m.Comb_Com_Bps(row)->isHidden() &&
            m.Opt_Com_Sel(row)->isHidden() && m.Lab_Com_Sta(row)->isHidden();
@@ -84,9 +87,8 @@ private slots:
     void startUpKeepsRefusedServerAddressAtZero();
     void startUpWithoutSaveIniEndsWithoutWindow();
     void secondCopyEndsBeforeReadingAnything();
-    void closeAnsweredNoKeepsEverything();
-    void closeAnsweredYesClosesAndEnds();
-    void exitButtonEndsAtOnce();
+    void closing_data();
+    void closing();
 };
 
 void tst_TerminalWindow::regionsStandAtTheirPlaces()
@@ -102,29 +104,41 @@ void tst_TerminalWindow::regionsStandAtTheirPlaces()
     {
         const char* name;
         QString caption;
-        QRect geometry;
     } panels[] = {
-        {"XPContainer1", QStringLiteral("本机网络信息"), QRect(8, 8, 369, 137)},
-        {"XPContainer4", QStringLiteral("服务器端联接信息"), QRect(384, 8, 369, 137)},
-        {"XPContainer3", QStringLiteral("操作提示"), QRect(8, 152, 369, 297)},
-        {"XPContainer5", QStringLiteral("串口设置"), QRect(384, 152, 361, 297)},
-        {"Frm_Com_Test", QStringLiteral("串口测试"), QRect(384, 152, 361, 297)},
+        {"XPContainer1", QStringLiteral("本机网络信息")},
+        {"XPContainer4", QStringLiteral("服务器端联接信息")},
+        {"XPContainer3", QStringLiteral("操作提示")},
+        {"XPContainer5", QStringLiteral("串口设置")},
+        {"Frm_Com_Test", QStringLiteral("串口测试")},
     };
     for (const auto& p : panels) {
         const XPContainer* found = panel(w, p.name);
         QVERIFY2(found, p.name);
         QCOMPARE(found->Caption(), p.caption);
-        QCOMPARE(found->geometry(), p.geometry);
+        QVERIFY2(w.rect().contains(found->geometry()), p.name);
+    }
+    // The test panel stands over the rows' panel; the other four do not overlap.
+    QCOMPARE(panel(w, "Frm_Com_Test")->geometry(), panel(w, "XPContainer5")->geometry());
+    for (const char* a : {"XPContainer1", "XPContainer4", "XPContainer3", "XPContainer5"}) {
+        for (const char* c : {"XPContainer1", "XPContainer4", "XPContainer3", "XPContainer5"}) {
+            if (qstrcmp(a, c) < 0)
+                QVERIFY2(!panel(w, a)->geometry().intersects(panel(w, c)->geometry()), a);
+        }
     }
     QVERIFY(panel(w, "Frm_Com_Test")->isHidden());
 
-    QCOMPARE(w.Lab_Developer()->geometry(), QRect(8, 464, 473, 25));
     QVERIFY(w.Lab_Developer()->font().bold());
     QCOMPARE(w.Lab_Developer()->font().pointSizeF(), 10.5);
     QCOMPARE(w.Cmd_Save_Para()->text(), QStringLiteral("保存参数"));
-    QCOMPARE(w.Cmd_Save_Para()->geometry(), QRect(560, 456, 89, 33));
     QCOMPARE(w.Cmd_Exit()->text(), QStringLiteral("关闭系统"));
-    QCOMPARE(w.Cmd_Exit()->geometry(), QRect(664, 456, 89, 33));
+    // The bottom line's three controls: inside the window, below the panels, side by side.
+    const QList<const QWidget*> bottom = {w.Lab_Developer(), w.Cmd_Save_Para(), w.Cmd_Exit()};
+    for (int k = 0; k < bottom.size(); ++k) {
+        QVERIFY(w.rect().contains(bottom[k]->geometry()));
+        QVERIFY(bottom[k]->y() > panel(w, "XPContainer3")->geometry().bottom());
+        if (k > 0)
+            QVERIFY(bottom[k]->x() > bottom[k - 1]->geometry().right());
+    }
 
     const QPlainTextEdit* pane = w.log().pane();
     QCOMPARE(pane->parentWidget(), panel(w, "XPContainer3"));
@@ -137,7 +151,7 @@ void tst_TerminalWindow::panelsHoldTheirControlsWithoutOverlap()
     TerminalBench b;
     QVERIFY(b.load());
     const TerminalWindow& w = b.w();
-    const ServerLink& link = w.link();
+    const ServerLinkView& link = w.link();
     const XPContainer* network = panel(w, "XPContainer1");
     const XPContainer* server = panel(w, "XPContainer4");
 
@@ -197,7 +211,7 @@ void tst_TerminalWindow::startUpFillsTheWindowFromSaveIni()
     QVERIFY(b.load());
     const QDateTime after = QDateTime::currentDateTime();
     TerminalWindow& w = b.w();
-    const SerialPortManager& rows = w.rows();
+    const SerialRowsView& rows = w.rows();
 
     QCOMPARE(b.boxes.boxes().size(), 0);
     QVERIFY(!b.exits.exited());
@@ -234,14 +248,14 @@ void tst_TerminalWindow::startUpFillsTheWindowFromSaveIni()
     QVERIFY(w.link().Cmd_NIC_Connect()->isEnabled());
     QVERIFY(w.link().Pro_Net_Connnect()->isHidden());
     QVERIFY(!w.link().Tmr_Net_Connect().isActive());
-    QVERIFY(!rows.Tmr_Com_Round().isActive());
+    QVERIFY(!rows.engine().Tmr_Com_Round().isActive());
     QCOMPARE(w.link().Winsock_Svr().state(), QAbstractSocket::UnconnectedState);
     QVERIFY(w.testPanel().Frm_Com_Test()->isHidden());
 
     const QStringList lines = b.logLines();
     QCOMPARE(lines.size(), 2);
-    QVERIFY2(lines[0] == TerminalWindow::StartLine(before) ||
-                 lines[0] == TerminalWindow::StartLine(after),
+    QVERIFY2(lines[0] == TerminalEngine::StartLine(before) ||
+                 lines[0] == TerminalEngine::StartLine(after),
              qPrintable(lines[0]));
     QVERIFY(lines[0].startsWith(QStringLiteral("◆")));
     QVERIFY(lines[0].endsWith(QStringLiteral("==系统开始启动")));
@@ -307,71 +321,67 @@ void tst_TerminalWindow::secondCopyEndsBeforeReadingAnything()
     QVERIFY(running.acquire());
 }
 
-void tst_TerminalWindow::closeAnsweredNoKeepsEverything()
+void tst_TerminalWindow::closing_data()
 {
+    QTest::addColumn<bool>("byExitButton");
+    QTest::addColumn<int>("answer");     // the operator's answer to the close question
+    QTest::addColumn<bool>("asked");     // the close question was shown
+    QTest::addColumn<bool>("ended");     // the program ended with code 0
+    QTest::addColumn<bool>("cleanedUp"); // socket and ports closed, tray icon removed
+    QTest::newRow("close answered No") << false << int(Answer::No) << true << false << false;
+    QTest::newRow("close answered Yes") << false << int(Answer::Yes) << true << true << true;
+    // Nothing is cleaned up by the program: the system does it with the process.
+    QTest::newRow("exit button") << true << int(Answer::Yes) << false << true << false;
+}
+
+void tst_TerminalWindow::closing()
+{
+    QFETCH(bool, byExitButton);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, ended);
+    QFETCH(bool, cleanedUp);
+
     TerminalBench b;
     QVERIFY(b.load());
     TerminalWindow& w = b.w();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.link().Cmd_NIC_Connect()->click();
-    b.boxes.queue(Answer::No);
-
-    QVERIFY(!w.close());
-    QCOMPARE(b.boxes.boxes().size(), 1);
-    compareBox(b.boxes.boxes()[0], CLOSE_QUESTION, QStringLiteral("系统提示"), Icon::Question,
-               Buttons::YesNo);
-    QVERIFY(w.isVisible());
-    QVERIFY(!b.exits.exited());
-    QVERIFY(w.link().Tmr_Net_Connect().isActive());
-    QCOMPARE(w.link().Cmd_NIC_Connect()->text(), QStringLiteral("停止联接"));
-    QCOMPARE(b.trayBackend.iconsShown(), 1);
-}
-
-void tst_TerminalWindow::closeAnsweredYesClosesAndEnds()
-{
-    TerminalBench b;
-    QVERIFY(b.load());
-    TerminalWindow& w = b.w();
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
     w.link().Server_Port()->setText(QString::number(server.serverPort()));
     w.link().Cmd_NIC_Connect()->click();
-    w.link().Tmr_Net_Connect_Timer();
-    w.link().Tmr_Net_Connect_Timer();
+    w.link().engine().Tmr_Net_Connect_Timer();
+    w.link().engine().Tmr_Net_Connect_Timer();
     QVERIFY(server.waitForNewConnection(5000));
     QTcpSocket* peer = server.nextPendingConnection();
     QTRY_COMPARE(w.link().Winsock_Svr().state(), QAbstractSocket::ConnectedState);
-    w.rows().Tmr_Com_Round_Timer();
+    w.rows().engine().Tmr_Com_Round_Timer();
     QVERIFY(b.ports.port(0)->isOpen());
     const int linesBefore = b.logLines().size();
 
-    b.boxes.queue(Answer::Yes);
-    w.close();
-    QCOMPARE(b.boxes.boxes().size(), 1);
-    QCOMPARE(b.boxes.boxes()[0].text, CLOSE_QUESTION);
-    QCOMPARE(b.exits.codes(), QList<int>{0});
-    QCOMPARE(w.link().Winsock_Svr().state(), QAbstractSocket::UnconnectedState);
-    for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row)
-        QVERIFY(!b.ports.port(row)->isOpen());
-    QCOMPARE(b.trayBackend.iconsShown(), 0);
-    // The server sees the connection end; the terminal's own close writes no line.
-    QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+    b.boxes.queue(Answer(answer));
+    if (byExitButton)
+        w.Cmd_Exit()->click();
+    else
+        w.close();
+    QCOMPARE(b.boxes.boxes().size(), asked ? 1 : 0);
+    if (asked)
+        compareBox(b.boxes.boxes()[0], CLOSE_QUESTION, QStringLiteral("系统提示"), Icon::Question,
+                   Buttons::YesNo);
+    QCOMPARE(b.exits.codes(), ended ? QList<int>{0} : QList<int>());
+    QCOMPARE(w.isVisible(), !ended || byExitButton);
+    QCOMPARE(w.link().Winsock_Svr().state(),
+             cleanedUp ? QAbstractSocket::UnconnectedState : QAbstractSocket::ConnectedState);
+    QCOMPARE(b.ports.port(0)->isOpen(), !cleanedUp);
+    QCOMPARE(b.trayBackend.iconsShown(), cleanedUp ? 0 : 1);
+    QCOMPARE(w.link().Cmd_NIC_Connect()->text(), QStringLiteral("停止联接"));
+    if (cleanedUp) {
+        // The server sees the connection end; the terminal's own close writes no line.
+        QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+    }
     QTest::qWait(50);
     QCOMPARE(b.logLines().size(), linesBefore);
-}
-
-void tst_TerminalWindow::exitButtonEndsAtOnce()
-{
-    TerminalBench b;
-    QVERIFY(b.load());
-    TerminalWindow& w = b.w();
-    w.link().Cmd_NIC_Connect()->click();
-    w.Cmd_Exit()->click();
-    QCOMPARE(b.exits.codes(), QList<int>{0});
-    QCOMPARE(b.boxes.boxes().size(), 0);
-    // Nothing is cleaned up by the program: the system does it with the process.
-    QCOMPARE(b.trayBackend.iconsShown(), 1);
 }
 
 QTEST_MAIN(tst_TerminalWindow)

@@ -3,44 +3,31 @@
 #include "commandframer.h"
 
 #include <QAbstractSocket>
-#include <QList>
 #include <QObject>
-#include <QPointer>
+#include <QString>
 #include <QTcpSocket>
 #include <QTimer>
 
-class ActivityLog;
 class Pinger;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QWidget;
 class SerialPortManager;
-class TrayIcon;
-class Xp_ProgressBar;
-class ipBox;
 
 // The terminal's link to the server: the connect switch, the connection sequence that pings,
 // connects and announces, reconnection after an error or close, and the forwarding of every
-// received command to the serial port of the unit it names.
+// received command to the serial port of the unit it names. Its view only mirrors it.
 class ServerLink : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int NET_CONNECT_INTERVAL = 1000; // milliseconds between sequence steps
-    static constexpr int STEP_COUNTER_MAX = 5;        // Max of the progress bar
+    static constexpr int STEP_COUNTER_MAX = 5;        // the step counter's highest value
     static constexpr int STEP_PING = 1;
     static constexpr int STEP_CONNECT = 2;
     static constexpr int STEP_ANNOUNCE = 3;
+    static constexpr qint64 READ_CHUNK = 4096;       // bytes read from the socket per event
+    static constexpr qint64 READ_BUFFER = 64 * 1024; // bytes the socket holds before TCP waits
 
-    // Builds the server address, port, connect button and progress bar into panel
-    // ("服务器端联接信息"). txtSend is the serial test panel's send field.
-    ServerLink(QWidget* panel, SerialPortManager& rows, QLineEdit* txtSend, ActivityLog& log,
-               Pinger& pinger, TrayIcon& tray, QObject* parent = nullptr);
+    ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent = nullptr);
     ~ServerLink() override;
-
-    // Controls that stay locked while the link is on: the adapter refresh and the save button.
-    void setLockedWhileOn(const QList<QWidget*>& controls);
 
     // Event handlers.
     void Cmd_NIC_Connect_Click();
@@ -54,14 +41,27 @@ public:
     // The program's own close of the socket: no close event follows.
     void CloseSocket();
 
-    ipBox* Server_IP() const { return m_serverIp; }
-    QLineEdit* Server_Port() const { return m_serverPort; }
-    QPushButton* Cmd_NIC_Connect() const { return m_connect; }
-    Xp_ProgressBar* Pro_Net_Connnect() const { return m_progress; }
-    QLabel* serverIpLabel() const { return m_serverIpLabel; }
-    QLabel* serverPortLabel() const { return m_serverPortLabel; }
+    // The server's address (dotted quad) and port text, as the operator set them.
+    void setServerAddress(const QString& address);
+    void setServerPort(const QString& portText);
+    QString serverAddress() const { return m_address; }
+    QString serverPort() const { return m_portText; }
+
+    // The link is switched on (the switch reads "停止联接").
+    bool isOn() const { return m_on; }
+    // The connection sequence's step, 0 to STEP_COUNTER_MAX, and whether it is shown.
+    int step() const { return m_step; }
+    bool isStepShown() const { return m_stepShown; }
+
     const QTimer& Tmr_Net_Connect() const { return m_netConnect; }
     QTcpSocket& Winsock_Svr() { return m_socket; }
+
+signals:
+    // The switch, the step or its visibility changed.
+    void changed();
+    void logLine(const QString& line);
+    // A forwarded command's payload, as the test panel's send field shows it.
+    void payloadForwarded(const QString& payload);
 
 private:
     void switchOn();
@@ -70,10 +70,9 @@ private:
     void connectToServer();
     void announce();
     void restartSequence(const QString& firstLine);
-    void forward(const QString& command);
-    void setLockedControlsEnabled(bool enabled);
-    QString address() const;
-    QString portText() const;
+    void forward(const QStringList& commands);
+    void setStep(int step, bool shown);
+    void log(const QString& line);
     QString addressAndPort() const;
 
     // Qt's socket signals, sorted into the error and close events the link knows.
@@ -82,17 +81,13 @@ private:
     void socketConnected();
 
     SerialPortManager& m_rows;
-    QLineEdit* m_txtSend = nullptr;
-    ActivityLog& m_log;
     Pinger& m_pinger;
-    TrayIcon& m_tray;
-    QLabel* m_serverIpLabel = nullptr;
-    ipBox* m_serverIp = nullptr;
-    QLabel* m_serverPortLabel = nullptr;
-    QLineEdit* m_serverPort = nullptr;
-    QPushButton* m_connect = nullptr;
-    Xp_ProgressBar* m_progress = nullptr;
-    QList<QPointer<QWidget>> m_lockedWhileOn;
+    QString m_address = QStringLiteral("0.0.0.0");
+    QString m_portText;
+    bool m_on = false;
+    int m_step = 0;
+    bool m_stepShown = false;
+    bool m_readPending = false;
     QTimer m_netConnect;
     QTcpSocket m_socket;
     CommandFramer m_framer;

@@ -1,19 +1,14 @@
-#include "activitylog.h"
 #include "qtserialportdevice.h"
 #include "qtserialportfactory.h"
 #include "serialportmanager.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QProcess>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWidget>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -49,27 +44,23 @@ long cpuMilliseconds()
 // The manager's rows on real ports whose COMn links live in the given program directory.
 struct Rows
 {
-    explicit Rows(const QString& directory) : factory(directory) { manager.CreatePorts(factory); }
+    explicit Rows(const QString& directory) : factory(directory)
+    {
+        manager.CreatePorts(factory);
+        QObject::connect(&manager, &SerialPortManager::logLine,
+                         [this](const QString& line) { lines.append(line); });
+    }
     void useRow(int row, const QString& port, const QString& rate = QStringLiteral("9600"))
     {
-        if (!manager.Chk_Com_Sel(row)->isChecked())
-            manager.Chk_Com_Sel(row)->click();
-        manager.Comb_Com_Num(row)->setEditText(port);
-        manager.Comb_Com_Bps(row)->setEditText(rate);
+        manager.Chk_Com_Sel_Click(row, true);
+        manager.setPortText(row, port);
+        manager.setRateText(row, rate);
     }
-    QString lastLogLine() const
-    {
-        const QStringList lines = log.text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        return lines.isEmpty() ? QString() : lines.last();
-    }
+    QString lastLogLine() const { return lines.isEmpty() ? QString() : lines.last(); }
 
-    QWidget window;
-    QWidget panel{&window};
-    QLineEdit txtSend{&window};
-    QLineEdit revData{&window};
-    ActivityLog log{&window, ActivityLog::TERMINAL_LIMIT};
     QtSerialPortFactory factory;
-    SerialPortManager manager{&panel, &txtSend, &revData, log};
+    SerialPortManager manager;
+    QStringList lines;
 };
 } // namespace
 
@@ -257,19 +248,20 @@ void tst_QtSerialPortDevice::carriesFramesBothWays()
     rows.useRow(0, QStringLiteral("3"));
     QCOMPARE(rows.manager.Comm_Open(0), SerialPortManager::CLASS_OPEN);
 
-    rows.txtSend.setText(QStringLiteral("0110001A0001000FD8"));
+    rows.manager.setSendText(QStringLiteral("0110001A0001000FD8"));
     rows.manager.Comm_Data_Send(0);
     QCOMPARE(readPeer(ALL_OFF.size()), ALL_OFF);
 
     m_peer->write(QByteArray::fromHex("010AFF"));
-    QTRY_COMPARE_WITH_TIMEOUT(rows.revData.text(), QStringLiteral("010AFF"), ARRIVAL_TIMEOUT);
+    QTRY_COMPARE_WITH_TIMEOUT(rows.manager.revData(), QStringLiteral("010AFF"), ARRIVAL_TIMEOUT);
     // A lone byte waits until the next one comes.
     m_peer->write(QByteArray::fromHex("7E"));
     QVERIFY(m_peer->waitForBytesWritten(ARRIVAL_TIMEOUT));
     QTest::qWait(QUIET_WAIT);
-    QCOMPARE(rows.revData.text(), QStringLiteral("010AFF"));
+    QCOMPARE(rows.manager.revData(), QStringLiteral("010AFF"));
     m_peer->write(QByteArray::fromHex("10"));
-    QTRY_COMPARE_WITH_TIMEOUT(rows.revData.text(), QStringLiteral("010AFF7E10"), ARRIVAL_TIMEOUT);
+    QTRY_COMPARE_WITH_TIMEOUT(rows.manager.revData(), QStringLiteral("010AFF7E10"),
+                              ARRIVAL_TIMEOUT);
 }
 
 void tst_QtSerialPortDevice::portHeldElsewhereIsInUse()
@@ -325,7 +317,7 @@ void tst_QtSerialPortDevice::peerGoneClosesWithoutSpinningAndReopens()
     QCOMPARE(rows.lastLogLine(), QStringLiteral("◆报警器1串口号【COM3】打开成功！"));
     QVERIFY(rows.manager.isMarkGreen(0));
 
-    rows.txtSend.setText(QString::fromLatin1(ALL_OFF.toHex()));
+    rows.manager.setSendText(QString::fromLatin1(ALL_OFF.toHex()));
     rows.manager.Comm_Data_Send(0);
     QCOMPARE(readPeer(ALL_OFF.size()), ALL_OFF);
 }
@@ -354,7 +346,7 @@ void tst_QtSerialPortDevice::vanishedLinkMeansUnitAbsent()
     for (int round = 1; round <= 2; ++round) {
         rows.manager.Tmr_Com_Round_Timer();
         QCOMPARE(rows.lastLogLine(), absent);
-        QCOMPARE(rows.log.text().count(absent), round);
+        QCOMPARE(rows.lines.count(absent), round);
         QVERIFY(!rows.manager.isMarkGreen(0));
         QVERIFY(!device->isOpen());
         QCOMPARE(device->portName(), com1);
@@ -367,8 +359,7 @@ void tst_QtSerialPortDevice::vanishedLinkMeansUnitAbsent()
     rows.manager.Tmr_Com_Round_Timer();
     QCOMPARE(rows.lastLogLine(), QStringLiteral("◆报警器1串口号【COM1】打开成功！"));
     QVERIFY(rows.manager.isMarkGreen(0));
-    rows.txtSend.setText(QString::fromLatin1(ALL_OFF.toHex()));
-    rows.manager.Comm_Data_Send(0);
+    QVERIFY(rows.manager.Comm_Data_Send(0, QString::fromLatin1(ALL_OFF.toHex())));
     QCOMPARE(readPeer(ALL_OFF.size()), ALL_OFF);
 
     // A port that never had a link keeps to the system port.
@@ -377,5 +368,5 @@ void tst_QtSerialPortDevice::vanishedLinkMeansUnitAbsent()
     QCOMPARE(unlinked.portName(), QStringLiteral("ttyS249")); // Qt leaves /dev/ out
 }
 
-QTEST_MAIN(tst_QtSerialPortDevice)
+QTEST_GUILESS_MAIN(tst_QtSerialPortDevice)
 #include "tst_qtserialportdevice.moc"

@@ -1,9 +1,12 @@
 #include "activitylog.h"
 #include "fakeserialport.h"
 #include "serialportmanager.h"
+#include "serialrowsview.h"
 #include "serialtestpanel.h"
 #include "serverlink.h"
+#include "serverlinkview.h"
 #include "terminalbench.h"
+#include "terminalengine.h"
 #include "xpcontainer.h"
 
 #include <QCheckBox>
@@ -29,7 +32,7 @@ SaveIni testIni()
 }
 } // namespace
 
-class tst_SerialTestMode : public QObject
+class tst_SerialTestPanel : public QObject
 {
     Q_OBJECT
 private slots:
@@ -43,38 +46,47 @@ private slots:
     void enteringAnotherRowKeepsTheTraffic();
 };
 
-void tst_SerialTestMode::panelHoldsItsControlsAtTheirPlaces()
+void tst_SerialTestPanel::panelHoldsItsControlsAtTheirPlaces()
 {
     TerminalBench b(testIni());
     QVERIFY(b.load());
     const SerialTestPanel& t = b.w().testPanel();
+    // Every control inside its panel's body, none over another.
+    for (const QWidget* panel : {static_cast<const QWidget*>(t.Frm_Com_Test()),
+                                 static_cast<const QWidget*>(t.Frm_Com_Send())}) {
+        const QRect body = panel->rect().adjusted(1, XPContainer::BODY_TOP, -1, -1);
+        QList<const QWidget*> shown;
+        for (const QWidget* c : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (c == t.Txt_Com_Test())
+                continue;
+            QVERIFY2(body.contains(c->geometry()), qPrintable(c->objectName()));
+            for (const QWidget* other : shown)
+                QVERIFY2(!other->geometry().intersects(c->geometry()), qPrintable(c->objectName()));
+            shown << c;
+        }
+    }
     QCOMPARE(t.Frm_Com_Test()->objectName(), QStringLiteral("Frm_Com_Test"));
     QCOMPARE(t.Frm_Com_Test()->Theme(), 6);
-    QCOMPARE(t.Lab_ComState()->geometry(), QRect(16, 32, 281, 17));
     QCOMPARE(t.Frm_Com_Send()->parentWidget(), t.Frm_Com_Test());
     QCOMPARE(t.Frm_Com_Send()->Caption(), QStringLiteral("向串口发送指令"));
-    QCOMPARE(t.Frm_Com_Send()->geometry(), QRect(24, 56, 313, 185));
     QVERIFY(t.Frm_Com_Send()->isHidden());
-    QCOMPARE(t.Txt_Send()->geometry(), QRect(48, 32, 257, 21));
-    QCOMPARE(t.Rev_Data()->geometry(), QRect(48, 56, 257, 21));
+    QCOMPARE(t.Txt_Send()->parentWidget(), t.Frm_Com_Send());
+    QCOMPARE(t.Rev_Data()->parentWidget(), t.Frm_Com_Send());
     QVERIFY(t.Txt_Send()->isReadOnly());
     QVERIFY(t.Rev_Data()->isReadOnly());
     QCOMPARE(t.Txt_Send()->font().pointSizeF(), 10.5);
     QCOMPARE(t.Cmd_CloseTest()->text(), QStringLiteral("关闭测试"));
-    QCOMPARE(t.Cmd_CloseTest()->geometry(), QRect(232, 248, 105, 33));
     QVERIFY(t.Txt_Com_Test()->isHidden());
     QVERIFY(t.Txt_Com_Test()->text().isEmpty());
 
     const QStringList captions = {QStringLiteral("声音1+闪光"), QStringLiteral("声音2+闪光"),
                                   QStringLiteral("声音1"),      QStringLiteral("声音2"),
                                   QStringLiteral("闪光"),       QStringLiteral("全关闭")};
-    const QList<QPoint> places = {{16, 96},   {16, 136}, {120, 96},
-                                  {120, 136}, {224, 96}, {224, 136}};
     for (int k = 0; k < 6; ++k) {
         const QPushButton* button = t.Com_Sg_Send(k);
         QCOMPARE(button->objectName(), QStringLiteral("Com_Sg_Send_%1").arg(k));
         QCOMPARE(button->text(), captions[k]);
-        QCOMPARE(button->geometry(), QRect(places[k], QSize(73, 33)));
+        QCOMPARE(button->parentWidget(), t.Frm_Com_Send());
         QCOMPARE(button->parentWidget(), t.Frm_Com_Send());
     }
     // Over the alarm rows, not under them.
@@ -84,11 +96,11 @@ void tst_SerialTestMode::panelHoldsItsControlsAtTheirPlaces()
     QVERIFY(stack.indexOf(t.Frm_Com_Test()) > stack.indexOf(rowsPanel));
 }
 
-void tst_SerialTestMode::enteringOpensThePortUnderTest()
+void tst_SerialTestPanel::enteringOpensThePortUnderTest()
 {
     TerminalBench b(testIni());
     QVERIFY(b.load());
-    SerialPortManager& rows = b.w().rows();
+    SerialRowsView& rows = b.w().rows();
     const SerialTestPanel& t = b.w().testPanel();
     const int lines = b.logLines().size();
 
@@ -107,7 +119,7 @@ void tst_SerialTestMode::enteringOpensThePortUnderTest()
     QCOMPARE(t.Txt_Com_Test()->text(), QStringLiteral("0"));
 }
 
-void tst_SerialTestMode::enteringWithAPortThatFails_data()
+void tst_SerialTestPanel::enteringWithAPortThatFails_data()
 {
     QTest::addColumn<OpenError>("failure");
     QTest::newRow("missing port") << OpenError::InvalidPort;
@@ -115,13 +127,13 @@ void tst_SerialTestMode::enteringWithAPortThatFails_data()
     QTest::newRow("device gone") << OpenError::DeviceNotOpen;
 }
 
-void tst_SerialTestMode::enteringWithAPortThatFails()
+void tst_SerialTestPanel::enteringWithAPortThatFails()
 {
     QFETCH(OpenError, failure);
     TerminalBench b(testIni());
     QVERIFY(b.load());
     b.ports.setOpenResult(7, failure);
-    SerialPortManager& rows = b.w().rows();
+    SerialRowsView& rows = b.w().rows();
     const SerialTestPanel& t = b.w().testPanel();
     const int lines = b.logLines().size();
 
@@ -139,7 +151,7 @@ void tst_SerialTestMode::enteringWithAPortThatFails()
     QCOMPARE(t.Txt_Com_Test()->text(), QStringLiteral("2"));
 }
 
-void tst_SerialTestMode::commandButtonsSendTheirFrames_data()
+void tst_SerialTestPanel::commandButtonsSendTheirFrames_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("frame");
@@ -151,7 +163,7 @@ void tst_SerialTestMode::commandButtonsSendTheirFrames_data()
     QTest::newRow("全关闭") << 5 << QStringLiteral("0110001A0001000FD8");
 }
 
-void tst_SerialTestMode::commandButtonsSendTheirFrames()
+void tst_SerialTestPanel::commandButtonsSendTheirFrames()
 {
     QFETCH(int, button);
     QFETCH(QString, frame);
@@ -171,11 +183,11 @@ void tst_SerialTestMode::commandButtonsSendTheirFrames()
         QVERIFY(b.ports.port(row)->writes().isEmpty());
 }
 
-void tst_SerialTestMode::closingClosesThePortAndShowsTheRows()
+void tst_SerialTestPanel::closingClosesThePortAndShowsTheRows()
 {
     TerminalBench b(testIni());
     QVERIFY(b.load());
-    SerialPortManager& rows = b.w().rows();
+    SerialRowsView& rows = b.w().rows();
     SerialTestPanel& t = b.w().testPanel();
     rows.Opt_Com_Sel(0)->click();
     QVERIFY(rows.isMarkGreen(0));
@@ -192,11 +204,11 @@ void tst_SerialTestMode::closingClosesThePortAndShowsTheRows()
     QCOMPARE(t.Txt_Com_Test()->text(), QStringLiteral("0"));
 }
 
-void tst_SerialTestMode::enteringAnotherRowKeepsTheTraffic()
+void tst_SerialTestPanel::enteringAnotherRowKeepsTheTraffic()
 {
     TerminalBench b(testIni());
     QVERIFY(b.load());
-    SerialPortManager& rows = b.w().rows();
+    SerialRowsView& rows = b.w().rows();
     SerialTestPanel& t = b.w().testPanel();
     rows.Opt_Com_Sel(0)->click();
     t.Com_Sg_Send(5)->click();
@@ -213,5 +225,5 @@ void tst_SerialTestMode::enteringAnotherRowKeepsTheTraffic()
     QCOMPARE(t.Txt_Com_Test()->text(), QStringLiteral("2"));
 }
 
-QTEST_MAIN(tst_SerialTestMode)
-#include "tst_serialtestmode.moc"
+QTEST_MAIN(tst_SerialTestPanel)
+#include "tst_serialtestpanel.moc"

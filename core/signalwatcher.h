@@ -4,8 +4,8 @@
 
 class QSocketNotifier;
 
-// Turns SIGINT and SIGTERM into a Qt signal, so the program ends through its event loop
-// and its units remove their links.
+// Turns SIGINT and SIGTERM into a Qt signal, so that a console program ends through its event
+// loop and closes what it holds.
 class SignalWatcher : public QObject
 {
     Q_OBJECT

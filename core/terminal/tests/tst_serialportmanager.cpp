@@ -1,15 +1,9 @@
-#include "activitylog.h"
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
 #include "serialportmanager.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWidget>
 
 using OpenError = SerialPort::OpenError;
 Q_DECLARE_METATYPE(OpenError)
@@ -20,67 +14,38 @@ const QString IN_USE = QStringLiteral("已被占用，请使用其它的端口�
 const QString OPENED = QStringLiteral("打开成功！");
 const QByteArray ALL_OFF = QByteArray::fromHex("0110001A0001000FD8");
 
-// The terminal's pieces around the rows: the panel, the test panel's fields and the log.
+// The rows engine on fake ports, with the lines it logs.
 struct Bench
 {
     Bench()
     {
-        panel.resize(361, 297);
         manager.CreatePorts(factory);
+        QObject::connect(&manager, &SerialPortManager::logLine,
+                         [this](const QString& line) { lines.append(line); });
     }
 
     // Ticks the row as the operator does and gives it a port and a rate.
     void useRow(int row, const QString& port, const QString& rate = QStringLiteral("9600"))
     {
-        if (!manager.Chk_Com_Sel(row)->isChecked())
-            manager.Chk_Com_Sel(row)->click();
-        manager.Comb_Com_Num(row)->setEditText(port);
-        manager.Comb_Com_Bps(row)->setEditText(rate);
+        manager.Chk_Com_Sel_Click(row, true);
+        manager.setPortText(row, port);
+        manager.setRateText(row, rate);
     }
     FakeSerialPort* port(int row) const { return factory.port(row); }
-    QStringList logLines() const
-    {
-        QStringList lines = log.text().split(QStringLiteral("\r\n"));
-        lines.removeLast(); // after the last CR LF
-        return lines;
-    }
+    QStringList logLines() const { return lines; }
 
-    QWidget window;
-    QWidget panel{&window};
-    QLineEdit txtSend{&window};
-    QLineEdit revData{&window};
-    ActivityLog log{&window, ActivityLog::TERMINAL_LIMIT};
     FakeSerialPortFactory factory;
-    SerialPortManager manager{&panel, &txtSend, &revData, log};
+    SerialPortManager manager;
+    QStringList lines;
 };
-
-bool rowShown(const SerialPortManager& m, int row)
-{
-    return !m.Comb_Com_Num(row)->isHidden() && !m.Comb_Com_Bps(row)->isHidden() &&
-           !m.Opt_Com_Sel(row)->isHidden() && !m.Lab_Com_Sta(row)->isHidden();
-}
-
-bool rowHidden(const SerialPortManager& m, int row)
-{
-    return m.Comb_Com_Num(row)->isHidden() && m.Comb_Com_Bps(row)->isHidden() &&
-           m.Opt_Com_Sel(row)->isHidden() && m.Lab_Com_Sta(row)->isHidden();
-}
-
-QStringList items(const QComboBox* box)
-{
-    QStringList list;
-    for (int i = 0; i < box->count(); ++i)
-        list << box->itemText(i);
-    return list;
-}
 } // namespace
 
 class tst_SerialPortManager : public QObject
 {
     Q_OBJECT
 private slots:
-    void rowsAreBuiltInsideThePanelBody();
     void tickingShowsAndUntickingHidesTheRow();
+    void rowsStartWithTheListsFirstEntries();
     void loadSetsRowsFromTheTable();
     void checkComNum_data();
     void checkComNum();
@@ -97,70 +62,44 @@ private slots:
     void receivedBytesAppendAsHex();
     void revDataKeepsLastDigits();
     void lostDeviceIsClosedAndReopenedByTimer();
-    void linkAndTestModeHelpers();
+    void closingPorts();
+    void sendingFlushesTheWrite();
+    void endlessReplyKeepsOnlyTheLimit();
 };
-
-void tst_SerialPortManager::rowsAreBuiltInsideThePanelBody()
-{
-    Bench b;
-    const QRect body(0, 23, 361, 297 - 23);
-    int lastBottom = body.top();
-    for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row) {
-        const QString n = QString::number(row);
-        QCOMPARE(b.manager.Chk_Com_Sel(row)->objectName(), QStringLiteral("Chk_Com_Sel_") + n);
-        QCOMPARE(b.manager.Comb_Com_Num(row)->objectName(), QStringLiteral("Comb_Com_Num_") + n);
-        QCOMPARE(b.manager.Comb_Com_Bps(row)->objectName(), QStringLiteral("Comb_Com_Bps_") + n);
-        QCOMPARE(b.manager.Lab_Com_Sta(row)->objectName(), QStringLiteral("Lab_Com_Sta_") + n);
-        QCOMPARE(b.manager.Opt_Com_Sel(row)->objectName(), QStringLiteral("Opt_Com_Sel_") + n);
-        QCOMPARE(b.manager.Chk_Com_Sel(row)->text(), QStringLiteral("报警器%1串口号").arg(row + 1));
-        QVERIFY(b.manager.Opt_Com_Sel(row)->text().isEmpty());
-        QVERIFY(b.manager.Comb_Com_Num(row)->isEditable());
-        QVERIFY(b.manager.Comb_Com_Bps(row)->isEditable());
-        const QList<QWidget*> controls = {b.manager.Chk_Com_Sel(row), b.manager.Comb_Com_Num(row),
-                                          b.manager.Comb_Com_Bps(row), b.manager.Lab_Com_Sta(row),
-                                          b.manager.Opt_Com_Sel(row)};
-        int bottom = 0;
-        for (int c = 0; c < controls.size(); ++c) {
-            QCOMPARE(controls[c]->parentWidget(), &b.panel);
-            QVERIFY2(body.contains(controls[c]->geometry()), qPrintable(controls[c]->objectName()));
-            QVERIFY2(controls[c]->geometry().top() > lastBottom,
-                     qPrintable(controls[c]->objectName()));
-            if (c > 0)
-                QVERIFY(controls[c]->x() >= controls[c - 1]->geometry().right());
-            bottom = std::max(bottom, controls[c]->geometry().bottom());
-        }
-        lastBottom = bottom;
-        QVERIFY(!b.manager.isMarkGreen(row));
-        QCOMPARE(b.manager.Lab_Com_Sta(row)->palette().color(QPalette::Window), QColor(255, 0, 0));
-    }
-    QStringList headings;
-    for (const QLabel* label : b.panel.findChildren<QLabel*>()) {
-        if (!label->text().isEmpty())
-            headings << label->text();
-    }
-    QCOMPARE(headings, QStringList({QStringLiteral("串口号设置"), QStringLiteral("波特率"),
-                                    QStringLiteral("状态"), QStringLiteral("测试选择")}));
-}
 
 void tst_SerialPortManager::tickingShowsAndUntickingHidesTheRow()
 {
     Bench b;
-    QVERIFY(rowHidden(b.manager, 2));
+    QSignalSpy changed(&b.manager, &SerialPortManager::rowChanged);
+    QVERIFY(changed.isValid());
+    QVERIFY(!b.manager.row(2).shown);
     b.useRow(2, QStringLiteral("7"), QStringLiteral("38400"));
-    QVERIFY(rowShown(b.manager, 2));
-    QVERIFY(rowHidden(b.manager, 1));
+    QVERIFY(b.manager.row(2).ticked && b.manager.row(2).shown);
+    QVERIFY(!b.manager.row(1).shown);
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(changed.at(0).at(0).toInt(), 2);
 
-    b.manager.Chk_Com_Sel(2)->click();
-    QVERIFY(rowHidden(b.manager, 2));
-    QVERIFY(!b.manager.Chk_Com_Sel(2)->isHidden());
-
-    b.manager.Chk_Com_Sel(2)->click();
-    QVERIFY(rowShown(b.manager, 2));
-    QCOMPARE(b.manager.Comb_Com_Num(2)->currentText(), QStringLiteral("7"));
-    QCOMPARE(b.manager.Comb_Com_Bps(2)->currentText(), QStringLiteral("38400"));
+    b.manager.Chk_Com_Sel_Click(2, false);
+    QVERIFY(!b.manager.row(2).ticked && !b.manager.row(2).shown);
+    b.manager.Chk_Com_Sel_Click(2, true);
+    QVERIFY(b.manager.row(2).shown);
+    QCOMPARE(b.manager.row(2).portText, QStringLiteral("7"));
+    QCOMPARE(b.manager.row(2).rateText, QStringLiteral("38400"));
     // Ticking is only a setting: no port is touched.
     QVERIFY(b.port(2)->openCalls().isEmpty());
     QCOMPARE(b.port(2)->closeCount(), 0);
+}
+
+void tst_SerialPortManager::rowsStartWithTheListsFirstEntries()
+{
+    Bench b;
+    for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row) {
+        QVERIFY(!b.manager.row(row).ticked);
+        QCOMPARE(b.manager.row(row).portText, QStringLiteral("1"));
+        QCOMPARE(b.manager.row(row).rateText, QStringLiteral("4800"));
+        QVERIFY(!b.manager.isMarkGreen(row));
+    }
+    QVERIFY(!b.manager.Check_Com_Num());
 }
 
 void tst_SerialPortManager::loadSetsRowsFromTheTable()
@@ -172,36 +111,23 @@ void tst_SerialPortManager::loadSetsRowsFromTheTable()
     table[0] = {QStringLiteral("1"), 3, 9600};
     table[1] = {QStringLiteral("0"), 5, 4800};
     table[2] = {QStringLiteral("1"), 20, 115200}; // both outside the lists
+    table[3] = {QStringLiteral("1.2"), 4, 9600};  // ticked as a whole number, hidden as a number
     table[7] = {QStringLiteral("1"), 16, 38400};
-    // Loading twice must not grow the lists.
-    b.manager.LoadRows(table);
     b.manager.LoadRows(table);
 
-    const QStringList ports = {"1", "2",  "3",  "4",  "5",  "6",  "7",  "8",
-                               "9", "10", "11", "12", "13", "14", "15", "16"};
-    const QStringList rates = {"4800", "9600", "38400"};
-    for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row) {
-        QCOMPARE(items(b.manager.Comb_Com_Num(row)), ports);
-        QCOMPARE(items(b.manager.Comb_Com_Bps(row)), rates);
-        QVERIFY(!b.manager.Chk_Com_Sel(row)->isHidden());
-        QVERIFY(!b.manager.isMarkGreen(row));
-    }
-    QVERIFY(b.manager.Chk_Com_Sel(0)->isChecked());
-    QVERIFY(rowShown(b.manager, 0));
-    QCOMPARE(b.manager.Comb_Com_Num(0)->currentText(), QStringLiteral("3"));
-    QCOMPARE(b.manager.Comb_Com_Bps(0)->currentText(), QStringLiteral("9600"));
-
-    QVERIFY(!b.manager.Chk_Com_Sel(1)->isChecked());
-    QVERIFY(rowHidden(b.manager, 1));
-    QCOMPARE(b.manager.Comb_Com_Num(1)->currentText(), QStringLiteral("5"));
-    QCOMPARE(b.manager.Comb_Com_Bps(1)->currentText(), QStringLiteral("4800"));
-
-    QVERIFY(rowShown(b.manager, 2));
-    QCOMPARE(b.manager.Comb_Com_Num(2)->currentText(), QStringLiteral("20"));
-    QCOMPARE(b.manager.Comb_Com_Bps(2)->currentText(), QStringLiteral("115200"));
-
-    QVERIFY(rowShown(b.manager, 7));
-    QCOMPARE(b.manager.Comb_Com_Bps(7)->currentText(), QStringLiteral("38400"));
+    const auto expect = [&b](int row, bool ticked, bool shown, const char* port, const char* rate) {
+        const SerialPortManager::Row& r = b.manager.row(row);
+        QCOMPARE(r.ticked, ticked);
+        QCOMPARE(r.shown, shown);
+        QCOMPARE(r.portText, QString::fromLatin1(port));
+        QCOMPARE(r.rateText, QString::fromLatin1(rate));
+        QVERIFY(!r.green);
+    };
+    expect(0, true, true, "3", "9600");
+    expect(1, false, false, "5", "4800");
+    expect(2, true, true, "20", "115200");
+    expect(3, true, false, "4", "9600");
+    expect(7, true, true, "16", "38400");
     // Start-up opens nothing.
     for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row)
         QVERIFY(b.port(row)->openCalls().isEmpty());
@@ -297,8 +223,6 @@ void tst_SerialPortManager::commOpenClassifiesFailures()
     QCOMPARE(int(b.manager.Comm_Open(0)), errorClass);
     QCOMPARE(SerialPortManager::Comm_Err_Info(qint16(errorClass)), info);
     QCOMPARE(b.manager.isMarkGreen(0), green);
-    QCOMPARE(b.manager.Lab_Com_Sta(0)->palette().color(QPalette::Window),
-             green ? QColor(0, 255, 0) : QColor(255, 0, 0));
     QCOMPARE(b.port(0)->isOpen(), green);
     // The open port of class 5 is left alone.
     QCOMPARE(b.port(0)->closeCount(), 0);
@@ -328,7 +252,7 @@ void tst_SerialPortManager::timerOpensTickedRedRowsAndLogs()
     b.useRow(0, QStringLiteral("1"));
     b.useRow(2, QStringLiteral("5"));
     b.useRow(4, QStringLiteral("4"));
-    b.manager.Chk_Com_Sel(4)->click(); // set up, then no longer in use
+    b.manager.Chk_Com_Sel_Click(4, false); // set up, then no longer in use
     b.factory.setOpenResult(5, OpenError::InvalidPort);
     const QString row2 = QStringLiteral("◆报警器3串口号【COM5】") + INVALID_PORT;
 
@@ -406,12 +330,12 @@ void tst_SerialPortManager::dataSendWritesWholeDigitPairs()
         b.useRow(row, QString::number(row + 1));
         QCOMPARE(b.manager.Comm_Open(row), SerialPortManager::CLASS_OPEN);
     }
-    b.txtSend.setText(text);
+    b.manager.setSendText(text);
     b.manager.Comm_Data_Send(1);
     QCOMPARE(b.port(1)->writes(), written.isEmpty() ? QList<QByteArray>() : QList{written});
     QVERIFY(b.port(0)->writes().isEmpty());
     QVERIFY(b.port(2)->writes().isEmpty());
-    QCOMPARE(b.txtSend.text(), text);
+    QCOMPARE(b.manager.sendText(), text);
 }
 
 void tst_SerialPortManager::dataSendToClosedPortWritesNothing()
@@ -420,7 +344,7 @@ void tst_SerialPortManager::dataSendToClosedPortWritesNothing()
     b.useRow(0, QStringLiteral("1"));
     b.useRow(1, QStringLiteral("2"));
     QCOMPARE(b.manager.Comm_Open(0), SerialPortManager::CLASS_OPEN);
-    b.txtSend.setText(QString::fromLatin1(ALL_OFF.toHex()));
+    b.manager.setSendText(QString::fromLatin1(ALL_OFF.toHex()));
     b.manager.Comm_Data_Send(1); // ticked, never opened
     b.manager.Comm_Data_Send(5); // not in use
     b.manager.Comm_Data_Send(8); // no such row
@@ -438,16 +362,16 @@ void tst_SerialPortManager::receivedBytesAppendAsHex()
     b.manager.Comm_Open(3);
 
     b.port(0)->receive(QByteArray::fromHex("010AFF"));
-    QCOMPARE(b.revData.text(), QStringLiteral("010AFF"));
+    QCOMPARE(b.manager.revData(), QStringLiteral("010AFF"));
     b.port(0)->receive(QByteArray::fromHex("1020"));
-    QCOMPARE(b.revData.text(), QStringLiteral("010AFF1020"));
+    QCOMPARE(b.manager.revData(), QStringLiteral("010AFF1020"));
 
     // A lone byte waits for the next arrival, on whichever port.
     b.port(3)->receive(QByteArray::fromHex("7E"));
-    QCOMPARE(b.revData.text(), QStringLiteral("010AFF1020"));
+    QCOMPARE(b.manager.revData(), QStringLiteral("010AFF1020"));
     QCOMPARE(b.port(3)->bytesAvailable(), 1);
     b.port(3)->receive(QByteArray::fromHex("00"));
-    QCOMPARE(b.revData.text(), QStringLiteral("010AFF10207E00"));
+    QCOMPARE(b.manager.revData(), QStringLiteral("010AFF10207E00"));
     QCOMPARE(b.port(3)->bytesAvailable(), 0);
 }
 
@@ -460,14 +384,15 @@ void tst_SerialPortManager::revDataKeepsLastDigits()
     b.port(0)->receive(first);
     b.port(0)->receive(QByteArray::fromHex("ABCD"));
     const int limit = SerialPortManager::REV_DATA_LIMIT;
-    QCOMPARE(b.revData.text(), QString(limit - 4, QLatin1Char('1')) + QStringLiteral("ABCD"));
+    QCOMPARE(b.manager.revData(), QString(limit - 4, QLatin1Char('1')) + QStringLiteral("ABCD"));
 
     // The oldest digits go, in whole pairs.
     b.port(0)->receive(QByteArray::fromHex("EF12"));
-    QCOMPARE(b.revData.text(), QString(limit - 8, QLatin1Char('1')) + QStringLiteral("ABCDEF12"));
+    QCOMPARE(b.manager.revData(),
+             QString(limit - 8, QLatin1Char('1')) + QStringLiteral("ABCDEF12"));
     b.port(0)->receive(QByteArray::fromHex("3456"));
-    QCOMPARE(b.revData.text().size(), limit);
-    QVERIFY(b.revData.text().endsWith(QStringLiteral("11ABCDEF123456")));
+    QCOMPARE(b.manager.revData().size(), limit);
+    QVERIFY(b.manager.revData().endsWith(QStringLiteral("11ABCDEF123456")));
 }
 
 void tst_SerialPortManager::lostDeviceIsClosedAndReopenedByTimer()
@@ -496,11 +421,9 @@ void tst_SerialPortManager::lostDeviceIsClosedAndReopenedByTimer()
     QCOMPARE(b.port(1)->openCalls().size(), 1);
 }
 
-void tst_SerialPortManager::linkAndTestModeHelpers()
+void tst_SerialPortManager::closingPorts()
 {
     Bench b;
-    QSignalSpy test(&b.manager, &SerialPortManager::testRequested);
-    QVERIFY(test.isValid());
     for (int row = 0; row < 3; ++row) {
         b.useRow(row, QString::number(row + 1));
         b.manager.Comm_Open(row);
@@ -517,24 +440,35 @@ void tst_SerialPortManager::linkAndTestModeHelpers()
         QVERIFY(!b.port(row)->isOpen());
         QVERIFY(!b.manager.isMarkGreen(row));
     }
-
-    b.manager.SetRowsEnabled(false);
-    for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row) {
-        QVERIFY(!b.manager.Chk_Com_Sel(row)->isEnabled());
-        QVERIFY(!b.manager.Comb_Com_Num(row)->isEnabled());
-        QVERIFY(!b.manager.Comb_Com_Bps(row)->isEnabled());
-        QVERIFY(!b.manager.Opt_Com_Sel(row)->isEnabled());
-    }
-    b.manager.SetRowsEnabled(true);
-    QVERIFY(b.manager.Opt_Com_Sel(2)->isEnabled());
-
-    // Only a click that ticks the test box asks for test mode.
-    b.manager.Opt_Com_Sel(2)->click();
-    QCOMPARE(test.size(), 1);
-    QCOMPARE(test.at(0).at(0).toInt(), 2);
-    b.manager.Opt_Com_Sel(2)->click();
-    QCOMPARE(test.size(), 1);
 }
 
-QTEST_MAIN(tst_SerialPortManager)
+void tst_SerialPortManager::sendingFlushesTheWrite()
+{
+    Bench b;
+    b.useRow(0, QStringLiteral("1"));
+    QCOMPARE(b.manager.Comm_Open(0), SerialPortManager::CLASS_OPEN);
+    QVERIFY(b.manager.Comm_Data_Send(0, QString::fromLatin1(ALL_OFF.toHex())));
+    QCOMPARE(b.port(0)->writes(), QList<QByteArray>{ALL_OFF});
+    QCOMPARE(b.port(0)->flushedWrites(), 1);
+    // Sending with a text leaves the send field alone.
+    QCOMPARE(b.manager.sendText(), QString());
+}
+
+void tst_SerialPortManager::endlessReplyKeepsOnlyTheLimit()
+{
+    Bench b;
+    b.useRow(0, QStringLiteral("1"));
+    b.manager.Comm_Open(0);
+    QSignalSpy shown(&b.manager, &SerialPortManager::revDataChanged);
+    QVERIFY(shown.isValid());
+    const QByteArray big(SerialPortManager::REV_DATA_LIMIT * 4, '\x5A');
+    b.port(0)->receive(big);
+    b.port(0)->receive(QByteArray::fromHex("0102"));
+    QCOMPARE(b.manager.revData().size(), SerialPortManager::REV_DATA_LIMIT);
+    QVERIFY(b.manager.revData().endsWith(QStringLiteral("5A0102")));
+    QCOMPARE(shown.count(), 2);
+    QCOMPARE(shown.last().at(0).toString(), b.manager.revData());
+}
+
+QTEST_GUILESS_MAIN(tst_SerialPortManager)
 #include "tst_serialportmanager.moc"

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "terminalengine.h"
+
+#include <QObject>
+#include <QString>
+
+class Pinger;
+class SerialPortFactory;
+class SingleInstance;
+
+// The terminal without a display: loads its configuration, switches the link on by itself and
+// forwards and reconnects as the window does, until stop() closes everything.
+class HeadlessTerminal : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int EXIT_NORMAL = 0;
+    static constexpr int EXIT_CONFIG = 1;      // configuration missing, unreadable or unusable
+    static constexpr int EXIT_SECOND_COPY = 2; // another copy runs
+
+    // As TerminalEngine: configPath empty means "Save.ini" in programDir.
+    HeadlessTerminal(SerialPortFactory& ports, Pinger& pinger, const QString& programDir,
+                     const QString& configPath = QString(), QObject* parent = nullptr);
+
+    // Start-up and switching on; EXIT_NORMAL when running, else the exit code, its reason
+    // written to standard error.
+    int start(SingleInstance& instance);
+    // Socket and ports closed; then finished() is emitted.
+    void stop(int signalNumber = 0);
+
+    TerminalEngine& engine() { return m_engine; }
+
+signals:
+    void finished();
+
+private:
+    TerminalEngine m_engine;
+};

@@ -1,0 +1,313 @@
+#include "serialportmanager.h"
+
+#include "hexcodec.h"
+#include "leadingnumber.h"
+#include "logcategories.h"
+#include "serialport.h"
+#include "serialportfactory.h"
+#include "terminaltexts.h"
+
+#include <limits>
+
+using namespace TerminalTexts;
+
+namespace {
+SerialPortManager::ErrorClass classOf(SerialPort::OpenError error)
+{
+    switch (error) {
+    case SerialPort::OpenError::None:
+        return SerialPortManager::CLASS_OPEN;
+    case SerialPort::OpenError::InvalidPort:
+        return SerialPortManager::CLASS_INVALID_PORT;
+    case SerialPort::OpenError::AlreadyOpen:
+        return SerialPortManager::CLASS_IN_USE;
+    case SerialPort::OpenError::DeviceNotOpen:
+        return SerialPortManager::CLASS_DEVICE_NOT_OPEN;
+    case SerialPort::OpenError::Other:
+        break;
+    }
+    return SerialPortManager::CLASS_OTHER;
+}
+
+QString withoutOuterBlanks(const QString& text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from) == QLatin1Char(' '))
+        ++from;
+    while (to > from && text.at(to - 1) == QLatin1Char(' '))
+        --to;
+    return text.mid(from, to - from);
+}
+} // namespace
+
+SerialPortManager::SerialPortManager(QObject* parent) : QObject(parent)
+{
+    m_comRound.setObjectName(QStringLiteral("Tmr_Com_Round"));
+    m_comRound.setInterval(COM_ROUND_INTERVAL);
+    connect(&m_comRound, &QTimer::timeout, this, &SerialPortManager::Tmr_Com_Round_Timer);
+    // The lists' first entries, as the rows stand before start-up fills them.
+    for (Row& r : m_rows) {
+        r.portText = PORT_ENTRIES.first();
+        r.rateText = RATE_ENTRIES.first();
+    }
+}
+
+SerialPortManager::~SerialPortManager() = default;
+
+void SerialPortManager::log(const QString& line)
+{
+    qCInfo(lcTerminalSerial).noquote() << line;
+    emit logLine(line);
+}
+
+void SerialPortManager::CreatePorts(SerialPortFactory& factory)
+{
+    for (int row = 0; row < ROW_COUNT; ++row) {
+        if (m_msComm[size_t(row)])
+            continue;
+        m_msComm[size_t(row)] = factory.create(row);
+        SerialPort* port = m_msComm[size_t(row)].get();
+        connect(port, &SerialPort::bytesReceived, this, [this, row] { MSComm_OnComm(row); });
+        connect(port, &SerialPort::deviceLost, this, [this, row] { MSComm_DeviceLost(row); });
+    }
+}
+
+void SerialPortManager::LoadRows(const std::array<ComPortSetting, ROW_COUNT>& table)
+{
+    for (int row = 0; row < ROW_COUNT; ++row) {
+        const ComPortSetting& setting = table[size_t(row)];
+        Row& r = m_rows[size_t(row)];
+        // Checked as an integer, shown as a number: "1.2" ticks the box but hides the row.
+        r.ticked = LeadingWholeNumber(setting.Enabled) == 1;
+        r.shown = LeadingNumber(setting.Enabled) == 1;
+        r.portText = QString::number(setting.Com_Num);
+        r.rateText = DecimalText(setting.Com_Bps);
+        emit rowChanged(row);
+    }
+}
+
+double SerialPortManager::PortNumberOfText(const QString& text)
+{
+    // Adding 0 turns a rounded -0 into 0, so that it is logged as "0".
+    return LeadingWholeNumber(text) + 0.0;
+}
+
+SerialPortManager::ErrorClass SerialPortManager::Comm_Open(int row)
+{
+    if (!validRow(row))
+        return CLASS_OTHER;
+    SerialPort* port = MSComm(row);
+    const Row& r = m_rows[size_t(row)];
+    const QString settings = r.rateText + SETTINGS_SUFFIX;
+    const double number = PortNumberOfText(r.portText);
+
+    ErrorClass result = CLASS_OTHER;
+    if (!port)
+        result = CLASS_OTHER;
+    else if (port->isOpen()) // an open port is never touched, whatever the row says
+        result = CLASS_IN_USE;
+    else if (number < std::numeric_limits<qint16>::min() ||
+             number > std::numeric_limits<qint16>::max())
+        result = CLASS_OTHER;
+    else
+        result = classOf(port->open(settings, int(number)));
+
+    if (result == CLASS_OPEN) {
+        paintMark(row, true);
+        return CLASS_OPEN;
+    }
+    if (result == CLASS_IN_USE && isMarkGreen(row))
+        return CLASS_WORKING;
+    paintMark(row, false);
+    return result;
+}
+
+QString SerialPortManager::Comm_Err_Info(ErrorClass errorClass)
+{
+    switch (errorClass) {
+    case CLASS_INVALID_PORT:
+        return INFO_INVALID_PORT;
+    case CLASS_IN_USE:
+        return INFO_IN_USE;
+    case CLASS_DEVICE_NOT_OPEN:
+        return INFO_DEVICE_NOT_OPEN;
+    case CLASS_OTHER:
+        return INFO_OTHER;
+    case CLASS_WORKING:
+        return INFO_WORKING;
+    default:
+        return QString();
+    }
+}
+
+bool SerialPortManager::Check_Com_Num() const
+{
+    for (const Row& r : m_rows) {
+        if (r.ticked)
+            return true;
+    }
+    return false;
+}
+
+QByteArray SerialPortManager::DigitPairsToBytes(const QString& text)
+{
+    if (text.size() % 2 != 0)
+        return QByteArray();
+    QByteArray bytes;
+    bytes.reserve(text.size() / 2);
+    for (qsizetype k = 0; k < text.size(); k += 2) {
+        const int high = HexDigitValue(text.at(k));
+        const int low = HexDigitValue(text.at(k + 1));
+        if (high < 0 || low < 0)
+            return QByteArray();
+        bytes.append(char(high * 16 + low));
+    }
+    return bytes;
+}
+
+void SerialPortManager::Comm_Data_Send(int row)
+{
+    Comm_Data_Send(row, m_sendText);
+}
+
+bool SerialPortManager::Comm_Data_Send(int row, const QString& text)
+{
+    SerialPort* port = MSComm(row);
+    // A closed port or a broken text gets nothing rather than part of a frame.
+    if (!port || !port->isOpen())
+        return false;
+    const QByteArray bytes = DigitPairsToBytes(withoutOuterBlanks(text));
+    if (bytes.isEmpty())
+        return false;
+    const bool taken = port->write(bytes) == bytes.size();
+    // Out to the line now, not when the event loop next comes round.
+    port->flush();
+    if (!taken)
+        qCWarning(lcTerminalSerial).noquote()
+            << "write to unit" << row + 1 << "refused:" << PMakeBinToStr(bytes);
+    return taken;
+}
+
+void SerialPortManager::Chk_Com_Sel_Click(int row, bool ticked)
+{
+    if (!validRow(row))
+        return;
+    Row& r = m_rows[size_t(row)];
+    if (r.ticked == ticked && r.shown == ticked)
+        return;
+    r.ticked = ticked;
+    r.shown = ticked;
+    emit rowChanged(row);
+}
+
+void SerialPortManager::setPortText(int row, const QString& text)
+{
+    if (!validRow(row) || m_rows[size_t(row)].portText == text)
+        return;
+    m_rows[size_t(row)].portText = text;
+    emit rowChanged(row);
+}
+
+void SerialPortManager::setRateText(int row, const QString& text)
+{
+    if (!validRow(row) || m_rows[size_t(row)].rateText == text)
+        return;
+    m_rows[size_t(row)].rateText = text;
+    emit rowChanged(row);
+}
+
+void SerialPortManager::setSendText(const QString& text)
+{
+    if (m_sendText == text)
+        return;
+    m_sendText = text;
+    emit sendTextChanged(text);
+}
+
+void SerialPortManager::Tmr_Com_Round_Timer()
+{
+    for (int row = 0; row < ROW_COUNT; ++row) {
+        const Row& r = m_rows[size_t(row)];
+        if (!r.ticked || r.green)
+            continue;
+        const ErrorClass result = Comm_Open(row);
+        const QString port = QString::number(PortNumberOfText(r.portText), 'f', 0);
+        const QString head =
+            LOG_ROW_BEFORE + QString::number(row + 1) + LOG_PORT_BEFORE + port + LOG_PORT_AFTER;
+        if (result == CLASS_OPEN)
+            log(head + LOG_OPENED);
+        else if (result != CLASS_WORKING)
+            log(head + Comm_Err_Info(result));
+    }
+}
+
+void SerialPortManager::MSComm_OnComm(int row)
+{
+    SerialPort* port = MSComm(row);
+    if (!port)
+        return;
+    // A lone byte waits for the next arrival and is shown with it.
+    if (port->bytesAvailable() == 1)
+        return;
+    const QByteArray bytes = port->readAll();
+    if (bytes.isEmpty())
+        return;
+    const QString hex = PMakeBinToStr(bytes);
+    qCInfo(lcTerminalSerial).noquote() << "unit" << row + 1 << "replied" << hex;
+    // Only the last digits are kept, so an endless reply costs no more than the limit.
+    QString text = m_revData + (hex.size() > REV_DATA_LIMIT ? hex.right(REV_DATA_LIMIT) : hex);
+    if (text.size() > REV_DATA_LIMIT)
+        text = text.right(REV_DATA_LIMIT);
+    m_revData = text;
+    emit revDataChanged(m_revData);
+}
+
+void SerialPortManager::MSComm_DeviceLost(int row)
+{
+    if (!validRow(row))
+        return;
+    qCWarning(lcTerminalSerial).noquote() << "unit" << row + 1 << "device lost";
+    // Red lets the serial-port timer open the port again once the device is back.
+    if (SerialPort* port = MSComm(row))
+        port->close();
+    paintMark(row, false);
+}
+
+void SerialPortManager::StartComRound()
+{
+    m_comRound.start();
+}
+
+void SerialPortManager::StopComRound()
+{
+    m_comRound.stop();
+}
+
+void SerialPortManager::CloseAllPorts()
+{
+    for (int row = 0; row < ROW_COUNT; ++row) {
+        if (SerialPort* port = MSComm(row))
+            port->close();
+        paintMark(row, false);
+    }
+}
+
+void SerialPortManager::CloseRowPort(int row)
+{
+    if (!validRow(row))
+        return;
+    SerialPort* port = MSComm(row);
+    if (port && port->isOpen())
+        port->close();
+    paintMark(row, false);
+}
+
+void SerialPortManager::paintMark(int row, bool green)
+{
+    Row& r = m_rows[size_t(row)];
+    if (r.green == green)
+        return;
+    r.green = green;
+    emit rowChanged(row);
+}

@@ -1,0 +1,64 @@
+#include "serialtestmode.h"
+
+#include "leadingnumber.h"
+#include "linkprotocol.h"
+#include "logcategories.h"
+#include "serialportmanager.h"
+#include "terminaltexts.h"
+
+using namespace TerminalTexts;
+
+SerialTestMode::SerialTestMode(SerialPortManager& rows, QObject* parent)
+    : QObject(parent), m_rows(rows)
+{
+}
+
+void SerialTestMode::log(const QString& line)
+{
+    qCInfo(lcTerminalSerial).noquote() << line;
+    emit logLine(line);
+}
+
+int SerialTestMode::rowUnderTest() const
+{
+    return int(LeadingWholeNumber(m_rowUnderTest));
+}
+
+void SerialTestMode::Opt_Com_Sel_Click(int row)
+{
+    if (!SerialPortManager::validRow(row))
+        return;
+    m_active = true;
+    emit changed();
+    log(LOG_TEST_ENTERED);
+    const QString port = m_rows.row(row).portText;
+    log(LOG_TEST_OPENING + port + LOG_TEST_OPENING_TAIL);
+    const SerialPortManager::ErrorClass result = m_rows.Comm_Open(row);
+    m_stateText =
+        TEST_PORT + port + (result == SerialPortManager::CLASS_OPEN ? TEST_OPENED : TEST_FAILED);
+    log(LOG_MARK + m_stateText);
+    m_sendShown = result == SerialPortManager::CLASS_OPEN;
+    m_rowUnderTest = QString::number(row);
+    emit changed();
+}
+
+void SerialTestMode::Com_Sg_Send_Click(int button)
+{
+    if (button < 0 || button >= ALARM_COMMAND_COUNT)
+        return;
+    m_rows.setSendText(AlarmCommands()[size_t(button)].storedText);
+    const int row = rowUnderTest();
+    if (!SerialPortManager::validRow(row))
+        return;
+    log(LOG_TEST_SEND + m_rows.row(row).portText + LOG_TEST_SEND_DATA + m_rows.sendText() +
+        BRACKET_CLOSE);
+    m_rows.Comm_Data_Send(row);
+}
+
+void SerialTestMode::Cmd_CloseTest_Click()
+{
+    m_active = false;
+    emit changed();
+    m_rows.CloseRowPort(rowUnderTest());
+    log(LOG_TEST_CLOSED);
+}

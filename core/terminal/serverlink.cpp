@@ -1,0 +1,273 @@
+#include "serverlink.h"
+
+#include "hexcodec.h"
+#include "leadingnumber.h"
+#include "linkprotocol.h"
+#include "logcategories.h"
+#include "messageboxes.h"
+#include "pinger.h"
+#include "serialportmanager.h"
+#include "socketoptions.h"
+#include "terminaltexts.h"
+
+#include <QHostAddress>
+#include <QMetaObject>
+#include <array>
+
+using namespace TerminalTexts;
+
+namespace {
+constexpr quint16 LOWEST_PORT = 1;
+constexpr quint16 HIGHEST_PORT = 65535;
+} // namespace
+
+ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
+    : QObject(parent), m_rows(rows), m_pinger(pinger)
+{
+    m_netConnect.setObjectName(QStringLiteral("Tmr_Net_Connect"));
+    m_netConnect.setInterval(NET_CONNECT_INTERVAL);
+    connect(&m_netConnect, &QTimer::timeout, this, &ServerLink::Tmr_Net_Connect_Timer);
+
+    m_socket.setObjectName(QStringLiteral("Winsock_Svr"));
+    // A flood waits in the kernel and the sender, not in this process.
+    m_socket.setReadBufferSize(READ_BUFFER);
+    connect(&m_socket, &QTcpSocket::readyRead, this, &ServerLink::Winsock_Svr_DataArrival);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &ServerLink::socketErrorOccurred);
+    connect(&m_socket, &QTcpSocket::disconnected, this, &ServerLink::socketDisconnected);
+    connect(&m_socket, &QTcpSocket::connected, this, &ServerLink::socketConnected);
+}
+
+ServerLink::~ServerLink()
+{
+    // A socket destroyed while connected would report its close to a half-destroyed link.
+    CloseSocket();
+}
+
+void ServerLink::log(const QString& line)
+{
+    qCInfo(lcTerminalLink).noquote() << line;
+    emit logLine(line);
+}
+
+void ServerLink::setServerAddress(const QString& address)
+{
+    m_address = address;
+}
+
+void ServerLink::setServerPort(const QString& portText)
+{
+    m_portText = portText;
+}
+
+QString ServerLink::addressAndPort() const
+{
+    return m_address + ADDRESS_PORT_SEPARATOR + m_portText;
+}
+
+void ServerLink::setStep(int step, bool shown)
+{
+    if (m_step == step && m_stepShown == shown)
+        return;
+    m_step = step;
+    m_stepShown = shown;
+    emit changed();
+}
+
+void ServerLink::Cmd_NIC_Connect_Click()
+{
+    if (m_on)
+        switchOff();
+    else
+        switchOn();
+}
+
+void ServerLink::switchOn()
+{
+    if (!m_rows.Check_Com_Num()) {
+        qCWarning(lcTerminalLink).noquote() << NO_ROWS_TITLE << NO_ROWS;
+        MessageBoxes::show(NO_ROWS, NO_ROWS_TITLE, MessageBoxes::Icon::Stop);
+        return;
+    }
+    m_on = true;
+    m_step = 0;
+    m_stepShown = true;
+    m_netConnect.start();
+    emit changed();
+    log(LOG_CONNECTING + m_address + LOG_TRYING_TAIL);
+}
+
+void ServerLink::switchOff()
+{
+    CloseSocket();
+    m_netConnect.stop();
+    setStep(0, false);
+    log(LOG_STOPPED);
+    m_on = false;
+    emit changed();
+    m_rows.StopComRound();
+    m_rows.CloseAllPorts();
+}
+
+void ServerLink::Tmr_Net_Connect_Timer()
+{
+    setStep(qMin(m_step + 1, STEP_COUNTER_MAX), m_stepShown);
+    switch (m_step) {
+    case STEP_PING:
+        ping();
+        break;
+    case STEP_CONNECT:
+        connectToServer();
+        break;
+    case STEP_ANNOUNCE:
+        announce();
+        break;
+    default:
+        break;
+    }
+}
+
+void ServerLink::ping()
+{
+    if (m_pinger.PingHost(m_address, PING_PAYLOAD)) {
+        log(LOG_PEER + m_address + LOG_PEER_OK);
+        return;
+    }
+    log(LOG_PEER + m_address + LOG_PEER_DOWN);
+    setStep(0, m_stepShown);
+}
+
+void ServerLink::connectToServer()
+{
+    log(LOG_OPENING + addressAndPort() + LOG_OPENING_TAIL);
+    CloseSocket();
+    // Bytes kept from the last connection belong to no frame of the new one.
+    m_framer.reset();
+    const double port = LeadingWholeNumber(m_portText);
+    const QHostAddress host(m_address);
+    if (port < LOWEST_PORT || port > HIGHEST_PORT || host.isNull()) {
+        CloseSocket();
+        log(LOG_OPEN_FAILED + addressAndPort() + LOG_OPEN_FAILED_TAIL);
+        setStep(0, m_stepShown);
+        return;
+    }
+    m_socket.connectToHost(host, quint16(port));
+}
+
+void ServerLink::announce()
+{
+    std::array<bool, ALARM_UNIT_COUNT> ticks{};
+    for (int row = 0; row < ALARM_UNIT_COUNT; ++row)
+        ticks[size_t(row)] = m_rows.row(row).ticked;
+    Net_Data_Send_Ok(Make_Announce_Str(ticks));
+    m_netConnect.stop();
+    setStep(0, false);
+    // Already running after a reconnection: its five-second round goes on undisturbed.
+    if (!m_rows.Tmr_Com_Round().isActive())
+        m_rows.StartComRound();
+}
+
+void ServerLink::Net_Data_Send_Ok(const QString& sendStr)
+{
+    if (SendFrame(&m_socket, sendStr))
+        log(SentFrameLine(sendStr));
+    else
+        qCWarning(lcTerminalLink).noquote() << "not sent, no connection:" << sendStr;
+}
+
+void ServerLink::CloseSocket()
+{
+    m_readPending = false;
+    CloseQuietly(&m_socket);
+}
+
+void ServerLink::Winsock_Svr_Error()
+{
+    qCWarning(lcTerminalLink).noquote() << "socket error:" << m_socket.errorString();
+    restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_ERROR);
+}
+
+void ServerLink::Winsock_Svr_Close()
+{
+    restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_CLOSED);
+}
+
+void ServerLink::restartSequence(const QString& firstLine)
+{
+    log(firstLine);
+    setStep(0, true);
+    // A running sequence keeps its rhythm.
+    if (!m_netConnect.isActive())
+        m_netConnect.start();
+    log(LOG_RECONNECTING + m_address + LOG_TRYING_TAIL);
+}
+
+void ServerLink::socketErrorOccurred(QAbstractSocket::SocketError error)
+{
+    // The server's orderly close is reported by disconnected() right after.
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    Winsock_Svr_Error();
+}
+
+void ServerLink::socketDisconnected()
+{
+    // Any other end of a connection has been reported as its error already.
+    if (m_socket.error() == QAbstractSocket::RemoteHostClosedError)
+        Winsock_Svr_Close();
+}
+
+void ServerLink::socketConnected()
+{
+    ConfigureLinkSocket(&m_socket);
+}
+
+void ServerLink::Winsock_Svr_DataArrival()
+{
+    m_readPending = false;
+    // One chunk per event, so that a flood never keeps timers and other sockets waiting.
+    const QByteArray bytes = m_socket.read(READ_CHUNK);
+    if (!bytes.isEmpty())
+        forward(m_framer.feed(PMakeBinToStr(bytes)));
+    if (m_socket.bytesAvailable() > 0 && !m_readPending) {
+        m_readPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_readPending)
+                    Winsock_Svr_DataArrival();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void ServerLink::forward(const QStringList& commands)
+{
+    struct Forwarding
+    {
+        QString command;
+        int unit = 0; // 0: no unit of this terminal
+        QString payload;
+    };
+    QList<Forwarding> done;
+    done.reserve(commands.size());
+    // The units first: every frame is on its line before anything is logged or shown.
+    for (const QString& command : commands) {
+        Forwarding f{command, 0, QString()};
+        const std::optional<ParsedCommand> parsed = Parse_Command_Str(command);
+        if (parsed && parsed->unit >= 1 && parsed->unit <= ALARM_UNIT_COUNT) {
+            f.unit = parsed->unit;
+            f.payload = parsed->payload;
+            m_rows.Comm_Data_Send(f.unit - 1, f.payload);
+        }
+        done.append(f);
+    }
+    for (const Forwarding& f : done) {
+        log(ReceivedCommandLine(f.command));
+        if (f.unit == 0)
+            continue;
+        m_rows.setSendText(f.payload);
+        emit payloadForwarded(f.payload);
+        log(LOG_FORWARD + QString::number(f.unit) + LOG_FORWARD_PORT +
+            m_rows.row(f.unit - 1).portText + LOG_FORWARD_DATA + f.payload + BRACKET_CLOSE);
+    }
+}

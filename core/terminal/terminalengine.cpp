@@ -1,0 +1,103 @@
+#include "terminalengine.h"
+
+#include "leadingnumber.h"
+#include "logcategories.h"
+#include "messageboxes.h"
+#include "regionaldatetime.h"
+#include "singleinstance.h"
+#include "terminaltexts.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+
+using namespace TerminalTexts;
+
+namespace {
+QString directoryOf(const QString& programDir, const QString& configPath)
+{
+    if (!configPath.isEmpty())
+        return QFileInfo(configPath).absolutePath();
+    return programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
+}
+} // namespace
+
+TerminalEngine::TerminalEngine(SerialPortFactory& ports, Pinger& pinger, const QString& programDir,
+                               const QString& configPath, QObject* parent)
+    : QObject(parent), m_ini(directoryOf(programDir, configPath)),
+      m_strpath(configPath.isEmpty() ? Pub_Ini::configPath(m_ini.programDir()) : configPath),
+      m_portFactory(ports), m_link(m_rows, pinger), m_testMode(m_rows)
+{
+    connect(&m_rows, &SerialPortManager::logLine, this, &TerminalEngine::logLine);
+    connect(&m_link, &ServerLink::logLine, this, &TerminalEngine::logLine);
+    connect(&m_testMode, &SerialTestMode::logLine, this, &TerminalEngine::logLine);
+}
+
+TerminalEngine::~TerminalEngine() = default;
+
+void TerminalEngine::log(const QString& line)
+{
+    qCInfo(lcApp).noquote() << line;
+    emit logLine(line);
+}
+
+QString TerminalEngine::StartLine(const QDateTime& when)
+{
+    return START_BEFORE + RegionalDateTime(when) + START_AFTER;
+}
+
+TerminalEngine::LoadResult TerminalEngine::Form_Load(SingleInstance& instance)
+{
+    if (!instance.acquire()) {
+        qCWarning(lcApp).noquote() << SECOND_COPY << instance.lockPath();
+        MessageBoxes::show(SECOND_COPY, SECOND_COPY_TITLE, MessageBoxes::Icon::Stop);
+        return LoadResult::SecondCopy;
+    }
+    log(StartLine(QDateTime::currentDateTime()));
+
+    if (!QFileInfo(m_strpath).isFile()) {
+        qCWarning(lcTerminalConfig).noquote() << CONFIG_MISSING.trimmed() << m_strpath;
+        MessageBoxes::show(CONFIG_MISSING, CONFIG_MISSING_TITLE, MessageBoxes::Icon::Stop);
+        return LoadResult::ConfigMissing;
+    }
+    qCInfo(lcTerminalConfig).noquote() << "reading" << m_strpath;
+    m_config = TerminalConfig::read(m_ini, m_strpath);
+    m_link.setServerAddress(m_config.Server_IP);
+    m_link.setServerPort(m_config.Server_Port);
+    m_rows.LoadRows(m_config.rows);
+    m_rows.CreatePorts(m_portFactory);
+    return LoadResult::Loaded;
+}
+
+void TerminalEngine::closeAll()
+{
+    m_link.CloseSocket();
+    m_rows.CloseAllPorts();
+}
+
+void TerminalEngine::Cmd_Save_Para_Click()
+{
+    if (MessageBoxes::show(SAVE_QUESTION, SYSTEM_TITLE, MessageBoxes::Icon::Question,
+                           MessageBoxes::Buttons::YesNo) != MessageBoxes::Answer::Yes)
+        return;
+    // Every write is tried; the operator hears once if any of them did not reach the file.
+    bool allStored = true;
+    const auto write = [this, &allStored](const QString& section, const QString& key,
+                                          const QString& value) {
+        if (!m_ini.Ini_Write(m_strpath, section, key, value))
+            allStored = false;
+    };
+    write(SECTION_SYSTEM, KEY_SERVER_IP, m_link.serverAddress());
+    write(SECTION_SYSTEM, KEY_SERVER_PORT, DecimalText(LeadingNumber(m_link.serverPort())));
+    for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row) {
+        const QString section = TerminalConfig::comSection(row);
+        const SerialPortManager::Row& r = m_rows.row(row);
+        write(section, KEY_ENABLED, r.ticked ? QStringLiteral("1") : QStringLiteral("0"));
+        write(section, KEY_COM_NUM, r.portText);
+        write(section, KEY_COM_BPS, r.rateText);
+    }
+    if (!allStored) {
+        qCWarning(lcTerminalConfig).noquote() << "saving failed:" << m_strpath;
+        MessageBoxes::show(SAVE_FAILED, SAVE_FAILED_TITLE, MessageBoxes::Icon::Stop);
+    }
+}

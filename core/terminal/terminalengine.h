@@ -1,0 +1,67 @@
+#pragma once
+
+#include "pubini.h"
+#include "serialportmanager.h"
+#include "serialtestmode.h"
+#include "serverlink.h"
+#include "terminalconfig.h"
+
+#include <QObject>
+#include <QString>
+
+class Pinger;
+class QDateTime;
+class SerialPortFactory;
+class SingleInstance;
+
+// The terminal without its window: start-up from "Save.ini", the alarm rows, the server link,
+// the test mode, parameter saving and closing, for the window and the headless runner alike.
+class TerminalEngine : public QObject
+{
+    Q_OBJECT
+public:
+    enum class LoadResult
+    {
+        Loaded,
+        SecondCopy,   // another copy holds the lock
+        ConfigMissing // no configuration file
+    };
+
+    // programDir holds "Save.ini" and "System.tmp"; an empty one is the program's directory.
+    // A non-empty configPath names the configuration file instead, its scratch file beside it.
+    TerminalEngine(SerialPortFactory& ports, Pinger& pinger, const QString& programDir = QString(),
+                   const QString& configPath = QString(), QObject* parent = nullptr);
+    ~TerminalEngine() override;
+
+    // Start-up: one copy, the start line, the configuration into the rows and the link, the
+    // serial port objects. Tells the operator through the message boxes when it refuses.
+    LoadResult Form_Load(SingleInstance& instance);
+    // Parameter saving, after the operator's Yes.
+    void Cmd_Save_Para_Click();
+    // The close: socket and every port closed, errors ignored.
+    void closeAll();
+
+    // The first log line: "◆", the local short date, a blank, the long time, "==系统开始启动".
+    static QString StartLine(const QDateTime& when);
+
+    QString Strpath() const { return m_strpath; }
+    const TerminalConfig& config() const { return m_config; }
+    SerialPortManager& rows() { return m_rows; }
+    ServerLink& link() { return m_link; }
+    SerialTestMode& testMode() { return m_testMode; }
+
+signals:
+    // Every line of the log pane, in order, from every part.
+    void logLine(const QString& line);
+
+private:
+    void log(const QString& line);
+
+    Pub_Ini m_ini;
+    QString m_strpath;
+    SerialPortFactory& m_portFactory;
+    TerminalConfig m_config;
+    SerialPortManager m_rows;
+    ServerLink m_link;
+    SerialTestMode m_testMode;
+};

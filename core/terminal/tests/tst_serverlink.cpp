@@ -1,0 +1,625 @@
+#include "fakepinger.h"
+#include "fakeserialport.h"
+#include "fakeserialportfactory.h"
+#include "scriptedmessageboxes.h"
+#include "serialportmanager.h"
+#include "serverlink.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <unistd.h>
+
+namespace {
+const QString ADDRESS = QStringLiteral("127.0.0.1");
+const QString SOUND1_FLASH = QStringLiteral("0110001A000101CE18");
+const QString FLASH = QStringLiteral("0110001A0001028E19");
+const QString ALL_OFF = QStringLiteral("0110001A0001000FD8");
+const QString PEER_OK = QStringLiteral("◆对方IP【127.0.0.1】正常！");
+const QString RECONNECTING = QStringLiteral("◆正在重新联接对方IP【127.0.0.1】……");
+constexpr int CONNECT_WAIT = 5000; // milliseconds
+constexpr int FLOOD_WAIT = 120000; // milliseconds
+constexpr int ANNOUNCE_BYTES = 4;
+constexpr int FRAME_BYTES = 12;
+constexpr qint64 FLOOD_BYTES = 10 * 1024 * 1024;      // bytes of frames in the flood
+constexpr qint64 RSS_GROWTH_LIMIT = 20 * 1024 * 1024; // bytes
+
+// A port on the loopback address that nobody listens on.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+QByteArray frame(int unit, const QString& payload)
+{
+    return QByteArray::fromHex(
+        (QStringLiteral("FA010") + QString::number(unit) + payload).toLatin1());
+}
+
+// The link engine on fake ports and a fake ping, its server a real loopback listener.
+struct LinkBench
+{
+    explicit LinkBench(std::initializer_list<int> used = {0, 1})
+    {
+        rows.CreatePorts(ports);
+        // Row i on COM i + 1; the rows in use ticked.
+        for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row) {
+            rows.setPortText(row, QString::number(row + 1));
+            rows.setRateText(row, QStringLiteral("9600"));
+        }
+        for (int row : used)
+            rows.Chk_Com_Sel_Click(row, true);
+        pinger.setDefaultAnswer(true);
+        server.listen(QHostAddress::LocalHost);
+        link.setServerAddress(ADDRESS);
+        link.setServerPort(QString::number(server.serverPort()));
+        QObject::connect(&link, &ServerLink::logLine, [this](const QString& line) {
+            if (keepLines)
+                lines.append(line);
+        });
+    }
+
+    // Switched on, pinged, connected and announced; the peer is the server's end.
+    bool runToAnnouncement()
+    {
+        link.Cmd_NIC_Connect_Click();
+        link.Tmr_Net_Connect_Timer();
+        link.Tmr_Net_Connect_Timer();
+        if (!server.waitForNewConnection(CONNECT_WAIT))
+            return false;
+        peer = server.nextPendingConnection();
+        if (!QTest::qWaitFor(
+                [this] { return link.Winsock_Svr().state() == QAbstractSocket::ConnectedState; },
+                CONNECT_WAIT))
+            return false;
+        link.Tmr_Net_Connect_Timer();
+        return QTest::qWaitFor([this] { return peer->bytesAvailable() >= ANNOUNCE_BYTES; },
+                               CONNECT_WAIT) &&
+               peer->read(ANNOUNCE_BYTES).size() == ANNOUNCE_BYTES;
+    }
+    QStringList linesFrom(int from) const { return lines.mid(from); }
+    QString serverLine(const QString& tail) const
+    {
+        return QStringLiteral("◆服务器IP【127.0.0.1:") + link.serverPort() + tail;
+    }
+    QString openingLine() const
+    {
+        return QStringLiteral("◆尝试打开IP【127.0.0.1:") + link.serverPort() +
+               QStringLiteral("】端口……");
+    }
+
+    ScriptedMessageBoxes boxes;
+    FakeSerialPortFactory ports;
+    FakePinger pinger;
+    SerialPortManager rows;
+    ServerLink link{rows, pinger};
+    QTcpServer server;
+    QTcpSocket* peer = nullptr;
+    QStringList lines;
+    bool keepLines = true; // off for a flood, whose lines would fill the memory measured
+};
+
+// The forwarding lines of one frame.
+QStringList forwardLines(int unit, const QString& payload)
+{
+    const QString command = QStringLiteral("FA010") + QString::number(unit) + payload;
+    return {QStringLiteral("→收到【") + command + QStringLiteral("】报警器指令信息"),
+            QStringLiteral("←报警器%1串口COM%1转发数据【").arg(unit) + payload +
+                QStringLiteral("】")};
+}
+
+// Keeps the lasting log's info lines out of a flood test's output.
+struct QuietInfo
+{
+    QuietInfo() { QLoggingCategory::setFilterRules(QStringLiteral("quillon.*.info=false")); }
+    ~QuietInfo() { QLoggingCategory::setFilterRules(QString()); }
+};
+} // namespace
+
+class tst_ServerLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    void switchingOnWithoutRowsChangesNothing();
+    void switchingOnStartsTheSequence();
+    void sequencePingsConnectsAndAnnounces();
+    void causesRestartTheSequence_data();
+    void causesRestartTheSequence();
+    void serverComingBackGetsANewAnnouncement();
+    void secondErrorKeepsTheRhythm();
+    void switchingOffClosesEverythingQuietly();
+    void arrivalsAreForwardedAsWholeCommands_data();
+    void arrivalsAreForwardedAsWholeCommands();
+    void frameIsOnTheLineBeforeItIsLogged();
+    void newConnectionDropsAKeptPiece();
+    void floodIsReadInBoundedSteps();
+    void floodDoesNotPileUp();
+};
+
+void tst_ServerLink::switchingOnWithoutRowsChangesNothing()
+{
+    LinkBench l({});
+    QSignalSpy changed(&l.link, &ServerLink::changed);
+    QVERIFY(changed.isValid());
+    l.link.Cmd_NIC_Connect_Click();
+
+    QCOMPARE(l.boxes.boxes().size(), 1);
+    const ScriptedMessageBoxes::Box box = l.boxes.boxes()[0];
+    QCOMPARE(box.text, QStringLiteral("  无串口联接参数，请检查串口设定参数   "));
+    QCOMPARE(box.title, QStringLiteral("出错信息"));
+    QCOMPARE(box.icon, MessageBoxes::Icon::Stop);
+    QCOMPARE(box.buttons, MessageBoxes::Buttons::Ok);
+    QVERIFY(!l.link.isOn());
+    QVERIFY(!l.link.isStepShown());
+    QVERIFY(!l.link.Tmr_Net_Connect().isActive());
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(l.lines.isEmpty());
+}
+
+void tst_ServerLink::switchingOnStartsTheSequence()
+{
+    LinkBench l;
+    QSignalSpy changed(&l.link, &ServerLink::changed);
+    QVERIFY(changed.isValid());
+    l.link.Cmd_NIC_Connect_Click();
+
+    QVERIFY(l.boxes.boxes().isEmpty());
+    QVERIFY(l.link.isOn());
+    QVERIFY(l.link.isStepShown());
+    QCOMPARE(l.link.step(), 0);
+    QVERIFY(changed.count() >= 1);
+    QVERIFY(l.link.Tmr_Net_Connect().isActive());
+    QCOMPARE(l.link.Tmr_Net_Connect().interval(), 1000);
+    QCOMPARE(l.lines, QStringList{QStringLiteral("◆正在联接对方IP【127.0.0.1】……")});
+    // Nothing happens before the first tick.
+    QVERIFY(l.pinger.calls().isEmpty());
+    QVERIFY(!l.server.hasPendingConnections());
+}
+
+void tst_ServerLink::sequencePingsConnectsAndAnnounces()
+{
+    // Units 1 and 3 in use: the announcement names 3.
+    LinkBench l({0, 2});
+    l.link.Cmd_NIC_Connect_Click();
+    const int lines = int(l.lines.size());
+
+    l.link.Tmr_Net_Connect_Timer();
+    QCOMPARE(l.link.step(), 1);
+    QCOMPARE(l.pinger.calls().size(), 1);
+    QCOMPARE(l.pinger.calls()[0].address, ADDRESS);
+    QCOMPARE(l.pinger.calls()[0].payload, QStringLiteral("255.255.255.0"));
+    QCOMPARE(l.linesFrom(lines), QStringList{PEER_OK});
+    QVERIFY(!l.server.hasPendingConnections());
+
+    l.link.Tmr_Net_Connect_Timer();
+    QCOMPARE(l.link.step(), 2);
+    QCOMPARE(l.linesFrom(lines + 1), QStringList{l.openingLine()});
+    QVERIFY(l.server.waitForNewConnection(CONNECT_WAIT));
+    QTcpSocket* peer = l.server.nextPendingConnection();
+    QTRY_COMPARE(l.link.Winsock_Svr().state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(l.link.Winsock_Svr().socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
+    QCOMPARE(l.link.Winsock_Svr().socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+    QCOMPARE(l.pinger.calls().size(), 1);
+
+    l.link.Tmr_Net_Connect_Timer();
+    QTRY_COMPARE(peer->bytesAvailable(), ANNOUNCE_BYTES);
+    QCOMPARE(peer->readAll(), QByteArray::fromHex("FA010103"));
+    QCOMPARE(l.linesFrom(lines + 2), QStringList{QStringLiteral("←发送【FA010103】指令")});
+    QVERIFY(!l.link.Tmr_Net_Connect().isActive());
+    QVERIFY(!l.link.isStepShown());
+    QCOMPARE(l.link.step(), 0);
+    QVERIFY(l.rows.Tmr_Com_Round().isActive());
+    QCOMPARE(l.rows.Tmr_Com_Round().interval(), 5000);
+    QVERIFY(l.link.isOn());
+    // Opening the ports is the serial-port timer's job.
+    QVERIFY(l.ports.port(0)->openCalls().isEmpty());
+}
+
+void tst_ServerLink::causesRestartTheSequence_data()
+{
+    // What goes wrong, and the lines from the step where it goes wrong; %1 stands for the
+    // server's port. Every cause leaves the link on, the step at 0 and the sequence running.
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("announced"); // the cause comes after a whole connection
+    const QString server = QStringLiteral("◆服务器IP【127.0.0.1:%1");
+    const QString opening = QStringLiteral("◆尝试打开IP【127.0.0.1:%1】端口……");
+    QTest::newRow("failed ping") << "ping"
+                                 << QStringList{QStringLiteral(
+                                        "◆对方IP【127.0.0.1】无法联接，请服务器是否打开！")}
+                                 << false;
+    QTest::newRow("refused connect")
+        << "refused" << QStringList{opening, server + QStringLiteral("】端口出错！"), RECONNECTING}
+        << false;
+    QTest::newRow("port that cannot be used")
+        << "badport"
+        << QStringList{QStringLiteral("◆尝试打开IP【127.0.0.1:70000】端口……"),
+                       QStringLiteral("◆电脑无法打开IP【127.0.0.1:70000】端口，请检查设备！")}
+        << false;
+    QTest::newRow("server close") << "close"
+                                  << QStringList{server + QStringLiteral("】端口已断开！"),
+                                                 RECONNECTING}
+                                  << true;
+    QTest::newRow("error event") << "error"
+                                 << QStringList{server + QStringLiteral("】端口出错！"),
+                                                RECONNECTING}
+                                 << true;
+}
+
+void tst_ServerLink::causesRestartTheSequence()
+{
+    QFETCH(QString, cause);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, announced);
+
+    LinkBench l;
+    if (cause == QLatin1String("refused"))
+        l.link.setServerPort(QString::number(closedPort()));
+    if (cause == QLatin1String("badport"))
+        l.link.setServerPort(QStringLiteral("70000"));
+    if (cause == QLatin1String("ping"))
+        l.pinger.setDefaultAnswer(false);
+    for (QString& line : expected) {
+        if (line.contains(QLatin1String("%1")))
+            line = line.arg(l.link.serverPort());
+    }
+
+    int lines = 0;
+    if (announced) {
+        QVERIFY(l.runToAnnouncement());
+        l.rows.Tmr_Com_Round_Timer();
+        QVERIFY(l.ports.port(0)->isOpen());
+        lines = int(l.lines.size());
+        if (cause == QLatin1String("close"))
+            l.peer->disconnectFromHost();
+        else
+            l.link.Winsock_Svr_Error();
+    } else {
+        l.link.Cmd_NIC_Connect_Click();
+        if (cause != QLatin1String("ping")) {
+            l.link.Tmr_Net_Connect_Timer();
+            QCOMPARE(l.lines.last(), PEER_OK);
+        }
+        lines = int(l.lines.size());
+        l.link.Tmr_Net_Connect_Timer();
+    }
+    QTRY_COMPARE(l.linesFrom(lines), expected);
+    // Nothing more is reported for the same cause.
+    QTest::qWait(50);
+    QCOMPARE(l.linesFrom(lines), expected);
+    QCOMPARE(l.link.step(), 0);
+    QVERIFY(l.link.isStepShown());
+    QVERIFY(l.link.isOn());
+    QVERIFY(l.link.Tmr_Net_Connect().isActive());
+    // The ports and the serial-port timer stay as they were.
+    QCOMPARE(l.rows.Tmr_Com_Round().isActive(), announced);
+    QCOMPARE(l.ports.port(0)->isOpen(), announced);
+    QCOMPARE(l.rows.isMarkGreen(0), announced);
+    if (cause == QLatin1String("badport") || cause == QLatin1String("ping"))
+        QCOMPARE(l.link.Winsock_Svr().state(), QAbstractSocket::UnconnectedState);
+    if (cause == QLatin1String("error")) // left for the connect step to close
+        QCOMPARE(l.link.Winsock_Svr().state(), QAbstractSocket::ConnectedState);
+
+    // The next tick pings again.
+    const int pings = int(l.pinger.calls().size());
+    l.pinger.setDefaultAnswer(true);
+    l.link.Tmr_Net_Connect_Timer();
+    QCOMPARE(l.link.step(), 1);
+    QCOMPARE(l.pinger.calls().size(), pings + 1);
+    QCOMPARE(l.lines.last(), PEER_OK);
+}
+
+void tst_ServerLink::serverComingBackGetsANewAnnouncement()
+{
+    LinkBench l;
+    QVERIFY(l.runToAnnouncement());
+    l.peer->disconnectFromHost();
+    QTRY_VERIFY(l.link.Tmr_Net_Connect().isActive());
+    l.link.Tmr_Net_Connect_Timer();
+    l.link.Tmr_Net_Connect_Timer();
+    QVERIFY(l.server.waitForNewConnection(CONNECT_WAIT));
+    QTcpSocket* again = l.server.nextPendingConnection();
+    QTRY_COMPARE(l.link.Winsock_Svr().state(), QAbstractSocket::ConnectedState);
+    l.link.Tmr_Net_Connect_Timer();
+    QTRY_COMPARE(again->bytesAvailable(), ANNOUNCE_BYTES);
+    QCOMPARE(again->readAll(), QByteArray::fromHex("FA010102"));
+    QVERIFY(!l.link.Tmr_Net_Connect().isActive());
+}
+
+void tst_ServerLink::secondErrorKeepsTheRhythm()
+{
+    LinkBench l;
+    QVERIFY(l.runToAnnouncement());
+    const int remaining = l.rows.Tmr_Com_Round().remainingTime();
+    l.link.Winsock_Svr_Error();
+    QTest::qWait(300);
+    const int before = l.link.Tmr_Net_Connect().remainingTime();
+    l.link.Winsock_Svr_Error();
+    QVERIFY(l.link.Tmr_Net_Connect().remainingTime() <= before);
+    QVERIFY(l.rows.Tmr_Com_Round().remainingTime() <= remaining);
+
+    // The connect step closes the old connection itself, which reports no close.
+    const int afterErrors = int(l.lines.size());
+    l.link.Tmr_Net_Connect_Timer();
+    l.link.Tmr_Net_Connect_Timer();
+    QTRY_COMPARE(l.peer->state(), QAbstractSocket::UnconnectedState);
+    QTRY_VERIFY(l.server.hasPendingConnections());
+    QTRY_COMPARE(l.link.Winsock_Svr().state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(l.linesFrom(afterErrors), QStringList({PEER_OK, l.openingLine()}));
+}
+
+void tst_ServerLink::switchingOffClosesEverythingQuietly()
+{
+    LinkBench l;
+    QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
+    QVERIFY(l.rows.isMarkGreen(0));
+    QVERIFY(l.rows.isMarkGreen(1));
+    const int lines = int(l.lines.size());
+
+    l.link.Cmd_NIC_Connect_Click();
+    QVERIFY(!l.link.isOn());
+    QCOMPARE(l.link.Winsock_Svr().state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(!l.link.Tmr_Net_Connect().isActive());
+    QVERIFY(!l.link.isStepShown());
+    QCOMPARE(l.link.step(), 0);
+    QVERIFY(!l.rows.Tmr_Com_Round().isActive());
+    for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row) {
+        QVERIFY(!l.ports.port(row)->isOpen());
+        QVERIFY(l.ports.port(row)->closeCount() > 0);
+        QVERIFY(!l.rows.isMarkGreen(row));
+    }
+    // The server sees the end; the terminal reports no close of its own making.
+    QTRY_COMPARE(l.peer->state(), QAbstractSocket::UnconnectedState);
+    QTest::qWait(50);
+    QCOMPARE(l.linesFrom(lines), QStringList{QStringLiteral("◆电脑成功与服务器终止设备联接")});
+}
+
+void tst_ServerLink::arrivalsAreForwardedAsWholeCommands_data()
+{
+    QTest::addColumn<QStringList>("writes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("row0Writes");
+    QTest::addColumn<QStringList>("row1Writes");
+    QTest::addColumn<QString>("txtSend");
+
+    const QString toUnit2 = QStringLiteral("FA0102") + ALL_OFF;
+    QTest::newRow("one frame") << QStringList{toUnit2} << forwardLines(2, ALL_OFF) << QStringList()
+                               << QStringList{ALL_OFF} << ALL_OFF;
+    const QString toUnit1 = QStringLiteral("FA0101") + SOUND1_FLASH;
+    const QString flashToUnit2 = QStringLiteral("FA0102") + FLASH;
+    QTest::newRow("two frames in one write")
+        << QStringList{toUnit1 + flashToUnit2}
+        << forwardLines(1, SOUND1_FLASH) + forwardLines(2, FLASH) << QStringList{SOUND1_FLASH}
+        << QStringList{FLASH} << FLASH;
+    QTest::newRow("one frame in two writes")
+        << QStringList{toUnit2.left(10), toUnit2.mid(10)} << forwardLines(2, ALL_OFF)
+        << QStringList() << QStringList{ALL_OFF} << ALL_OFF;
+    const QString toUnit9 = QStringLiteral("FA0109") + ALL_OFF;
+    QTest::newRow("unit 9 ignored after its line")
+        << QStringList{toUnit9}
+        << QStringList{QStringLiteral("→收到【") + toUnit9 + QStringLiteral("】报警器指令信息")}
+        << QStringList() << QStringList() << QString();
+    // Unit 3 is not in use, so its port is closed: the frame goes nowhere, not to another unit.
+    QTest::newRow("unit with closed port")
+        << QStringList{QStringLiteral("FA0103") + ALL_OFF} << forwardLines(3, ALL_OFF)
+        << QStringList() << QStringList() << ALL_OFF;
+    QTest::newRow("not a command") << QStringList{QStringLiteral("FA0201") + ALL_OFF}
+                                   << QStringList() << QStringList() << QStringList() << QString();
+}
+
+void tst_ServerLink::arrivalsAreForwardedAsWholeCommands()
+{
+    QFETCH(QStringList, writes);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, row0Writes);
+    QFETCH(QStringList, row1Writes);
+    QFETCH(QString, txtSend);
+
+    LinkBench l;
+    QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
+    QVERIFY(l.ports.port(0)->isOpen());
+    QVERIFY(l.ports.port(1)->isOpen());
+    QVERIFY(!l.ports.port(2)->isOpen());
+    QSignalSpy shown(&l.link, &ServerLink::payloadForwarded);
+    QVERIFY(shown.isValid());
+    const int before = int(l.lines.size());
+
+    QSignalSpy arrivals(&l.link.Winsock_Svr(), &QTcpSocket::readyRead);
+    QVERIFY(arrivals.isValid());
+    for (const QString& piece : writes) {
+        const int seen = int(arrivals.count());
+        l.peer->write(QByteArray::fromHex(piece.toLatin1()));
+        QVERIFY(l.peer->waitForBytesWritten(CONNECT_WAIT));
+        // Each piece arrives on its own before the next is sent.
+        QTRY_VERIFY(arrivals.count() > seen);
+    }
+    QTRY_COMPARE(l.linesFrom(before), lines);
+
+    const auto written = [&l](int row) {
+        QStringList hex;
+        for (const QByteArray& bytes : l.ports.port(row)->writes())
+            hex << QString::fromLatin1(bytes.toHex().toUpper());
+        return hex;
+    };
+    QCOMPARE(written(0), row0Writes);
+    QCOMPARE(written(1), row1Writes);
+    for (int row = 2; row < SerialPortManager::ROW_COUNT; ++row)
+        QCOMPARE(written(row), QStringList());
+    QCOMPARE(l.rows.sendText(), txtSend);
+    if (!txtSend.isEmpty())
+        QCOMPARE(shown.last().at(0).toString(), txtSend);
+}
+
+void tst_ServerLink::frameIsOnTheLineBeforeItIsLogged()
+{
+    LinkBench l;
+    QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
+    FakeSerialPort* unit1 = l.ports.port(0);
+    FakeSerialPort* unit2 = l.ports.port(1);
+    // What the units had received when the first line of the arrival was logged or shown.
+    int writtenAtLog = -1;
+    int flushedAtLog = -1;
+    int flushedAtShow = -1;
+    const auto firstLog = [&](const QString& line) {
+        if (writtenAtLog < 0 && line.startsWith(QStringLiteral("→收到"))) {
+            writtenAtLog = int(unit1->writes().size() + unit2->writes().size());
+            flushedAtLog = unit1->flushedWrites() + unit2->flushedWrites();
+        }
+    };
+    connect(&l.link, &ServerLink::logLine, this, firstLog);
+    connect(&l.rows, &SerialPortManager::sendTextChanged, this, [&] {
+        if (flushedAtShow < 0)
+            flushedAtShow = unit1->flushedWrites() + unit2->flushedWrites();
+    });
+    l.peer->write(frame(1, FLASH) + frame(2, ALL_OFF));
+    QTRY_COMPARE(unit2->writes().size(), 1);
+    QCOMPARE(writtenAtLog, 2);
+    QCOMPARE(flushedAtLog, 2);
+    QCOMPARE(flushedAtShow, 2);
+}
+
+void tst_ServerLink::newConnectionDropsAKeptPiece()
+{
+    LinkBench l;
+    QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
+    const QString toUnit2 = QStringLiteral("FA0102") + ALL_OFF;
+    QSignalSpy firstPiece(&l.link.Winsock_Svr(), &QTcpSocket::readyRead);
+    QVERIFY(firstPiece.isValid());
+    l.peer->write(QByteArray::fromHex(toUnit2.left(12).toLatin1()));
+    QVERIFY(l.peer->waitForBytesWritten(CONNECT_WAIT));
+    QTRY_COMPARE(firstPiece.count(), 1);
+
+    // The server goes away mid-frame; the new connection's frame stands on its own.
+    l.peer->disconnectFromHost();
+    QTRY_VERIFY(l.link.Tmr_Net_Connect().isActive());
+    l.link.Tmr_Net_Connect_Timer();
+    l.link.Tmr_Net_Connect_Timer();
+    QVERIFY(l.server.waitForNewConnection(CONNECT_WAIT));
+    QTcpSocket* again = l.server.nextPendingConnection();
+    QTRY_COMPARE(l.link.Winsock_Svr().state(), QAbstractSocket::ConnectedState);
+    // The rest of the old frame would complete it if it had been kept.
+    QSignalSpy arrivals(&l.link.Winsock_Svr(), &QTcpSocket::readyRead);
+    QVERIFY(arrivals.isValid());
+    again->write(QByteArray::fromHex(toUnit2.mid(12).toLatin1()));
+    QVERIFY(again->waitForBytesWritten(CONNECT_WAIT));
+    QTRY_COMPARE(arrivals.count(), 1);
+    again->write(frame(1, FLASH));
+    QVERIFY(again->waitForBytesWritten(CONNECT_WAIT));
+    QTRY_COMPARE(l.ports.port(0)->writes().size(), 1);
+    QCOMPARE(l.ports.port(0)->writes()[0], QByteArray::fromHex(FLASH.toLatin1()));
+    QVERIFY(l.ports.port(1)->writes().isEmpty());
+}
+
+void tst_ServerLink::floodIsReadInBoundedSteps()
+{
+    const QuietInfo quiet;
+    LinkBench l;
+    QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
+    constexpr int FRAMES = 5000; // 60 000 bytes: one read would take them all at once
+    QByteArray flood;
+    for (int k = 0; k < FRAMES; ++k)
+        flood += frame(1, FLASH);
+    // Other events run between the steps: a zero timer sees the count grow in small steps.
+    qsizetype largestStep = 0;
+    qsizetype seen = 0;
+    QTimer observer;
+    observer.setInterval(0);
+    connect(&observer, &QTimer::timeout, this, [&] {
+        const qsizetype now = l.ports.port(0)->writes().size();
+        largestStep = qMax(largestStep, now - seen);
+        seen = now;
+    });
+    observer.start();
+    l.peer->write(flood);
+    QTRY_COMPARE_WITH_TIMEOUT(l.ports.port(0)->writes().size(), FRAMES, FLOOD_WAIT);
+    observer.stop();
+    const qsizetype framesPerRead = ServerLink::READ_CHUNK / FRAME_BYTES + 1;
+    // A socket notice and a continuation may both come between two timer events.
+    QVERIFY2(largestStep <= 2 * framesPerRead, qPrintable(QString::number(largestStep)));
+    QVERIFY(largestStep > 0);
+}
+
+void tst_ServerLink::floodDoesNotPileUp()
+{
+    // A server in another process that sends 10 MB of frames as fast as the kernel takes them
+    // and then keeps the connection, so that nothing but the terminal decides how much of it
+    // waits in the terminal.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString floodPath = dir.filePath(QStringLiteral("flood.bin"));
+    {
+        QFile file(floodPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray piece;
+        // Unit 3 is not in use: every frame is parsed and logged, nothing is kept by a fake port.
+        for (int k = 0; k < 1024; ++k)
+            piece += frame(3, ALL_OFF);
+        for (qint64 written = 0; written < FLOOD_BYTES; written += piece.size())
+            file.write(piece);
+    }
+    const qint64 frames = QFileInfo(floodPath).size() / FRAME_BYTES;
+    const quint16 port = closedPort();
+    QProcess sender;
+    sender.start(QStringLiteral("socat"),
+                 {QStringLiteral("-u"),
+                  QStringLiteral("OPEN:") + floodPath + QStringLiteral(",ignoreeof"),
+                  QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port)});
+    if (!sender.waitForStarted(CONNECT_WAIT))
+        QSKIP("socat could not be started");
+
+    const QuietInfo quiet;
+    LinkBench l;
+    l.keepLines = false;
+    l.link.setServerPort(QString::number(port));
+    qint64 forwarded = 0;
+    connect(&l.link, &ServerLink::payloadForwarded, this, [&forwarded] { ++forwarded; });
+    const qint64 start = residentBytes();
+    QVERIFY(start > 0);
+    qint64 peak = start;
+    QTimer sampler;
+    sampler.setInterval(10);
+    connect(&sampler, &QTimer::timeout, this, [&peak] { peak = qMax(peak, residentBytes()); });
+    sampler.start();
+    l.link.Cmd_NIC_Connect_Click();
+    // The sequence goes round until the sender listens and the connection stands.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (l.link.Winsock_Svr().state() == QAbstractSocket::UnconnectedState)
+                l.link.Tmr_Net_Connect_Timer();
+            return forwarded > 0;
+        }(),
+        CONNECT_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(forwarded, frames, FLOOD_WAIT);
+    sampler.stop();
+    peak = qMax(peak, residentBytes());
+    QVERIFY2(peak - start < RSS_GROWTH_LIMIT,
+             qPrintable(QStringLiteral("grew by %1 bytes").arg(peak - start)));
+    sender.kill();
+    sender.waitForFinished(CONNECT_WAIT);
+}
+
+QTEST_GUILESS_MAIN(tst_ServerLink)
+#include "tst_serverlink.moc"

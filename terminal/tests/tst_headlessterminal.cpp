@@ -1,0 +1,338 @@
+#include "ipping.h"
+#include "program.h"
+#include "saveini.h"
+#include "singleinstance.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSerialPort>
+#include <QStringEncoder>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+constexpr int START_TIMEOUT = 5000;     // milliseconds
+constexpr int ANNOUNCE_TIMEOUT = 8000;  // milliseconds; the sequence takes about 3 s
+constexpr int PORT_OPEN_TIMEOUT = 9000; // milliseconds; the serial-port timer takes 5 s
+constexpr int ARRIVAL_TIMEOUT = 3000;   // milliseconds
+constexpr int END_TIMEOUT = 5000;       // milliseconds
+constexpr int ANNOUNCE_BYTES = 4;
+constexpr int FRAME_BYTES = 9;
+const QByteArray ANNOUNCE_UNIT_2 = QByteArray::fromHex("FA010102");
+const QByteArray FLASH = QByteArray::fromHex("0110001A0001028E19");
+const QByteArray ALL_OFF = QByteArray::fromHex("0110001A0001000FD8");
+const QByteArray UNIT_2 = QByteArray::fromHex("FA0102");
+const QString PROGRAM = QStringLiteral(QUILLON_TERMINAL_PROGRAM);
+const QString PORT_OPENED = QStringLiteral("◆报警器2串口号【COM2】打开成功！");
+const QString INSTANCE_NAME = QStringLiteral("quillon_terminal");
+} // namespace
+
+// The program itself with --headless: no display, a loopback server, a pseudo-terminal as
+// alarm unit 2, the real ping and the real timers.
+class tst_HeadlessTerminal : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void helpAndVersionNeedNoDisplay_data();
+    void helpAndVersionNeedNoDisplay();
+    void missingConfigurationEndsWithOne();
+    void forwardsAndComesBackAfterTheServer();
+    void missingKeyIsLoggedAndAborted();
+    void secondCopyEndsWithTwo();
+    void sigtermEndsCleanly();
+    void connectSwitchesTheWindowOn();
+
+private:
+    bool pingAllowed() const;
+    bool startSocat();
+    void writeConfig(const QByteArray& bytes);
+    QByteArray configBytes(const QStringList& without = {}) const;
+    // platform empty: no display and no platform plugin named.
+    std::unique_ptr<QProcess> startTerminal(const QStringList& arguments,
+                                            const QString& platform = QString());
+    QTcpSocket* awaitAnnouncement();
+    QByteArray readPeer(int bytes);
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_runtime;
+    QTcpServer m_server;
+    std::unique_ptr<QProcess> m_socat;
+    std::unique_ptr<QSerialPort> m_peer;
+    std::unique_ptr<QProcess> m_terminal;
+};
+
+void tst_HeadlessTerminal::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_runtime.isValid());
+    QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The program's lock and this test's look-up of it in the same place.
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    QVERIFY(QFile::exists(PROGRAM));
+}
+
+void tst_HeadlessTerminal::cleanup()
+{
+    if (m_terminal) {
+        m_terminal->kill();
+        m_terminal->waitForFinished(END_TIMEOUT);
+        m_terminal.reset();
+    }
+    m_peer.reset();
+    if (m_socat) {
+        m_socat->kill();
+        m_socat->waitForFinished(START_TIMEOUT);
+        m_socat.reset();
+    }
+    m_server.close();
+}
+
+bool tst_HeadlessTerminal::pingAllowed() const
+{
+    return IP_Ping::AvailableChannel() != IP_Ping::Channel::None;
+}
+
+bool tst_HeadlessTerminal::startSocat()
+{
+    const QString com2 = m_dir.filePath(QStringLiteral("COM2"));
+    const QString peer = m_dir.filePath(QStringLiteral("peer"));
+    QFile::remove(com2);
+    QFile::remove(peer);
+    m_socat = std::make_unique<QProcess>();
+    m_socat->setProcessChannelMode(QProcess::MergedChannels);
+    m_socat->start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + com2,
+                                             QStringLiteral("pty,raw,echo=0,link=") + peer});
+    if (!m_socat->waitForStarted(START_TIMEOUT))
+        return false;
+    if (!QTest::qWaitFor([&] { return QFile::exists(com2) && QFile::exists(peer); }, START_TIMEOUT))
+        return false;
+    m_peer = std::make_unique<QSerialPort>(peer);
+    return m_peer->open(QIODevice::ReadWrite);
+}
+
+QByteArray tst_HeadlessTerminal::configBytes(const QStringList& without) const
+{
+    SaveIni ini;
+    ini.serverPort = QString::number(m_server.serverPort());
+    ini.enabled.fill(QStringLiteral("0"));
+    ini.enabled[1] = QStringLiteral("1");
+    if (without.isEmpty())
+        return ini.bytes();
+    QStringList lines = ini.lines();
+    for (const QString& key : without) {
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [&key](const QString& line) { return line.startsWith(key); }),
+                    lines.end());
+    }
+    QStringEncoder gbk("GBK");
+    return gbk.encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+void tst_HeadlessTerminal::writeConfig(const QByteArray& bytes)
+{
+    QFile file(m_dir.filePath(QStringLiteral("terminal.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+std::unique_ptr<QProcess> tst_HeadlessTerminal::startTerminal(const QStringList& arguments,
+                                                              const QString& platform)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // No display of any kind, and no platform plugin named either.
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!platform.isEmpty())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(PROGRAM, arguments);
+    process->waitForStarted(START_TIMEOUT);
+    return process;
+}
+
+QTcpSocket* tst_HeadlessTerminal::awaitAnnouncement()
+{
+    if (!QTest::qWaitFor([this] { return m_server.hasPendingConnections(); }, ANNOUNCE_TIMEOUT))
+        return nullptr;
+    QTcpSocket* unit = m_server.nextPendingConnection();
+    if (!QTest::qWaitFor([unit] { return unit->bytesAvailable() >= ANNOUNCE_BYTES; },
+                         ANNOUNCE_TIMEOUT))
+        return nullptr;
+    return unit;
+}
+
+QByteArray tst_HeadlessTerminal::readPeer(int bytes)
+{
+    QByteArray got;
+    // Whatever came: the caller compares it, so too few bytes show as a difference.
+    const bool whole = QTest::qWaitFor(
+        [&] {
+            got += m_peer->readAll();
+            return got.size() >= bytes;
+        },
+        ARRIVAL_TIMEOUT);
+    Q_UNUSED(whole);
+    return got;
+}
+
+void tst_HeadlessTerminal::helpAndVersionNeedNoDisplay_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("--version") << "--version"
+                               << QStringList{QStringLiteral("quillon_terminal ") + VersionText()};
+    QTest::newRow("--help") << "--help"
+                            << QStringList{QStringLiteral("--headless"), QStringLiteral("--config"),
+                                           QStringLiteral("--connect"),
+                                           QStringLiteral("--version")};
+}
+
+void tst_HeadlessTerminal::helpAndVersionNeedNoDisplay()
+{
+    QFETCH(QString, option);
+    QFETCH(QStringList, expected);
+    m_terminal = startTerminal({option});
+    QVERIFY(m_terminal->waitForFinished(END_TIMEOUT));
+    QCOMPARE(m_terminal->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_terminal->exitCode(), 0);
+    const QString output = QString::fromLocal8Bit(m_terminal->readAll());
+    for (const QString& text : expected)
+        QVERIFY2(output.contains(text), qPrintable(output));
+}
+
+void tst_HeadlessTerminal::missingConfigurationEndsWithOne()
+{
+    const QString missing = m_dir.filePath(QStringLiteral("nothing-here.ini"));
+    m_terminal = startTerminal({QStringLiteral("--headless"), QStringLiteral("--config"), missing});
+    QVERIFY(m_terminal->waitForFinished(END_TIMEOUT));
+    QCOMPARE(m_terminal->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_terminal->exitCode(), 1);
+    const QString output = QString::fromLocal8Bit(m_terminal->readAll());
+    QVERIFY2(output.contains(missing) && output.contains(QStringLiteral("not found")),
+             qPrintable(output));
+}
+
+void tst_HeadlessTerminal::forwardsAndComesBackAfterTheServer()
+{
+    if (!pingAllowed())
+        QSKIP("no ICMP socket can be opened here: the ping before connecting cannot work");
+    QVERIFY(startSocat());
+    QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    writeConfig(configBytes());
+    m_terminal = startTerminal({QStringLiteral("--headless"), QStringLiteral("--config"),
+                                m_dir.filePath(QStringLiteral("terminal.ini"))});
+
+    QTcpSocket* unit = awaitAnnouncement();
+    QVERIFY(unit);
+    QCOMPARE(unit->read(ANNOUNCE_BYTES), ANNOUNCE_UNIT_2);
+    QByteArray log;
+    QTRY_VERIFY_WITH_TIMEOUT((log += m_terminal->readAll()).contains(PORT_OPENED.toUtf8()),
+                             PORT_OPEN_TIMEOUT);
+    unit->write(UNIT_2 + ALL_OFF);
+    QCOMPARE(readPeer(FRAME_BYTES), ALL_OFF);
+
+    // The server drops the connection; the terminal comes back by itself and announces again.
+    unit->disconnectFromHost();
+    QTcpSocket* again = awaitAnnouncement();
+    QVERIFY(again);
+    QCOMPARE(again->read(ANNOUNCE_BYTES), ANNOUNCE_UNIT_2);
+    again->write(UNIT_2 + FLASH);
+    QCOMPARE(readPeer(FRAME_BYTES), FLASH);
+    QCOMPARE(m_terminal->state(), QProcess::Running);
+}
+
+void tst_HeadlessTerminal::missingKeyIsLoggedAndAborted()
+{
+    if (!pingAllowed())
+        QSKIP("no ICMP socket can be opened here: the ping before connecting cannot work");
+    QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    writeConfig(configBytes({QStringLiteral("Developer=")}));
+    const QString path = m_dir.filePath(QStringLiteral("terminal.ini"));
+    m_terminal = startTerminal({QStringLiteral("--headless"), QStringLiteral("--config"), path});
+    // Where the window would ask, the key and the file are logged and the program goes on.
+    QTcpSocket* unit = awaitAnnouncement();
+    QVERIFY(unit);
+    QCOMPARE(unit->read(ANNOUNCE_BYTES), ANNOUNCE_UNIT_2);
+    const QString log = QString::fromUtf8(m_terminal->readAll());
+    QVERIFY2(log.contains(QStringLiteral("Developer")) && log.contains(path), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("Abort")), qPrintable(log));
+}
+
+void tst_HeadlessTerminal::secondCopyEndsWithTwo()
+{
+    if (!pingAllowed())
+        QSKIP("no ICMP socket can be opened here: the ping before connecting cannot work");
+    QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    writeConfig(configBytes());
+    const QStringList arguments = {QStringLiteral("--headless"), QStringLiteral("--config"),
+                                   m_dir.filePath(QStringLiteral("terminal.ini"))};
+    m_terminal = startTerminal(arguments);
+    QVERIFY(awaitAnnouncement());
+    const std::unique_ptr<QProcess> second = startTerminal(arguments);
+    QVERIFY(second->waitForFinished(END_TIMEOUT));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 2);
+    QCOMPARE(m_terminal->state(), QProcess::Running);
+}
+
+void tst_HeadlessTerminal::sigtermEndsCleanly()
+{
+    if (!pingAllowed())
+        QSKIP("no ICMP socket can be opened here: the ping before connecting cannot work");
+    QVERIFY(startSocat());
+    QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    writeConfig(configBytes());
+    m_terminal = startTerminal({QStringLiteral("--headless"), QStringLiteral("--config"),
+                                m_dir.filePath(QStringLiteral("terminal.ini"))});
+    QTcpSocket* unit = awaitAnnouncement();
+    QVERIFY(unit);
+    QByteArray log;
+    QTRY_VERIFY_WITH_TIMEOUT((log += m_terminal->readAll()).contains(PORT_OPENED.toUtf8()),
+                             PORT_OPEN_TIMEOUT);
+
+    m_terminal->terminate(); // SIGTERM
+    QVERIFY(m_terminal->waitForFinished(END_TIMEOUT));
+    QCOMPARE(m_terminal->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_terminal->exitCode(), 0);
+    // The connection is closed, the lock released and the unit's port free again.
+    QTRY_COMPARE(unit->state(), QAbstractSocket::UnconnectedState);
+    log += m_terminal->readAll();
+    QVERIFY2(log.contains("signal 15"), log.constData());
+    QVERIFY2(log.contains(QStringLiteral("◆电脑成功与服务器终止设备联接").toUtf8()),
+             log.constData());
+    // Removed, not merely left to be taken over as a dead copy's lock.
+    SingleInstance instance(INSTANCE_NAME);
+    QVERIFY(!QFile::exists(instance.lockPath()));
+    QVERIFY(instance.acquire());
+    QSerialPort port(m_dir.filePath(QStringLiteral("COM2")));
+    QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+}
+
+void tst_HeadlessTerminal::connectSwitchesTheWindowOn()
+{
+    if (!pingAllowed())
+        QSKIP("no ICMP socket can be opened here: the ping before connecting cannot work");
+    QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    writeConfig(configBytes());
+    // The window on the offscreen platform, switched on by the command line alone.
+    m_terminal = startTerminal({QStringLiteral("--connect"), QStringLiteral("--config"),
+                                m_dir.filePath(QStringLiteral("terminal.ini"))},
+                               QStringLiteral("offscreen"));
+    QTcpSocket* unit = awaitAnnouncement();
+    QVERIFY(unit);
+    QCOMPARE(unit->read(ANNOUNCE_BYTES), ANNOUNCE_UNIT_2);
+    QCOMPARE(m_terminal->state(), QProcess::Running);
+}
+
+QTEST_GUILESS_MAIN(tst_HeadlessTerminal)
+#include "tst_headlessterminal.moc"
