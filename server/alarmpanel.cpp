@@ -73,9 +73,11 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
     m_addressLabel = new QLabel(ServerTexts::TERMINAL_IP_LABEL, m_frame);
     m_addressLabel->setGeometry(ADDRESS_LABEL);
     m_address = makeShownField(QStringLiteral("Txt_Zd_IP"), ADDRESS_FIELD, m_frame);
+    m_addressLabel->setBuddy(m_address);
     m_countLabel = new QLabel(ServerTexts::ALARM_COUNT_LABEL, m_frame);
     m_countLabel->setGeometry(COUNT_LABEL);
     m_count = makeShownField(QStringLiteral("Txt_Zd_Num"), COUNT_FIELD, m_frame);
+    m_countLabel->setBuddy(m_count);
 
     m_unitFrame = MakePanel(m_frame, PanelInstance::ServerSG2, FRAME_SG2);
 
@@ -84,6 +86,8 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
         auto* button = new QRadioButton(QString::number(unit), m_unitFrame);
         button->setObjectName(QStringLiteral("Opt_Sg_Num_%1").arg(unit));
         button->setGeometry(QRect(QPoint(UNIT_X[unit - 1], UNIT_Y), UNIT_SIZE));
+        // The caption is the bare number; a screen reader gets the unit it picks.
+        button->setAccessibleName(ServerTexts::UNIT_NAME + QString::number(unit));
         paintBackground(button, LIGHT_ORANGE);
         m_unitGroup->addButton(button, unit);
         m_units[size_t(unit - 1)] = button;

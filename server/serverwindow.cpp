@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace {
@@ -64,11 +65,13 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
         MakePanel(this, PanelInstance::ServerConnections, CONNECTIONS_PANEL);
     m_grid = new TerminalGrid(connectionsPanel);
     m_grid->setGeometry(GRID);
+    m_grid->setAccessibleName(connectionsPanel->Caption());
     connect(m_grid, &TerminalGrid::Click, this, &ServerWindow::Grid_Mach_Click);
 
     XPContainer* logPanel = MakePanel(this, PanelInstance::ServerLog, LOG_PANEL);
     m_log = std::make_unique<ActivityLog>(logPanel, ActivityLog::SERVER_LIMIT);
     m_log->place(LOG_PANE);
+    m_log->pane()->setAccessibleName(logPanel->Caption());
 
     XPContainer* settingsPanel = MakePanel(this, PanelInstance::ServerParameters, SETTINGS_PANEL);
     m_adapters = new AdapterPanel(Program::Server, *m_log, adapters, settingsPanel);
@@ -77,6 +80,7 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     m_port = new QLineEdit(m_engine.portText(), settingsPanel);
     m_port->setObjectName(QStringLiteral("Txt_NIC_Port"));
     m_port->setGeometry(PORT_FIELD);
+    m_portLabel->setBuddy(m_port);
     m_port->setAlignment(Qt::AlignCenter);
     m_port->setFont(SongFont(PORT_FONT_POINTS, true));
     paintBase(m_port, LIGHT_ORANGE);

@@ -73,6 +73,11 @@ void TerminalGrid::setCellText(int row, int column, const QString& text)
         setItem(row, column, cell);
     }
     cell->setText(text);
+    // The header cells are ordinary cells: a body cell tells a screen reader its column.
+    if (row > 0)
+        cell->setData(Qt::AccessibleTextRole,
+                      ServerTexts::GRID_HEADERS[column] + ServerTexts::CELL_NAME_SEPARATOR +
+                          (text.isEmpty() ? ServerTexts::CELL_EMPTY : text));
 }
 
 void TerminalGrid::ShowConnection(int row, const QString& time, const QString& address,

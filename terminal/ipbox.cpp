@@ -103,6 +103,14 @@ ipBox::Error ipBox::setAddress(const QString& NewIP)
     return {};
 }
 
+void ipBox::setAccessibleNames(const QString& subject)
+{
+    setAccessibleName(subject);
+    for (int i = 0; i < FIELD_COUNT; ++i)
+        m_fields[i]->setAccessibleName(subject + IP_FIELD_BEFORE + QString::number(i + 1) +
+                                       IP_FIELD_AFTER);
+}
+
 int ipBox::CountIF(const QString& lzExpr, const QString& nChar)
 {
     if (nChar.isEmpty())

@@ -32,6 +32,8 @@ public:
     QString Address() const;
     // Leaves the shown address unchanged when it returns an error.
     Error setAddress(const QString& NewIP);
+    // Names the box and its four fields ("…第1段" to "…第4段") for a screen reader.
+    void setAccessibleNames(const QString& subject);
     // How often the first character of nChar occurs in lzExpr.
     static int CountIF(const QString& lzExpr, const QString& nChar);
 

@@ -1,5 +1,7 @@
 #include "serialrowsview.h"
 
+#include "accessibility.h"
+#include "labelledcombobox.h"
 #include "serialportmanager.h"
 #include "terminaltexts.h"
 
@@ -44,13 +46,21 @@ QString indexed(const QString& name, int row)
     return name + QLatin1Char('_') + QString::number(row);
 }
 
-QComboBox* makeList(QWidget* panel, const QString& name, const QStringList& entries)
+// "报警器N": the start of every name a screen reader gets for the row's controls.
+QString rowSubject(int row)
 {
-    auto* box = new QComboBox(panel);
+    return CHK_CAPTION_BEFORE + QString::number(row + 1);
+}
+
+QComboBox* makeList(QWidget* panel, const QString& name, const QStringList& entries,
+                    const QString& accessibleName)
+{
+    auto* box = new LabelledComboBox(panel);
     box->setObjectName(name);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->addItems(entries);
+    box->setAccessibleLabel(accessibleName);
     return box;
 }
 
@@ -97,13 +107,15 @@ void SerialRowsView::buildRows(QWidget* panel)
                 [this, row](bool ticked) { m_engine.Chk_Com_Sel_Click(row, ticked); });
         m_chkComSel[i] = chk;
 
-        auto* num = makeList(panel, indexed(QStringLiteral("Comb_Com_Num"), row), PORT_ENTRIES);
+        auto* num = makeList(panel, indexed(QStringLiteral("Comb_Com_Num"), row), PORT_ENTRIES,
+                             rowSubject(row) + HEAD_PORT);
         num->setGeometry(NUM_X, y, NUM_WIDTH, ROW_HEIGHT);
         connect(num, &QComboBox::editTextChanged, this,
                 [this, row](const QString& text) { m_engine.setPortText(row, text); });
         m_combComNum[i] = num;
 
-        auto* bps = makeList(panel, indexed(QStringLiteral("Comb_Com_Bps"), row), RATE_ENTRIES);
+        auto* bps = makeList(panel, indexed(QStringLiteral("Comb_Com_Bps"), row), RATE_ENTRIES,
+                             rowSubject(row) + HEAD_RATE);
         bps->setGeometry(BPS_X, y, BPS_WIDTH, ROW_HEIGHT);
         connect(bps, &QComboBox::editTextChanged, this,
                 [this, row](const QString& text) { m_engine.setRateText(row, text); });
@@ -118,6 +130,7 @@ void SerialRowsView::buildRows(QWidget* panel)
         auto* opt = new QCheckBox(panel);
         opt->setObjectName(indexed(QStringLiteral("Opt_Com_Sel"), row));
         opt->setGeometry(OPT_X, y, OPT_WIDTH, ROW_HEIGHT);
+        opt->setAccessibleName(rowSubject(row) + HEAD_TEST);
         connect(opt, &QCheckBox::clicked, this, [this, row](bool ticked) {
             if (ticked)
                 emit testRequested(row);
@@ -151,6 +164,8 @@ void SerialRowsView::showRow(int row)
     if (palette.color(QPalette::Window) != colour) {
         palette.setColor(QPalette::Window, colour);
         m_labComSta[i]->setPalette(palette);
+        SetAccessibleStatus(m_labComSta[i], rowSubject(row) + MARK_SUBJECT_AFTER,
+                            r.green ? MARK_OPEN : MARK_CLOSED);
     }
 }
 

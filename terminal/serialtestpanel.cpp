@@ -61,10 +61,14 @@ SerialTestPanel::SerialTestPanel(QWidget* window, const QRect& geometry, SerialT
     m_sendPanel = MakePanel(m_testPanel, PanelInstance::TerminalSerialSend, SEND_PANEL_RECT);
     m_sendPanel->hide();
 
-    (new QLabel(SEND_LABEL, m_sendPanel))->setGeometry(SEND_LABEL_RECT);
+    auto* sendLabel = new QLabel(SEND_LABEL, m_sendPanel);
+    sendLabel->setGeometry(SEND_LABEL_RECT);
     m_txtSend = trafficField(m_sendPanel, QStringLiteral("Txt_Send"), TXT_SEND_RECT);
-    (new QLabel(RECEIVE_LABEL, m_sendPanel))->setGeometry(RECEIVE_LABEL_RECT);
+    sendLabel->setBuddy(m_txtSend);
+    auto* receiveLabel = new QLabel(RECEIVE_LABEL, m_sendPanel);
+    receiveLabel->setGeometry(RECEIVE_LABEL_RECT);
     m_revData = trafficField(m_sendPanel, QStringLiteral("Rev_Data"), REV_DATA_RECT);
+    receiveLabel->setBuddy(m_revData);
 
     m_commands = MakeCommandButtons(m_sendPanel, COMMAND_X, COMMAND_Y, COMMAND_SIZE);
     for (int k = 0; k < ALARM_COMMAND_COUNT; ++k)

@@ -35,6 +35,8 @@ ServerLinkView::ServerLinkView(QWidget* panel, ServerLink& engine, TrayIcon& tra
     m_serverIp = new ipBox(panel);
     m_serverIp->setObjectName(QStringLiteral("Server_IP"));
     m_serverIp->setGeometry(SERVER_IP_RECT);
+    m_serverIpLabel->setBuddy(m_serverIp);
+    m_serverIp->setAccessibleNames(SERVER_IP_LABEL);
     for (int i = 0; i < ipBox::FIELD_COUNT; ++i)
         connect(m_serverIp->field(i), &QLineEdit::textChanged, this,
                 &ServerLinkView::addressEdited);
@@ -44,6 +46,7 @@ ServerLinkView::ServerLinkView(QWidget* panel, ServerLink& engine, TrayIcon& tra
     m_serverPort = new QLineEdit(panel);
     m_serverPort->setObjectName(QStringLiteral("Server_Port"));
     m_serverPort->setGeometry(SERVER_PORT_RECT);
+    m_serverPortLabel->setBuddy(m_serverPort);
     m_serverPort->setAlignment(Qt::AlignCenter);
     QFont bold = m_serverPort->font();
     bold.setBold(true);
@@ -60,6 +63,7 @@ ServerLinkView::ServerLinkView(QWidget* panel, ServerLink& engine, TrayIcon& tra
     m_progress->setObjectName(QStringLiteral("Pro_Net_Connnect"));
     m_progress->setGeometry(PROGRESS_RECT);
     m_progress->setMax(ServerLink::STEP_COUNTER_MAX);
+    m_progress->setAccessibleName(PROGRESS_NAME);
     m_progress->hide();
 
     connect(&m_engine, &ServerLink::changed, this, &ServerLinkView::showState);

@@ -79,6 +79,7 @@ TerminalWindow::TerminalWindow(AdapterSource& adapters, TrayBackend* tray, Seria
 
     m_log = std::make_unique<ActivityLog>(m_logPanel, ActivityLog::TERMINAL_LIMIT);
     m_log->place(LOG_PANE_RECT);
+    m_log->pane()->setAccessibleName(m_logPanel->Caption());
 
     m_adapters = new AdapterPanel(Program::Terminal, *m_log, adapters, m_networkPanel);
     placeAdapterControls();

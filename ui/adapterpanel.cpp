@@ -2,6 +2,7 @@
 
 #include "activitylog.h"
 #include "adaptersource.h"
+#include "labelledcombobox.h"
 #include "messageboxes.h"
 
 #include <QComboBox>
@@ -54,7 +55,7 @@ QLabel* makeLabel(const QString& caption, QWidget* parent)
 AdapterPanel::AdapterPanel(Program program, ActivityLog& log, AdapterSource& source,
                            QWidget* parent)
     : QObject(parent), m_program(program), m_log(log), m_source(source),
-      m_select(new QComboBox(parent)), m_ip(makeField(QStringLiteral("Txt_NIC_IP"), parent)),
+      m_select(new LabelledComboBox(parent)), m_ip(makeField(QStringLiteral("Txt_NIC_IP"), parent)),
       m_subnet(makeField(QStringLiteral("Txt_NIC_IPSUB"), parent)),
       m_gateway(makeField(QStringLiteral("Txt_NIC_Wingate"), parent)),
       m_refresh(new QPushButton(REFRESH_CAPTION, parent)),
@@ -72,6 +73,11 @@ AdapterPanel::AdapterPanel(Program program, ActivityLog& log, AdapterSource& sou
                        "QComboBox QAbstractItemView { background-color: %1; }")
             .arg(FIELD_BACKGROUND.name()));
     m_select->resize(SELECT_SIZE);
+    // The captions beside the fields name them for a screen reader.
+    m_selectLabel->setBuddy(m_select);
+    m_ipLabel->setBuddy(m_ip);
+    m_subnetLabel->setBuddy(m_subnet);
+    m_gatewayLabel->setBuddy(m_gateway);
     m_refresh->setObjectName(QStringLiteral("Cmd_NIC_Fresh"));
     m_refresh->adjustSize();
 

@@ -20,6 +20,12 @@ inline const QString DEFAULT_PORT = QStringLiteral("50000");
 inline const QString TERMINAL_IP_LABEL = QStringLiteral("终端IP地址");
 inline const QString ALARM_COUNT_LABEL = QStringLiteral("报警器个数");
 
+// What a screen reader is told: a unit button "报警器N", a grid cell "<its column>：<text>"
+// and an empty one "<its column>：无".
+inline const QString UNIT_NAME = QStringLiteral("报警器");
+inline const QString CELL_NAME_SEPARATOR = QStringLiteral("：");
+inline const QString CELL_EMPTY = QStringLiteral("无");
+
 inline const QString GRID_HEADERS[] = {QStringLiteral("序号"), QStringLiteral("联接时间"),
                                        QStringLiteral("终端IP"), QStringLiteral("端口"),
                                        QStringLiteral("报警器个数")};

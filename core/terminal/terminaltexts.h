@@ -40,6 +40,10 @@ inline const QString CONNECT_OFF = QStringLiteral("开始联接");
 inline const QString CONNECT_ON = QStringLiteral("停止联接");
 inline const QString SERVER_IP_LABEL = QStringLiteral("服务器IP地址");
 inline const QString SERVER_PORT_LABEL = QStringLiteral("侦听端口");
+// What a screen reader is told about the address fields ("服务器IP地址第N段") and the steps.
+inline const QString IP_FIELD_BEFORE = QStringLiteral("第");
+inline const QString IP_FIELD_AFTER = QStringLiteral("段");
+inline const QString PROGRESS_NAME = QStringLiteral("联接进度");
 inline const QString NO_ROWS = QStringLiteral("  无串口联接参数，请检查串口设定参数   ");
 inline const QString NO_ROWS_TITLE = QStringLiteral("出错信息");
 inline const QString PING_PAYLOAD = QStringLiteral("255.255.255.0");
@@ -91,6 +95,11 @@ inline const QString HEAD_PORT = QStringLiteral("串口号设置");
 inline const QString HEAD_RATE = QStringLiteral("波特率");
 inline const QString HEAD_STATE = QStringLiteral("状态");
 inline const QString HEAD_TEST = QStringLiteral("测试选择");
+// What a screen reader is told about a row: "报警器N" + a heading names its lists and test
+// box; its status mark is named "报警器N串口状态：" + the state its colour shows.
+inline const QString MARK_SUBJECT_AFTER = QStringLiteral("串口状态：");
+inline const QString MARK_OPEN = QStringLiteral("已打开");
+inline const QString MARK_CLOSED = QStringLiteral("未打开");
 inline const QString SETTINGS_SUFFIX = QStringLiteral(",n,8,1");
 inline const QString INFO_INVALID_PORT = QStringLiteral("无效的串口号，请选择其它的端口号！");
 inline const QString INFO_IN_USE = QStringLiteral("已被占用，请使用其它的端口号！");

@@ -1,7 +1,9 @@
 #include "xp_progressbar.h"
 
 #include "messageboxes.h"
+#include "progressbaraccessible.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 namespace {
@@ -30,7 +32,14 @@ constexpr QRect RIGHT_EDGE(56, 3, CORNER, CORNER);
 constexpr QRect INSIDE(4, 4, 51, 7);
 } // namespace
 
-Xp_ProgressBar::Xp_ProgressBar(QWidget* parent) : QWidget(parent) {}
+Xp_ProgressBar::Xp_ProgressBar(QWidget* parent) : QWidget(parent)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&ProgressBarAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 void Xp_ProgressBar::setMin(int value)
 {
@@ -56,6 +65,8 @@ void Xp_ProgressBar::setValue(int value)
         return showError(VALUE_BELOW_MIN);
     m_value = value;
     drawValue();
+    QAccessibleValueChangeEvent changed(this, m_value);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void Xp_ProgressBar::setStyle(int style)

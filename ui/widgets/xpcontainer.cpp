@@ -132,6 +132,8 @@ XPContainer::XPContainer(QWidget* parent) : QWidget(parent)
 {
     // Moves over the header are raised without a button held, too.
     setMouseTracking(true);
+    // The caption is painted, not a label: a screen reader gets it as the panel's name.
+    setAccessibleName(m_caption);
 }
 
 void XPContainer::setColor(quint32& member, quint32 color)
@@ -177,6 +179,7 @@ void XPContainer::setCaption(const QString& caption)
     if (caption == m_caption)
         return;
     m_caption = caption;
+    setAccessibleName(caption);
     update();
 }
 
