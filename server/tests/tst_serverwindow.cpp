@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "activitylog.h"
 #include "adapterpanel.h"
 #include "alarmpanel.h"
@@ -8,8 +9,10 @@
 #include "serverwindow.h"
 #include "terminalgrid.h"
 #include "trayicon.h"
+#include "unnamedcontrols.h"
 #include "xpcontainer.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,6 +139,34 @@ std::unique_ptr<QTcpSocket> pickDisconnectedTerminal(Server& s)
         return {};
     return terminal;
 }
+// A terminal in row 1 that announced eight units, picked in the alarm panel.
+// Empty when a step did not happen.
+std::unique_ptr<QTcpSocket> pickTerminalOfEight(Server& s)
+{
+    if (!s.listen())
+        return {};
+    auto terminal = connectIntoRow(s, 1);
+    if (!terminal)
+        return {};
+    terminal->write(QByteArray::fromHex("FA010108"));
+    if (!QTest::qWaitFor(
+            [&] { return s.cell(1, TerminalGrid::ALARM_COUNT) == QStringLiteral("8"); }))
+        return {};
+    s.clickRow(1);
+    if (s.window.alarms().Fram_SG1()->isHidden())
+        return {};
+    return terminal;
+}
+
+// What a screen reader gets for a cell of the grid.
+QString cellName(TerminalGrid* grid, int row, int column)
+{
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+    if (!table || !table->tableInterface())
+        return QStringLiteral("<no table>");
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(row, column);
+    return cell ? cell->text(QAccessible::Name) : QStringLiteral("<no cell>");
+}
 } // namespace
 
 class tst_ServerWindow : public QObject
@@ -165,6 +196,10 @@ private slots:
     void commandStateFollowsPickedUnitAndRow();
     void closeRequest_data();
     void closeRequest();
+    void controlsTellAScreenReaderTheirNames_data();
+    void controlsTellAScreenReaderTheirNames();
+    void everyShownControlHasAName();
+    void gridCellsTellTheirColumnAndText();
 };
 
 void tst_ServerWindow::startsIdleWithGridAndHiddenPanel()
@@ -838,6 +873,88 @@ void tst_ServerWindow::closeRequest()
     }
     QCOMPARE(s.window.log().text(), logBefore);
     QVERIFY(!s.exit.exited());
+}
+
+void tst_ServerWindow::controlsTellAScreenReaderTheirNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("spoken");
+    const auto row = [](const char* name, const char* spoken) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(spoken);
+    };
+    row("frm_main", "QuillonV1.0");
+    row("Frm_Work_1", "设备连接情况");
+    row("Grid_Mach", "设备连接情况");
+    row("XPContainer3", "操作提示");
+    row("Txt_System_Info", "操作提示");
+    row("XPContainer1", "服务器运行参数设定");
+    row("Combo_NIC_Select", "网卡信息");
+    row("Txt_NIC_IP", " IP 地址");
+    row("Txt_NIC_IPSUB", "子网掩码");
+    row("Txt_NIC_Wingate", "  网 关 ");
+    row("Cmd_NIC_Fresh", "网卡刷新");
+    row("Txt_NIC_Port", "侦听端口");
+    row("Cmd_NIC_Listen", "停止侦听");
+    row("XPContainer2", "报警器操作");
+    row("Txt_Zd_IP", "终端IP地址");
+    row("Txt_Zd_Num", "报警器个数");
+    row("Fram_SG2", "报警器编号选择");
+    row("Opt_Sg_Num_1", "报警器1");
+    row("Opt_Sg_Num_5", "报警器5");
+    row("Opt_Sg_Num_8", "报警器8");
+    row("Com_Sg_Send_0", "声音1+闪光");
+    row("Com_Sg_Send_5", "全关闭");
+    row("Cmd_Exit", "关闭系统");
+}
+
+void tst_ServerWindow::controlsTellAScreenReaderTheirNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, spoken);
+    Server s;
+    auto terminal = pickTerminalOfEight(s);
+    QVERIFY(terminal);
+    QWidget* control =
+        name == s.window.objectName() ? &s.window : s.window.findChild<QWidget*>(name);
+    QVERIFY(control);
+    QVERIFY(control->isVisibleTo(&s.window));
+    QCOMPARE(AccessibleName(control), spoken);
+}
+
+void tst_ServerWindow::everyShownControlHasAName()
+{
+    Server s;
+    QCOMPARE(UnnamedControls(&s.window), QStringList());
+    auto terminal = pickTerminalOfEight(s);
+    QVERIFY(terminal);
+    QCOMPARE(UnnamedControls(&s.window), QStringList());
+    // The hidden helper fields may stay unnamed only while hidden.
+    QVERIFY(s.window.alarms().Txt_Sock_Num()->isHidden());
+    QVERIFY(s.window.alarms().Cmd_Sg_Num()->isHidden());
+}
+
+void tst_ServerWindow::gridCellsTellTheirColumnAndText()
+{
+    Server s;
+    TerminalGrid* grid = s.window.Grid_Mach();
+    QCOMPARE(cellName(grid, 0, TerminalGrid::ROW_NUMBER), QStringLiteral("序号"));
+    QCOMPARE(cellName(grid, 0, TerminalGrid::ALARM_COUNT), QStringLiteral("报警器个数"));
+    QCOMPARE(cellName(grid, 3, TerminalGrid::ROW_NUMBER), QStringLiteral("序号：3"));
+    QCOMPARE(cellName(grid, 1, TerminalGrid::ADDRESS), QStringLiteral("终端IP：无"));
+
+    auto terminal = pickTerminalOfEight(s);
+    QVERIFY(terminal);
+    QCOMPARE(cellName(grid, 1, TerminalGrid::ADDRESS), QStringLiteral("终端IP：127.0.0.1"));
+    QCOMPARE(cellName(grid, 1, TerminalGrid::PORT),
+             QStringLiteral("端口：") + QString::number(terminal->localPort()));
+    QCOMPARE(cellName(grid, 1, TerminalGrid::ALARM_COUNT), QStringLiteral("报警器个数：8"));
+    QCOMPARE(cellName(grid, 1, TerminalGrid::CONNECTED_AT),
+             QStringLiteral("联接时间：") + s.cell(1, TerminalGrid::CONNECTED_AT));
+    QCOMPARE(cellName(grid, 2, TerminalGrid::ADDRESS), QStringLiteral("终端IP：无"));
+
+    terminal->disconnectFromHost();
+    QTRY_COMPARE(cellName(grid, 1, TerminalGrid::ADDRESS), QStringLiteral("终端IP：无"));
+    QCOMPARE(cellName(grid, 1, TerminalGrid::ALARM_COUNT), QStringLiteral("报警器个数：无"));
 }
 
 QTEST_MAIN(tst_ServerWindow)

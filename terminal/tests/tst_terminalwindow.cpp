@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "activitylog.h"
 #include "adapterpanel.h"
 #include "fakeserialport.h"
@@ -9,9 +10,11 @@
 #include "serverlinkview.h"
 #include "terminalbench.h"
 #include "terminalengine.h"
+#include "unnamedcontrols.h"
 #include "xp_progressbar.h"
 #include "xpcontainer.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -89,6 +92,12 @@ private slots:
     void secondCopyEndsBeforeReadingAnything();
     void closing_data();
     void closing();
+    void controlsTellAScreenReaderTheirNames_data();
+    void controlsTellAScreenReaderTheirNames();
+    void everyShownControlHasAName_data();
+    void everyShownControlHasAName();
+    void statusMarkNameFollowsItsPort();
+    void progressBarTellsItsValue();
 };
 
 void tst_TerminalWindow::regionsStandAtTheirPlaces()
@@ -382,6 +391,123 @@ void tst_TerminalWindow::closing()
     }
     QTest::qWait(50);
     QCOMPARE(b.logLines().size(), linesBefore);
+}
+
+void tst_TerminalWindow::controlsTellAScreenReaderTheirNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("spoken");
+    const auto row = [](const char* name, const char* spoken) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(spoken);
+    };
+    row("frm_main", "测试终端");
+    row("XPContainer1", "本机网络信息");
+    row("XPContainer4", "服务器端联接信息");
+    row("XPContainer3", "操作提示");
+    row("XPContainer5", "串口设置");
+    row("Frm_Com_Test", "串口测试");
+    row("Frm_Com_Send", "向串口发送指令");
+    row("Combo_NIC_Select", "网卡信息");
+    row("Txt_NIC_IP", " IP 地址");
+    row("Txt_NIC_IPSUB", "子网掩码");
+    row("Txt_NIC_Wingate", "网关");
+    row("Cmd_NIC_Fresh", "网卡刷新");
+    row("Server_IP", "服务器IP地址");
+    row("ipField1", "服务器IP地址第1段");
+    row("ipField4", "服务器IP地址第4段");
+    row("Server_Port", "侦听端口");
+    row("Cmd_NIC_Connect", "开始联接");
+    row("Pro_Net_Connnect", "联接进度");
+    row("Txt_System_Info", "操作提示");
+    row("Chk_Com_Sel_0", "报警器1串口号");
+    row("Comb_Com_Num_0", "报警器1串口号设置");
+    row("Comb_Com_Bps_0", "报警器1波特率");
+    row("Lab_Com_Sta_0", "报警器1串口状态：未打开");
+    row("Opt_Com_Sel_0", "报警器1测试选择");
+    row("Chk_Com_Sel_7", "报警器8串口号");
+    row("Comb_Com_Num_7", "报警器8串口号设置");
+    row("Comb_Com_Bps_7", "报警器8波特率");
+    row("Lab_Com_Sta_7", "报警器8串口状态：未打开");
+    row("Opt_Com_Sel_7", "报警器8测试选择");
+    row("Txt_Send", "发送");
+    row("Rev_Data", "接收");
+    row("Com_Sg_Send_0", "声音1+闪光");
+    row("Com_Sg_Send_5", "全关闭");
+    row("Cmd_CloseTest", "关闭测试");
+    row("Cmd_Save_Para", "保存参数");
+    row("Cmd_Exit", "关闭系统");
+}
+
+void tst_TerminalWindow::controlsTellAScreenReaderTheirNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, spoken);
+    TerminalBench b;
+    QVERIFY(b.load());
+    QWidget* control = name == b.w().objectName() ? &b.w() : b.w().findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(AccessibleName(control), spoken);
+}
+
+void tst_TerminalWindow::everyShownControlHasAName_data()
+{
+    QTest::addColumn<bool>("testMode");
+    QTest::newRow("rows") << false;
+    QTest::newRow("serial test") << true;
+}
+
+void tst_TerminalWindow::everyShownControlHasAName()
+{
+    QFETCH(bool, testMode);
+    SaveIni ini;
+    ini.enabled.fill(QStringLiteral("1"));
+    TerminalBench b(ini);
+    QVERIFY(b.load());
+    if (testMode) {
+        b.w().rows().Opt_Com_Sel(0)->click();
+        QVERIFY(b.w().testPanel().Frm_Com_Send()->isVisibleTo(&b.w()));
+    }
+    QCOMPARE(UnnamedControls(&b.w()), QStringList());
+    // The hidden helper field may stay unnamed only while hidden.
+    QVERIFY(b.w().testPanel().Txt_Com_Test()->isHidden());
+}
+
+void tst_TerminalWindow::statusMarkNameFollowsItsPort()
+{
+    TerminalBench b;
+    QVERIFY(b.load());
+    SerialRowsView& rows = b.w().rows();
+    QLabel* mark = rows.Lab_Com_Sta(0);
+    QCOMPARE(AccessibleName(mark), QStringLiteral("报警器1串口状态：未打开"));
+
+    rows.Opt_Com_Sel(0)->click();
+    QVERIFY(b.ports.port(0)->isOpen());
+    QVERIFY(rows.isMarkGreen(0));
+    QCOMPARE(AccessibleName(mark), QStringLiteral("报警器1串口状态：已打开"));
+    QCOMPARE(AccessibleName(rows.Lab_Com_Sta(1)), QStringLiteral("报警器2串口状态：未打开"));
+
+    b.w().testPanel().Cmd_CloseTest()->click();
+    QVERIFY(!b.ports.port(0)->isOpen());
+    QVERIFY(!rows.isMarkGreen(0));
+    QCOMPARE(AccessibleName(mark), QStringLiteral("报警器1串口状态：未打开"));
+}
+
+void tst_TerminalWindow::progressBarTellsItsValue()
+{
+    TerminalBench b;
+    QVERIFY(b.load());
+    auto* bar = b.w().findChild<Xp_ProgressBar*>(QStringLiteral("Pro_Net_Connnect"));
+    QVERIFY(bar);
+    bar->setValue(bar->Max() / 2);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(bar);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::ProgressBar);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("联接进度"));
+    QCOMPARE(accessible->text(QAccessible::Value),
+             QString::number(bar->Value() * 100 / bar->Max()) + QLatin1Char('%'));
+    QVERIFY(accessible->valueInterface());
+    QCOMPARE(accessible->valueInterface()->currentValue().toInt(), bar->Value());
+    QCOMPARE(accessible->valueInterface()->maximumValue().toInt(), bar->Max());
 }
 
 QTEST_MAIN(tst_TerminalWindow)

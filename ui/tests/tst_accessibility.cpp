@@ -1,4 +1,5 @@
 #include "accessibility.h"
+#include "labelledcombobox.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -19,6 +20,7 @@ private slots:
     void nameAsReaderHearsIt_data();
     void nameAsReaderHearsIt();
     void statusMarkNamesItsState();
+    void labelledListTellsItsTextAsValue();
 };
 
 using Maker = std::function<QWidget*(QWidget*)>;
@@ -48,6 +50,19 @@ void tst_Accessibility::nameAsReaderHearsIt_data()
         window->setWindowTitle(QStringLiteral("QuillonV1.0"));
         return window;
     }) << QStringLiteral("QuillonV1.0");
+    QTest::newRow("list named by its buddy label") << Maker([](QWidget* w) {
+        auto* list = new LabelledComboBox(w);
+        list->addItem(QStringLiteral("eth0"));
+        (new QLabel(QStringLiteral("网卡信息"), w))->setBuddy(list);
+        return list;
+    }) << QStringLiteral("网卡信息");
+    QTest::newRow("editable list named, its edit field too") << Maker([](QWidget* w) {
+        auto* list = new LabelledComboBox(w);
+        list->setEditable(true);
+        list->addItem(QStringLiteral("9600"));
+        list->setAccessibleLabel(QStringLiteral("报警器1波特率"));
+        return list->lineEdit();
+    }) << QStringLiteral("报警器1波特率");
     QTest::newRow("picture alone says nothing")
         << Maker([](QWidget* w) { return new QWidget(w); }) << QString();
 }
@@ -72,6 +87,24 @@ void tst_Accessibility::statusMarkNamesItsState()
     SetAccessibleStatus(mark, QStringLiteral("连接 "), QStringLiteral("已连接"));
     QCOMPARE(AccessibleName(mark), QStringLiteral("连接 已连接"));
     QCOMPARE(mark->accessibleName(), QStringLiteral("连接 已连接"));
+}
+
+void tst_Accessibility::labelledListTellsItsTextAsValue()
+{
+    QWidget parent;
+    auto* list = new LabelledComboBox(&parent);
+    list->setEditable(true);
+    list->addItems({QStringLiteral("1"), QStringLiteral("2")});
+    list->setAccessibleLabel(QStringLiteral("报警器1串口号设置"));
+    list->setCurrentIndex(1);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::ComboBox);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("报警器1串口号设置"));
+    QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("2"));
+    QVERIFY(accessible->state().editable);
+    accessible->setText(QAccessible::Value, QStringLiteral("12"));
+    QCOMPARE(list->currentText(), QStringLiteral("12"));
 }
 
 QTEST_MAIN(tst_Accessibility)

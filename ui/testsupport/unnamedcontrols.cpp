@@ -1,0 +1,55 @@
+#include "unnamedcontrols.h"
+
+#include "accessibility.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+
+namespace {
+bool interactive(const QWidget* widget)
+{
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
+           qobject_cast<const QComboBox*>(widget) || qobject_cast<const QPlainTextEdit*>(widget) ||
+           qobject_cast<const QTableWidget*>(widget);
+}
+
+// A control without an object name is named after the nearest named parent.
+QString pathOf(const QWidget* widget)
+{
+    for (const QObject* o = widget; o; o = o->parent()) {
+        if (!o->objectName().isEmpty())
+            return o == widget ? o->objectName()
+                               : o->objectName() + QLatin1Char('/') +
+                                     QLatin1String(widget->metaObject()->className());
+    }
+    return QLatin1String(widget->metaObject()->className());
+}
+} // namespace
+
+QStringList UnnamedControls(QWidget* window)
+{
+    QStringList unnamed;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(window) || !interactive(widget))
+            continue;
+        if (AccessibleName(widget).trimmed().isEmpty())
+            unnamed << pathOf(widget);
+        auto* table = qobject_cast<QTableWidget*>(widget);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(table);
+        QAccessibleTableInterface* cells = accessible ? accessible->tableInterface() : nullptr;
+        if (!table || !cells)
+            continue;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            for (int c = 0; c < table->columnCount(); ++c) {
+                QAccessibleInterface* cell = cells->cellAt(r, c);
+                if (!cell || cell->text(QAccessible::Name).trimmed().isEmpty())
+                    unnamed << QStringLiteral("%1[%2,%3]").arg(pathOf(table)).arg(r).arg(c);
+            }
+        }
+    }
+    return unnamed;
+}
