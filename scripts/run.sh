@@ -122,7 +122,9 @@ if port_listening "$SERVER_PORT"; then
 fi
 
 if ((headless)); then
-  Xvfb -displayfd 1 -screen 0 1600x1024x24 -nolisten tcp >"$DEMO/xvfb.out" 2>"$DEMO/xvfb.err" &
+  # -noreset: without it the display resets whenever its last client leaves, and a client that
+  # connects during the reset (the next xdotool or import call) is refused.
+  Xvfb -displayfd 1 -screen 0 1600x1024x24 -nolisten tcp -noreset >"$DEMO/xvfb.out" 2>"$DEMO/xvfb.err" &
   pids+=($!)
   wait_for 10 grep -q '^[0-9]' "$DEMO/xvfb.out" || fail "Xvfb did not start: $(cat "$DEMO/xvfb.err")"
   DISPLAY=":$(head -n 1 "$DEMO/xvfb.out")"
