@@ -36,7 +36,10 @@ QStringList UnnamedControls(QWidget* window)
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(window) || !interactive(widget))
             continue;
-        if (AccessibleName(widget).trimmed().isEmpty())
+        const QString name = AccessibleName(widget).trimmed();
+        // Qt on Linux names a plain list by its current text: that is no name of the control.
+        const auto* list = qobject_cast<const QComboBox*>(widget);
+        if (name.isEmpty() || (list && name == list->currentText().trimmed()))
             unnamed << pathOf(widget);
         auto* table = qobject_cast<QTableWidget*>(widget);
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(table);
