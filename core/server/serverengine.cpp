@@ -158,6 +158,7 @@ void ServerEngine::refreshDeliveryLine()
     if (line == m_deliveryLine)
         return;
     m_deliveryLine = line;
+    qCInfo(lcServerAlarm).noquote() << ServerTexts::DeliveryLineDetail(line);
     emit deliveryLineChanged(line);
 }
 

@@ -114,6 +114,11 @@ inline QString DeliveryCountedDetail(const QString& line, int slot, quint64 conn
                       .arg(address)
                       .arg(port);
 }
+// What the alarm panel's state line shows from now on.
+inline QString DeliveryLineDetail(const QString& line)
+{
+    return QStringLiteral("alarm panel state line: ") + line;
+}
 inline QString DeliveryIgnoredDetail(int slot, quint64 connection, const QString& address,
                                      quint16 port, const QString& frameText)
 {

@@ -40,6 +40,13 @@ void DeliveryWatch::finish()
     conclude(DeliveryReport::OutcomeAtTimeout(m_reply));
 }
 
+void DeliveryWatch::cancel()
+{
+    m_timer.stop();
+    m_watching = false;
+    m_reply.clear();
+}
+
 void DeliveryWatch::conclude(DeliveryOutcome outcome)
 {
     m_timer.stop();

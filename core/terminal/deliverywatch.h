@@ -20,6 +20,9 @@ public:
     void feed(QByteArrayView bytes);
     // The port went away: the watch ends with what has come so far.
     void finish();
+    // The report could no longer reach the server that sent the command: the watch ends
+    // without a verdict.
+    void cancel();
     bool watching() const { return m_watching; }
     int unit() const { return m_unit; }
 

@@ -254,13 +254,17 @@ void SerialPortManager::MSComm_OnComm(int row)
     if (bytes.isEmpty())
         return;
     const QString hex = PMakeBinToStr(bytes);
-    qCInfo(lcTerminalSerial).noquote() << "unit" << row + 1 << "replied" << hex;
+    const QString portNumber =
+        QString::number(PortNumberOfText(m_rows[size_t(row)].portText), 'f', 0);
+    qCInfo(lcTerminalSerial).noquote()
+        << "unit" << row + 1 << "port" << QStringLiteral("COM") + portNumber << "replied" << hex;
     // Only the last digits are kept, so an endless reply costs no more than the limit.
     QString text = m_revData + (hex.size() > REV_DATA_LIMIT ? hex.right(REV_DATA_LIMIT) : hex);
     if (text.size() > REV_DATA_LIMIT)
         text = text.right(REV_DATA_LIMIT);
     m_revData = text;
     emit revDataChanged(m_revData);
+    emit bytesRead(row, bytes);
 }
 
 void SerialPortManager::MSComm_DeviceLost(int row)
@@ -272,6 +276,7 @@ void SerialPortManager::MSComm_DeviceLost(int row)
     if (SerialPort* port = MSComm(row))
         port->close();
     paintMark(row, false);
+    emit portLost(row);
 }
 
 void SerialPortManager::StartComRound()

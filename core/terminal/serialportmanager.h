@@ -101,6 +101,10 @@ signals:
     void sendTextChanged(const QString& text);
     void revDataChanged(const QString& text);
     void logLine(const QString& line);
+    // The bytes one receive event read from the row's port, after they reached Rev_Data.
+    void bytesRead(int row, const QByteArray& bytes);
+    // The row's device went away and its port was closed.
+    void portLost(int row);
 
 private:
     void paintMark(int row, bool green);

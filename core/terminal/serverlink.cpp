@@ -19,6 +19,26 @@ using namespace TerminalTexts;
 namespace {
 constexpr quint16 LOWEST_PORT = 1;
 constexpr quint16 HIGHEST_PORT = 65535;
+
+QString ReportDetail(int unit, DeliveryOutcome outcome)
+{
+    QString what;
+    switch (outcome) {
+    case DeliveryOutcome::Confirmed:
+        what = QStringLiteral("confirmed");
+        break;
+    case DeliveryOutcome::NoAnswer:
+        what = QStringLiteral("no answer");
+        break;
+    case DeliveryOutcome::WrongAnswer:
+        what = QStringLiteral("wrong answer");
+        break;
+    case DeliveryOutcome::NotWritten:
+        what = QStringLiteral("not written, port closed");
+        break;
+    }
+    return QStringLiteral("unit %1 %2").arg(unit).arg(what);
+}
 } // namespace
 
 ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
@@ -35,6 +55,14 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &ServerLink::socketErrorOccurred);
     connect(&m_socket, &QTcpSocket::disconnected, this, &ServerLink::socketDisconnected);
     connect(&m_socket, &QTcpSocket::connected, this, &ServerLink::socketConnected);
+
+    for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit) {
+        auto watch = std::make_unique<DeliveryWatch>(unit);
+        connect(watch.get(), &DeliveryWatch::concluded, this, &ServerLink::Watch_Concluded);
+        m_watches[size_t(unit - 1)] = std::move(watch);
+    }
+    connect(&m_rows, &SerialPortManager::bytesRead, this, &ServerLink::MSComm_BytesRead);
+    connect(&m_rows, &SerialPortManager::portLost, this, &ServerLink::MSComm_PortLost);
 }
 
 ServerLink::~ServerLink()
@@ -178,6 +206,51 @@ void ServerLink::CloseSocket()
 {
     m_readPending = false;
     CloseQuietly(&m_socket);
+    for (const auto& watch : m_watches) {
+        if (watch->watching())
+            qCInfo(lcTerminalLink).noquote()
+                << "unit" << watch->unit() << "watch ended with the connection, no report";
+        watch->cancel();
+    }
+}
+
+void ServerLink::setReplyWait(int milliseconds)
+{
+    for (const auto& watch : m_watches)
+        watch->setWait(milliseconds);
+}
+
+void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome)
+{
+    const QByteArray frame = DeliveryReport::MakeFrame(unit, outcome);
+    if (frame.isEmpty())
+        return;
+    const QString text = PMakeBinToStr(frame);
+    if (m_socket.state() != QAbstractSocket::ConnectedState) {
+        qCInfo(lcTerminalLink).noquote() << "report" << text << "not sent, no connection";
+        return;
+    }
+    m_socket.write(frame);
+    // On the wire now, apart from whatever is written next.
+    m_socket.flush();
+    qCInfo(lcTerminalLink).noquote() << "report" << text << "sent:" << ReportDetail(unit, outcome);
+}
+
+void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome)
+{
+    Net_Report_Send(unit, outcome);
+}
+
+void ServerLink::MSComm_BytesRead(int row, const QByteArray& bytes)
+{
+    if (row >= 0 && row < ALARM_UNIT_COUNT)
+        m_watches[size_t(row)]->feed(bytes);
+}
+
+void ServerLink::MSComm_PortLost(int row)
+{
+    if (row >= 0 && row < ALARM_UNIT_COUNT)
+        m_watches[size_t(row)]->finish();
 }
 
 void ServerLink::Winsock_Svr_Error()
@@ -247,6 +320,7 @@ void ServerLink::forward(const QStringList& commands)
         QString command;
         int unit = 0; // 0: no unit of this terminal
         QString payload;
+        bool written = false;
     };
     QList<Forwarding> done;
     done.reserve(commands.size());
@@ -257,9 +331,18 @@ void ServerLink::forward(const QStringList& commands)
         if (parsed && parsed->unit >= 1 && parsed->unit <= ALARM_UNIT_COUNT) {
             f.unit = parsed->unit;
             f.payload = parsed->payload;
-            m_rows.Comm_Data_Send(f.unit - 1, f.payload);
+            f.written = m_rows.Comm_Data_Send(f.unit - 1, f.payload);
         }
         done.append(f);
+    }
+    // Then the watches over the answers, and the reports that need none.
+    for (const Forwarding& f : done) {
+        if (f.unit == 0)
+            continue;
+        if (f.written)
+            m_watches[size_t(f.unit - 1)]->start();
+        else
+            Net_Report_Send(f.unit, DeliveryOutcome::NotWritten);
     }
     for (const Forwarding& f : done) {
         log(ReceivedCommandLine(f.command));

@@ -1,19 +1,25 @@
 #pragma once
 
 #include "commandframer.h"
+#include "deliveryreport.h"
+#include "deliverywatch.h"
+#include "linkprotocol.h"
 
 #include <QAbstractSocket>
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
 #include <QTimer>
+#include <array>
+#include <memory>
 
 class Pinger;
 class SerialPortManager;
 
 // The terminal's link to the server: the connect switch, the connection sequence that pings,
 // connects and announces, reconnection after an error or close, and the forwarding of every
-// received command to the serial port of the unit it names. Its view only mirrors it.
+// received command to the serial port of the unit it names, and the report of what became of
+// each forwarded command. Its view only mirrors it.
 class ServerLink : public QObject
 {
     Q_OBJECT
@@ -38,7 +44,10 @@ public:
 
     // Sends a hex text on the socket when it is connected, and logs it.
     void Net_Data_Send_Ok(const QString& sendStr);
-    // The program's own close of the socket: no close event follows.
+    // Sends a delivery report FA 01 03 unit outcome in a write of its own when connected.
+    void Net_Report_Send(int unit, DeliveryOutcome outcome);
+    // The program's own close of the socket: no close event follows. Watches still running
+    // end without a report, which could only reach another connection.
     void CloseSocket();
 
     // The server's address (dotted quad) and port text, as the operator set them.
@@ -55,6 +64,10 @@ public:
 
     const QTimer& Tmr_Net_Connect() const { return m_netConnect; }
     QTcpSocket& Winsock_Svr() { return m_socket; }
+    // The watch over unit n's port (1 to 8) after a forwarded command.
+    const DeliveryWatch& watch(int unit) const { return *m_watches.at(size_t(unit - 1)); }
+    // For tests: a shorter wait for the units' answers.
+    void setReplyWait(int milliseconds);
 
 signals:
     // The switch, the step or its visibility changed.
@@ -71,6 +84,9 @@ private:
     void announce();
     void restartSequence(const QString& firstLine);
     void forward(const QStringList& commands);
+    void Watch_Concluded(int unit, DeliveryOutcome outcome);
+    void MSComm_BytesRead(int row, const QByteArray& bytes);
+    void MSComm_PortLost(int row);
     void setStep(int step, bool shown);
     void log(const QString& line);
     QString addressAndPort() const;
@@ -91,4 +107,5 @@ private:
     QTimer m_netConnect;
     QTcpSocket m_socket;
     CommandFramer m_framer;
+    std::array<std::unique_ptr<DeliveryWatch>, ALARM_UNIT_COUNT> m_watches;
 };

@@ -10,13 +10,16 @@ const QString READY_LINE = QStringLiteral("ready ");
 const QString FRAME_PORT = QStringLiteral(" COM%1 ");
 } // namespace
 
-bool AlarmSimulator::start(const QString& directory, const QList<int>& ports, QString* error)
+bool AlarmSimulator::start(const QString& directory, const QList<int>& ports, QString* error,
+                           bool reply)
 {
     m_ports = ports;
     m_taken.clear();
     QStringList arguments{QStringLiteral("--dir"), directory};
     for (const int port : ports)
         arguments << QStringLiteral("--port") << QString::number(port);
+    if (!reply)
+        arguments << QStringLiteral("--no-reply");
     if (!m_process.start(SIMULATOR, arguments, QProcessEnvironment::systemEnvironment())) {
         *error = QStringLiteral("quillon_alarmsim did not start");
         return false;

@@ -12,8 +12,10 @@ class AlarmSimulator
 public:
     static constexpr int READY_WAIT = 5000; // milliseconds for the links to exist
 
-    // False with the simulator's output in *error.
-    bool start(const QString& directory, const QList<int>& ports, QString* error);
+    // False with the simulator's output in *error. Units that do not reply are silent
+    // (--no-reply) but still report the frames they receive.
+    bool start(const QString& directory, const QList<int>& ports, QString* error,
+               bool reply = true);
     // SIGTERM: the simulator removes its links, as when a device is unplugged.
     bool stop();
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTest>
@@ -26,6 +27,7 @@ constexpr int SILENCE = 1500;          // milliseconds in which a unit must stay
 constexpr int BOX_WAIT = 5000;         // milliseconds for a message box to show
 constexpr int END_WAIT = 5000;         // milliseconds for a program to end after an answer
 constexpr int GUI_SETTLE = 300;        // milliseconds for a click to take effect in the window
+constexpr int REPORT_WAIT = 3000;      // milliseconds: the unit's answer, or 500 ms without one
 constexpr int UNIT_COUNT = 2;
 
 const QString SERVER_TITLE = QStringLiteral("QuillonV1.0");
@@ -37,6 +39,30 @@ const QByteArray SOFTNAME_KEY = "Softname=";
 const QByteArray ANNOUNCEMENT = QByteArray::fromHex("FA010102"); // highest unit in use: 2
 const QByteArray COMMAND_HEAD = QByteArray::fromHex("FA01");
 const QString CRC_OK = QStringLiteral(" CRC ok");
+// The server's lasting log (its standard error): the delivery line of the log pane and what
+// the alarm panel's state line Lab_Sg_State shows.
+const QString LOG_PATTERN = QStringLiteral("→收到【%1】报警器%2%3");
+const QString PANEL_PATTERN = QStringLiteral("alarm panel state line: 报警器%1：%2$");
+const QString CONFIRMED_LOG = QStringLiteral("执行成功");
+const QString CONFIRMED_PANEL = QStringLiteral("已执行（\\d\\d:\\d\\d:\\d\\d）");
+const QString NO_ANSWER_LOG = QStringLiteral("无应答");
+const QString NO_ANSWER_PANEL = QStringLiteral("无应答");
+const QString STATE_HOME = QStringLiteral("/state");
+constexpr quint8 CONFIRMED = 0x00;
+constexpr quint8 NO_ANSWER = 0x01;
+
+// The terminal's report of a command to unit: FA 01 03 unit outcome.
+QByteArray report(int unit, quint8 outcome)
+{
+    return QByteArray::fromHex("FA0103") + char(unit) + char(outcome);
+}
+
+// The server's log line of a report and its panel line, as patterns of the lasting log.
+QStringList reportLines(int unit, quint8 outcome, const QString& logTail, const QString& panel)
+{
+    const QString frame = QString::fromLatin1(report(unit, outcome).toHex().toUpper());
+    return {LOG_PATTERN.arg(frame).arg(unit).arg(logTail), PANEL_PATTERN.arg(unit).arg(panel)};
+}
 
 // The six command buttons in their order, with the bytes their unit must receive.
 struct Command
@@ -113,6 +139,8 @@ private:
     QString sendUntilArrives(int unit, int command, int timeout);
     QString expectArrival(int unit, int command);
     QString expectSilence(int unit);
+    QString expectServerLines(qsizetype from, const QStringList& patterns);
+    QProcessEnvironment environment(const ProgramDirectory& directory) const;
     QString diagnostics();
     void saveScreenshots(const QString& stem);
 
@@ -200,8 +228,7 @@ void tst_EndToEnd::cleanup()
 QString tst_EndToEnd::startServer()
 {
     m_server = std::make_unique<ChildProcess>();
-    if (!m_server->start(m_serverDir->programPath(), {},
-                         m_display.environment(m_serverDir->runtimeDirectory()),
+    if (!m_server->start(m_serverDir->programPath(), {}, environment(*m_serverDir),
                          m_serverDir->path()))
         return QStringLiteral("quillon_server did not start");
     m_serverWindow = m_xdotool->findWindow(m_server->pid(), SERVER_TITLE, WINDOW_WAIT);
@@ -220,6 +247,14 @@ QString tst_EndToEnd::startServer()
         return QStringLiteral("the server does not listen on port %1 after 开始侦听")
             .arg(m_serverPort);
     return {};
+}
+
+QProcessEnvironment tst_EndToEnd::environment(const ProgramDirectory& directory) const
+{
+    // The lasting logs stay with the run, out of the user's own state directory.
+    QProcessEnvironment environment = m_display.environment(directory.runtimeDirectory());
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), directory.path() + STATE_HOME);
+    return environment;
 }
 
 QString tst_EndToEnd::closeServerWithYes()
@@ -243,8 +278,7 @@ QString tst_EndToEnd::closeServerWithYes()
 QString tst_EndToEnd::startTerminal()
 {
     m_terminal = std::make_unique<ChildProcess>();
-    if (!m_terminal->start(m_terminalDir->programPath(), {},
-                           m_display.environment(m_terminalDir->runtimeDirectory()),
+    if (!m_terminal->start(m_terminalDir->programPath(), {}, environment(*m_terminalDir),
                            m_terminalDir->path()))
         return QStringLiteral("quillon_terminal did not start");
     m_terminalWindow = m_xdotool->findWindow(m_terminal->pid(), m_terminalTitle, WINDOW_WAIT);
@@ -354,19 +388,58 @@ QString tst_EndToEnd::expectSilence(int unit)
     return {};
 }
 
+QString tst_EndToEnd::expectServerLines(qsizetype from, const QStringList& patterns)
+{
+    // Each pattern matches within a line of the server's lasting log written since from.
+    QStringList missing;
+    const bool allFound = QTest::qWaitFor(
+        [&] {
+            missing.clear();
+            const QStringList lines = m_server->output().mid(from).split(u'\n');
+            for (const QString& pattern : patterns) {
+                const QRegularExpression expression(pattern);
+                bool found = false;
+                for (const QString& line : lines)
+                    found = found || expression.match(line).hasMatch();
+                if (!found)
+                    missing.append(pattern);
+            }
+            return missing.isEmpty();
+        },
+        REPORT_WAIT);
+    if (!allFound)
+        return QStringLiteral("the server's lasting log has no line matching: ") +
+               missing.join(QStringLiteral(" | "));
+    return {};
+}
+
 void tst_EndToEnd::everyCommandReachesItsUnit()
 {
     STEP(connectTerminal());
     const TcpRelay::Connection& wire = m_relay->connection(0);
-    QCOMPARE(hex(wire.toServer), hex(ANNOUNCEMENT));
+    QVERIFY(wire.toServer.startsWith(ANNOUNCEMENT));
+    // The command that showed the ports open is confirmed; those before it went nowhere.
+    QVERIFY2(
+        QTest::qWaitFor([&] { return wire.toServer.endsWith(report(1, CONFIRMED)); }, REPORT_WAIT),
+        qPrintable(QStringLiteral("no confirmation of unit 1 after the announcement: ") +
+                   hex(wire.toServer)));
+    const qsizetype reportsFrom = wire.toServer.size();
+    QByteArray reports;
     m_units[1]->takeFrames(2);
 
     for (int unit = 1; unit <= UNIT_COUNT; ++unit) {
         const int other = UNIT_COUNT + 1 - unit;
         for (int command = 0; command < int(COMMANDS.size()); ++command) {
             const QByteArray before = wire.toTerminal;
+            const qsizetype logFrom = m_server->output().size();
             STEP(press(unit, command));
             STEP(expectArrival(unit, command));
+            // The unit's answer comes back to the server as a report, which the log pane and
+            // the alarm panel's state line show.
+            reports += report(unit, CONFIRMED);
+            STEP(expectServerLines(logFrom,
+                                   reportLines(unit, CONFIRMED, CONFIRMED_LOG, CONFIRMED_PANEL)));
+            QCOMPARE(hex(wire.toServer.mid(reportsFrom)), hex(reports));
             const QByteArray frame = COMMAND_HEAD + char(unit) + COMMANDS[size_t(command)].bytes;
             QVERIFY2(wire.toTerminal.mid(before.size()) == frame,
                      qPrintable(QStringLiteral("the server sent [%1] for %2 to unit %3, not %4")
@@ -382,7 +455,9 @@ void tst_EndToEnd::everyCommandReachesItsUnit()
                                          stray.join(u'\n'))));
         }
     }
-    QCOMPARE(hex(wire.toServer), hex(ANNOUNCEMENT)); // one announcement per connection
+    // One announcement per connection, then nothing but reports.
+    QCOMPARE(hex(wire.toServer.left(ANNOUNCEMENT.size())), hex(ANNOUNCEMENT));
+    QCOMPARE(wire.toServer.count(ANNOUNCEMENT), 1);
     QCOMPARE(m_relay->connectionCount(), 1);
 }
 
@@ -409,10 +484,13 @@ void tst_EndToEnd::unpluggedUnitIsReopened()
     STEP(press(2, SOUND2));
     STEP(expectSilence(1));
 
+    // Unit 2 comes back silent: its command arrives, and the server hears it had no answer.
     QString error;
     m_units[1] = std::make_unique<AlarmSimulator>();
-    QVERIFY2(m_units[1]->start(m_terminalDir->path(), {2}, &error), qPrintable(error));
+    QVERIFY2(m_units[1]->start(m_terminalDir->path(), {2}, &error, false), qPrintable(error));
     STEP(sendUntilArrives(2, FLASH, PORTS_OPEN_WAIT));
+    const qsizetype logFrom = m_server->output().size();
+    STEP(expectServerLines(logFrom, reportLines(2, NO_ANSWER, NO_ANSWER_LOG, NO_ANSWER_PANEL)));
     STEP(sendUntilArrives(1, ALL_OFF, FRAME_WAIT));
     QCOMPARE(m_relay->connectionCount(), 1); // the link stayed up throughout
 }
@@ -421,8 +499,7 @@ void tst_EndToEnd::secondTerminalEndsAtOnce()
 {
     STEP(connectTerminal());
     ChildProcess second;
-    QVERIFY2(second.start(m_terminalDir->programPath(), {},
-                          m_display.environment(m_terminalDir->runtimeDirectory()),
+    QVERIFY2(second.start(m_terminalDir->programPath(), {}, environment(*m_terminalDir),
                           m_terminalDir->path()),
              "the second quillon_terminal did not start");
     const QString box = m_xdotool->findWindow(second.pid(), SECOND_COPY_TITLE, BOX_WAIT);

@@ -1,4 +1,5 @@
 #include "clickbench.h"
+#include "deliverybench.h"
 #include "forwardingbench.h"
 #include "procstats.h"
 #include "resulttable.h"
@@ -28,9 +29,10 @@ constexpr double MAX_CPU_US = 50.0; // per frame
 constexpr double MIN_FRAMES_PER_SECOND = 20000;
 constexpr double MAX_BEHIND_FLOOD_MS = 1000;
 constexpr double MAX_RSS_GROWTH_MB = 20;
-constexpr double RSS_BACK_MB = 2;          // "comes back": within this of the RSS before
-constexpr double MAX_CLICK_EXTRA_MS = 0.5; // server over the bare button
-constexpr int LOW_RATE = 100;              // frames per second
+constexpr double RSS_BACK_MB = 2;             // "comes back": within this of the RSS before
+constexpr double MAX_CLICK_EXTRA_MS = 0.5;    // server over the bare button
+constexpr double MAX_DELIVERY_ADDED_MS = 5.0; // press to 已执行, beyond the unit's own time
+constexpr int LOW_RATE = 100;                 // frames per second
 constexpr int HIGH_RATE = 1000;
 constexpr int LOW_RATE_SECONDS = 10; // 1000 frames: one 10 ms tick is 10 µs a frame
 constexpr int HIGH_RATE_SECONDS = 3; // 3000 frames
@@ -270,6 +272,38 @@ void printClicks(QTextStream& out, const ClickBench::Result& server, const Click
     if (!bare.error.isEmpty())
         out << "bare button: " << bare.error << '\n';
 }
+void printDelivery(QTextStream& out, const DeliveryBench::Result& r)
+{
+    out << "Delivery: the release of the mouse button on a command of quillon_server (Xvfb) → the "
+           "server sets Lab_Sg_State to 报警器1：已执行, read from its lasting log (local time "
+           "to the ms, taken as the middle of its ms); quillon_terminal --headless between, "
+           "unit 1 a pty the benchmark answers at once. Added = whole − the unit's own time "
+           "from reading the frame to writing the answer.\n";
+    ResultTable table({QStringLiteral("Press → 已执行"), QStringLiteral("median"),
+                       QStringLiteral("p99"), QStringLiteral("target")});
+    const SampleStats added(r.addedMs);
+    const auto row = [&table](const QString& name, const std::vector<double>& samples,
+                              const QString& target) {
+        const SampleStats s(samples);
+        table.addRow(
+            {name, s.empty() ? DASH : ms(s.median()), s.empty() ? DASH : ms(s.p99()), target});
+    };
+    table.addRow({QStringLiteral("added by the programs"),
+                  added.empty()
+                      ? DASH
+                      : ms(added.median()) + QLatin1Char(' ') +
+                            verdict(added.median() <= MAX_DELIVERY_ADDED_MS && r.lost == 0),
+                  added.empty() ? DASH : ms(added.p99()), QStringLiteral("median ≤ 5 ms")});
+    row(QStringLiteral("  press → frame at the unit"), r.toUnitMs, QString());
+    row(QStringLiteral("  answer written → 已执行"), r.backMs, QString());
+    row(QStringLiteral("  the unit's own time"), r.unitMs, QString());
+    table.addRow({QStringLiteral("presses timed / lost"),
+                  QStringLiteral("%1 / %2").arg(added.count()).arg(r.lost), QString(),
+                  QStringLiteral("lost 0")});
+    table.print(out);
+    if (!r.error.isEmpty())
+        out << "delivery: " << r.error << '\n';
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -297,7 +331,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption onlyOption(
         QStringLiteral("only"),
         QStringLiteral("Measure only these parts, comma-separated: ser2net, window, headless, "
-                       "server (default: all)."),
+                       "server, delivery (default: all)."),
         QStringLiteral("parts"));
     parser.addOptions({terminalOption, serverOption, buttonOption, ser2netOption, onlyOption});
     parser.process(app);
@@ -406,6 +440,20 @@ int main(int argc, char* argv[])
         serverClicks.error = bareClicks.error = displayError;
     }
 
+    DeliveryBench::Result delivery;
+    if (!wanted("delivery")) {
+        delivery.error = QStringLiteral("left out (--only)");
+    } else if (displayUp) {
+        step(QStringLiteral("quillon_server and quillon_terminal: %1 presses to 已执行")
+                 .arg(DeliveryBench::PRESSES));
+        DeliveryBench bench(xdotool, display.name(), logDir);
+        if (bench.setUp(parser.value(serverOption), terminal))
+            bench.run();
+        delivery = bench.result();
+    } else {
+        delivery.error = displayError;
+    }
+
     QFile loadFile(QStringLiteral("/proc/loadavg"));
     const QString load = loadFile.open(QIODevice::ReadOnly)
                              ? QString::fromLatin1(loadFile.readAll()).section(u' ', 0, 2)
@@ -430,6 +478,8 @@ int main(int argc, char* argv[])
     printForwarding(out, results, ser2net);
     out << '\n';
     printClicks(out, serverClicks, bareClicks);
+    out << '\n';
+    printDelivery(out, delivery);
     out.flush();
     return 0;
 }

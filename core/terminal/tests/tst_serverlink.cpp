@@ -3,6 +3,7 @@
 #include "fakeserialportfactory.h"
 #include "scriptedmessageboxes.h"
 #include "serialportmanager.h"
+#include "serialtestmode.h"
 #include "serverlink.h"
 
 #include <QFile>
@@ -22,14 +23,18 @@ const QString ADDRESS = QStringLiteral("127.0.0.1");
 const QString SOUND1_FLASH = QStringLiteral("0110001A000101CE18");
 const QString FLASH = QStringLiteral("0110001A0001028E19");
 const QString ALL_OFF = QStringLiteral("0110001A0001000FD8");
+// The units' acknowledgement of a write of register 26.
+const QByteArray ANSWER = QByteArray::fromHex("0110001A0001200E");
 const QString PEER_OK = QStringLiteral("◆对方IP【127.0.0.1】正常！");
 const QString RECONNECTING = QStringLiteral("◆正在重新联接对方IP【127.0.0.1】……");
 constexpr int CONNECT_WAIT = 5000; // milliseconds
 constexpr int FLOOD_WAIT = 120000; // milliseconds
 constexpr int ANNOUNCE_BYTES = 4;
 constexpr int FRAME_BYTES = 12;
-constexpr qint64 FLOOD_BYTES = 10 * 1024 * 1024;      // bytes of frames in the flood
-constexpr qint64 RSS_GROWTH_LIMIT = 20 * 1024 * 1024; // bytes
+constexpr int REPORT_BYTES = 5;
+constexpr int AFTER_WAIT = DeliveryReport::REPLY_WAIT + 200; // milliseconds: no second verdict
+constexpr qint64 FLOOD_BYTES = 10 * 1024 * 1024;             // bytes of frames in the flood
+constexpr qint64 RSS_GROWTH_LIMIT = 20 * 1024 * 1024;        // bytes
 
 // A port on the loopback address that nobody listens on.
 quint16 closedPort()
@@ -150,6 +155,10 @@ private slots:
     void arrivalsAreForwardedAsWholeCommands();
     void frameIsOnTheLineBeforeItIsLogged();
     void newConnectionDropsAKeptPiece();
+    void reportsWhatBecameOfTheCommand_data();
+    void reportsWhatBecameOfTheCommand();
+    void noReportOnceTheConnectionIsGone();
+    void testModeCommandsAreNotReported();
     void floodIsReadInBoundedSteps();
     void floodDoesNotPileUp();
 };
@@ -530,6 +539,118 @@ void tst_ServerLink::newConnectionDropsAKeptPiece()
     QTRY_COMPARE(l.ports.port(0)->writes().size(), 1);
     QCOMPARE(l.ports.port(0)->writes()[0], QByteArray::fromHex(FLASH.toLatin1()));
     QVERIFY(l.ports.port(1)->writes().isEmpty());
+}
+
+void tst_ServerLink::reportsWhatBecameOfTheCommand_data()
+{
+    // The unit's behaviour after the forwarded command, and the report the server receives.
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<bool>("portClosed");          // the unit's row is in use, its port closed
+    QTest::addColumn<QList<QByteArray>>("answer"); // what comes back, piece by piece
+    QTest::addColumn<QByteArray>("report");
+    QTest::newRow("right answer") << 2 << false << QList<QByteArray>{ANSWER}
+                                  << QByteArray::fromHex("FA01030200");
+    QTest::newRow("no answer") << 2 << false << QList<QByteArray>{}
+                               << QByteArray::fromHex("FA01030201");
+    QTest::newRow("wrong crc") << 2 << false
+                               << QList<QByteArray>{QByteArray::fromHex("0110001A0001200F")}
+                               << QByteArray::fromHex("FA01030202");
+    QTest::newRow("wrong register")
+        << 2 << false << QList<QByteArray>{QByteArray::fromHex("0110001B000171CE")}
+        << QByteArray::fromHex("FA01030202");
+    QTest::newRow("answer in two pieces")
+        << 1 << false << QList<QByteArray>{ANSWER.first(3), ANSWER.sliced(3)}
+        << QByteArray::fromHex("FA01030100");
+    QTest::newRow("port closed") << 2 << true << QList<QByteArray>{}
+                                 << QByteArray::fromHex("FA01030203");
+    QTest::newRow("unused row") << 3 << false << QList<QByteArray>{}
+                                << QByteArray::fromHex("FA01030303");
+}
+
+void tst_ServerLink::reportsWhatBecameOfTheCommand()
+{
+    QFETCH(int, unit);
+    QFETCH(bool, portClosed);
+    QFETCH(QList<QByteArray>, answer);
+    QFETCH(QByteArray, report);
+
+    LinkBench l;
+    QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
+    if (portClosed)
+        l.rows.CloseRowPort(unit - 1);
+    FakeSerialPort* port = l.ports.port(unit - 1);
+    const bool writable = port->isOpen();
+    const int before = int(l.lines.size());
+
+    l.peer->write(frame(unit, ALL_OFF));
+    QTRY_COMPARE(l.linesFrom(before), forwardLines(unit, ALL_OFF));
+    // Only a command on the line is watched; one that went nowhere is reported at once.
+    QCOMPARE(l.link.watch(unit).watching(), writable);
+    QCOMPARE(port->writes().size(), writable ? 1 : 0);
+    for (const QByteArray& piece : answer)
+        port->receive(piece);
+
+    QTRY_VERIFY(l.peer->bytesAvailable() >= REPORT_BYTES);
+    QCOMPARE(l.peer->readAll().toHex().toUpper(), report.toHex().toUpper());
+    QVERIFY(!l.link.watch(unit).watching());
+    // The answer is shown as before, and nothing more is reported or logged in the pane.
+    QCOMPARE(l.rows.revData(), QString::fromLatin1(answer.join().toHex().toUpper()));
+    QTest::qWait(AFTER_WAIT);
+    QCOMPARE(l.peer->bytesAvailable(), 0);
+    QCOMPARE(l.linesFrom(before), forwardLines(unit, ALL_OFF));
+}
+
+void tst_ServerLink::noReportOnceTheConnectionIsGone()
+{
+    LinkBench l;
+    QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
+    l.peer->write(frame(2, ALL_OFF));
+    QTRY_COMPARE(l.ports.port(1)->writes().size(), 1);
+    QVERIFY(l.link.watch(2).watching());
+
+    // The server goes away before the unit answers; the new connection hears nothing of it.
+    l.peer->disconnectFromHost();
+    QTRY_VERIFY(l.link.Tmr_Net_Connect().isActive());
+    l.link.Tmr_Net_Connect_Timer();
+    l.link.Tmr_Net_Connect_Timer();
+    QVERIFY(!l.link.watch(2).watching());
+    QVERIFY(l.server.waitForNewConnection(CONNECT_WAIT));
+    QTcpSocket* again = l.server.nextPendingConnection();
+    QTRY_COMPARE(l.link.Winsock_Svr().state(), QAbstractSocket::ConnectedState);
+    l.ports.port(1)->receive(ANSWER);
+    QCOMPARE(l.rows.revData(), QString::fromLatin1(ANSWER.toHex().toUpper()));
+    QTest::qWait(AFTER_WAIT);
+    QCOMPARE(again->bytesAvailable(), 0);
+
+    // Switched off while a watch runs: nothing is sent, and the watch is over.
+    again->write(frame(1, FLASH));
+    QTRY_COMPARE(l.ports.port(0)->writes().size(), 1);
+    QVERIFY(l.link.watch(1).watching());
+    l.link.Cmd_NIC_Connect_Click();
+    QVERIFY(!l.link.watch(1).watching());
+    QTRY_COMPARE(again->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(again->bytesAvailable(), 0);
+}
+
+void tst_ServerLink::testModeCommandsAreNotReported()
+{
+    // Test mode on unit 1 first, then the link switched on beside it: the test panel's
+    // commands reach the unit and its answer is shown, but the server is told nothing.
+    LinkBench l;
+    SerialTestMode test(l.rows);
+    test.Opt_Com_Sel_Click(0);
+    QVERIFY(test.isActive());
+    QVERIFY(l.ports.port(0)->isOpen());
+    QVERIFY(l.runToAnnouncement());
+    test.Com_Sg_Send_Click(5);
+    QCOMPARE(l.ports.port(0)->writes().size(), 1);
+    QVERIFY(!l.link.watch(1).watching());
+    l.ports.port(0)->receive(ANSWER);
+    QVERIFY(l.rows.revData().endsWith(QString::fromLatin1(ANSWER.toHex().toUpper())));
+    QTest::qWait(AFTER_WAIT);
+    QCOMPARE(l.peer->bytesAvailable(), 0);
 }
 
 void tst_ServerLink::floodIsReadInBoundedSteps()
