@@ -220,6 +220,10 @@ getcap "$DIR/quillon_terminal" | grep -q cap_net_raw || fail "the upgrade lost c
 
 echo "== purge"
 touch "$DIR/Save.ini.AbCdEf" # as an interrupted save leaves it
+# As the service leaves its lasting log (StateDirectory=quillon).
+install -d -o quillon-terminal -g quillon /var/lib/quillon
+install -o quillon-terminal -g quillon /dev/null /var/lib/quillon/quillon_terminal-2026-12-22.log
 apt-get purge -y -qq quillon >"$WORK/apt-purge.log" 2>&1 || fail "apt-get purge failed"
 [ ! -e /opt/quillon ] || fail "purge left $(find /opt/quillon | tr '\n' ' ')"
+[ ! -e /var/lib/quillon ] || fail "purge left $(find /var/lib/quillon | tr '\n' ' ')"
 echo "== OK"
