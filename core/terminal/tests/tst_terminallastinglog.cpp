@@ -210,12 +210,13 @@ void tst_TerminalLastingLog::eventsBecomeLines_data()
                            "info quillon.terminal.link: ◆服务器IP【127.0.0.1:{port}】端口出错！")};
     QTest::newRow("command forwarded to unit 2")
         << Event::CommandToUnit
-        << QStringList{connected,
-                       QStringLiteral("info quillon.terminal.serial: ◆报警器2串口号【COM2】打开成功！"),
-                       QStringLiteral("info quillon.terminal.link: →收到【FA0102") + SOUND1_FLASH +
-                           QStringLiteral("】报警器指令信息"),
-                       QStringLiteral("info quillon.terminal.link: ←报警器2串口COM2转发数据【") +
-                           SOUND1_FLASH + QStringLiteral("】")};
+        << QStringList{
+               connected,
+               QStringLiteral("info quillon.terminal.serial: ◆报警器2串口号【COM2】打开成功！"),
+               QStringLiteral("info quillon.terminal.link: →收到【FA0102") + SOUND1_FLASH +
+                   QStringLiteral("】报警器指令信息"),
+               QStringLiteral("info quillon.terminal.link: ←报警器2串口COM2转发数据【") +
+                   SOUND1_FLASH + QStringLiteral("】")};
     QTest::newRow("command for a unit not in use")
         << Event::CommandNotInUse
         << QStringList{
