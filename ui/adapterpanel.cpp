@@ -3,6 +3,7 @@
 #include "activitylog.h"
 #include "adaptersource.h"
 #include "labelledcombobox.h"
+#include "logcategories.h"
 #include "messageboxes.h"
 
 #include <QComboBox>
@@ -95,7 +96,7 @@ void AdapterPanel::setMainActionButton(QPushButton* button)
 void AdapterPanel::ListAdapters(bool refresh)
 {
     if (refresh && m_program == Program::Terminal)
-        m_log.AppendLogLine(REFRESH_LINE);
+        log(REFRESH_LINE);
     // Empty already at start-up; cleared every time so that a second start-up listing cannot
     // double the entries.
     m_select->clear();
@@ -138,7 +139,13 @@ void AdapterPanel::ShowSelectedAdapter()
             m_gateway->setText(record.defaultGateway);
         }
     }
-    m_log.AppendLogLine(SELECT_LINE + text);
+    log(SELECT_LINE + text);
+}
+
+void AdapterPanel::log(const QString& line)
+{
+    qCInfo(lcAdapters).noquote() << line;
+    m_log.AppendLogLine(line);
 }
 
 void AdapterPanel::Combo_NIC_Select_Click()

@@ -43,6 +43,8 @@ public:
 private:
     void Combo_NIC_Select_Click();
     void Cmd_NIC_Fresh_Click();
+    // A line for the pane, which also goes to the lasting log.
+    void log(const QString& line);
 
     Program m_program;
     ActivityLog& m_log;

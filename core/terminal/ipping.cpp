@@ -1,6 +1,9 @@
 #include "ipping.h"
 
+#include "logcategories.h"
+
 #include <QDeadlineTimer>
+#include <QSet>
 #include <QtEndian>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -31,9 +34,12 @@ public:
             m_channel = Channel::Datagram;
             return;
         }
+        m_datagramError = errno;
         m_fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
         if (m_fd >= 0)
             m_channel = Channel::Raw;
+        else
+            m_rawError = errno;
     }
     ~EchoSocket()
     {
@@ -45,11 +51,29 @@ public:
 
     int fd() const { return m_fd; }
     Channel channel() const { return m_channel; }
+    int datagramError() const { return m_datagramError; }
+    int rawError() const { return m_rawError; }
 
 private:
     int m_fd = -1;
     Channel m_channel = Channel::None;
+    int m_datagramError = 0; // errno of the refused datagram socket
+    int m_rawError = 0;      // errno of the refused raw socket
 };
+
+// "Permission denied (EACCES)"
+QString ErrorText(int error)
+{
+    const char* name = error == EACCES ? "EACCES" : error == EPERM ? "EPERM" : nullptr;
+    const QString text = QString::fromLocal8Bit(std::strerror(error));
+    return name ? text + QStringLiteral(" (") + QLatin1String(name) + QLatin1Char(')')
+                : text + QStringLiteral(" (errno ") + QString::number(error) + QLatin1Char(')');
+}
+
+bool IsRights(int error)
+{
+    return error == EACCES || error == EPERM;
+}
 
 quint16 InternetChecksum(const QByteArray& bytes)
 {
@@ -114,8 +138,10 @@ bool PingHost(const QString& address, const QString& payload)
 
     const QDeadlineTimer deadline(PING_TIMEOUT);
     EchoSocket socket;
-    if (socket.channel() == Channel::None)
+    if (socket.channel() == Channel::None) {
+        NoteSocketsRefused(socket.datagramError(), socket.rawError());
         return false;
+    }
 
     static quint16 nextSequence = 0;
     const quint16 sequence = ++nextSequence;
@@ -155,6 +181,24 @@ bool PingHost(const QString& address, const QString& payload)
         if (IsOurReply(received.first(got), socket.channel(), identifier, sequence))
             return true;
     }
+}
+
+bool NoteSocketsRefused(int datagramError, int rawError)
+{
+    // Every ping fails the same way until the rights change: one line per cause, not per ping.
+    static QSet<QPair<int, int>> noted;
+    if (noted.contains({datagramError, rawError}))
+        return false;
+    noted.insert({datagramError, rawError});
+    QString line = QStringLiteral("no ICMP socket, every ping fails: datagram socket: ") +
+                   ErrorText(datagramError) + QStringLiteral(", raw socket: ") +
+                   ErrorText(rawError);
+    if (IsRights(datagramError) || IsRights(rawError))
+        line += QStringLiteral("; allow one: setcap cap_net_raw+ep on the program (raw socket), "
+                               "or net.ipv4.ping_group_range covering group %1 (datagram socket)")
+                    .arg(::getgid());
+    qCWarning(lcTerminalPing).noquote() << line;
+    return true;
 }
 
 Channel AvailableChannel()

@@ -20,6 +20,10 @@ enum class Channel
 // Blocks the calling thread for up to PING_TIMEOUT.
 bool PingHost(const QString& address, const QString& payload);
 
+// Logs, once for each pair of errno values, that neither ICMP socket could be opened and why,
+// with the hint for lack of rights (EACCES, EPERM). True when it logged.
+bool NoteSocketsRefused(int datagramError, int rawError);
+
 // The socket kind PingHost would use now (opens and closes a socket to find out).
 Channel AvailableChannel();
 

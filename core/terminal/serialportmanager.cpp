@@ -61,6 +61,13 @@ void SerialPortManager::log(const QString& line)
     emit logLine(line);
 }
 
+QString SerialPortManager::unitOnPort(int row) const
+{
+    return QStringLiteral("unit %1 on COM%2")
+        .arg(row + 1)
+        .arg(PortNumberOfText(m_rows[size_t(row)].portText), 0, 'f', 0);
+}
+
 void SerialPortManager::CreatePorts(SerialPortFactory& factory)
 {
     for (int row = 0; row < ROW_COUNT; ++row) {
@@ -175,18 +182,24 @@ bool SerialPortManager::Comm_Data_Send(int row, const QString& text)
 {
     SerialPort* port = MSComm(row);
     // A closed port or a broken text gets nothing rather than part of a frame.
-    if (!port || !port->isOpen())
+    if (!port || !port->isOpen()) {
+        if (validRow(row))
+            qCWarning(lcTerminalSerial).noquote()
+                << unitOnPort(row) << (m_rows[size_t(row)].ticked ? "port closed" : "not in use")
+                << "- not written:" << text;
         return false;
+    }
     const QByteArray bytes = DigitPairsToBytes(withoutOuterBlanks(text));
     if (bytes.isEmpty())
         return false;
-    const bool taken = port->write(bytes) == bytes.size();
+    const qint64 written = port->write(bytes);
     // Out to the line now, not when the event loop next comes round.
     port->flush();
-    if (!taken)
+    if (written != bytes.size())
         qCWarning(lcTerminalSerial).noquote()
-            << "write to unit" << row + 1 << "refused:" << PMakeBinToStr(bytes);
-    return taken;
+            << unitOnPort(row) << "write failed," << written << "of" << bytes.size()
+            << "bytes written:" << PMakeBinToStr(bytes);
+    return written == bytes.size();
 }
 
 void SerialPortManager::Chk_Com_Sel_Click(int row, bool ticked)
@@ -254,10 +267,7 @@ void SerialPortManager::MSComm_OnComm(int row)
     if (bytes.isEmpty())
         return;
     const QString hex = PMakeBinToStr(bytes);
-    const QString portNumber =
-        QString::number(PortNumberOfText(m_rows[size_t(row)].portText), 'f', 0);
-    qCInfo(lcTerminalSerial).noquote()
-        << "unit" << row + 1 << "port" << QStringLiteral("COM") + portNumber << "replied" << hex;
+    qCInfo(lcTerminalSerial).noquote() << unitOnPort(row) << "replied" << hex;
     // Only the last digits are kept, so an endless reply costs no more than the limit.
     QString text = m_revData + (hex.size() > REV_DATA_LIMIT ? hex.right(REV_DATA_LIMIT) : hex);
     if (text.size() > REV_DATA_LIMIT)

@@ -109,6 +109,8 @@ signals:
 private:
     void paintMark(int row, bool green);
     void log(const QString& line);
+    // "unit 2 on COM2", for the lasting log's lines about a row.
+    QString unitOnPort(int row) const;
 
     QTimer m_comRound;
     std::array<Row, ROW_COUNT> m_rows{};

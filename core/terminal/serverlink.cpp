@@ -205,6 +205,9 @@ void ServerLink::Net_Data_Send_Ok(const QString& sendStr)
 void ServerLink::CloseSocket()
 {
     m_readPending = false;
+    if (!m_endpoints.isEmpty())
+        qCInfo(lcTerminalLink).noquote() << "connection closed by the terminal," << m_endpoints;
+    m_endpoints.clear();
     CloseQuietly(&m_socket);
     for (const auto& watch : m_watches) {
         if (watch->watching())
@@ -255,12 +258,19 @@ void ServerLink::MSComm_PortLost(int row)
 
 void ServerLink::Winsock_Svr_Error()
 {
-    qCWarning(lcTerminalLink).noquote() << "socket error:" << m_socket.errorString();
+    // Before a connection the only address known is the one being connected to.
+    const QString endpoints =
+        m_endpoints.isEmpty() ? QStringLiteral("peer ") + addressAndPort() : m_endpoints;
+    m_endpoints.clear();
+    qCWarning(lcTerminalLink).noquote()
+        << "socket error," << endpoints + QLatin1Char(':') << m_socket.errorString();
     restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_ERROR);
 }
 
 void ServerLink::Winsock_Svr_Close()
 {
+    qCInfo(lcTerminalLink).noquote() << "connection closed by the server," << m_endpoints;
+    m_endpoints.clear();
     restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_CLOSED);
 }
 
@@ -292,6 +302,13 @@ void ServerLink::socketDisconnected()
 void ServerLink::socketConnected()
 {
     ConfigureLinkSocket(&m_socket);
+    // Kept: the socket forgets both ends before it reports a close.
+    m_endpoints = QStringLiteral("local %1:%2, peer %3:%4")
+                      .arg(m_socket.localAddress().toString())
+                      .arg(m_socket.localPort())
+                      .arg(m_socket.peerAddress().toString())
+                      .arg(m_socket.peerPort());
+    qCInfo(lcTerminalLink).noquote() << "connected," << m_endpoints;
 }
 
 void ServerLink::Winsock_Svr_DataArrival()

@@ -104,6 +104,7 @@ private:
     int m_step = 0;
     bool m_stepShown = false;
     bool m_readPending = false;
+    QString m_endpoints; // "local a:p, peer a:p" of the open connection, for the lasting log
     QTimer m_netConnect;
     QTcpSocket m_socket;
     CommandFramer m_framer;

@@ -38,7 +38,9 @@ void FakeSerialPort::close()
 qint64 FakeSerialPort::write(const QByteArray& bytes)
 {
     m_writes.append(bytes);
-    return m_open ? bytes.size() : -1;
+    if (!m_open)
+        return -1;
+    return m_writeLimit ? qMin(*m_writeLimit, qint64(bytes.size())) : bytes.size();
 }
 
 bool FakeSerialPort::flush()

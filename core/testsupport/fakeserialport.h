@@ -3,6 +3,7 @@
 #include "serialport.h"
 
 #include <QList>
+#include <optional>
 
 class FakeSerialPortFactory;
 
@@ -31,6 +32,8 @@ public:
     void receive(const QByteArray& bytes);
     // The device goes away while the port is open; like a real line the port stays open.
     void loseDevice();
+    // From now on an open port takes at most this many bytes of a write; -1: it refuses them.
+    void limitWrites(qint64 bytes) { m_writeLimit = bytes; }
 
     int portNumber() const { return m_portNumber; }
     const QList<OpenCall>& openCalls() const { return m_openCalls; }
@@ -49,4 +52,5 @@ private:
     QList<QByteArray> m_writes;
     int m_closeCount = 0;
     int m_flushedWrites = 0;
+    std::optional<qint64> m_writeLimit; // none: every byte is taken
 };

@@ -20,6 +20,7 @@ NS=quillon-pkg-$$
 OPERATOR=qpkg$$            # the ordinary user, made and removed here
 PORT=50001                 # the parameter the operator changes (the default is 50000)
 DIR=/opt/quillon/terminal
+WANTS=/etc/systemd/system/multi-user.target.wants/quillon-terminal.service
 WINDOW_WAIT=15 # seconds for a window to show
 CONNECT_WAIT=15 # seconds: ping after 1 s, connect after 2 s
 PORTS_WAIT=15  # seconds: announcement 1 s after connecting, the serial timer 5 s later
@@ -124,8 +125,7 @@ cmp -s "$DIR/Save.ini" /usr/share/quillon/Save.ini.default || fail "the default 
 getcap "$DIR/quillon_terminal" | grep -q cap_net_raw || fail "quillon_terminal has no cap_net_raw"
 id -nG quillon-terminal | tr ' ' '\n' | grep -qx dialout || fail "quillon-terminal is not in dialout"
 id -ng quillon-terminal | grep -qx quillon || fail "quillon-terminal's group is not quillon"
-[ ! -e /etc/systemd/system/multi-user.target.wants/quillon-terminal.service ] ||
-  fail "the service was enabled on install"
+[ ! -e "$WANTS" ] || fail "the service was enabled on install"
 desktop-file-validate /usr/share/applications/quillon-*.desktop || fail "desktop-file-validate"
 if command -v systemd-analyze >/dev/null; then
   systemd-analyze verify /lib/systemd/system/quillon-terminal.service || fail "systemd-analyze verify"
@@ -220,6 +220,12 @@ getcap "$DIR/quillon_terminal" | grep -q cap_net_raw || fail "the upgrade lost c
 
 echo "== purge"
 touch "$DIR/Save.ini.AbCdEf" # as an interrupted save leaves it
+# As the service leaves its lasting log (StateDirectory=quillon), and systemctl enable its link.
+ln -sf /lib/systemd/system/quillon-terminal.service "$WANTS"
+install -d -o quillon-terminal -g quillon /var/lib/quillon
+install -o quillon-terminal -g quillon /dev/null /var/lib/quillon/quillon_terminal-2026-12-22.log
 apt-get purge -y -qq quillon >"$WORK/apt-purge.log" 2>&1 || fail "apt-get purge failed"
 [ ! -e /opt/quillon ] || fail "purge left $(find /opt/quillon | tr '\n' ' ')"
+[ ! -e /var/lib/quillon ] || fail "purge left $(find /var/lib/quillon | tr '\n' ' ')"
+[ ! -L "$WANTS" ] || fail "purge left the link $WANTS"
 echo "== OK"

@@ -1,6 +1,7 @@
 #include "activitylog.h"
 #include "adapterpanel.h"
 #include "fakeadaptersource.h"
+#include "lastinglog.h"
 #include "scriptedmessageboxes.h"
 
 #include <QAbstractItemView>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -104,6 +106,8 @@ private slots:
     void pickingAnEntryShowsIt();
     void lookupAsksTheSourceAtEverySelection();
     void lookupUsesTrimmedTextAndLogsItUntrimmed();
+    void paneLinesReachTheLastingLog_data();
+    void paneLinesReachTheLastingLog();
 };
 
 void tst_AdapterPanel::shouldMakeControlsOfEachProgram_data()
@@ -382,6 +386,45 @@ void tst_AdapterPanel::lookupUsesTrimmedTextAndLogsItUntrimmed()
     QCOMPARE(f.source.lookups().first().description, A.description);
     QCOMPARE(f.fields(), fieldsOf(A));
     QCOMPARE(f.logLines(), QStringList{QStringLiteral("◆网卡选择") + padded.description});
+}
+
+void tst_AdapterPanel::paneLinesReachTheLastingLog_data()
+{
+    QTest::addColumn<Program>("program");
+    QTest::addColumn<int>("lines"); // the pane's lines: start-up, refresh and a pick
+    QTest::newRow("terminal") << Program::Terminal << 4;
+    QTest::newRow("server") << Program::Server << 3;
+}
+
+void tst_AdapterPanel::paneLinesReachTheLastingLog()
+{
+    QFETCH(Program, program);
+    QFETCH(int, lines);
+    QTemporaryDir dir;
+    LastingLog::Options options;
+    options.directory = dir.path();
+    options.standardError = [](const QByteArray&) {};
+    LastingLog lasting(QStringLiteral("quillon_test"), options);
+    Fixture f(program);
+    f.apply({A, B}, Failure::None);
+    f.panel.ListAdapters(false);
+    QTest::mouseClick(f.panel.Cmd_NIC_Fresh(), Qt::LeftButton);
+    f.panel.Combo_NIC_Select()->setCurrentIndex(1);
+    emit f.panel.Combo_NIC_Select()->activated(1);
+
+    QStringList expected;
+    for (const QString& line : f.logLines())
+        expected << QStringLiteral("info quillon.adapters: ") + line;
+    QCOMPARE(expected.size(), lines);
+    QFile file(lasting.filePath(QDate::currentDate()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList written;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).mid(24); // after "yyyy-MM-dd hh:mm:ss.zzz "
+        if (line.contains(QStringLiteral(" quillon.adapters: ")))
+            written << line;
+    }
+    QCOMPARE(written, expected);
 }
 
 QTEST_MAIN(tst_AdapterPanel)

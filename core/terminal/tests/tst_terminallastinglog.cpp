@@ -1,0 +1,373 @@
+#include "fakepinger.h"
+#include "fakeserialport.h"
+#include "fakeserialportfactory.h"
+#include "ipping.h"
+#include "lastinglog.h"
+#include "saveini.h"
+#include "scriptedmessageboxes.h"
+#include "singleinstance.h"
+#include "terminalengine.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+const QString NAME = QStringLiteral("quillon_terminal");
+const QString SOUND1_FLASH = QStringLiteral("0110001A000101CE18");
+const QString UNIT_REPLY = QStringLiteral("0110001A0001200E");
+constexpr int WAIT = 10000; // milliseconds for a loopback event or a timer step
+const QRegularExpression
+    STAMP(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+
+enum class Event
+{
+    Announce,          // start-up, the link switched on, connected and announced
+    ConnectRefused,    // the server's port is closed
+    CommandToUnit,     // the server sends a command for unit 2
+    CommandNotInUse,   // ... for unit 3, which is not in use
+    CommandPortClosed, // ... for unit 2, whose port did not open
+    ShortWrite,        // ... for unit 2, whose port takes 4 of the 9 bytes
+    WriteRefused,      // ... for unit 2, whose port refuses the write
+    UnitReplies,       // unit 2 answers on its port
+    ServerCloses,      // the server closes the connection
+    SwitchedOff,       // the operator switches the link off
+};
+} // namespace
+Q_DECLARE_METATYPE(Event)
+
+namespace {
+QString uniqueLockName()
+{
+    static QTemporaryDir runtime;
+    static const bool set = [] {
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    }();
+    Q_UNUSED(set);
+    static int counter = 0;
+    return QStringLiteral("tst_terminallastinglog_%1_%2")
+        .arg(QCoreApplication::applicationPid())
+        .arg(++counter);
+}
+
+QByteArray commandFrame(int unit, const QString& payload)
+{
+    return QByteArray::fromHex(
+        (QStringLiteral("FA010") + QString::number(unit) + payload).toLatin1());
+}
+
+// The terminal engine on fake ports and a fake ping, a loopback server, and a lasting log in a
+// directory of the test's own; the log is made first, so it sees everything.
+struct LogBench
+{
+    LogBench() : log(makeLog()), instance(uniqueLockName())
+    {
+        server.listen(QHostAddress::LocalHost);
+        SaveIni ini;
+        ini.serverPort = QString::number(server.serverPort());
+        QFile file(dir.filePath(QStringLiteral("Save.ini")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(ini.bytes());
+        file.close();
+        pinger.setDefaultAnswer(true);
+        engine = std::make_unique<TerminalEngine>(ports, pinger, dir.path());
+        QObject::connect(engine.get(), &TerminalEngine::logLine,
+                         [this](const QString& line) { pane.append(line); });
+    }
+
+    std::unique_ptr<LastingLog> makeLog()
+    {
+        LastingLog::Options options;
+        options.directory = dir.filePath(QStringLiteral("state"));
+        options.standardError = [](const QByteArray&) {};
+        return std::make_unique<LastingLog>(NAME, options);
+    }
+
+    QString logPath() const { return log->filePath(QDate::currentDate()); }
+
+    // The file's lines without their date and time; empty when a line lacks them.
+    QStringList undatedLines() const
+    {
+        QFile file(logPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines;
+        for (const QByteArray& raw : file.readAll().split('\n')) {
+            if (raw.isEmpty())
+                continue;
+            const QString line = QString::fromUtf8(raw);
+            const QRegularExpressionMatch stamp = STAMP.match(line);
+            if (!stamp.hasMatch())
+                return {};
+            lines << line.mid(stamp.capturedLength());
+        }
+        return lines;
+    }
+
+    bool start() { return engine->Form_Load(instance) == TerminalEngine::LoadResult::Loaded; }
+
+    // The sequence's ping and connection, then its own timer's announcement.
+    bool connectAndAnnounce()
+    {
+        engine->link().Cmd_NIC_Connect_Click();
+        engine->link().Tmr_Net_Connect_Timer();
+        engine->link().Tmr_Net_Connect_Timer();
+        if (!server.waitForNewConnection(WAIT))
+            return false;
+        peer.reset(server.nextPendingConnection());
+        QDeadlineTimer deadline(WAIT);
+        while (peer->bytesAvailable() < 4 && !deadline.hasExpired())
+            QTest::qWait(10);
+        return peer->read(4) == QByteArray::fromHex("FA010102");
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<LastingLog> log;
+    ScriptedMessageBoxes boxes;
+    FakeSerialPortFactory ports;
+    FakePinger pinger;
+    SingleInstance instance;
+    QTcpServer server;
+    std::unique_ptr<QTcpSocket> peer;
+    std::unique_ptr<TerminalEngine> engine;
+    QStringList pane;
+};
+
+// Whether the patterns match lines in this order, other lines between them allowed.
+bool inOrder(const QStringList& lines, const QList<QRegularExpression>& patterns)
+{
+    qsizetype at = 0;
+    for (const QRegularExpression& pattern : patterns) {
+        while (at < lines.size() && !pattern.match(lines.at(at)).hasMatch())
+            ++at;
+        if (at == lines.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+// An expected line: "{port}" is the server's port, "{any}" anything.
+QRegularExpression expectedLine(QString text, quint16 serverPort)
+{
+    text.replace(QStringLiteral("{port}"), QString::number(serverPort));
+    QString pattern = QRegularExpression::escape(text);
+    pattern.replace(QRegularExpression::escape(QStringLiteral("{any}")), QStringLiteral(".+"));
+    return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'));
+}
+
+QStringList matching(const QStringList& lines, const QRegularExpression& pattern)
+{
+    QStringList found;
+    for (const QString& line : lines)
+        if (pattern.match(line).hasMatch())
+            found << line;
+    return found;
+}
+} // namespace
+
+class tst_TerminalLastingLog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void eventsBecomeLines_data();
+    void eventsBecomeLines();
+    void refusedPingSocketsAreNotedOncePerCause();
+};
+
+void tst_TerminalLastingLog::eventsBecomeLines_data()
+{
+    QTest::addColumn<Event>("event");
+    QTest::addColumn<QStringList>("lines"); // in this order in the file, after the start-up
+    const QString connected =
+        QStringLiteral("info quillon.terminal.link: connected, local 127.0.0.1:{any}, "
+                       "peer 127.0.0.1:{port}");
+    QTest::newRow("start-up, connection and announcement")
+        << Event::Announce
+        << QStringList{
+               QStringLiteral("info quillon.app: ◆{any}==系统开始启动"),
+               QStringLiteral("info quillon.terminal.config: reading {any}/Save.ini"),
+               QStringLiteral("info quillon.terminal.link: ◆正在联接对方IP【127.0.0.1】……"),
+               QStringLiteral("info quillon.terminal.link: ◆对方IP【127.0.0.1】正常！"),
+               QStringLiteral("info quillon.terminal.link: ◆尝试打开IP【127.0.0.1:{port}】端口……"),
+               connected,
+               QStringLiteral("info quillon.terminal.link: ←发送【FA010102】指令")};
+    QTest::newRow("connection refused")
+        << Event::ConnectRefused
+        << QStringList{QStringLiteral("warning quillon.terminal.link: socket error, peer "
+                                      "127.0.0.1:{port}: Connection refused"),
+                       QStringLiteral(
+                           "info quillon.terminal.link: ◆服务器IP【127.0.0.1:{port}】端口出错！")};
+    QTest::newRow("command forwarded to unit 2")
+        << Event::CommandToUnit
+        << QStringList{
+               connected,
+               QStringLiteral("info quillon.terminal.serial: ◆报警器2串口号【COM2】打开成功！"),
+               QStringLiteral("info quillon.terminal.link: →收到【FA0102") + SOUND1_FLASH +
+                   QStringLiteral("】报警器指令信息"),
+               QStringLiteral("info quillon.terminal.link: ←报警器2串口COM2转发数据【") +
+                   SOUND1_FLASH + QStringLiteral("】")};
+    QTest::newRow("command for a unit not in use")
+        << Event::CommandNotInUse
+        << QStringList{
+               QStringLiteral("warning quillon.terminal.serial: unit 3 on COM3 not in use - "
+                              "not written: ") +
+               SOUND1_FLASH};
+    QTest::newRow("command for a closed port")
+        << Event::CommandPortClosed
+        << QStringList{QStringLiteral("warning quillon.terminal.serial: unit 2 on COM2 port closed "
+                                      "- not written: ") +
+                       SOUND1_FLASH};
+    QTest::newRow("short write")
+        << Event::ShortWrite
+        << QStringList{
+               QStringLiteral("warning quillon.terminal.serial: unit 2 on COM2 write failed, "
+                              "4 of 9 bytes written: ") +
+               SOUND1_FLASH};
+    QTest::newRow("write refused")
+        << Event::WriteRefused
+        << QStringList{
+               QStringLiteral("warning quillon.terminal.serial: unit 2 on COM2 write failed, "
+                              "-1 of 9 bytes written: ") +
+               SOUND1_FLASH};
+    QTest::newRow("unit 2 replies")
+        << Event::UnitReplies
+        << QStringList{QStringLiteral("info quillon.terminal.serial: unit 2 on COM2 replied ") +
+                       UNIT_REPLY};
+    QTest::newRow("server closes")
+        << Event::ServerCloses
+        << QStringList{
+               QStringLiteral("info quillon.terminal.link: connection closed by the server, "
+                              "local 127.0.0.1:{any}, peer 127.0.0.1:{port}"),
+               QStringLiteral(
+                   "info quillon.terminal.link: ◆服务器IP【127.0.0.1:{port}】端口已断开！"),
+               QStringLiteral("info quillon.terminal.link: ◆正在重新联接对方IP【127.0.0.1】……")};
+    QTest::newRow("switched off")
+        << Event::SwitchedOff
+        << QStringList{QStringLiteral("info quillon.terminal.link: connection closed by the "
+                                      "terminal, local 127.0.0.1:{any}, peer 127.0.0.1:{port}"),
+                       QStringLiteral("info quillon.terminal.link: ◆电脑成功与服务器终止设备联接")};
+}
+
+void tst_TerminalLastingLog::eventsBecomeLines()
+{
+    QFETCH(Event, event);
+    QFETCH(QStringList, lines);
+
+    LogBench b;
+    const quint16 serverPort = b.server.serverPort();
+    if (event == Event::CommandPortClosed)
+        b.ports.setOpenResult(2, SerialPort::OpenError::InvalidPort);
+    QVERIFY(b.start());
+
+    if (event == Event::ConnectRefused) {
+        b.server.close();
+        b.engine->link().Cmd_NIC_Connect_Click();
+        b.engine->link().Tmr_Net_Connect_Timer();
+        b.engine->link().Tmr_Net_Connect_Timer();
+    } else {
+        QVERIFY(b.connectAndAnnounce());
+        b.engine->rows().Tmr_Com_Round_Timer();
+        switch (event) {
+        case Event::CommandToUnit:
+        case Event::CommandPortClosed:
+            b.peer->write(commandFrame(2, SOUND1_FLASH));
+            break;
+        case Event::CommandNotInUse:
+            b.peer->write(commandFrame(3, SOUND1_FLASH));
+            break;
+        case Event::ShortWrite:
+            b.ports.port(1)->limitWrites(4);
+            b.peer->write(commandFrame(2, SOUND1_FLASH));
+            break;
+        case Event::WriteRefused:
+            b.ports.port(1)->limitWrites(-1);
+            b.peer->write(commandFrame(2, SOUND1_FLASH));
+            break;
+        case Event::UnitReplies:
+            b.ports.port(1)->receive(QByteArray::fromHex(UNIT_REPLY.toLatin1()));
+            break;
+        case Event::ServerCloses:
+            b.peer->disconnectFromHost();
+            break;
+        case Event::SwitchedOff:
+            b.engine->link().Cmd_NIC_Connect_Click();
+            break;
+        default:
+            break;
+        }
+    }
+
+    QList<QRegularExpression> patterns;
+    for (const QString& line : std::as_const(lines))
+        patterns << expectedLine(line, serverPort);
+    QTRY_VERIFY_WITH_TIMEOUT(inOrder(b.undatedLines(), patterns), WAIT);
+
+    // Every line the pane showed is in the file too, in the same order, from a quillon category.
+    const QStringList file = b.undatedLines();
+    QVERIFY(!b.pane.isEmpty());
+    QList<QRegularExpression> paneLines;
+    for (const QString& line : std::as_const(b.pane))
+        paneLines << QRegularExpression(QStringLiteral("^info quillon\\.[a-z.]+: ") +
+                                        QRegularExpression::escape(line) + QLatin1Char('$'));
+    QVERIFY2(inOrder(file, paneLines), qPrintable(file.join(QLatin1Char('\n'))));
+    // Each of the extras once, not once per retry or per reader.
+    for (const QRegularExpression& pattern : std::as_const(patterns))
+        if (!pattern.pattern().contains(QStringLiteral("◆")))
+            QCOMPARE(matching(file, pattern).size(), 1);
+}
+
+void tst_TerminalLastingLog::refusedPingSocketsAreNotedOncePerCause()
+{
+    QTemporaryDir dir;
+    LastingLog::Options options;
+    options.directory = dir.path();
+    options.standardError = [](const QByteArray&) {};
+    LastingLog log(NAME, options);
+
+    // The causes as a user without rights meets them, and one that is not about rights.
+    QVERIFY(IP_Ping::NoteSocketsRefused(EACCES, EPERM));
+    QVERIFY(!IP_Ping::NoteSocketsRefused(EACCES, EPERM));
+    QVERIFY(IP_Ping::NoteSocketsRefused(EACCES, EACCES));
+    QVERIFY(IP_Ping::NoteSocketsRefused(EMFILE, EMFILE));
+    QVERIFY(!IP_Ping::NoteSocketsRefused(EACCES, EACCES));
+
+    QFile file(log.filePath(QDate::currentDate()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList lines;
+    for (const QByteArray& raw : file.readAll().split('\n'))
+        if (!raw.isEmpty())
+            lines << QString::fromUtf8(raw).remove(STAMP);
+    QCOMPARE(lines.size(), 3);
+    const QString head =
+        QStringLiteral("warning quillon.terminal.ping: no ICMP socket, every ping fails: ");
+    const QString hint = QStringLiteral("; allow one: setcap cap_net_raw+ep on the program (raw "
+                                        "socket), or net.ipv4.ping_group_range covering group %1 "
+                                        "(datagram socket)")
+                             .arg(::getgid());
+    QCOMPARE(lines.at(0), head +
+                              QStringLiteral("datagram socket: Permission denied (EACCES), raw "
+                                             "socket: Operation not permitted (EPERM)") +
+                              hint);
+    QCOMPARE(lines.at(1), head +
+                              QStringLiteral("datagram socket: Permission denied (EACCES), raw "
+                                             "socket: Permission denied (EACCES)") +
+                              hint);
+    // Not a matter of rights: no hint that would mislead.
+    QCOMPARE(lines.at(2), head + QStringLiteral("datagram socket: Too many open files (errno %1), "
+                                                "raw socket: Too many open files (errno %1)")
+                                     .arg(EMFILE));
+}
+
+QTEST_GUILESS_MAIN(tst_TerminalLastingLog)
+#include "tst_terminallastinglog.moc"
