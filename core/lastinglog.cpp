@@ -1,8 +1,12 @@
 #include "lastinglog.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QMetaObject>
 #include <QThread>
 #include <cstdio>
+#include <limits>
+#include <utility>
 
 namespace {
 LastingLog* s_current = nullptr;
@@ -10,6 +14,7 @@ LastingLog* s_current = nullptr;
 constexpr char OUR_PREFIX[] = "quillon.";
 constexpr char DATE_PATTERN[] = "yyyy-MM-dd";
 constexpr qsizetype DATE_LENGTH = 10; // characters of yyyy-MM-dd
+constexpr qint64 MS_PER_MINUTE = 60 * 1000;
 const QString FILE_SUFFIX = QStringLiteral(".log");
 const QString STATE_SUBDIRECTORY = QStringLiteral("/quillon");
 const QString HOME_STATE = QStringLiteral("/.local/state");
@@ -55,16 +60,19 @@ LastingLog::LastingLog(const QString& name) : LastingLog(name, Options()) {}
 LastingLog::LastingLog(const QString& name, Options options)
     : m_name(name),
       m_directory(options.directory.isEmpty() ? DefaultDirectory() : options.directory),
-      m_clock(options.clock ? std::move(options.clock) : &QDateTime::currentDateTime),
+      m_clock(options.clock ? std::move(options.clock) : &LastingLog::LocalNow),
       m_standardError(options.standardError ? std::move(options.standardError)
                                             : &WriteToStandardError),
       m_cap(options.fileCap), m_thread(QThread::currentThreadId())
 {
+    m_writing = true;
     const QDateTime now = m_clock();
     m_noteBytes =
         Line(now, QtWarningMsg, NOTE_CATEGORY, FULL_NOTE.arg(filePath(now.date())).arg(m_cap))
             .size();
     openFor(now.date(), now);
+    flush();
+    m_writing = false;
     m_outer = s_current;
     s_current = this;
     m_previous = qInstallMessageHandler(&LastingLog::Handle);
@@ -72,8 +80,24 @@ LastingLog::LastingLog(const QString& name, Options options)
 
 LastingLog::~LastingLog()
 {
+    flush();
     qInstallMessageHandler(m_previous);
     s_current = m_outer;
+}
+
+QDateTime LastingLog::LocalNow()
+{
+    // QDateTime::currentDateTime() looks the zone up again (a stat() of /etc/localtime) on every
+    // call; its offset stays the same through a minute of UTC, so once a minute is enough.
+    thread_local qint64 s_minute = std::numeric_limits<qint64>::min();
+    thread_local int s_offset = 0; // seconds east of UTC
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const qint64 minute = (ms >= 0 ? ms : ms - MS_PER_MINUTE + 1) / MS_PER_MINUTE;
+    if (minute != s_minute) {
+        s_offset = QDateTime::fromMSecsSinceEpoch(minute * MS_PER_MINUTE).offsetFromUtc();
+        s_minute = minute;
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, s_offset);
 }
 
 QString LastingLog::DefaultDirectory()
@@ -132,13 +156,54 @@ void LastingLog::Handle(QtMsgType type, const QMessageLogContext& context, const
     }
     const QDateTime now = log->m_clock();
     const QByteArray line = Line(now, type, category, message);
-    log->m_standardError(line);
     // Messages from other threads, or raised while the file is being written, reach stderr only.
-    if (log->m_writing || QThread::currentThreadId() != log->m_thread)
+    if (log->m_writing || QThread::currentThreadId() != log->m_thread) {
+        log->m_standardError(line);
         return;
+    }
     log->m_writing = true;
+    log->toStandardError(line);
     log->append(now, line);
+    if (!log->gathers(type) || log->m_errorBytes.size() + log->m_fileBytes.size() > GATHER_CAP) {
+        log->flush();
+    } else if (!log->m_flushPosted) {
+        log->m_flushPosted = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { FlushAll(); }, Qt::QueuedConnection);
+    }
     log->m_writing = false;
+}
+
+void LastingLog::FlushAll()
+{
+    for (LastingLog* log = s_current; log; log = log->m_outer) {
+        log->m_flushPosted = false;
+        log->flush();
+    }
+}
+
+bool LastingLog::gathers(QtMsgType type) const
+{
+    // Outside a running loop no end of the turn comes; a warning may come right before the end.
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        return false;
+    return QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0;
+}
+
+void LastingLog::flush()
+{
+    const bool writing = m_writing;
+    m_writing = true;
+    // The file first: a note that it failed goes out with the lines before it.
+    flushFile();
+    if (!m_errorBytes.isEmpty())
+        m_standardError(std::exchange(m_errorBytes, QByteArray()));
+    m_writing = writing;
+}
+
+void LastingLog::toStandardError(const QByteArray& line)
+{
+    m_errorBytes.append(line);
 }
 
 void LastingLog::append(const QDateTime& moment, const QByteArray& line)
@@ -151,15 +216,16 @@ void LastingLog::append(const QDateTime& moment, const QByteArray& line)
         m_full = true;
         const QByteArray note =
             Line(moment, QtWarningMsg, NOTE_CATEGORY, FULL_NOTE.arg(m_file.fileName()).arg(m_cap));
-        m_standardError(note);
-        writeToFile(moment, note);
+        toStandardError(note);
+        writeToFile(note);
         return;
     }
-    writeToFile(moment, line);
+    writeToFile(line);
 }
 
 void LastingLog::openFor(QDate day, const QDateTime& moment)
 {
+    flushFile(); // the lines gathered so far belong to the file of their day
     m_file.close();
     m_day = day;
     m_size = 0;
@@ -170,7 +236,7 @@ void LastingLog::openFor(QDate day, const QDateTime& moment)
         return;
     }
     m_file.setFileName(filePath(day));
-    // Unbuffered: each line is one write() at once, and no flush is forgotten before a crash.
+    // Unbuffered: what flushFile() hands over is one write() at once, none left in a buffer.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         noteFailure(moment, m_file.fileName(), m_file.errorString());
         return;
@@ -195,13 +261,21 @@ void LastingLog::removeOldFiles(QDate today)
     }
 }
 
-void LastingLog::writeToFile(const QDateTime& moment, const QByteArray& line)
+void LastingLog::writeToFile(const QByteArray& line)
 {
-    const qint64 written = m_file.write(line);
-    if (written > 0)
-        m_size += written;
-    if (written != line.size()) {
-        noteFailure(moment, m_file.fileName(), m_file.errorString());
+    m_fileBytes.append(line);
+    m_size += line.size();
+}
+
+void LastingLog::flushFile()
+{
+    if (m_fileBytes.isEmpty())
+        return;
+    const QByteArray bytes = std::exchange(m_fileBytes, QByteArray());
+    if (!m_file.isOpen())
+        return;
+    if (m_file.write(bytes) != bytes.size()) {
+        noteFailure(m_clock(), m_file.fileName(), m_file.errorString());
         m_file.close(); // tried again with the next day's file
     }
 }
@@ -211,5 +285,5 @@ void LastingLog::noteFailure(const QDateTime& moment, const QString& path, const
     if (m_failureNoted)
         return;
     m_failureNoted = true;
-    m_standardError(Line(moment, QtWarningMsg, NOTE_CATEGORY, FAILURE_NOTE.arg(path, what)));
+    toStandardError(Line(moment, QtWarningMsg, NOTE_CATEGORY, FAILURE_NOTE.arg(path, what)));
 }

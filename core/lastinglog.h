@@ -9,7 +9,8 @@
 
 // The program's lasting log: Qt's messages of the quillon.* categories, and warnings of any
 // category, dated to the millisecond, to standard error and to a daily file. One per process,
-// made in main(); it puts the previous message handler back when it goes.
+// made in main(); it puts the previous message handler back when it goes. Inside a running event
+// loop the lines of one turn are gathered and written at its end, a warning or worse at once.
 class LastingLog
 {
 public:
@@ -17,12 +18,14 @@ public:
     static constexpr int KEEP_DAYS = 30;                 // files older than this are removed
     // The category of the log's own notes, which no rule filters.
     static constexpr const char* NOTE_CATEGORY = "quillon.log";
+    // Gathered bytes that are written at once without waiting for the end of the turn.
+    static constexpr qsizetype GATHER_CAP = 64 * 1024; // bytes
 
     // What tests choose; members left as they are give the program's behaviour.
     struct Options
     {
         QString directory;                // empty: DefaultDirectory()
-        std::function<QDateTime()> clock; // empty: the local date and time
+        std::function<QDateTime()> clock; // empty: the local date and time (LocalNow())
         qint64 fileCap = FILE_CAP;        // bytes
         // empty: the process's standard error
         std::function<void(const QByteArray& line)> standardError;
@@ -35,6 +38,11 @@ public:
     LastingLog(const LastingLog&) = delete;
     LastingLog& operator=(const LastingLog&) = delete;
 
+    // The local date and time at this moment, with the zone looked up once a minute only.
+    static QDateTime LocalNow();
+    // Writes what the current turn gathered; the event loop's next turn does it by itself.
+    void flush();
+
     // $XDG_STATE_HOME/quillon, or ~/.local/state/quillon when that is unset or not absolute.
     static QString DefaultDirectory();
 
@@ -46,10 +54,16 @@ public:
 
 private:
     static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    // Flushes every log of the process: the end of a turn.
+    static void FlushAll();
+    // Whether a line of this type waits for the end of the turn.
+    bool gathers(QtMsgType type) const;
+    void toStandardError(const QByteArray& line);
+    void flushFile();
     void append(const QDateTime& moment, const QByteArray& line);
     void openFor(QDate day, const QDateTime& moment);
     void removeOldFiles(QDate today);
-    void writeToFile(const QDateTime& moment, const QByteArray& line);
+    void writeToFile(const QByteArray& line);
     void noteFailure(const QDateTime& moment, const QString& path, const QString& what);
 
     QString m_name;
@@ -65,6 +79,9 @@ private:
     bool m_failureNoted = false;
     bool m_writing = false;
     Qt::HANDLE m_thread = nullptr; // the file is only written from the thread that made the log
+    QByteArray m_errorBytes;       // gathered for standard error
+    QByteArray m_fileBytes;        // gathered for the open file
+    bool m_flushPosted = false;
     QtMessageHandler m_previous = nullptr;
     LastingLog* m_outer = nullptr;
 };

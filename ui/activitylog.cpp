@@ -3,10 +3,12 @@
 #include "songfont.h"
 
 #include <QFontMetrics>
+#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <utility>
 
 namespace {
 constexpr int PANE_MARGIN = 2;     // pixels between the pane's frame and its text
@@ -30,8 +32,15 @@ ActivityLog::ActivityLog(QWidget* parent, int limit)
     m_pane->document()->setUndoRedoEnabled(false);
 }
 
+QPlainTextEdit* ActivityLog::pane() const
+{
+    applyPending();
+    return m_pane;
+}
+
 void ActivityLog::place(const QRect& geometry)
 {
+    applyPending();
     m_pane->setGeometry(geometry);
     // The pane never scrolls: a line kept but hidden below its edge would never be seen.
     const int room = m_pane->contentsRect().height() - 2 * PANE_MARGIN;
@@ -46,6 +55,7 @@ void ActivityLog::place(const QRect& geometry)
 
 QString ActivityLog::text() const
 {
+    applyPending();
     QString t = m_pane->toPlainText();
     t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return t;
@@ -74,6 +84,22 @@ int ActivityLog::displayLines(const QString& paragraph, qreal width) const
     return qMax(n, 1);
 }
 
+int ActivityLog::cachedDisplayLines(const QString& paragraph, qreal width) const
+{
+    const QFont font = m_pane->font();
+    if (width != m_cacheWidth || font != m_cacheFont || m_lineCache.size() >= LINE_CACHE_CAP) {
+        m_lineCache.clear();
+        m_cacheWidth = width;
+        m_cacheFont = font;
+    }
+    const auto found = m_lineCache.constFind(paragraph);
+    if (found != m_lineCache.constEnd())
+        return found.value();
+    const int n = displayLines(paragraph, width);
+    m_lineCache.insert(paragraph, n);
+    return n;
+}
+
 void ActivityLog::recountIfStale() const
 {
     const qreal width = wrapWidth();
@@ -84,7 +110,7 @@ void ActivityLog::recountIfStale() const
     int count = 0;
     const QStringList lines = m_pane->toPlainText().split(QLatin1Char('\n'));
     for (const QString& line : lines)
-        count += displayLines(line, width);
+        count += cachedDisplayLines(line, width);
     m_lineCount = count;
     m_countedWidth = width;
     m_countedFont = font;
@@ -93,25 +119,51 @@ void ActivityLog::recountIfStale() const
 
 int ActivityLog::lineCount() const
 {
+    applyPending();
     recountIfStale();
     return m_lineCount;
 }
 
 void ActivityLog::AppendLogLine(const QString& text)
 {
+    m_pending.append(text);
+    if (m_pending.size() == 1)
+        QMetaObject::invokeMethod(
+            &m_turn, [this] { applyPending(); }, Qt::QueuedConnection);
+}
+
+void ActivityLog::applyPending() const
+{
+    if (m_pending.isEmpty())
+        return;
+    const QStringList lines = std::exchange(m_pending, QStringList());
     recountIfStale();
-    QTextDocument* document = m_pane->document();
-    if (m_lineCount > m_limit) {
-        m_pane->clear();
-        m_lineCount = 1;
-    }
+    // Each line as if it came alone: one that finds the pane over its limit empties it first.
     // The empty last paragraph takes the text and a new empty one follows: the count grows by
-    // the text's own display lines. The pane keeps lines as paragraphs; text() gives CR LF.
+    // the text's own display lines.
     const qreal width = wrapWidth();
-    for (const QString& line : text.split(QLatin1Char('\n')))
-        m_lineCount += displayLines(line, width);
+    int count = m_lineCount;
+    bool empties = false;
+    qsizetype first = 0; // the first line the pane keeps
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        if (count > m_limit) {
+            empties = true;
+            first = k;
+            count = 1;
+        }
+        for (const QString& paragraph : lines.at(k).split(QLatin1Char('\n')))
+            count += cachedDisplayLines(paragraph, width);
+    }
+    QString kept;
+    for (qsizetype k = first; k < lines.size(); ++k)
+        kept += lines.at(k) + QLatin1Char('\n');
+    if (empties)
+        m_pane->clear();
+    // The pane keeps lines as paragraphs; text() gives CR LF.
+    QTextDocument* document = m_pane->document();
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text + QLatin1Char('\n'));
+    cursor.insertText(kept);
+    m_lineCount = count;
     m_countedCharacters = document->characterCount();
 }

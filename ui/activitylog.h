@@ -1,18 +1,24 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
+#include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QPlainTextEdit;
 class QRect;
 class QWidget;
 
-// The window's log pane: appends lines and empties itself once it shows more than its limit.
+// The window's log pane: appends lines and empties itself once it shows more than its limit. The
+// lines of one event-loop turn go into the pane together at the end of the turn, as they would
+// have one by one; reading the log or its pane puts them in first.
 class ActivityLog
 {
 public:
-    static constexpr int TERMINAL_LIMIT = 20; // display lines
-    static constexpr int SERVER_LIMIT = 12;   // display lines
+    static constexpr int TERMINAL_LIMIT = 20;  // display lines
+    static constexpr int SERVER_LIMIT = 12;    // display lines
+    static constexpr int LINE_CACHE_CAP = 256; // paragraphs whose display lines are remembered
 
     // Makes the read-only pane Txt_System_Info inside parent; place() puts it in its place.
     ActivityLog(QWidget* parent, int limit);
@@ -20,7 +26,8 @@ public:
     // Places the pane and sizes its font so that the limit's lines all show at once.
     void place(const QRect& geometry);
 
-    // Costs the new line only: the count is kept as lines come, the pane laid out once per line.
+    // Costs the new line only: the count is kept as lines come; the pane lays out only the lines
+    // of the turn that it still shows at its end.
     void AppendLogLine(const QString& text);
 
     // The content, every written line ending in CR LF.
@@ -28,13 +35,17 @@ public:
     // Display lines the pane shows for its text, wrapped lines counted once per display line.
     int lineCount() const;
     int limit() const { return m_limit; }
-    QPlainTextEdit* pane() const { return m_pane; }
+    QPlainTextEdit* pane() const;
 
 private:
     // The width the pane wraps its lines at, in pixels.
     qreal wrapWidth() const;
     // Display lines one paragraph takes at that width, at least 1.
     int displayLines(const QString& paragraph, qreal width) const;
+    // The same, remembered per paragraph for the pane's present width and font.
+    int cachedDisplayLines(const QString& paragraph, qreal width) const;
+    // Puts the lines gathered in this turn into the pane, the limit rule taken line by line.
+    void applyPending() const;
     // Counts the whole text again: after a change of width or font, or of the text behind our
     // back; otherwise the kept count stands.
     void recountIfStale() const;
@@ -46,4 +57,11 @@ private:
     mutable qreal m_countedWidth = -1;
     mutable QFont m_countedFont;
     mutable int m_countedCharacters = 1;
+    // Lines appended in this turn, not yet in the pane.
+    mutable QStringList m_pending;
+    mutable QHash<QString, int> m_lineCache;
+    mutable qreal m_cacheWidth = -1;
+    mutable QFont m_cacheFont;
+    // The context of the end-of-turn call: it goes with the log.
+    QObject m_turn;
 };

@@ -3,12 +3,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -93,12 +96,18 @@ private slots:
     void fullFileDropsLinesAfterOneNote();
     void newDayStartsANewFileAndClearsOldOnes();
     void handlerGoesWithTheLog();
+    void turnIsWrittenAtItsEnd_data();
+    void turnIsWrittenAtItsEnd();
+    void turnAcrossMidnightKeepsEachLineInItsDay();
+    void localNowIsTheWallClock();
     void defaultDirectoryFollowsXdgStateHome_data();
     void defaultDirectoryFollowsXdgStateHome();
 
 private:
     LastingLog::Options options(qint64 fileCap = LastingLog::FILE_CAP);
     QString fileOf(QDate day) const;
+    // Runs work as one turn of a running event loop, then lets the loop go round once more.
+    static void inOneTurn(const std::function<void()>& work);
     // Runs this test program as a child that logs; its standard error and exit code.
     bool runChild(const QString& directory, const QString& rules, QByteArray* errors, int* code);
 
@@ -138,6 +147,16 @@ QString tst_LastingLog::fileOf(QDate day) const
 {
     return m_dir->path() + QStringLiteral("/quillon/") + NAME + QLatin1Char('-') +
            day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
+}
+
+void tst_LastingLog::inOneTurn(const std::function<void()>& work)
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        work();
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    });
+    loop.exec();
 }
 
 bool tst_LastingLog::runChild(const QString& directory, const QString& rules, QByteArray* errors,
@@ -501,6 +520,75 @@ void tst_LastingLog::handlerGoesWithTheLog()
     QCOMPARE(s_forwarded, QStringList{QStringLiteral("after")});
     QCOMPARE(Undated(LinesOf(Contents(fileOf(m_now.date())))),
              QStringList{QStringLiteral("info quillon.terminal.link: while")});
+}
+
+void tst_LastingLog::turnIsWrittenAtItsEnd_data()
+{
+    QTest::addColumn<int>("lastLevel");
+    QTest::addColumn<int>("seenDuringTurn"); // lines in the file and on stderr before the turn ends
+    QTest::newRow("info lines wait for the end of the turn") << int(QtInfoMsg) << 0;
+    QTest::newRow("a warning writes the turn's lines at once") << int(QtWarningMsg) << 3;
+}
+
+void tst_LastingLog::turnIsWrittenAtItsEnd()
+{
+    QFETCH(int, lastLevel);
+    QFETCH(int, seenDuringTurn);
+    const QStringList lines{QStringLiteral("info quillon.terminal.link: first"),
+                            QStringLiteral("info quillon.terminal.serial: second"),
+                            lastLevel == QtWarningMsg
+                                ? QStringLiteral("warning quillon.terminal.link: third")
+                                : QStringLiteral("info quillon.terminal.link: third")};
+    LastingLog log(NAME, options());
+    QByteArray fileDuring;
+    QByteArray errorsDuring;
+    inOneTurn([&] {
+        qCInfo(lcTerminalLink).noquote() << "first";
+        qCInfo(lcTerminalSerial).noquote() << "second";
+        if (lastLevel == QtWarningMsg)
+            qCWarning(lcTerminalLink).noquote() << "third";
+        else
+            qCInfo(lcTerminalLink).noquote() << "third";
+        fileDuring = Contents(fileOf(m_now.date()));
+        errorsDuring = m_errors;
+    });
+    QCOMPARE(Undated(LinesOf(fileDuring)), lines.mid(0, seenDuringTurn));
+    QCOMPARE(Undated(LinesOf(errorsDuring)), lines.mid(0, seenDuringTurn));
+    // Once the loop has gone round, every line is written, in order, once.
+    const QByteArray bytes = Contents(fileOf(m_now.date()));
+    QCOMPARE(Undated(LinesOf(bytes)), lines);
+    QCOMPARE(m_errors, bytes);
+}
+
+void tst_LastingLog::turnAcrossMidnightKeepsEachLineInItsDay()
+{
+    m_now = At(2026, 12, 22, 23, 59, 59, 999);
+    LastingLog log(NAME, options());
+    inOneTurn([&] {
+        qCInfo(lcTerminalLink).noquote() << "before midnight";
+        m_now = At(2026, 12, 23, 0, 0, 0, 0);
+        qCInfo(lcTerminalLink).noquote() << "after midnight";
+    });
+    QCOMPARE(Contents(fileOf(QDate(2026, 12, 22))),
+             QByteArray("2026-12-22 23:59:59.999 info quillon.terminal.link: before midnight\n"));
+    QCOMPARE(Contents(fileOf(QDate(2026, 12, 23))),
+             QByteArray("2026-12-23 00:00:00.000 info quillon.terminal.link: after midnight\n"));
+    QCOMPARE(m_errors, QByteArray("2026-12-22 23:59:59.999 info quillon.terminal.link: before "
+                                  "midnight\n2026-12-23 00:00:00.000 info "
+                                  "quillon.terminal.link: after midnight\n"));
+}
+
+void tst_LastingLog::localNowIsTheWallClock()
+{
+    for (int i = 0; i < 3; ++i) { // the first call looks the zone up, the others reuse it
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        const QDateTime now = LastingLog::LocalNow();
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(now.toMSecsSinceEpoch() >= before && now.toMSecsSinceEpoch() <= after);
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(now.toMSecsSinceEpoch());
+        QCOMPARE(now.date(), local.date());
+        QCOMPARE(now.time(), local.time());
+    }
 }
 
 void tst_LastingLog::defaultDirectoryFollowsXdgStateHome_data()

@@ -1,5 +1,6 @@
 #include "activitylog.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -30,6 +31,8 @@ private slots:
     void wrappedLineCountsAsThePaneShowsIt_data();
     void wrappedLineCountsAsThePaneShowsIt();
     void countFollowsTextChangedBehindItsBack();
+    void linesOfOneTurnShowAsLinesOneByOne_data();
+    void linesOfOneTurnShowAsLinesOneByOne();
 };
 
 void tst_ActivityLog::shouldStartEmptyAndReadOnly()
@@ -197,6 +200,75 @@ void tst_ActivityLog::countFollowsTextChangedBehindItsBack()
     const int narrow = log.lineCount();
     log.place(QRect(0, 0, 369 * 3, 164));
     QVERIFY(log.lineCount() < narrow);
+}
+
+void tst_ActivityLog::linesOfOneTurnShowAsLinesOneByOne_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("before"); // lines put in one by one before the turn
+    QTest::addColumn<QStringList>("turn");
+    const QString wide = QStringLiteral("◆报警器串口号【COM1】打开成功！").repeated(4);
+    QStringList many;
+    for (int i = 1; i <= 50; ++i)
+        many << QStringLiteral("→收到【FA01010110001A000101CE18】报警器指令信息 %1").arg(i);
+    const QSize terminal(353, 260);
+    const QSize server(369, 164);
+    const int t = ActivityLog::TERMINAL_LIMIT;
+    const int s = ActivityLog::SERVER_LIMIT;
+    QTest::newRow("a few lines into an empty pane") << t << terminal << 0 << many.mid(0, 5);
+    QTest::newRow("up to the limit, no emptying") << t << terminal << 10 << many.mid(0, 10);
+    QTest::newRow("the line over the limit empties the pane")
+        << t << terminal << 10 << many.mid(0, 11);
+    QTest::newRow("emptied twice in one turn, server") << s << server << 3 << many;
+    QTest::newRow("the first line of the turn empties it") << s << server << 12 << many.mid(0, 2);
+    QTest::newRow("wide lines take more display lines")
+        << t << terminal << 2
+        << QStringList{wide, QStringLiteral("a"), wide, wide, wide, wide, wide};
+    QTest::newRow("empty lines and a line with a break")
+        << s << server << 5
+        << QStringList{QString(), QStringLiteral("x\ny"), QString(), QStringLiteral("z")} +
+               many.mid(0, 9);
+}
+
+void tst_ActivityLog::linesOfOneTurnShowAsLinesOneByOne()
+{
+    QFETCH(int, limit);
+    QFETCH(QSize, size);
+    QFETCH(int, before);
+    QFETCH(QStringList, turn);
+    QWidget oneByOneWindow;
+    QWidget oneTurnWindow;
+    ActivityLog oneByOne(&oneByOneWindow, limit);
+    ActivityLog oneTurn(&oneTurnWindow, limit);
+    for (QWidget* window : {&oneByOneWindow, &oneTurnWindow})
+        window->resize(size);
+    for (ActivityLog* log : {&oneByOne, &oneTurn}) {
+        log->place(QRect(QPoint(0, 0), size));
+        log->pane()->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(log->pane()->window()));
+        for (int i = 1; i <= before; ++i)
+            log->AppendLogLine(QStringLiteral("before %1").arg(i));
+        QCOMPARE(log->lineCount(), before + 1);
+    }
+    for (const QString& line : turn) {
+        oneByOne.AppendLogLine(line);
+        QVERIFY(oneByOne.lineCount() > 0); // read after each line: each goes in alone
+    }
+    for (const QString& line : turn)
+        oneTurn.AppendLogLine(line);
+    // The turn ends without anyone reading the log: the pane has the lines by itself.
+    QCoreApplication::processEvents();
+    const auto* pane = oneTurnWindow.findChild<QPlainTextEdit*>(QStringLiteral("Txt_System_Info"));
+    QVERIFY(pane);
+    QCOMPARE(pane->toPlainText(), oneByOne.pane()->toPlainText());
+    QCOMPARE(oneTurn.text(), oneByOne.text());
+    QCOMPARE(oneTurn.lineCount(), oneByOne.lineCount());
+    QVERIFY(oneTurn.lineCount() <= limit + 1);
+    // And on from there alike.
+    oneByOne.AppendLogLine(QStringLiteral("next"));
+    oneTurn.AppendLogLine(QStringLiteral("next"));
+    QCOMPARE(oneTurn.text(), oneByOne.text());
 }
 
 QTEST_MAIN(tst_ActivityLog)
