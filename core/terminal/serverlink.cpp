@@ -233,6 +233,19 @@ void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome)
         qCInfo(lcTerminalLink).noquote() << "report" << text << "not sent, no connection";
         return;
     }
+    // A server that sends but never reads must not make the terminal buffer without end.
+    if (m_socket.bytesToWrite() + frame.size() > REPORT_BACKLOG) {
+        if (m_reportsDropped++ == 0)
+            qCWarning(lcTerminalLink).noquote()
+                << "the server reads nothing back: reports dropped from" << text << "on,"
+                << m_endpoints;
+        return;
+    }
+    if (m_reportsDropped > 0) {
+        qCWarning(lcTerminalLink).noquote()
+            << m_reportsDropped << "reports dropped while the server read nothing";
+        m_reportsDropped = 0;
+    }
     m_socket.write(frame);
     // On the wire now, apart from whatever is written next.
     m_socket.flush();
@@ -301,6 +314,7 @@ void ServerLink::socketDisconnected()
 
 void ServerLink::socketConnected()
 {
+    m_reportsDropped = 0;
     ConfigureLinkSocket(&m_socket);
     // Kept: the socket forgets both ends before it reports a close.
     m_endpoints = QStringLiteral("local %1:%2, peer %3:%4")

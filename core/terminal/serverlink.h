@@ -30,6 +30,7 @@ public:
     static constexpr int STEP_CONNECT = 2;
     static constexpr int STEP_ANNOUNCE = 3;
     static constexpr qint64 READ_CHUNK = 4096;       // bytes read from the socket per event
+    static constexpr qint64 REPORT_BACKLOG = 65536;  // unsent bytes that reports never go past
     static constexpr qint64 READ_BUFFER = 64 * 1024; // bytes the socket holds before TCP waits
 
     ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent = nullptr);
@@ -104,6 +105,7 @@ private:
     int m_step = 0;
     bool m_stepShown = false;
     bool m_readPending = false;
+    qint64 m_reportsDropped = 0; // on this connection, while the server reads nothing
     QString m_endpoints; // "local a:p, peer a:p" of the open connection, for the lasting log
     QTimer m_netConnect;
     QTcpSocket m_socket;

@@ -34,7 +34,17 @@ constexpr int FRAME_BYTES = 12;
 constexpr int REPORT_BYTES = 5;
 constexpr int AFTER_WAIT = DeliveryReport::REPLY_WAIT + 200; // milliseconds: no second verdict
 constexpr qint64 FLOOD_BYTES = 10 * 1024 * 1024;             // bytes of frames in the flood
-constexpr qint64 RSS_GROWTH_LIMIT = 20 * 1024 * 1024;        // bytes
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLON_UNDER_ASAN
+#endif
+#endif
+#ifdef QUILLON_UNDER_ASAN
+constexpr bool ADDRESS_SANITIZER = true;
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+constexpr qint64 RSS_GROWTH_LIMIT = 20 * 1024 * 1024; // bytes
 
 // A port on the loopback address that nobody listens on.
 quint16 closedPort()
@@ -134,7 +144,12 @@ QStringList forwardLines(int unit, const QString& payload)
 // Keeps the lasting log's info lines out of a flood test's output.
 struct QuietInfo
 {
-    QuietInfo() { QLoggingCategory::setFilterRules(QStringLiteral("quillon.*.info=false")); }
+    // Warnings too: a flood to a unit not in use says "not written" once per frame.
+    QuietInfo()
+    {
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("quillon.*.info=false\nquillon.*.warning=false"));
+    }
     ~QuietInfo() { QLoggingCategory::setFilterRules(QString()); }
 };
 } // namespace
@@ -736,8 +751,14 @@ void tst_ServerLink::floodDoesNotPileUp()
     QTRY_COMPARE_WITH_TIMEOUT(forwarded, frames, FLOOD_WAIT);
     sampler.stop();
     peak = qMax(peak, residentBytes());
-    QVERIFY2(peak - start < RSS_GROWTH_LIMIT,
-             qPrintable(QStringLiteral("grew by %1 bytes").arg(peak - start)));
+    if (ADDRESS_SANITIZER)
+        qInfo("resident size not checked: AddressSanitizer keeps freed memory in quarantine");
+    else
+        QVERIFY2(peak - start < RSS_GROWTH_LIMIT,
+                 qPrintable(QStringLiteral("grew by %1 bytes").arg(peak - start)));
+    // The sender reads none of the reports: they stop short of piling up in the socket.
+    QVERIFY2(l.link.Winsock_Svr().bytesToWrite() <= ServerLink::REPORT_BACKLOG,
+             qPrintable(QString::number(l.link.Winsock_Svr().bytesToWrite())));
     sender.kill();
     sender.waitForFinished(CONNECT_WAIT);
 }
