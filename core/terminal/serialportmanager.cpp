@@ -178,7 +178,7 @@ void SerialPortManager::Comm_Data_Send(int row)
     Comm_Data_Send(row, m_sendText);
 }
 
-bool SerialPortManager::Comm_Data_Send(int row, const QString& text)
+bool SerialPortManager::Comm_Data_Send(int row, const QString& text, Flush flush)
 {
     SerialPort* port = MSComm(row);
     // A closed port or a broken text gets nothing rather than part of a frame.
@@ -194,12 +194,25 @@ bool SerialPortManager::Comm_Data_Send(int row, const QString& text)
         return false;
     const qint64 written = port->write(bytes);
     // Out to the line now, not when the event loop next comes round.
-    port->flush();
+    if (flush == Flush::Now)
+        port->flush();
+    else
+        m_flushPending[size_t(row)] = true;
     if (written != bytes.size())
         qCWarning(lcTerminalSerial).noquote()
             << unitOnPort(row) << "write failed," << written << "of" << bytes.size()
             << "bytes written:" << PMakeBinToStr(bytes);
     return written == bytes.size();
+}
+
+void SerialPortManager::FlushPending()
+{
+    for (int row = 0; row < ROW_COUNT; ++row) {
+        if (!std::exchange(m_flushPending[size_t(row)], false))
+            continue;
+        if (SerialPort* port = MSComm(row); port && port->isOpen())
+            port->flush();
+    }
 }
 
 void SerialPortManager::Chk_Com_Sel_Click(int row, bool ticked)

@@ -54,8 +54,16 @@ public:
     bool Check_Com_Num() const;
     // Writes the send text's digit pairs to the row's port when it is open.
     void Comm_Data_Send(int row);
-    // Writes and flushes text's digit pairs; true when the port took them.
-    bool Comm_Data_Send(int row, const QString& text);
+    enum class Flush
+    {
+        Now,
+        Later
+    };
+    // Writes text's digit pairs and flushes them now or with FlushPending(); true when the port
+    // took them.
+    bool Comm_Data_Send(int row, const QString& text, Flush flush = Flush::Now);
+    // Flushes every port written with Flush::Later: one system call per port for many frames.
+    void FlushPending();
 
     // Event handlers.
     void Chk_Com_Sel_Click(int row, bool ticked);
@@ -115,6 +123,7 @@ private:
     QTimer m_comRound;
     std::array<Row, ROW_COUNT> m_rows{};
     QString m_sendText;
+    std::array<bool, ROW_COUNT> m_flushPending{};
     QString m_revData;
     std::array<std::unique_ptr<SerialPort>, ROW_COUNT>
         m_msComm; // no {}: SerialPort is only declared here

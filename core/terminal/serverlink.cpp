@@ -248,7 +248,8 @@ void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome)
     }
     m_socket.write(frame);
     // On the wire now, apart from whatever is written next.
-    m_socket.flush();
+    if (!m_holdReports)
+        m_socket.flush();
     qCInfo(lcTerminalLink).noquote() << "report" << text << "sent:" << ReportDetail(unit, outcome);
 }
 
@@ -362,11 +363,15 @@ void ServerLink::forward(const QStringList& commands)
         if (parsed && parsed->unit >= 1 && parsed->unit <= ALARM_UNIT_COUNT) {
             f.unit = parsed->unit;
             f.payload = parsed->payload;
-            f.written = m_rows.Comm_Data_Send(f.unit - 1, f.payload);
+            f.written =
+                m_rows.Comm_Data_Send(f.unit - 1, f.payload, SerialPortManager::Flush::Later);
         }
         done.append(f);
     }
-    // Then the watches over the answers, and the reports that need none.
+    m_rows.FlushPending();
+    // Then the watches over the answers, and the reports that need none; a new command concludes
+    // the watch over the one before.
+    m_holdReports = true;
     for (const Forwarding& f : done) {
         if (f.unit == 0)
             continue;
@@ -375,6 +380,9 @@ void ServerLink::forward(const QStringList& commands)
         else
             Net_Report_Send(f.unit, DeliveryOutcome::NotWritten);
     }
+    m_holdReports = false;
+    if (m_socket.bytesToWrite() > 0)
+        m_socket.flush();
     for (const Forwarding& f : done) {
         log(ReceivedCommandLine(f.command));
         if (f.unit == 0)

@@ -105,6 +105,7 @@ private:
     int m_step = 0;
     bool m_stepShown = false;
     bool m_readPending = false;
+    bool m_holdReports = false;  // reports of one read go out in one flush at its end
     qint64 m_reportsDropped = 0; // on this connection, while the server reads nothing
     QString m_endpoints; // "local a:p, peer a:p" of the open connection, for the lasting log
     QTimer m_netConnect;
