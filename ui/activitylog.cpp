@@ -21,6 +21,9 @@ ActivityLog::ActivityLog(QWidget* parent, int limit)
     : m_pane(new QPlainTextEdit(parent)), m_limit(limit)
 {
     m_pane->setObjectName(QStringLiteral("Txt_System_Info"));
+    m_paint.setSingleShot(true);
+    m_paint.setInterval(PAINT_INTERVAL);
+    QObject::connect(&m_paint, &QTimer::timeout, m_pane, [this] { applyPending(); });
     m_pane->setReadOnly(true);
     m_pane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -127,9 +130,8 @@ int ActivityLog::lineCount() const
 void ActivityLog::AppendLogLine(const QString& text)
 {
     m_pending.append(text);
-    if (m_pending.size() == 1)
-        QMetaObject::invokeMethod(
-            &m_turn, [this] { applyPending(); }, Qt::QueuedConnection);
+    if (!m_paint.isActive())
+        m_paint.start();
 }
 
 void ActivityLog::applyPending() const

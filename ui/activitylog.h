@@ -5,20 +5,22 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class QPlainTextEdit;
 class QRect;
 class QWidget;
 
 // The window's log pane: appends lines and empties itself once it shows more than its limit. The
-// lines of one event-loop turn go into the pane together at the end of the turn, as they would
-// have one by one; reading the log or its pane puts them in first.
+// lines of up to PAINT_INTERVAL go into the pane together, as they would have one by one, so that
+// a burst of frames costs one layout and one paint; reading the log or its pane puts them in first.
 class ActivityLog
 {
 public:
     static constexpr int TERMINAL_LIMIT = 20;  // display lines
     static constexpr int SERVER_LIMIT = 12;    // display lines
     static constexpr int LINE_CACHE_CAP = 256; // paragraphs whose display lines are remembered
+    static constexpr int PAINT_INTERVAL = 40;  // milliseconds a line may wait for the pane
 
     // Makes the read-only pane Txt_System_Info inside parent; place() puts it in its place.
     ActivityLog(QWidget* parent, int limit);
@@ -26,8 +28,8 @@ public:
     // Places the pane and sizes its font so that the limit's lines all show at once.
     void place(const QRect& geometry);
 
-    // Costs the new line only: the count is kept as lines come; the pane lays out only the lines
-    // of the turn that it still shows at its end.
+    // Costs the new line only: the count is kept as lines come; the pane lays out only the
+    // waiting lines that it still shows once they go in.
     void AppendLogLine(const QString& text);
 
     // The content, every written line ending in CR LF.
@@ -44,7 +46,7 @@ private:
     int displayLines(const QString& paragraph, qreal width) const;
     // The same, remembered per paragraph for the pane's present width and font.
     int cachedDisplayLines(const QString& paragraph, qreal width) const;
-    // Puts the lines gathered in this turn into the pane, the limit rule taken line by line.
+    // Puts the lines gathered since the last time into the pane, the limit rule taken line by line.
     void applyPending() const;
     // Counts the whole text again: after a change of width or font, or of the text behind our
     // back; otherwise the kept count stands.
@@ -57,11 +59,11 @@ private:
     mutable qreal m_countedWidth = -1;
     mutable QFont m_countedFont;
     mutable int m_countedCharacters = 1;
-    // Lines appended in this turn, not yet in the pane.
+    // Lines appended, not yet in the pane.
     mutable QStringList m_pending;
     mutable QHash<QString, int> m_lineCache;
     mutable qreal m_cacheWidth = -1;
     mutable QFont m_cacheFont;
-    // The context of the end-of-turn call: it goes with the log.
-    QObject m_turn;
+    // Started by the first line that waits: it goes with the log.
+    QTimer m_paint;
 };

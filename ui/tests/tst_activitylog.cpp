@@ -31,8 +31,8 @@ private slots:
     void wrappedLineCountsAsThePaneShowsIt_data();
     void wrappedLineCountsAsThePaneShowsIt();
     void countFollowsTextChangedBehindItsBack();
-    void linesOfOneTurnShowAsLinesOneByOne_data();
-    void linesOfOneTurnShowAsLinesOneByOne();
+    void linesOfABurstShowAsLinesOneByOne_data();
+    void linesOfABurstShowAsLinesOneByOne();
 };
 
 void tst_ActivityLog::shouldStartEmptyAndReadOnly()
@@ -202,12 +202,12 @@ void tst_ActivityLog::countFollowsTextChangedBehindItsBack()
     QVERIFY(log.lineCount() < narrow);
 }
 
-void tst_ActivityLog::linesOfOneTurnShowAsLinesOneByOne_data()
+void tst_ActivityLog::linesOfABurstShowAsLinesOneByOne_data()
 {
     QTest::addColumn<int>("limit");
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<int>("before"); // lines put in one by one before the turn
-    QTest::addColumn<QStringList>("turn");
+    QTest::addColumn<int>("before"); // lines put in one by one before the burst
+    QTest::addColumn<QStringList>("burst");
     const QString wide = QStringLiteral("◆报警器串口号【COM1】打开成功！").repeated(4);
     QStringList many;
     for (int i = 1; i <= 50; ++i)
@@ -220,8 +220,8 @@ void tst_ActivityLog::linesOfOneTurnShowAsLinesOneByOne_data()
     QTest::newRow("up to the limit, no emptying") << t << terminal << 10 << many.mid(0, 10);
     QTest::newRow("the line over the limit empties the pane")
         << t << terminal << 10 << many.mid(0, 11);
-    QTest::newRow("emptied twice in one turn, server") << s << server << 3 << many;
-    QTest::newRow("the first line of the turn empties it") << s << server << 12 << many.mid(0, 2);
+    QTest::newRow("emptied twice in one burst, server") << s << server << 3 << many;
+    QTest::newRow("the first line of the burst empties it") << s << server << 12 << many.mid(0, 2);
     QTest::newRow("wide lines take more display lines")
         << t << terminal << 2
         << QStringList{wide, QStringLiteral("a"), wide, wide, wide, wide, wide};
@@ -231,19 +231,19 @@ void tst_ActivityLog::linesOfOneTurnShowAsLinesOneByOne_data()
                many.mid(0, 9);
 }
 
-void tst_ActivityLog::linesOfOneTurnShowAsLinesOneByOne()
+void tst_ActivityLog::linesOfABurstShowAsLinesOneByOne()
 {
     QFETCH(int, limit);
     QFETCH(QSize, size);
     QFETCH(int, before);
-    QFETCH(QStringList, turn);
+    QFETCH(QStringList, burst);
     QWidget oneByOneWindow;
-    QWidget oneTurnWindow;
+    QWidget burstWindow;
     ActivityLog oneByOne(&oneByOneWindow, limit);
-    ActivityLog oneTurn(&oneTurnWindow, limit);
-    for (QWidget* window : {&oneByOneWindow, &oneTurnWindow})
+    ActivityLog inBurst(&burstWindow, limit);
+    for (QWidget* window : {&oneByOneWindow, &burstWindow})
         window->resize(size);
-    for (ActivityLog* log : {&oneByOne, &oneTurn}) {
+    for (ActivityLog* log : {&oneByOne, &inBurst}) {
         log->place(QRect(QPoint(0, 0), size));
         log->pane()->window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(log->pane()->window()));
@@ -251,24 +251,23 @@ void tst_ActivityLog::linesOfOneTurnShowAsLinesOneByOne()
             log->AppendLogLine(QStringLiteral("before %1").arg(i));
         QCOMPARE(log->lineCount(), before + 1);
     }
-    for (const QString& line : turn) {
+    for (const QString& line : burst) {
         oneByOne.AppendLogLine(line);
         QVERIFY(oneByOne.lineCount() > 0); // read after each line: each goes in alone
     }
-    for (const QString& line : turn)
-        oneTurn.AppendLogLine(line);
-    // The turn ends without anyone reading the log: the pane has the lines by itself.
-    QCoreApplication::processEvents();
-    const auto* pane = oneTurnWindow.findChild<QPlainTextEdit*>(QStringLiteral("Txt_System_Info"));
+    for (const QString& line : burst)
+        inBurst.AppendLogLine(line);
+    // Nobody reads the log: the pane takes the lines by itself a moment later.
+    const auto* pane = burstWindow.findChild<QPlainTextEdit*>(QStringLiteral("Txt_System_Info"));
     QVERIFY(pane);
-    QCOMPARE(pane->toPlainText(), oneByOne.pane()->toPlainText());
-    QCOMPARE(oneTurn.text(), oneByOne.text());
-    QCOMPARE(oneTurn.lineCount(), oneByOne.lineCount());
-    QVERIFY(oneTurn.lineCount() <= limit + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(pane->toPlainText(), oneByOne.pane()->toPlainText(), 2000);
+    QCOMPARE(inBurst.text(), oneByOne.text());
+    QCOMPARE(inBurst.lineCount(), oneByOne.lineCount());
+    QVERIFY(inBurst.lineCount() <= limit + 1);
     // And on from there alike.
     oneByOne.AppendLogLine(QStringLiteral("next"));
-    oneTurn.AppendLogLine(QStringLiteral("next"));
-    QCOMPARE(oneTurn.text(), oneByOne.text());
+    inBurst.AppendLogLine(QStringLiteral("next"));
+    QCOMPARE(inBurst.text(), oneByOne.text());
 }
 
 QTEST_MAIN(tst_ActivityLog)
