@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 const QString COM_FILE_PREFIX = QStringLiteral("COM");
@@ -74,6 +77,7 @@ SerialPort::OpenError QtSerialPortDevice::open(const QString& settings, int port
 
 void QtSerialPortDevice::close()
 {
+    m_held.clear();
     m_port.close();
     m_port.clearError();
 }
@@ -85,12 +89,58 @@ bool QtSerialPortDevice::isOpen() const
 
 qint64 QtSerialPortDevice::write(const QByteArray& bytes)
 {
-    return m_port.write(bytes);
+    if (!m_port.isOpen())
+        return m_port.write(bytes);
+    m_held.append(bytes);
+    // Unflushed bytes still leave when the event loop comes round, as the port's own would.
+    if (!m_heldFlushPosted) {
+        m_heldFlushPosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_heldFlushPosted = false;
+                writeHeld();
+            },
+            Qt::QueuedConnection);
+    }
+    return bytes.size();
 }
 
 bool QtSerialPortDevice::flush()
 {
-    return m_port.flush();
+    if (m_held.isEmpty())
+        return m_port.flush();
+    return writeHeld();
+}
+
+bool QtSerialPortDevice::writeHeld()
+{
+    if (m_held.isEmpty())
+        return false;
+    const QByteArray bytes = std::exchange(m_held, QByteArray());
+    if (!m_port.isOpen())
+        return false;
+    qint64 done = 0;
+    // Straight to the non-blocking descriptor, without the port's buffer and its notifier round,
+    // unless the port still has bytes of its own to write first.
+    if (m_port.bytesToWrite() == 0) {
+        const int fd = int(m_port.handle());
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n > 0)
+                done += n;
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break; // full, or an error the port reports when it tries the rest
+        }
+    }
+    if (done == bytes.size())
+        return true;
+    // The port writes the rest once the line takes more: flushing now would only find it full
+    // and report that as an error.
+    const qint64 rest = bytes.size() - done;
+    return m_port.write(bytes.constData() + done, rest) == rest;
 }
 
 qint64 QtSerialPortDevice::bytesAvailable() const

@@ -78,6 +78,8 @@ private slots:
     void opensWithRowSettings_data();
     void opensWithRowSettings();
     void carriesFramesBothWays();
+    void writesArriveWholeAndInOrder_data();
+    void writesArriveWholeAndInOrder();
     void portHeldElsewhereIsInUse();
     void peerGoneClosesWithoutSpinningAndReopens();
     void vanishedLinkMeansUnitAbsent();
@@ -262,6 +264,53 @@ void tst_QtSerialPortDevice::carriesFramesBothWays()
     m_peer->write(QByteArray::fromHex("10"));
     QTRY_COMPARE_WITH_TIMEOUT(rows.manager.revData(), QStringLiteral("010AFF7E10"),
                               ARRIVAL_TIMEOUT);
+}
+
+void tst_QtSerialPortDevice::writesArriveWholeAndInOrder_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<bool>("flushEach");
+    QTest::addColumn<bool>("flushAtEnd");
+    // 9 bytes a frame: 8 000 frames are more than the line's buffers take at once, so part of
+    // them goes through the port's own buffer behind the bytes written straight.
+    QTest::newRow("one frame, flushed") << 1 << true << false;
+    QTest::newRow("frames of one read, one flush") << 50 << false << true;
+    QTest::newRow("never flushed: out with the event loop") << 20 << false << false;
+    QTest::newRow("more than the line takes, one flush") << 8000 << false << true;
+    QTest::newRow("more than the line takes, flushed each") << 8000 << true << false;
+}
+
+void tst_QtSerialPortDevice::writesArriveWholeAndInOrder()
+{
+    QFETCH(int, frames);
+    QFETCH(bool, flushEach);
+    QFETCH(bool, flushAtEnd);
+    QtSerialPortDevice port(m_dir->path());
+    QCOMPARE(port.open(QStringLiteral("9600,n,8,1"), 3), SerialPort::OpenError::None);
+    QByteArray expected;
+    for (int k = 0; k < frames; ++k) {
+        QByteArray frame = ALL_OFF;
+        frame[6] = char(k & 0xFF); // a running number shows loss and reordering
+        frame[7] = char((k >> 8) & 0xFF);
+        QCOMPARE(port.write(frame), qint64(frame.size()));
+        if (flushEach)
+            port.flush();
+        expected += frame;
+    }
+    if (flushAtEnd)
+        port.flush();
+    QByteArray arrived;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     arrived += m_peer->readAll();
+                     return arrived.size() >= expected.size();
+                 },
+                 ARRIVAL_TIMEOUT * 3),
+             qPrintable(QString::number(arrived.size())));
+    QTest::qWait(QUIET_WAIT);
+    arrived += m_peer->readAll();
+    QCOMPARE(arrived.size(), expected.size());
+    QVERIFY(arrived == expected);
 }
 
 void tst_QtSerialPortDevice::portHeldElsewhereIsInUse()
