@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <unistd.h>
-#include <utility>
 
 namespace {
 const QString COM_FILE_PREFIX = QStringLiteral("COM");
@@ -77,7 +76,6 @@ SerialPort::OpenError QtSerialPortDevice::open(const QString& settings, int port
 
 void QtSerialPortDevice::close()
 {
-    m_held.clear();
     m_port.close();
     m_port.clearError();
 }
@@ -91,35 +89,6 @@ qint64 QtSerialPortDevice::write(const QByteArray& bytes)
 {
     if (!m_port.isOpen())
         return m_port.write(bytes);
-    m_held.append(bytes);
-    // Unflushed bytes still leave when the event loop comes round, as the port's own would.
-    if (!m_heldFlushPosted) {
-        m_heldFlushPosted = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_heldFlushPosted = false;
-                writeHeld();
-            },
-            Qt::QueuedConnection);
-    }
-    return bytes.size();
-}
-
-bool QtSerialPortDevice::flush()
-{
-    if (m_held.isEmpty())
-        return m_port.flush();
-    return writeHeld();
-}
-
-bool QtSerialPortDevice::writeHeld()
-{
-    if (m_held.isEmpty())
-        return false;
-    const QByteArray bytes = std::exchange(m_held, QByteArray());
-    if (!m_port.isOpen())
-        return false;
     qint64 done = 0;
     // Straight to the non-blocking descriptor, without the port's buffer and its notifier round,
     // unless the port still has bytes of its own to write first.
@@ -136,11 +105,17 @@ bool QtSerialPortDevice::writeHeld()
         }
     }
     if (done == bytes.size())
-        return true;
-    // The port writes the rest once the line takes more: flushing now would only find it full
-    // and report that as an error.
-    const qint64 rest = bytes.size() - done;
-    return m_port.write(bytes.constData() + done, rest) == rest;
+        return done;
+    // The port writes the rest once the line takes more.
+    const qint64 rest = m_port.write(bytes.constData() + done, bytes.size() - done);
+    return rest < 0 ? done : done + rest;
+}
+
+bool QtSerialPortDevice::flush()
+{
+    // Whatever the line took is out already; flushing a full line would only find it full and
+    // report that as an error, so the rest waits for the port's notifier.
+    return m_port.bytesToWrite() == 0;
 }
 
 qint64 QtSerialPortDevice::bytesAvailable() const

@@ -35,14 +35,9 @@ public:
 private:
     void Port_ErrorOccurred(QSerialPort::SerialPortError error);
     void reportLost();
-    // Writes the held bytes straight to the device; what it does not take goes through the port.
-    bool writeHeld();
 
     QString m_programDirectory;
     QSerialPort m_port;
     QSet<int> m_linkedPorts; // port numbers opened through their COMn link
     bool m_lostPending = false;
-    // Written, not yet flushed: frames of one read leave in one system call.
-    QByteArray m_held;
-    bool m_heldFlushPosted = false;
 };

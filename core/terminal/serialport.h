@@ -41,9 +41,10 @@ public:
     virtual OpenError open(const QString& settings, int portNumber) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
-    // Queues the bytes for the line; -1 when the port refuses them.
+    // Gives the bytes to the line, as many as it takes now and the rest queued; the count taken
+    // either way, -1 when the port refuses them.
     virtual qint64 write(const QByteArray& bytes) = 0;
-    // Hands the queued bytes to the line now; false when nothing could be written.
+    // Hands queued bytes to the line now; false when some still wait.
     virtual bool flush() = 0;
     virtual qint64 bytesAvailable() const = 0;
     // Every received byte not yet read; they leave the port's buffer.

@@ -192,12 +192,22 @@ bool SerialPortManager::Comm_Data_Send(int row, const QString& text, Flush flush
     const QByteArray bytes = DigitPairsToBytes(withoutOuterBlanks(text));
     if (bytes.isEmpty())
         return false;
+    QByteArray& held = m_held[size_t(row)];
+    held += bytes;
+    if (flush == Flush::Later)
+        return true;
+    return writeHeld(row);
+}
+
+bool SerialPortManager::writeHeld(int row)
+{
+    const QByteArray bytes = std::exchange(m_held[size_t(row)], QByteArray());
+    SerialPort* port = MSComm(row);
+    if (bytes.isEmpty() || !port || !port->isOpen())
+        return false;
     const qint64 written = port->write(bytes);
     // Out to the line now, not when the event loop next comes round.
-    if (flush == Flush::Now)
-        port->flush();
-    else
-        m_flushPending[size_t(row)] = true;
+    port->flush();
     if (written != bytes.size())
         qCWarning(lcTerminalSerial).noquote()
             << unitOnPort(row) << "write failed," << written << "of" << bytes.size()
@@ -207,12 +217,8 @@ bool SerialPortManager::Comm_Data_Send(int row, const QString& text, Flush flush
 
 void SerialPortManager::FlushPending()
 {
-    for (int row = 0; row < ROW_COUNT; ++row) {
-        if (!std::exchange(m_flushPending[size_t(row)], false))
-            continue;
-        if (SerialPort* port = MSComm(row); port && port->isOpen())
-            port->flush();
-    }
+    for (int row = 0; row < ROW_COUNT; ++row)
+        writeHeld(row);
 }
 
 void SerialPortManager::Chk_Com_Sel_Click(int row, bool ticked)

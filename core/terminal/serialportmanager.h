@@ -59,10 +59,10 @@ public:
         Now,
         Later
     };
-    // Writes text's digit pairs and flushes them now or with FlushPending(); true when the port
-    // took them.
+    // Writes and flushes text's digit pairs now, or holds them for FlushPending(); true when the
+    // port took them (held: when the port is open and the text makes bytes).
     bool Comm_Data_Send(int row, const QString& text, Flush flush = Flush::Now);
-    // Flushes every port written with Flush::Later: one system call per port for many frames.
+    // Writes what each port holds: one system call per port for the frames of one read.
     void FlushPending();
 
     // Event handlers.
@@ -115,6 +115,8 @@ signals:
     void portLost(int row);
 
 private:
+    // Writes and flushes the row's held bytes; true when the port took them all.
+    bool writeHeld(int row);
     void paintMark(int row, bool green);
     void log(const QString& line);
     // "unit 2 on COM2", for the lasting log's lines about a row.
@@ -123,7 +125,7 @@ private:
     QTimer m_comRound;
     std::array<Row, ROW_COUNT> m_rows{};
     QString m_sendText;
-    std::array<bool, ROW_COUNT> m_flushPending{};
+    std::array<QByteArray, ROW_COUNT> m_held; // Flush::Later bytes, per row
     QString m_revData;
     std::array<std::unique_ptr<SerialPort>, ROW_COUNT>
         m_msComm; // no {}: SerialPort is only declared here

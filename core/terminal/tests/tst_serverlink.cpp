@@ -516,8 +516,16 @@ void tst_ServerLink::frameIsOnTheLineBeforeItIsLogged()
         if (flushedAtShow < 0)
             flushedAtShow = unit1->flushedWrites() + unit2->flushedWrites();
     });
-    l.peer->write(frame(1, FLASH) + frame(2, ALL_OFF));
+    // One read: unit 1's two frames go out in one write, in their order, flushed once.
+    const QByteArray read = frame(1, FLASH) + frame(2, ALL_OFF) + frame(1, SOUND1_FLASH);
+    QSignalSpy arrivals(&l.link.Winsock_Svr(), &QTcpSocket::readyRead);
+    l.peer->write(read);
     QTRY_COMPARE(unit2->writes().size(), 1);
+    if (l.link.Winsock_Svr().bytesAvailable() > 0 || arrivals.count() != 1)
+        QSKIP("the three frames came in more than one read");
+    QCOMPARE(unit1->writes(),
+             QList<QByteArray>{QByteArray::fromHex((FLASH + SOUND1_FLASH).toLatin1())});
+    QCOMPARE(unit2->writes(), QList<QByteArray>{QByteArray::fromHex(ALL_OFF.toLatin1())});
     QCOMPARE(writtenAtLog, 2);
     QCOMPARE(flushedAtLog, 2);
     QCOMPARE(flushedAtShow, 2);
@@ -678,19 +686,28 @@ void tst_ServerLink::floodIsReadInBoundedSteps()
     QByteArray flood;
     for (int k = 0; k < FRAMES; ++k)
         flood += frame(1, FLASH);
+    // The frames of one read go to the port in one write: count the frames in the bytes.
+    const QByteArray payload = QByteArray::fromHex(FLASH.toLatin1());
+    const auto framesAtUnit = [&l, &payload] {
+        qsizetype bytes = 0;
+        for (const QByteArray& write : l.ports.port(0)->writes())
+            bytes += write.size();
+        return bytes / payload.size();
+    };
     // Other events run between the steps: a zero timer sees the count grow in small steps.
     qsizetype largestStep = 0;
     qsizetype seen = 0;
     QTimer observer;
     observer.setInterval(0);
     connect(&observer, &QTimer::timeout, this, [&] {
-        const qsizetype now = l.ports.port(0)->writes().size();
+        const qsizetype now = framesAtUnit();
         largestStep = qMax(largestStep, now - seen);
         seen = now;
     });
     observer.start();
     l.peer->write(flood);
-    QTRY_COMPARE_WITH_TIMEOUT(l.ports.port(0)->writes().size(), FRAMES, FLOOD_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(framesAtUnit(), FRAMES, FLOOD_WAIT);
+    QVERIFY(l.ports.port(0)->writes().join() == payload.repeated(FRAMES));
     observer.stop();
     const qsizetype framesPerRead = ServerLink::READ_CHUNK / FRAME_BYTES + 1;
     // A socket notice and a continuation may both come between two timer events.
