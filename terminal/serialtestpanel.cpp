@@ -1,6 +1,7 @@
 #include "serialtestpanel.h"
 
 #include "commandbuttons.h"
+#include "latesttext.h"
 #include "panelinstance.h"
 #include "serialportmanager.h"
 #include "serialrowsview.h"
@@ -85,8 +86,11 @@ SerialTestPanel::SerialTestPanel(QWidget* window, const QRect& geometry, SerialT
     m_rowUnderTest->hide();
 
     connect(&m_engine, &SerialTestMode::changed, this, &SerialTestPanel::showState);
-    connect(&rows, &SerialPortManager::sendTextChanged, m_txtSend, &QLineEdit::setText);
-    connect(&rows, &SerialPortManager::revDataChanged, m_revData, &QLineEdit::setText);
+    // Per forwarded frame in link mode: shown at most every few milliseconds, the latest last.
+    connect(&rows, &SerialPortManager::sendTextChanged, new LatestText(m_txtSend),
+            &LatestText::show);
+    connect(&rows, &SerialPortManager::revDataChanged, new LatestText(m_revData),
+            &LatestText::show);
 }
 
 void SerialTestPanel::attach(SerialRowsView& rows)
