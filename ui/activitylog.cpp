@@ -130,7 +130,10 @@ int ActivityLog::lineCount() const
 void ActivityLog::AppendLogLine(const QString& text)
 {
     m_pending.append(text);
-    if (!m_paint.isActive())
+    // In a flood the pane shows only the last of many lines: put them in before they pile up.
+    if (m_pending.size() >= PENDING_CAP)
+        applyPending();
+    else if (!m_paint.isActive())
         m_paint.start();
 }
 
