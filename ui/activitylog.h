@@ -21,7 +21,7 @@ public:
     static constexpr int SERVER_LIMIT = 12;    // display lines
     static constexpr int LINE_CACHE_CAP = 256; // paragraphs whose display lines are remembered
     static constexpr int PAINT_INTERVAL = 40;  // milliseconds a line may wait for the pane
-    static constexpr int PENDING_CAP = 256;    // lines that may wait for the pane
+    static constexpr int PENDING_CAP = 2048;   // lines that may wait for the pane
 
     // Makes the read-only pane Txt_System_Info inside parent; place() puts it in its place.
     ActivityLog(QWidget* parent, int limit);

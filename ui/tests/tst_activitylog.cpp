@@ -223,7 +223,7 @@ void tst_ActivityLog::linesOfABurstShowAsLinesOneByOne_data()
     QTest::newRow("emptied twice in one burst, server") << s << server << 3 << many;
     QTest::newRow("the first line of the burst empties it") << s << server << 12 << many.mid(0, 2);
     QStringList flood;
-    for (int i = 1; i <= ActivityLog::PENDING_CAP * 2 + 7; ++i)
+    for (int i = 1; i <= ActivityLog::PENDING_CAP + 7; ++i)
         flood << QStringLiteral("←报警器1串口COM1转发数据【0110001A000101CE18】 %1").arg(i);
     QTest::newRow("more lines than may wait") << t << terminal << 4 << flood;
     QTest::newRow("wide lines take more display lines")
