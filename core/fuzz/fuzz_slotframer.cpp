@@ -1,0 +1,110 @@
+// Fuzz target: the server's per-connection framing. Announcements and delivery reports cut at
+// any byte boundary, with junk between them that holds no frame start, come out as when fed
+// whole; any bytes keep the framer sane.
+#include "fuzzcheck.h"
+#include "slotframer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <set>
+
+namespace {
+constexpr int MAX_PIECES = 24;
+constexpr int MAX_JUNK_BYTES = 6;
+constexpr uint8_t MAX_JUNK_BYTE = 0xEF; // no byte F0 to FF: junk never starts a frame
+
+QList<QByteArray> feedCut(SlotFramer& framer, const QByteArray& stream,
+                          const std::set<qsizetype>& cuts)
+{
+    QList<QByteArray> frames;
+    qsizetype from = 0;
+    for (const qsizetype cut : cuts) {
+        frames += framer.feed(stream.mid(from, cut - from));
+        from = cut;
+    }
+    frames += framer.feed(stream.mid(from));
+    return frames;
+}
+
+void checkSane(const SlotFramer& framer, const QList<QByteArray>& frames)
+{
+    for (const QByteArray& frame : frames) {
+        FuzzCheck(frame.size() >= SlotFramer::HEADER_BYTES, "frame shorter than its header");
+        FuzzCheck(quint8(frame[0]) == SlotFramer::FRAME_START &&
+                      quint8(frame[1]) == SlotFramer::FRAME_LINK,
+                  "frame without its start");
+        FuzzCheck(frame.size() == SlotFramer::frameBytes(quint8(frame[2])),
+                  "frame of the wrong length for its kind");
+    }
+    FuzzCheck(framer.pendingBytes() < SlotFramer::LONGEST_FRAME_BYTES, "a whole frame kept back");
+}
+
+void cutAndJoin(FuzzedDataProvider& input)
+{
+    QByteArray stream;
+    QList<QByteArray> expected;
+    const int pieces = input.ConsumeIntegralInRange(0, MAX_PIECES);
+    for (int i = 0; i < pieces; ++i) {
+        switch (input.ConsumeIntegralInRange(0, 2)) {
+        case 0: {
+            QByteArray frame("\xFA\x01\x01", 3);
+            frame.append(char(input.ConsumeIntegral<uint8_t>()));
+            expected.append(frame);
+            stream += frame;
+            break;
+        }
+        case 1: {
+            QByteArray frame("\xFA\x01\x03", 3);
+            frame.append(char(input.ConsumeIntegral<uint8_t>()));
+            frame.append(char(input.ConsumeIntegral<uint8_t>()));
+            expected.append(frame);
+            stream += frame;
+            break;
+        }
+        default: {
+            const int count = input.ConsumeIntegralInRange(1, MAX_JUNK_BYTES);
+            for (int j = 0; j < count; ++j)
+                stream.append(char(input.ConsumeIntegralInRange<uint8_t>(0, MAX_JUNK_BYTE)));
+        }
+        }
+    }
+    std::set<qsizetype> cuts;
+    while (input.remaining_bytes() > 0)
+        cuts.insert(qsizetype(input.ConsumeIntegral<uint16_t>()) % (stream.size() + 1));
+
+    SlotFramer whole, cut;
+    const QList<QByteArray> wholeFrames = whole.feed(stream);
+    const QList<QByteArray> cutFrames = feedCut(cut, stream, cuts);
+    FuzzCheck(wholeFrames == expected, "frames lost or changed when fed whole");
+    FuzzCheck(cutFrames == wholeFrames, "cut arrivals give other frames than whole ones");
+    FuzzCheck(cut.pendingBytes() == whole.pendingBytes(), "cut arrivals keep another piece");
+    checkSane(cut, cutFrames);
+}
+
+void anyBytes(FuzzedDataProvider& input)
+{
+    std::set<qsizetype> cuts;
+    const int cutCount = input.ConsumeIntegralInRange(0, MAX_PIECES);
+    const std::string raw = input.ConsumeRemainingBytesAsString();
+    const QByteArray stream(raw.data(), qsizetype(raw.size()));
+    FuzzedDataProvider cutInput(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
+    for (int i = 0; i < cutCount && cutInput.remaining_bytes() > 0; ++i)
+        cuts.insert(cutInput.ConsumeIntegralInRange<qsizetype>(0, stream.size()));
+
+    SlotFramer framer;
+    checkSane(framer, feedCut(framer, stream, cuts));
+    framer.reset();
+    FuzzCheck(framer.pendingBytes() == 0, "reset kept a piece");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    if (input.ConsumeBool())
+        cutAndJoin(input);
+    else
+        anyBytes(input);
+    return 0;
+}
