@@ -1,5 +1,7 @@
 #include "xdotool.h"
 
+#include "xdotooltitle.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -7,19 +9,6 @@
 namespace {
 const QString XDOTOOL = QStringLiteral("xdotool");
 const QString IMPORT = QStringLiteral("import"); // ImageMagick
-
-// xdotool matches titles as POSIX extended expressions.
-QString exactTitle(const QString& title)
-{
-    static const QString special = QStringLiteral(".[]()*+?^$|\\{}");
-    QString pattern = QStringLiteral("^");
-    for (const QChar c : title) {
-        if (special.contains(c))
-            pattern += QLatin1Char('\\');
-        pattern += c;
-    }
-    return pattern + QLatin1Char('$');
-}
 } // namespace
 
 Xdotool::Xdotool(const QString& display) : m_environment(QProcessEnvironment::systemEnvironment())
@@ -68,7 +57,7 @@ QString Xdotool::findWindow(qint64 pid, const QString& title, int timeout)
             run(XDOTOOL,
                 {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
                  QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
-                 exactTitle(title)},
+                 XdotoolExactTitle(title)},
                 &output);
             found = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
             return !found.isEmpty();

@@ -1,5 +1,7 @@
 #include "windowinspector.h"
 
+#include "xdotooltitle.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -8,19 +10,6 @@ const QString XPROP = QStringLiteral("xprop");
 const QString XWININFO = QStringLiteral("xwininfo");
 const QString XDOTOOL = QStringLiteral("xdotool");
 const QStringList ROOT{QStringLiteral("-root")};
-
-// xdotool matches titles as POSIX extended expressions.
-QString exactTitle(const QString& title)
-{
-    static const QString special = QStringLiteral(".[]()*+?^$|\\{}");
-    QString pattern = QStringLiteral("^");
-    for (const QChar c : title) {
-        if (special.contains(c))
-            pattern += QLatin1Char('\\');
-        pattern += c;
-    }
-    return pattern + QLatin1Char('$');
-}
 
 int field(const QString& xwininfo, const QString& name)
 {
@@ -84,7 +73,7 @@ QString WindowInspector::mainWindow(qint64 pid, const QString& title)
 {
     const QStringList windows =
         run(XDOTOOL, {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
-                      QString::number(pid), QStringLiteral("--name"), exactTitle(title)})
+                      QString::number(pid), QStringLiteral("--name"), XdotoolExactTitle(title)})
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QString largest;
     qint64 largestArea = 0;

@@ -1,6 +1,7 @@
 #include "xdotoolsession.h"
 
 #include "benchclock.h"
+#include "xdotooltitle.h"
 
 #include <QDir>
 #include <poll.h>
@@ -8,19 +9,6 @@
 
 namespace {
 const QString XDOTOOL = QStringLiteral("/usr/bin/xdotool");
-
-// xdotool matches titles as POSIX extended expressions.
-QString exactTitle(const QString& title)
-{
-    static const QString special = QStringLiteral(".[]()*+?^$|\\{}");
-    QString pattern = QStringLiteral("^");
-    for (const QChar c : title) {
-        if (special.contains(c))
-            pattern += QLatin1Char('\\');
-        pattern += c;
-    }
-    return pattern + QLatin1Char('$');
-}
 } // namespace
 
 bool XdotoolSession::start(const QString& display, const QString& logDirectory, QString* error)
@@ -64,7 +52,7 @@ QString XdotoolSession::findWindow(pid_t pid, const QString& title, int timeout)
         if (search.start(XDOTOOL,
                          {QStringLiteral("search"), QStringLiteral("--all"),
                           QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                          QString::number(pid), QStringLiteral("--name"), exactTitle(title)},
+                          QString::number(pid), QStringLiteral("--name"), XdotoolExactTitle(title)},
                          ChildProgram::environment({QStringLiteral("DISPLAY=") + m_display}), {},
                          QDir(m_logDirectory).filePath(QStringLiteral("xdotool-search.log")), true,
                          &error)) {
