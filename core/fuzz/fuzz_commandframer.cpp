@@ -1,6 +1,7 @@
 // Fuzz target: the terminal's framer. Commands cut at any byte boundary, with junk between
 // them that holds no frame start, come out as when fed whole; any text keeps the framer sane.
 #include "commandframer.h"
+#include "feedcut.h"
 #include "fuzzcheck.h"
 #include "hexcodec.h"
 #include "linkprotocol.h"
@@ -15,18 +16,6 @@ const QString FRAME_START = QStringLiteral("FA01");
 constexpr int MAX_PIECES = 24;
 constexpr int MAX_JUNK_BYTES = 6;
 constexpr uint8_t MAX_JUNK_BYTE = 0xEF; // no byte F0 to FF: junk never starts a frame
-
-QStringList feedCut(CommandFramer& framer, const QString& stream, const std::set<qsizetype>& cuts)
-{
-    QStringList commands;
-    qsizetype from = 0;
-    for (const qsizetype cut : cuts) {
-        commands += framer.feed(stream.mid(from, cut - from));
-        from = cut;
-    }
-    commands += framer.feed(stream.mid(from));
-    return commands;
-}
 
 void checkSane(const CommandFramer& framer, const QStringList& commands)
 {
@@ -66,7 +55,7 @@ void cutAndJoin(FuzzedDataProvider& input)
 
     CommandFramer whole, cut;
     const QStringList wholeCommands = whole.feed(stream);
-    const QStringList cutCommands = feedCut(cut, stream, cuts);
+    const QStringList cutCommands = FeedCut(cut, stream, cuts);
     FuzzCheck(wholeCommands == expected, "commands lost or changed when fed whole");
     FuzzCheck(cutCommands == wholeCommands, "cut arrivals give other commands than whole ones");
     FuzzCheck(cut.pending() == whole.pending(), "cut arrivals keep another piece");
@@ -75,7 +64,6 @@ void cutAndJoin(FuzzedDataProvider& input)
 
 void anyText(FuzzedDataProvider& input)
 {
-    std::set<qsizetype> cuts;
     const int cutCount = input.ConsumeIntegralInRange(0, MAX_PIECES);
     const std::string raw = input.ConsumeRemainingBytesAsString();
     // Upper-case hex digits mostly, so that frame starts turn up; any character otherwise.
@@ -84,12 +72,9 @@ void anyText(FuzzedDataProvider& input)
         const uint8_t byte = uint8_t(c);
         stream += byte < 0xF0 ? QChar(u"0123456789ABCDEF"[byte % 16]) : QChar(byte);
     }
-    FuzzedDataProvider cutInput(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
-    for (int i = 0; i < cutCount && cutInput.remaining_bytes() > 0; ++i)
-        cuts.insert(cutInput.ConsumeIntegralInRange<qsizetype>(0, stream.size()));
 
     CommandFramer framer;
-    checkSane(framer, feedCut(framer, stream, cuts));
+    checkSane(framer, FeedCut(framer, stream, CutsFrom(raw, cutCount, stream.size())));
     framer.reset();
     FuzzCheck(framer.pending().isEmpty(), "reset kept a piece");
 }

@@ -1,6 +1,7 @@
 // Fuzz target: the server's per-connection framing. Announcements and delivery reports cut at
 // any byte boundary, with junk between them that holds no frame start, come out as when fed
 // whole; any bytes keep the framer sane.
+#include "feedcut.h"
 #include "fuzzcheck.h"
 #include "slotframer.h"
 
@@ -13,19 +14,6 @@ namespace {
 constexpr int MAX_PIECES = 24;
 constexpr int MAX_JUNK_BYTES = 6;
 constexpr uint8_t MAX_JUNK_BYTE = 0xEF; // no byte F0 to FF: junk never starts a frame
-
-QList<QByteArray> feedCut(SlotFramer& framer, const QByteArray& stream,
-                          const std::set<qsizetype>& cuts)
-{
-    QList<QByteArray> frames;
-    qsizetype from = 0;
-    for (const qsizetype cut : cuts) {
-        frames += framer.feed(stream.mid(from, cut - from));
-        from = cut;
-    }
-    frames += framer.feed(stream.mid(from));
-    return frames;
-}
 
 void checkSane(const SlotFramer& framer, const QList<QByteArray>& frames)
 {
@@ -75,7 +63,7 @@ void cutAndJoin(FuzzedDataProvider& input)
 
     SlotFramer whole, cut;
     const QList<QByteArray> wholeFrames = whole.feed(stream);
-    const QList<QByteArray> cutFrames = feedCut(cut, stream, cuts);
+    const QList<QByteArray> cutFrames = FeedCut(cut, stream, cuts);
     FuzzCheck(wholeFrames == expected, "frames lost or changed when fed whole");
     FuzzCheck(cutFrames == wholeFrames, "cut arrivals give other frames than whole ones");
     FuzzCheck(cut.pendingBytes() == whole.pendingBytes(), "cut arrivals keep another piece");
@@ -84,16 +72,12 @@ void cutAndJoin(FuzzedDataProvider& input)
 
 void anyBytes(FuzzedDataProvider& input)
 {
-    std::set<qsizetype> cuts;
     const int cutCount = input.ConsumeIntegralInRange(0, MAX_PIECES);
     const std::string raw = input.ConsumeRemainingBytesAsString();
     const QByteArray stream(raw.data(), qsizetype(raw.size()));
-    FuzzedDataProvider cutInput(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
-    for (int i = 0; i < cutCount && cutInput.remaining_bytes() > 0; ++i)
-        cuts.insert(cutInput.ConsumeIntegralInRange<qsizetype>(0, stream.size()));
 
     SlotFramer framer;
-    checkSane(framer, feedCut(framer, stream, cuts));
+    checkSane(framer, FeedCut(framer, stream, CutsFrom(raw, cutCount, stream.size())));
     framer.reset();
     FuzzCheck(framer.pendingBytes() == 0, "reset kept a piece");
 }
