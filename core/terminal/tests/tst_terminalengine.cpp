@@ -6,6 +6,7 @@
 #include "scriptedmessageboxes.h"
 #include "singleinstance.h"
 #include "terminalengine.h"
+#include "testlockname.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,22 +19,6 @@ using LoadResult = TerminalEngine::LoadResult;
 Q_DECLARE_METATYPE(LoadResult)
 
 namespace {
-// Every engine of a run gets its own lock in a runtime directory of the run's own.
-QString uniqueLockName()
-{
-    static QTemporaryDir runtime;
-    static const bool set = [] {
-        QFile::setPermissions(runtime.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    }();
-    Q_UNUSED(set);
-    static int counter = 0;
-    return QStringLiteral("tst_terminalengine_%1_%2")
-        .arg(QCoreApplication::applicationPid())
-        .arg(++counter);
-}
-
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
@@ -46,7 +31,7 @@ struct EngineBench
     // configName empty: "Save.ini" beside the program; else that file in a subdirectory.
     explicit EngineBench(const SaveIni& ini = SaveIni(), bool writeIni = true,
                          const QString& configName = QString())
-        : lockName(uniqueLockName()), instance(lockName)
+        : lockName(UniqueTestLockName(QStringLiteral("tst_terminalengine"))), instance(lockName)
     {
         configDir = configName.isEmpty() ? dir.path() : dir.filePath(QStringLiteral("etc"));
         QDir().mkpath(configDir);

@@ -7,6 +7,7 @@
 #include "scriptedmessageboxes.h"
 #include "singleinstance.h"
 #include "terminalengine.h"
+#include "testlockname.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -45,21 +46,6 @@ enum class Event
 Q_DECLARE_METATYPE(Event)
 
 namespace {
-QString uniqueLockName()
-{
-    static QTemporaryDir runtime;
-    static const bool set = [] {
-        QFile::setPermissions(runtime.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    }();
-    Q_UNUSED(set);
-    static int counter = 0;
-    return QStringLiteral("tst_terminallastinglog_%1_%2")
-        .arg(QCoreApplication::applicationPid())
-        .arg(++counter);
-}
-
 QByteArray commandFrame(int unit, const QString& payload)
 {
     return QByteArray::fromHex(
@@ -70,7 +56,8 @@ QByteArray commandFrame(int unit, const QString& payload)
 // directory of the test's own; the log is made first, so it sees everything.
 struct LogBench
 {
-    LogBench() : log(makeLog()), instance(uniqueLockName())
+    LogBench()
+        : log(makeLog()), instance(UniqueTestLockName(QStringLiteral("tst_terminallastinglog")))
     {
         server.listen(QHostAddress::LocalHost);
         SaveIni ini;
