@@ -69,23 +69,24 @@ inline const QString LOG_DELIVERY_NO_ANSWER = QStringLiteral("无应答");
 inline const QString LOG_DELIVERY_WRONG_ANSWER = QStringLiteral("应答错误");
 inline const QString LOG_DELIVERY_NOT_WRITTEN = QStringLiteral("未发送");
 // Details for the lasting log only: the pane leaves them out.
-inline QString ConnectionOpenedDetail(int slot, quint64 connection, const QString& address,
-                                      quint16 port)
+// A connection as every detail names it, so that one grep finds all its lines.
+inline QString ConnectionName(int slot, quint64 connection, const QString& address, quint16 port)
 {
-    return QStringLiteral("slot %1: connection %2 from %3 port %4 accepted")
+    return QStringLiteral("slot %1: connection %2 from %3 port %4")
         .arg(slot)
         .arg(connection)
         .arg(address)
         .arg(port);
 }
+inline QString ConnectionOpenedDetail(int slot, quint64 connection, const QString& address,
+                                      quint16 port)
+{
+    return ConnectionName(slot, connection, address, port) + QStringLiteral(" accepted");
+}
 inline QString ConnectionClosedDetail(int slot, quint64 connection, const QString& address,
                                       quint16 port)
 {
-    return QStringLiteral("slot %1: connection %2 from %3 port %4 closed")
-        .arg(slot)
-        .arg(connection)
-        .arg(address)
-        .arg(port);
+    return ConnectionName(slot, connection, address, port) + QStringLiteral(" closed");
 }
 inline QString AnnouncementMissingDetail(int slot, int timeoutMs)
 {
@@ -108,11 +109,8 @@ inline QString SentToNewConnectionDetail(int slot, quint64 picked, quint64 curre
 inline QString DeliveryCountedDetail(const QString& line, int slot, quint64 connection,
                                      const QString& address, quint16 port)
 {
-    return line + QStringLiteral(" (slot %1: connection %2 from %3 port %4)")
-                      .arg(slot)
-                      .arg(connection)
-                      .arg(address)
-                      .arg(port);
+    return line + QStringLiteral(" (") + ConnectionName(slot, connection, address, port) +
+           QLatin1Char(')');
 }
 // What the alarm panel's state line shows from now on.
 inline QString DeliveryLineDetail(const QString& line)
@@ -122,23 +120,16 @@ inline QString DeliveryLineDetail(const QString& line)
 inline QString DeliveryIgnoredDetail(int slot, quint64 connection, const QString& address,
                                      quint16 port, const QString& frameText)
 {
-    return QStringLiteral("slot %1: connection %2 from %3 port %4: report %5 not counted, "
-                          "no latest command of this connection waits for it")
-        .arg(slot)
-        .arg(connection)
-        .arg(address)
-        .arg(port)
-        .arg(frameText);
+    return ConnectionName(slot, connection, address, port) +
+           QStringLiteral(": report %1 not counted, no latest command of this connection waits "
+                          "for it")
+               .arg(frameText);
 }
 inline QString DeliveryUnknownDetail(int slot, quint64 connection, const QString& address,
                                      quint16 port, const QString& frameText)
 {
-    return QStringLiteral("slot %1: connection %2 from %3 port %4: report %5 not understood, "
-                          "no unit 1 to 8 or no known outcome")
-        .arg(slot)
-        .arg(connection)
-        .arg(address)
-        .arg(port)
-        .arg(frameText);
+    return ConnectionName(slot, connection, address, port) +
+           QStringLiteral(": report %1 not understood, no unit 1 to 8 or no known outcome")
+               .arg(frameText);
 }
 } // namespace ServerTexts
