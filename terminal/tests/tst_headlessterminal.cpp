@@ -57,6 +57,10 @@ private:
     std::unique_ptr<QProcess> startTerminal(const QStringList& arguments,
                                             const QString& platform = QString());
     QTcpSocket* awaitAnnouncement();
+    // The headless terminal on the test's configuration, announced as unit 2's terminal and with
+    // that unit's port open: the server's end of its connection, or null with *error set. What
+    // the terminal printed so far is in *log.
+    QTcpSocket* startForwarding(QByteArray* log, QString* error);
     QByteArray readPeer(int bytes);
 
     QTemporaryDir m_dir;
@@ -171,6 +175,39 @@ QTcpSocket* tst_HeadlessTerminal::awaitAnnouncement()
     return unit;
 }
 
+QTcpSocket* tst_HeadlessTerminal::startForwarding(QByteArray* log, QString* error)
+{
+    if (!startSocat()) {
+        *error = QStringLiteral("socat did not make the unit's pseudo-terminal");
+        return nullptr;
+    }
+    if (!m_server.listen(QHostAddress::LocalHost)) {
+        *error = QStringLiteral("the test server does not listen: ") + m_server.errorString();
+        return nullptr;
+    }
+    writeConfig(configBytes());
+    m_terminal = startTerminal({QStringLiteral("--headless"), QStringLiteral("--config"),
+                                m_dir.filePath(QStringLiteral("terminal.ini"))});
+    QTcpSocket* unit = awaitAnnouncement();
+    if (!unit) {
+        *error =
+            QStringLiteral("no announcement: ") + QString::fromLocal8Bit(m_terminal->readAll());
+        return nullptr;
+    }
+    const QByteArray announcement = unit->read(ANNOUNCE_BYTES);
+    if (announcement != ANNOUNCE_UNIT_2) {
+        *error = QStringLiteral("announced ") + QString::fromLatin1(announcement.toHex());
+        return nullptr;
+    }
+    if (!QTest::qWaitFor(
+            [&] { return (*log += m_terminal->readAll()).contains(PORT_OPENED.toUtf8()); },
+            PORT_OPEN_TIMEOUT)) {
+        *error = QStringLiteral("unit 2's port did not open: ") + QString::fromLocal8Bit(*log);
+        return nullptr;
+    }
+    return unit;
+}
+
 QByteArray tst_HeadlessTerminal::readPeer(int bytes)
 {
     QByteArray got;
@@ -226,18 +263,10 @@ void tst_HeadlessTerminal::forwardsAndComesBackAfterTheServer()
 {
     if (!pingAllowed())
         QSKIP("no ICMP socket can be opened here: the ping before connecting cannot work");
-    QVERIFY(startSocat());
-    QVERIFY(m_server.listen(QHostAddress::LocalHost));
-    writeConfig(configBytes());
-    m_terminal = startTerminal({QStringLiteral("--headless"), QStringLiteral("--config"),
-                                m_dir.filePath(QStringLiteral("terminal.ini"))});
-
-    QTcpSocket* unit = awaitAnnouncement();
-    QVERIFY(unit);
-    QCOMPARE(unit->read(ANNOUNCE_BYTES), ANNOUNCE_UNIT_2);
     QByteArray log;
-    QTRY_VERIFY_WITH_TIMEOUT((log += m_terminal->readAll()).contains(PORT_OPENED.toUtf8()),
-                             PORT_OPEN_TIMEOUT);
+    QString error;
+    QTcpSocket* unit = startForwarding(&log, &error);
+    QVERIFY2(unit, qPrintable(error));
     unit->write(UNIT_2 + ALL_OFF);
     QCOMPARE(readPeer(FRAME_BYTES), ALL_OFF);
 
@@ -289,16 +318,10 @@ void tst_HeadlessTerminal::sigtermEndsCleanly()
 {
     if (!pingAllowed())
         QSKIP("no ICMP socket can be opened here: the ping before connecting cannot work");
-    QVERIFY(startSocat());
-    QVERIFY(m_server.listen(QHostAddress::LocalHost));
-    writeConfig(configBytes());
-    m_terminal = startTerminal({QStringLiteral("--headless"), QStringLiteral("--config"),
-                                m_dir.filePath(QStringLiteral("terminal.ini"))});
-    QTcpSocket* unit = awaitAnnouncement();
-    QVERIFY(unit);
     QByteArray log;
-    QTRY_VERIFY_WITH_TIMEOUT((log += m_terminal->readAll()).contains(PORT_OPENED.toUtf8()),
-                             PORT_OPEN_TIMEOUT);
+    QString error;
+    QTcpSocket* unit = startForwarding(&log, &error);
+    QVERIFY2(unit, qPrintable(error));
 
     m_terminal->terminate(); // SIGTERM
     QVERIFY(m_terminal->waitForFinished(END_TIMEOUT));
