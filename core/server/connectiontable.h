@@ -32,7 +32,6 @@ public:
     void CreateSlotSockets();
     // For tests: a shorter wait for the announcement, in milliseconds.
     void setAnnounceTimeout(int milliseconds);
-    int announceTimeout() const { return m_announceTimeoutMs; }
 
     // The port a typed text names: a whole number from 0 to 65535, nothing otherwise.
     static std::optional<quint16> PortFromText(const QString& text);

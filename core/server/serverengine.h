@@ -37,7 +37,6 @@ public:
     quint64 pickedConnection() const { return m_pickedConnection; }
     // The alarm unit the panel addresses, 1 to 8: what Cmd_Sg_Num holds.
     void PickUnit(int unit);
-    int pickedUnit() const { return m_pickedUnit; }
 
     // Sends the hex text on the picked slot's current connection, then logs it; the command
     // to the picked unit then waits for the terminal's report.
