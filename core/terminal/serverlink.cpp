@@ -217,12 +217,6 @@ void ServerLink::CloseSocket()
     }
 }
 
-void ServerLink::setReplyWait(int milliseconds)
-{
-    for (const auto& watch : m_watches)
-        watch->setWait(milliseconds);
-}
-
 void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome)
 {
     const QByteArray frame = DeliveryReport::MakeFrame(unit, outcome);

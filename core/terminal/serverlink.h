@@ -67,8 +67,6 @@ public:
     QTcpSocket& Winsock_Svr() { return m_socket; }
     // The watch over unit n's port (1 to 8) after a forwarded command.
     const DeliveryWatch& watch(int unit) const { return *m_watches.at(size_t(unit - 1)); }
-    // For tests: a shorter wait for the units' answers.
-    void setReplyWait(int milliseconds);
 
 signals:
     // The switch, the step or its visibility changed.

@@ -32,14 +32,6 @@ bool TcpRelay::listen(quint16 serverPort)
     return m_listener.listen(QHostAddress::LocalHost, 0);
 }
 
-int TcpRelay::openConnections() const
-{
-    int open = 0;
-    for (const auto& connection : m_connections)
-        open += connection->serverReached && !connection->closed ? 1 : 0;
-    return open;
-}
-
 QString TcpRelay::record() const
 {
     QString text;

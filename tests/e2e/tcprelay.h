@@ -35,8 +35,6 @@ public:
 
     int connectionCount() const { return int(m_connections.size()); }
     const Connection& connection(int index) const { return *m_connections.at(size_t(index)); }
-    // Connections that reached the server and are still open.
-    int openConnections() const;
     // Every direction of every connection as hex, for failure messages.
     QString record() const;
 
