@@ -186,16 +186,7 @@ void ConnectionTable::Winsock_Svr_DataArrival(int index)
 
 void ConnectionTable::queueRead(int index)
 {
-    if (m_readQueued[size_t(index)])
-        return;
-    m_readQueued[size_t(index)] = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this, index] {
-            m_readQueued[size_t(index)] = false;
-            Winsock_Svr_DataArrival(index);
-        },
-        Qt::QueuedConnection);
+    m_readLater[size_t(index)].queue(this, [this, index] { Winsock_Svr_DataArrival(index); });
 }
 
 void ConnectionTable::Winsock_Svr_Close(int index)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "listensocket.h"
+#include "queuedcall.h"
 #include "slotframer.h"
 
 #include <QObject>
@@ -89,7 +90,7 @@ private:
     // Kept from the accept, for the close line of a socket that has already lost its peer.
     std::array<QString, Svr_Num + 1> m_remoteAddress{};
     std::array<quint16, Svr_Num + 1> m_remotePort{};
-    std::array<bool, Svr_Num + 1> m_readQueued{};
+    std::array<QueuedCall, Svr_Num + 1> m_readLater{};
     std::array<SlotFramer, Svr_Num + 1> m_framers{};
     std::array<QTimer*, Svr_Num + 1> m_announceTimers{};
     int m_announceTimeoutMs = ANNOUNCE_TIMEOUT_MS;

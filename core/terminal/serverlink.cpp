@@ -11,7 +11,6 @@
 #include "terminaltexts.h"
 
 #include <QHostAddress>
-#include <QMetaObject>
 #include <array>
 
 using namespace TerminalTexts;
@@ -204,7 +203,7 @@ void ServerLink::Net_Data_Send_Ok(const QString& sendStr)
 
 void ServerLink::CloseSocket()
 {
-    m_readPending = false;
+    m_readLater.cancel();
     if (!m_endpoints.isEmpty())
         qCInfo(lcTerminalLink).noquote() << "connection closed by the terminal," << m_endpoints;
     m_endpoints.clear();
@@ -322,21 +321,13 @@ void ServerLink::socketConnected()
 
 void ServerLink::Winsock_Svr_DataArrival()
 {
-    m_readPending = false;
+    m_readLater.cancel();
     // One chunk per event, so that a flood never keeps timers and other sockets waiting.
     const QByteArray bytes = m_socket.read(READ_CHUNK);
     if (!bytes.isEmpty())
         forward(m_framer.feed(PMakeBinToStr(bytes)));
-    if (m_socket.bytesAvailable() > 0 && !m_readPending) {
-        m_readPending = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_readPending)
-                    Winsock_Svr_DataArrival();
-            },
-            Qt::QueuedConnection);
-    }
+    if (m_socket.bytesAvailable() > 0)
+        m_readLater.queue(this, [this] { Winsock_Svr_DataArrival(); });
 }
 
 void ServerLink::forward(const QStringList& commands)

@@ -4,6 +4,7 @@
 #include "deliveryreport.h"
 #include "deliverywatch.h"
 #include "linkprotocol.h"
+#include "queuedcall.h"
 
 #include <QAbstractSocket>
 #include <QObject>
@@ -102,7 +103,7 @@ private:
     bool m_on = false;
     int m_step = 0;
     bool m_stepShown = false;
-    bool m_readPending = false;
+    QueuedCall m_readLater;      // the next chunk of a long arrival
     bool m_holdReports = false;  // reports of one read go out in one flush at its end
     qint64 m_reportsDropped = 0; // on this connection, while the server reads nothing
     QString m_endpoints; // "local a:p, peer a:p" of the open connection, for the lasting log
