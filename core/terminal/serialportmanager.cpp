@@ -271,7 +271,9 @@ void SerialPortManager::Tmr_Com_Round_Timer()
             log(head + LOG_OPENED);
         else if (result != CLASS_WORKING)
             log(head + Comm_Err_Info(result));
+        emit portTried(row, result);
     }
+    emit comRoundDone();
 }
 
 void SerialPortManager::MSComm_OnComm(int row)

@@ -113,6 +113,10 @@ signals:
     void bytesRead(int row, const QByteArray& bytes);
     // The row's device went away and its port was closed.
     void portLost(int row);
+    // The serial-port timer tried to open the row's port, with this ErrorClass.
+    void portTried(int row, qint16 errorClass);
+    // The serial-port timer went through every row.
+    void comRoundDone();
 
 private:
     // Writes and flushes the row's held bytes; true when the port took them all.

@@ -1,5 +1,6 @@
 #include "serverlink.h"
 
+#include "healthreport.h"
 #include "hexcodec.h"
 #include "leadingnumber.h"
 #include "linkprotocol.h"
@@ -38,10 +39,33 @@ QString ReportDetail(int unit, DeliveryOutcome outcome)
     }
     return QStringLiteral("unit %1 %2").arg(unit).arg(what);
 }
+
+QString HealthDetail(int unit, UnitHealth health)
+{
+    QString what;
+    switch (health) {
+    case UnitHealth::Open:
+        what = QStringLiteral("port open");
+        break;
+    case UnitHealth::Lost:
+        what = QStringLiteral("line lost");
+        break;
+    case UnitHealth::Busy:
+        what = QStringLiteral("port held by another program");
+        break;
+    case UnitHealth::Absent:
+        what = QStringLiteral("no device");
+        break;
+    case UnitHealth::Unknown:
+        what = QStringLiteral("unknown");
+        break;
+    }
+    return QStringLiteral("unit %1 %2").arg(unit).arg(what);
+}
 } // namespace
 
 ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
-    : QObject(parent), m_rows(rows), m_pinger(pinger)
+    : QObject(parent), m_rows(rows), m_pinger(pinger), m_health(rows)
 {
     m_netConnect.setObjectName(QStringLiteral("Tmr_Net_Connect"));
     m_netConnect.setInterval(NET_CONNECT_INTERVAL);
@@ -62,6 +86,7 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
     }
     connect(&m_rows, &SerialPortManager::bytesRead, this, &ServerLink::MSComm_BytesRead);
     connect(&m_rows, &SerialPortManager::portLost, this, &ServerLink::MSComm_PortLost);
+    connect(&m_health, &HealthReporter::report, this, &ServerLink::Net_Health_Send);
 }
 
 ServerLink::~ServerLink()
@@ -133,6 +158,7 @@ void ServerLink::switchOff()
     emit changed();
     m_rows.StopComRound();
     m_rows.CloseAllPorts();
+    m_health.portsClosed();
 }
 
 void ServerLink::Tmr_Net_Connect_Timer()
@@ -186,6 +212,8 @@ void ServerLink::announce()
     for (int row = 0; row < ALARM_UNIT_COUNT; ++row)
         ticks[size_t(row)] = m_rows.row(row).ticked;
     Net_Data_Send_Ok(Make_Announce_Str(ticks));
+    if (m_socket.state() == QAbstractSocket::ConnectedState)
+        m_health.announced();
     m_netConnect.stop();
     setStep(0, false);
     // Already running after a reconnection: its five-second round goes on undisturbed.
@@ -208,6 +236,7 @@ void ServerLink::CloseSocket()
         qCInfo(lcTerminalLink).noquote() << "connection closed by the terminal," << m_endpoints;
     m_endpoints.clear();
     CloseQuietly(&m_socket);
+    m_health.connectionEnded();
     for (const auto& watch : m_watches) {
         if (watch->watching())
             qCInfo(lcTerminalLink).noquote()
@@ -244,6 +273,26 @@ void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome)
     if (!m_holdReports)
         m_socket.flush();
     qCInfo(lcTerminalLink).noquote() << "report" << text << "sent:" << ReportDetail(unit, outcome);
+}
+
+void ServerLink::Net_Health_Send(int unit, UnitHealth health)
+{
+    const QByteArray frame = HealthReport::MakeFrame(unit, health);
+    if (frame.isEmpty())
+        return;
+    const QString text = PMakeBinToStr(frame);
+    if (m_socket.state() != QAbstractSocket::ConnectedState) {
+        qCInfo(lcTerminalLink).noquote() << "health" << text << "not sent, no connection";
+        return;
+    }
+    if (m_socket.bytesToWrite() + frame.size() > REPORT_BACKLOG) {
+        qCWarning(lcTerminalLink).noquote()
+            << "the server reads nothing back: health" << text << "dropped," << m_endpoints;
+        return;
+    }
+    m_socket.write(frame);
+    m_socket.flush();
+    qCInfo(lcTerminalLink).noquote() << "health" << text << "sent:" << HealthDetail(unit, health);
 }
 
 void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome)
@@ -283,6 +332,7 @@ void ServerLink::Winsock_Svr_Close()
 
 void ServerLink::restartSequence(const QString& firstLine)
 {
+    m_health.connectionEnded();
     log(firstLine);
     setStep(0, true);
     // A running sequence keeps its rhythm.

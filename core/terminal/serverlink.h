@@ -3,6 +3,7 @@
 #include "commandframer.h"
 #include "deliveryreport.h"
 #include "deliverywatch.h"
+#include "healthreporter.h"
 #include "linkprotocol.h"
 #include "queuedcall.h"
 
@@ -48,6 +49,8 @@ public:
     void Net_Data_Send_Ok(const QString& sendStr);
     // Sends a delivery report FA 01 03 unit outcome in a write of its own when connected.
     void Net_Report_Send(int unit, DeliveryOutcome outcome);
+    // Sends a health frame FA 01 04 unit state in a write of its own when connected.
+    void Net_Health_Send(int unit, UnitHealth health);
     // The program's own close of the socket: no close event follows. Watches still running
     // end without a report, which could only reach another connection.
     void CloseSocket();
@@ -68,6 +71,7 @@ public:
     QTcpSocket& Winsock_Svr() { return m_socket; }
     // The watch over unit n's port (1 to 8) after a forwarded command.
     const DeliveryWatch& watch(int unit) const { return *m_watches.at(size_t(unit - 1)); }
+    const HealthReporter& health() const { return m_health; }
 
 signals:
     // The switch, the step or its visibility changed.
@@ -111,4 +115,5 @@ private:
     QTcpSocket m_socket;
     CommandFramer m_framer;
     std::array<std::unique_ptr<DeliveryWatch>, ALARM_UNIT_COUNT> m_watches;
+    HealthReporter m_health;
 };
