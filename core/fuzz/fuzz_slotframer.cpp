@@ -1,6 +1,6 @@
-// Fuzz target: the server's per-connection framing. Announcements and delivery reports cut at
-// any byte boundary, with junk between them that holds no frame start, come out as when fed
-// whole; any bytes keep the framer sane.
+// Fuzz target: the server's per-connection framing. Announcements, delivery reports and health
+// frames cut at any byte boundary, with junk between them that holds no frame start, come out as
+// when fed whole; any bytes keep the framer sane.
 #include "feedcut.h"
 #include "fuzzcheck.h"
 #include "slotframer.h"
@@ -34,7 +34,8 @@ void cutAndJoin(FuzzedDataProvider& input)
     QList<QByteArray> expected;
     const int pieces = input.ConsumeIntegralInRange(0, MAX_PIECES);
     for (int i = 0; i < pieces; ++i) {
-        switch (input.ConsumeIntegralInRange(0, 2)) {
+        const int piece = input.ConsumeIntegralInRange(0, 3);
+        switch (piece) {
         case 0: {
             QByteArray frame("\xFA\x01\x01", 3);
             frame.append(char(input.ConsumeIntegral<uint8_t>()));
@@ -42,8 +43,10 @@ void cutAndJoin(FuzzedDataProvider& input)
             stream += frame;
             break;
         }
-        case 1: {
-            QByteArray frame("\xFA\x01\x03", 3);
+        case 1:
+        case 2: {
+            // A delivery report or a health frame: both five bytes.
+            QByteArray frame(piece == 1 ? "\xFA\x01\x03" : "\xFA\x01\x04", 3);
             frame.append(char(input.ConsumeIntegral<uint8_t>()));
             frame.append(char(input.ConsumeIntegral<uint8_t>()));
             expected.append(frame);

@@ -177,6 +177,8 @@ void ConnectionTable::Winsock_Svr_DataArrival(int index)
             return;
         if (quint8(frame[2]) == SlotFramer::KIND_DELIVERY)
             emit deliveryFrameReceived(index, connection, frame);
+        else if (quint8(frame[2]) == SlotFramer::KIND_HEALTH)
+            emit healthFrameReceived(index, connection, frame);
         else
             Parse_Announce_Str(index, PMakeBinToStr(frame));
     }

@@ -70,6 +70,8 @@ signals:
     void alarmCountAnnounced(int slot, const QString& count);
     // A whole delivery frame FA 01 03 unit outcome from the connection that holds the slot.
     void deliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame);
+    // A whole health frame FA 01 04 unit state from the connection that holds the slot.
+    void healthFrameReceived(int slot, quint64 connection, const QByteArray& frame);
     // The connection a slot held is gone: closed by its peer, by an error, or by the program.
     void connectionEnded(int slot, quint64 connection);
 

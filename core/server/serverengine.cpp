@@ -1,6 +1,8 @@
 #include "serverengine.h"
 
+#include "healthreport.h"
 #include "hexcodec.h"
+#include "leadingnumber.h"
 #include "linkprotocol.h"
 #include "logcategories.h"
 #include "messageboxes.h"
@@ -11,6 +13,15 @@
 
 ServerEngine::ServerEngine(QObject* parent) : QObject(parent), m_portText(ServerTexts::DEFAULT_PORT)
 {
+    for (auto& units : m_health)
+        units.fill(UnitHealth::Unknown);
+    connect(&m_table, &ConnectionTable::slotAccepted, this,
+            [this](int slot) { SlotAccepted(slot); });
+    connect(&m_table, &ConnectionTable::slotFreed, this, &ServerEngine::SlotFreed);
+    connect(&m_table, &ConnectionTable::alarmCountAnnounced, this,
+            &ServerEngine::AlarmCountAnnounced);
+    connect(&m_table, &ConnectionTable::healthFrameReceived, this,
+            &ServerEngine::HealthFrameReceived);
     connect(&m_table, &ConnectionTable::logLine, this, &ServerEngine::reportLink);
     connect(&m_table, &ConnectionTable::deliveryFrameReceived, this,
             &ServerEngine::DeliveryFrameReceived);
@@ -142,17 +153,168 @@ void ServerEngine::DeliveryFrameReceived(int slot, quint64 connection, const QBy
     emit logLine(line);
 }
 
-void ServerEngine::ConnectionEnded(int /*slot*/, quint64 connection)
+int ServerEngine::sendToAllUnits(int slot, int button)
+{
+    const quint64 connection = m_table.connectionId(slot);
+    const int count = announcedCount(slot);
+    if (connection == 0 || count <= 0 || button < 0 || button >= ALARM_COMMAND_COUNT)
+        return 0;
+    m_groupCount[connection] = count;
+    int sent = 0;
+    for (int unit = 1; unit <= count; ++unit) {
+        const QString text = Make_Command_Str(QString::number(unit), button);
+        // Each frame written and flushed on its own, as a press would.
+        if (!SendFrame(m_table.Winsock_Svr(slot), text))
+            break;
+        reportAlarm(SentFrameLine(text));
+        m_deliveries.commandSent(connection, unit);
+        ++sent;
+    }
+    qCInfo(lcServerAlarm).noquote()
+        << ServerTexts::GroupSentDetail(slot, connection, button, sent, count);
+    refreshDeliveryLine();
+    return sent;
+}
+
+int ServerEngine::announcedCount(int slot) const
+{
+    if (slot < 1 || slot >= SLOTS || m_announcedConnection[size_t(slot)] == 0 ||
+        m_announcedConnection[size_t(slot)] != m_table.connectionId(slot))
+        return 0;
+    return m_announcedCount[size_t(slot)];
+}
+
+UnitHealth ServerEngine::unitHealth(int slot, int unit) const
+{
+    if (slot < 1 || slot >= SLOTS || unit < 1 || unit > ALARM_UNIT_COUNT)
+        return UnitHealth::Unknown;
+    return m_health[size_t(slot)][size_t(unit - 1)];
+}
+
+void ServerEngine::setHealth(int slot, int unit, UnitHealth health)
+{
+    UnitHealth& known = m_health[size_t(slot)][size_t(unit - 1)];
+    if (known == health)
+        return;
+    known = health;
+    emit unitHealthChanged(slot, unit, health);
+}
+
+void ServerEngine::forgetHealth(int slot)
+{
+    for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit)
+        setHealth(slot, unit, UnitHealth::Unknown);
+}
+
+void ServerEngine::SlotAccepted(int slot)
+{
+    m_announcedConnection[size_t(slot)] = 0;
+    m_announcedCount[size_t(slot)] = 0;
+    forgetHealth(slot);
+}
+
+void ServerEngine::AlarmCountAnnounced(int slot, const QString& count)
+{
+    m_announcedConnection[size_t(slot)] = m_table.connectionId(slot);
+    m_announcedCount[size_t(slot)] = qBound(0, int(LeadingWholeNumber(count)), ALARM_UNIT_COUNT);
+    const QString address = m_table.remoteAddress(slot).trimmed();
+    if (m_lostTerminals.remove(address))
+        raiseAlert(ServerTexts::TerminalBackLine(address), false);
+}
+
+void ServerEngine::SlotFreed(int slot)
+{
+    // The terminal went: alerted. The server's own close of every slot is no news.
+    if (m_announcedConnection[size_t(slot)] == 0)
+        return;
+    const QString address = m_table.remoteAddress(slot).trimmed();
+    m_lostTerminals.insert(address);
+    raiseAlert(ServerTexts::TerminalLostLine(address), true);
+}
+
+void ServerEngine::HealthFrameReceived(int slot, quint64 connection, const QByteArray& frame)
+{
+    const QString frameText = PMakeBinToStr(frame);
+    const QString address = m_table.remoteAddress(slot);
+    const quint16 port = m_table.remotePort(slot);
+    const std::optional<HealthReport::Report> report = HealthReport::ParseFrame(frame);
+    if (!report || connection != m_table.connectionId(slot)) {
+        qCInfo(lcServerLink).noquote()
+            << ServerTexts::HealthIgnoredDetail(slot, connection, address, port, frameText);
+        return;
+    }
+    qCInfo(lcServerLink).noquote() << ServerTexts::HealthReceivedDetail(
+        slot, connection, address, port, frameText, report->health);
+    setHealth(slot, report->unit, report->health);
+    // Alerts follow the terminal by its address, so that one that comes back clears them.
+    const QString shown = address.trimmed();
+    const QString key = shown + QLatin1Char('/') + QString::number(report->unit);
+    if (report->health == UnitHealth::Open) {
+        if (m_unitAlerts.remove(key))
+            raiseAlert(ServerTexts::UnitHealthClearedLine(shown, report->unit), false);
+        return;
+    }
+    if (m_unitAlerts.value(key, UnitHealth::Open) == report->health)
+        return;
+    m_unitAlerts.insert(key, report->health);
+    raiseAlert(ServerTexts::UnitHealthAlertLine(shown, report->unit, report->health), true);
+}
+
+void ServerEngine::raiseAlert(const QString& line, bool warning)
+{
+    if (warning)
+        qCWarning(lcServerLink).noquote() << line;
+    else
+        qCInfo(lcServerLink).noquote() << line;
+    emit logLine(line);
+    // The tray's balloon carries the line without the log's own mark.
+    QString text = line;
+    if (text.startsWith(QStringLiteral("◆")))
+        text.remove(0, 1);
+    emit alert(warning ? ServerTexts::ALERT_TITLE : ServerTexts::ALERT_CLEARED_TITLE, text,
+               warning);
+}
+
+void ServerEngine::ConnectionEnded(int slot, quint64 connection)
 {
     m_deliveries.forget(connection);
+    m_groupCount.remove(connection);
+    if (slot >= 1 && slot < SLOTS) {
+        const bool announced = m_announcedConnection[size_t(slot)] == connection;
+        m_announcedConnection[size_t(slot)] = 0;
+        m_announcedCount[size_t(slot)] = 0;
+        forgetHealth(slot);
+        if (announced)
+            emit terminalLost(slot, m_table.remoteAddress(slot).trimmed());
+    }
     refreshDeliveryLine();
+}
+
+QString ServerEngine::groupLine(quint64 connection) const
+{
+    const int total = m_groupCount.value(connection);
+    if (total <= 0)
+        return QString();
+    int counts[6] = {};
+    for (int unit = 1; unit <= total; ++unit) {
+        const auto status = m_deliveries.status(connection, unit);
+        const DeliveryTracker::State state =
+            status ? status->state : DeliveryTracker::State::Waiting;
+        ++counts[int(state)];
+    }
+    using S = DeliveryTracker::State;
+    return ServerTexts::GroupLine(total, counts[int(S::Confirmed)], counts[int(S::Waiting)],
+                                  counts[int(S::NoAnswer)], counts[int(S::WrongAnswer)],
+                                  counts[int(S::NotWritten)], counts[int(S::Unconfirmed)]);
 }
 
 void ServerEngine::refreshDeliveryLine()
 {
     QString line;
     const quint64 connection = m_table.connectionId(m_pickedSlot);
-    if (connection != 0)
+    if (connection != 0 && m_pickedUnit == ALL_UNITS)
+        line = groupLine(connection);
+    else if (connection != 0)
         if (const auto status = m_deliveries.status(connection, m_pickedUnit))
             line = DeliveryTracker::PanelLine(m_pickedUnit, *status);
     if (line == m_deliveryLine)

@@ -2,9 +2,14 @@
 
 #include "connectiontable.h"
 #include "deliverytracker.h"
+#include "linkprotocol.h"
+#include "unithealth.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <array>
 
 // The server without its window: the listening switch, the port text, the picked terminal,
 // command sending and what became of each command, start-up and the close question. The window
@@ -15,6 +20,7 @@ class ServerEngine : public QObject
 public:
     static constexpr int TRAY_IDLE = 1;    // red tray picture
     static constexpr int TRAY_RUNNING = 2; // green tray picture
+    static constexpr int ALL_UNITS = 0;    // PickUnit: every unit of the picked terminal
 
     explicit ServerEngine(QObject* parent = nullptr);
     ~ServerEngine() override;
@@ -35,12 +41,23 @@ public:
     void PickSlot(int slot);
     int pickedSlot() const { return m_pickedSlot; }
     quint64 pickedConnection() const { return m_pickedConnection; }
-    // The alarm unit the panel addresses, 1 to 8: what Cmd_Sg_Num holds.
+    // The alarm unit the panel addresses, 1 to 8: what Cmd_Sg_Num holds; ALL_UNITS for all.
     void PickUnit(int unit);
+    int pickedUnit() const { return m_pickedUnit; }
 
     // Sends the hex text on the picked slot's current connection, then logs it; the command
     // to the picked unit then waits for the terminal's report.
     void Data_Send_Ok(const QString& Send_Str);
+    // Sends button's command (0 to 5) to every unit the slot's terminal announced, 1 to its
+    // count in order, each as a frame of its own, logged and followed like a press. The number
+    // of frames sent: 0 for a free slot or a terminal without units.
+    int sendToAllUnits(int slot, int button);
+    // The count the terminal in the slot announced (at most 8); 0 before its announcement.
+    int announcedCount(int slot) const;
+
+    // What the terminal in the slot last reported of unit 1 to 8; Unknown for a free slot,
+    // before the first report and for a terminal that sends none.
+    UnitHealth unitHealth(int slot, int unit) const;
 
     // The state of the last command to the picked unit on the connection the picked slot
     // holds now, as the panel shows it; empty when none was sent there.
@@ -62,6 +79,14 @@ signals:
     void trayStateChanged(int state);
     void pickedSlotChanged(int slot);
     void deliveryLineChanged(const QString& line);
+    // A unit's health as unitHealth() gives it changed; Unknown for every unit when the slot's
+    // connection starts or ends.
+    void unitHealthChanged(int slot, int unit, UnitHealth health);
+    // The connection of a terminal that had announced itself ended, whoever closed it.
+    void terminalLost(int slot, const QString& address);
+    // For the tray: a unit's line or a terminal was lost (warning) or is back; the same text
+    // went to the log as one line.
+    void alert(const QString& title, const QString& text, bool warning);
 
 private:
     void StartListening(const QString& shownAddress);
@@ -73,6 +98,14 @@ private:
     void DeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame);
     void ConnectionEnded(int slot, quint64 connection);
     void refreshDeliveryLine();
+    QString groupLine(quint64 connection) const;
+    void SlotAccepted(int slot);
+    void SlotFreed(int slot);
+    void AlarmCountAnnounced(int slot, const QString& count);
+    void HealthFrameReceived(int slot, quint64 connection, const QByteArray& frame);
+    void setHealth(int slot, int unit, UnitHealth health);
+    void forgetHealth(int slot);
+    void raiseAlert(const QString& line, bool warning);
 
     ConnectionTable m_table;
     DeliveryTracker m_deliveries;
@@ -82,4 +115,12 @@ private:
     quint64 m_pickedConnection = 0;
     int m_pickedUnit = 1;
     QString m_deliveryLine;
+    static constexpr int SLOTS = ConnectionTable::Svr_Num + 1;
+    std::array<std::array<UnitHealth, ALARM_UNIT_COUNT>, SLOTS> m_health{};
+    std::array<quint64, SLOTS> m_announcedConnection{}; // 0 until the slot's terminal announced
+    std::array<int, SLOTS> m_announcedCount{};
+    QHash<quint64, int> m_groupCount; // per connection: units of its last command to all
+    // Alerts waiting for their clear line: terminals by address, units by "address/unit".
+    QSet<QString> m_lostTerminals;
+    QHash<QString, UnitHealth> m_unitAlerts;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "unithealth.h"
+
 #include <QString>
 
 // Every text the server shows, in one place.
@@ -68,6 +70,71 @@ inline const QString LOG_DELIVERY_CONFIRMED = QStringLiteral("执行成功");
 inline const QString LOG_DELIVERY_NO_ANSWER = QStringLiteral("无应答");
 inline const QString LOG_DELIVERY_WRONG_ANSWER = QStringLiteral("应答错误");
 inline const QString LOG_DELIVERY_NOT_WRITTEN = QStringLiteral("未发送");
+// A unit's health as the alarm panel names it beside its option, and the alert lines.
+inline const QString HEALTH_OPEN = QStringLiteral("串口正常");
+inline const QString HEALTH_LOST = QStringLiteral("串口断开");
+inline const QString HEALTH_BUSY = QStringLiteral("串口被占用");
+inline const QString HEALTH_ABSENT = QStringLiteral("无串口设备");
+inline const QString HEALTH_UNKNOWN = QStringLiteral("状态未知");
+inline QString HealthText(UnitHealth health)
+{
+    switch (health) {
+    case UnitHealth::Open:
+        return HEALTH_OPEN;
+    case UnitHealth::Lost:
+        return HEALTH_LOST;
+    case UnitHealth::Busy:
+        return HEALTH_BUSY;
+    case UnitHealth::Absent:
+        return HEALTH_ABSENT;
+    case UnitHealth::Unknown:
+        break;
+    }
+    return HEALTH_UNKNOWN;
+}
+// The option's name for a screen reader, "报警器2：串口断开"; its mark's, "报警器2串口状态：…".
+inline const QString HEALTH_MARK_SUBJECT = QStringLiteral("串口状态：");
+// The option that sends to every unit of the picked terminal, and what a screen reader hears.
+inline const QString ALL_UNITS_CAPTION = QStringLiteral("全部");
+inline const QString ALL_UNITS_NAME = QStringLiteral("全部报警器");
+inline const QString ALERT_TITLE = QStringLiteral("报警器告警");
+inline const QString ALERT_CLEARED_TITLE = QStringLiteral("报警器恢复");
+inline QString UnitHealthAlertLine(const QString& address, int unit, UnitHealth health)
+{
+    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]报警器") +
+           QString::number(unit) + HealthText(health) + QStringLiteral("！");
+}
+inline QString UnitHealthClearedLine(const QString& address, int unit)
+{
+    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]报警器") +
+           QString::number(unit) + QStringLiteral("串口恢复正常");
+}
+inline QString TerminalLostLine(const QString& address)
+{
+    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]联接中断！");
+}
+inline QString TerminalBackLine(const QString& address)
+{
+    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]恢复联接");
+}
+// The state line after a command to every unit: "全部报警器：7/8已执行，1无应答".
+inline QString GroupLine(int total, int confirmed, int waiting, int noAnswer, int wrongAnswer,
+                         int notWritten, int unconfirmed)
+{
+    QString line = ALL_UNITS_NAME + QStringLiteral("：%1/%2").arg(confirmed).arg(total) +
+                   QStringLiteral("已执行");
+    const auto part = [&line](int count, const QString& what) {
+        if (count > 0)
+            line += QStringLiteral("，") + QString::number(count) + what;
+    };
+    part(waiting, QStringLiteral("等待应答"));
+    part(noAnswer, QStringLiteral("无应答"));
+    part(wrongAnswer, QStringLiteral("应答错误"));
+    part(notWritten, QStringLiteral("未发送"));
+    part(unconfirmed, QStringLiteral("终端未确认"));
+    return line;
+}
+
 // Details for the lasting log only: the pane leaves them out.
 // A connection as every detail names it, so that one grep finds all its lines.
 inline QString ConnectionName(int slot, quint64 connection, const QString& address, quint16 port)
@@ -131,5 +198,27 @@ inline QString DeliveryUnknownDetail(int slot, quint64 connection, const QString
     return ConnectionName(slot, connection, address, port) +
            QStringLiteral(": report %1 not understood, no unit 1 to 8 or no known outcome")
                .arg(frameText);
+}
+inline QString HealthReceivedDetail(int slot, quint64 connection, const QString& address,
+                                    quint16 port, const QString& frameText, UnitHealth health)
+{
+    return ConnectionName(slot, connection, address, port) +
+           QStringLiteral(": health %1, %2").arg(frameText, HealthText(health));
+}
+inline QString HealthIgnoredDetail(int slot, quint64 connection, const QString& address,
+                                   quint16 port, const QString& frameText)
+{
+    return ConnectionName(slot, connection, address, port) +
+           QStringLiteral(": health %1 not understood, no unit 1 to 8 or no known state")
+               .arg(frameText);
+}
+inline QString GroupSentDetail(int slot, quint64 connection, int button, int sent, int count)
+{
+    return QStringLiteral("slot %1: connection %2: command %3 to all units, %4 of %5 frames sent")
+        .arg(slot)
+        .arg(connection)
+        .arg(button)
+        .arg(sent)
+        .arg(count);
 }
 } // namespace ServerTexts

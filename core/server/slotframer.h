@@ -1,6 +1,7 @@
 #pragma once
 
 #include "deliveryreport.h"
+#include "healthreport.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,9 +17,11 @@ public:
     static constexpr quint8 KIND_ANNOUNCE = 0x01; // FA 01 01 count: 4 bytes
     static constexpr int ANNOUNCE_BYTES = 4;
     static constexpr quint8 KIND_DELIVERY = DeliveryReport::FRAME_KIND; // FA 01 03 unit outcome
+    static constexpr quint8 KIND_HEALTH = HealthReport::FRAME_KIND;     // FA 01 04 unit state
     static constexpr int HEADER_BYTES = 3;
     // Bytes; a partial frame is kept up to this.
-    static constexpr int LONGEST_FRAME_BYTES = DeliveryReport::FRAME_BYTES;
+    static constexpr int LONGEST_FRAME_BYTES =
+        qMax(DeliveryReport::FRAME_BYTES, HealthReport::FRAME_BYTES);
 
     // The frames the bytes complete, in order; an unfinished frame waits for more bytes.
     QList<QByteArray> feed(const QByteArray& bytes);
