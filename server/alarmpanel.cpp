@@ -1,5 +1,6 @@
 #include "alarmpanel.h"
 
+#include "accessibility.h"
 #include "commandbuttons.h"
 #include "leadingnumber.h"
 #include "panelinstance.h"
@@ -23,6 +24,17 @@ const QRect FRAME_SG2(8, 48, 313, 65);
 constexpr int UNIT_Y = 32;
 constexpr int UNIT_X[ALARM_UNIT_COUNT] = {8, 46, 83, 121, 159, 196, 234, 272};
 const QSize UNIT_SIZE(33, 25);
+// A strip under each option, above Fram_SG2's lower border (y 65).
+constexpr int HEALTH_Y = 58;
+const QSize HEALTH_SIZE(33, 5);
+// The option for all units, on the right of Fram_SG2's header band: the unit row is full.
+const QRect ALL_UNITS_OPTION(256, 1, 55, 23);
+constexpr int ALL_UNITS_ID = 0;
+const QColor HEALTH_OPEN_COLOUR(0, 255, 0);
+const QColor HEALTH_LOST_COLOUR(255, 0, 0);
+const QColor HEALTH_BUSY_COLOUR(255, 160, 0);
+const QColor HEALTH_ABSENT_COLOUR(128, 0, 128);
+const QColor HEALTH_UNKNOWN_COLOUR(160, 160, 160);
 // Buttons 0, 2, 4 in the first row, 1, 3, 5 in the second: pairs stand in columns.
 constexpr std::array<int, 3> COMMAND_X = {24, 128, 232};
 constexpr std::array<int, 2> COMMAND_Y = {128, 168};
@@ -91,8 +103,24 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
         paintBackground(button, LIGHT_ORANGE);
         m_unitGroup->addButton(button, unit);
         m_units[size_t(unit - 1)] = button;
+        auto* mark = new QLabel(m_unitFrame);
+        mark->setObjectName(QStringLiteral("Lab_Sg_Health_%1").arg(unit));
+        mark->setGeometry(QRect(QPoint(UNIT_X[unit - 1], HEALTH_Y), HEALTH_SIZE));
+        m_healthMarks[size_t(unit - 1)] = mark;
+        ShowUnitHealth(unit, UnitHealth::Unknown);
     }
-    connect(m_unitGroup, &QButtonGroup::idClicked, this, &AlarmPanel::Opt_Sg_Num_Click);
+    m_all = new QRadioButton(ServerTexts::ALL_UNITS_CAPTION, m_unitFrame);
+    m_all->setObjectName(QStringLiteral("Opt_Sg_All"));
+    m_all->setGeometry(ALL_UNITS_OPTION);
+    m_all->setAccessibleName(ServerTexts::ALL_UNITS_NAME);
+    paintBackground(m_all, LIGHT_ORANGE);
+    m_unitGroup->addButton(m_all, ALL_UNITS_ID);
+    connect(m_unitGroup, &QButtonGroup::idClicked, this, [this](int id) {
+        if (id == ALL_UNITS_ID)
+            Opt_Sg_All_Click();
+        else
+            Opt_Sg_Num_Click(id);
+    });
 
     m_commandGroup = new QButtonGroup(this);
     m_commandGroup->setExclusive(false);
@@ -149,6 +177,46 @@ void AlarmPanel::Opt_Sg_Num_Click(int unit)
     emit unitPicked(unit);
 }
 
+void AlarmPanel::Opt_Sg_All_Click()
+{
+    m_all->setChecked(true);
+    m_unitNum->setText(QString::number(ALL_UNITS_ID));
+    emit unitPicked(ALL_UNITS_ID);
+}
+
+QColor AlarmPanel::HealthColour(UnitHealth health)
+{
+    switch (health) {
+    case UnitHealth::Open:
+        return HEALTH_OPEN_COLOUR;
+    case UnitHealth::Lost:
+        return HEALTH_LOST_COLOUR;
+    case UnitHealth::Busy:
+        return HEALTH_BUSY_COLOUR;
+    case UnitHealth::Absent:
+        return HEALTH_ABSENT_COLOUR;
+    case UnitHealth::Unknown:
+        break;
+    }
+    return HEALTH_UNKNOWN_COLOUR;
+}
+
+void AlarmPanel::ShowUnitHealth(int unit, UnitHealth health)
+{
+    if (unit < 1 || unit > ALARM_UNIT_COUNT)
+        return;
+    QLabel* mark = m_healthMarks[size_t(unit - 1)];
+    paintBackground(mark, HealthColour(health));
+    const QString name = ServerTexts::UNIT_NAME + QString::number(unit);
+    const QString text = ServerTexts::HealthText(health);
+    // Never the colour alone: the mark's name, the option's description and both tips say it.
+    SetAccessibleStatus(mark, name + ServerTexts::HEALTH_MARK_SUBJECT, text);
+    QRadioButton* option = m_units[size_t(unit - 1)];
+    option->setAccessibleDescription(text);
+    mark->setToolTip(name + ServerTexts::CELL_NAME_SEPARATOR + text);
+    option->setToolTip(mark->toolTip());
+}
+
 void AlarmPanel::ShowDeliveryLine(const QString& line)
 {
     m_state->setText(line);
@@ -158,5 +226,9 @@ void AlarmPanel::Com_Sg_Send_Click(int button)
 {
     if (button < 0 || button >= ALARM_COMMAND_COUNT)
         return;
+    if (m_all->isChecked()) {
+        emit allUnitsSendRequested(button);
+        return;
+    }
     emit sendRequested(Make_Command_Str(m_unitNum->text().trimmed(), button));
 }

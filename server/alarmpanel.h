@@ -1,11 +1,13 @@
 #pragma once
 
 #include "linkprotocol.h"
+#include "unithealth.h"
 
 #include <QObject>
 #include <array>
 
 class QButtonGroup;
+class QColor;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -13,8 +15,8 @@ class QRadioButton;
 class QWidget;
 class XPContainer;
 
-// The alarm panel: the picked terminal, its unit buttons, the six command buttons and the line
-// on the last command to the picked unit.
+// The alarm panel: the picked terminal, its unit buttons with each unit's health beside them,
+// the option for all units, the six command buttons and the line on the last command.
 // It makes its controls inside parent (the panel "报警器操作") and asks for each send.
 class AlarmPanel : public QObject
 {
@@ -28,6 +30,10 @@ public:
     // Mirrors the engine's picked slot in Txt_Sock_Num.
     void ShowPickedSlot(int slot);
     void Opt_Sg_Num_Click(int unit);
+    // The option for every unit of the picked terminal: Cmd_Sg_Num holds "0".
+    void Opt_Sg_All_Click();
+    // Mirrors unit 1 to 8's health by the colour of its mark and the names of mark and option.
+    void ShowUnitHealth(int unit, UnitHealth health);
     void Com_Sg_Send_Click(int button);
     // Mirrors the engine's line on the last command to the picked unit in Lab_Sg_State.
     void ShowDeliveryLine(const QString& line);
@@ -40,12 +46,18 @@ public:
     QLineEdit* Cmd_Sg_Num() const { return m_unitNum; }
     // unit 1 to 8
     QRadioButton* Opt_Sg_Num(int unit) const { return m_units[size_t(unit - 1)]; }
+    QRadioButton* Opt_Sg_All() const { return m_all; }
+    // The health mark under unit 1 to 8's option.
+    QLabel* Lab_Sg_Health(int unit) const { return m_healthMarks[size_t(unit - 1)]; }
+    static QColor HealthColour(UnitHealth health);
     QPushButton* Com_Sg_Send(int button) const { return m_commands[size_t(button)]; }
     QLabel* Lab_Sg_State() const { return m_state; }
 
 signals:
     // A command press: Data_Send_Ok is to send this hex text on the slot in Txt_Sock_Num.
     void sendRequested(const QString& sendStr);
+    // A command press while the option for all units is picked: button 0 to 5.
+    void allUnitsSendRequested(int button);
     // Cmd_Sg_Num now names this unit, 1 to 8.
     void unitPicked(int unit);
 
@@ -61,6 +73,8 @@ private:
     QButtonGroup* m_unitGroup = nullptr;
     QButtonGroup* m_commandGroup = nullptr;
     std::array<QRadioButton*, ALARM_UNIT_COUNT> m_units{};
+    std::array<QLabel*, ALARM_UNIT_COUNT> m_healthMarks{};
+    QRadioButton* m_all = nullptr;
     std::array<QPushButton*, ALARM_COMMAND_COUNT> m_commands{};
     QLabel* m_state = nullptr;
 };

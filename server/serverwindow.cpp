@@ -99,6 +99,17 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     connect(&m_engine, &ServerEngine::pickedSlotChanged, m_alarms, &AlarmPanel::ShowPickedSlot);
     connect(m_alarms, &AlarmPanel::unitPicked, &m_engine, &ServerEngine::PickUnit);
     connect(&m_engine, &ServerEngine::deliveryLineChanged, m_alarms, &AlarmPanel::ShowDeliveryLine);
+    connect(m_alarms, &AlarmPanel::allUnitsSendRequested, this,
+            [this](int button) { m_engine.sendToAllUnits(m_engine.pickedSlot(), button); });
+    connect(&m_engine, &ServerEngine::unitHealthChanged, this,
+            [this](int slot, int unit, UnitHealth health) {
+                if (slot == m_engine.pickedSlot())
+                    m_alarms->ShowUnitHealth(unit, health);
+            });
+    connect(&m_engine, &ServerEngine::pickedSlotChanged, this, [this](int slot) {
+        for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit)
+            m_alarms->ShowUnitHealth(unit, m_engine.unitHealth(slot, unit));
+    });
 
     m_exit = new QPushButton(ServerTexts::EXIT_CAPTION, this);
     m_exit->setObjectName(QStringLiteral("Cmd_Exit"));
@@ -113,6 +124,7 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
             [this](const QString& line) { m_log->AppendLogLine(line); });
     connect(&m_engine, &ServerEngine::listenSwitchChanged, this, &ServerWindow::showListenSwitch);
     connect(&m_engine, &ServerEngine::trayStateChanged, m_tray, &TrayIcon::SetTrayState);
+    connect(&m_engine, &ServerEngine::alert, m_tray, &TrayIcon::ShowMessage);
     ConnectionTable& table = m_engine.connections();
     connect(&table, &ConnectionTable::slotAccepted, m_grid, &TerminalGrid::ShowConnection);
     connect(&table, &ConnectionTable::slotFreed, m_grid, &TerminalGrid::ClearConnection);

@@ -23,6 +23,12 @@ bool SystemTrayBackend::available() const
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+void SystemTrayBackend::showMessage(const QString& title, const QString& text, bool warning)
+{
+    m_icon.showMessage(title, text,
+                       warning ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information);
+}
+
 void SystemTrayBackend::QSystemTrayIcon_Activated(QSystemTrayIcon::ActivationReason reason)
 {
     // A double click ends in a left-button release too; the context menu and middle button do

@@ -14,6 +14,7 @@ public:
     void show(const QIcon& icon, const QString& tip) override;
     void hide() override;
     bool available() const override;
+    void showMessage(const QString& title, const QString& text, bool warning) override;
 
     QSystemTrayIcon* icon() { return &m_icon; }
 

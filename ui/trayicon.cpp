@@ -41,6 +41,12 @@ void TrayIcon::RemoveTrayIcon()
     m_shown = false;
 }
 
+void TrayIcon::ShowMessage(const QString& title, const QString& text, bool warning)
+{
+    if (m_shown)
+        m_backend->showMessage(title, text, warning);
+}
+
 bool TrayIcon::available() const
 {
     return m_backend->available();

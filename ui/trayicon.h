@@ -18,6 +18,8 @@ public:
     virtual void hide() = 0;
     // Whether the desktop has a tray at all; without one the window keeps its taskbar entry.
     virtual bool available() const = 0;
+    // A passing message beside the icon; warning: a fault, else news.
+    virtual void showMessage(const QString& title, const QString& text, bool warning) = 0;
 signals:
     void leftClicked();
 };
@@ -36,6 +38,8 @@ public:
     void AddTrayIcon();
     void SetTrayState(int state);
     void RemoveTrayIcon();
+    // A message beside the icon while it is shown; nothing otherwise.
+    void ShowMessage(const QString& title, const QString& text, bool warning);
 
     int state() const { return m_state; }
     QString tip() const { return m_tip; }

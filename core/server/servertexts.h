@@ -92,7 +92,8 @@ inline QString HealthText(UnitHealth health)
     }
     return HEALTH_UNKNOWN;
 }
-// The option's name for a screen reader, "报警器2：串口断开"; its mark's, "报警器2串口状态：…".
+// The health mark's name for a screen reader, "报警器2串口状态：串口断开"; the option's
+// description is the state alone.
 inline const QString HEALTH_MARK_SUBJECT = QStringLiteral("串口状态：");
 // The option that sends to every unit of the picked terminal, and what a screen reader hears.
 inline const QString ALL_UNITS_CAPTION = QStringLiteral("全部");

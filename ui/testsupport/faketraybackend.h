@@ -14,11 +14,14 @@ public:
         enum Kind
         {
             Show,
-            Hide
+            Hide,
+            Message
         };
         Kind kind = Show;
-        QIcon icon;  // Show only
-        QString tip; // Show only
+        QIcon icon;           // Show only
+        QString tip;          // Show only; Message: the title
+        QString text;         // Message only
+        bool warning = false; // Message only
     };
 
     using TrayBackend::TrayBackend;
@@ -26,6 +29,7 @@ public:
     void show(const QIcon& icon, const QString& tip) override;
     void hide() override;
     bool available() const override { return m_available; }
+    void showMessage(const QString& title, const QString& text, bool warning) override;
 
     void setAvailable(bool available) { m_available = available; }
     // As if the user clicked the icon with the left button.

@@ -45,6 +45,7 @@ public:
     LastingLogCapture()
     {
         s_lines.clear();
+        s_warnings.clear();
         m_previous = qInstallMessageHandler(&LastingLogCapture::handle);
     }
     ~LastingLogCapture() { qInstallMessageHandler(m_previous); }
@@ -54,10 +55,22 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
         const QString category = QString::fromLatin1(context.category);
-        if (type == QtInfoMsg && category.startsWith(QStringLiteral("quillon.server.")))
+        if (!category.startsWith(QStringLiteral("quillon.server.")))
+            return;
+        if (type == QtInfoMsg)
             s_lines << text;
+        else if (type == QtWarningMsg) {
+            s_lines << text;
+            s_warnings << text;
+        }
     }
+
+public:
+    static QStringList warnings() { return s_warnings; }
+
+private:
     static inline QStringList s_lines;
+    static inline QStringList s_warnings;
     QtMessageHandler m_previous = nullptr;
 };
 
@@ -384,7 +397,8 @@ void tst_ServerEngine::paneLinesAndConnectionDetailsReachTheLastingLog()
     for (const QString& event : std::as_const(e.events))
         if (event.startsWith(QStringLiteral("log:")))
             paneLines << event.mid(4);
-    QCOMPARE(paneLines.size(), 5);
+    // Listening, request, count, command, close, and the alert for an announced terminal.
+    QCOMPARE(paneLines.size(), 6);
     const QStringList lasting = LastingLogCapture::lines();
     // Every pane line, in order, with the details between them.
     qsizetype from = 0;
@@ -523,6 +537,9 @@ void tst_ServerEngine::reportNotCountedStaysOutOfPaneAndLine()
         expected.clear();
     }
     expected << QStringLiteral("log:→收到【FA010104】报警器个数信息");
+    // The terminal at the address that dropped is back.
+    if (newTerminal)
+        expected << QStringLiteral("log:◆终端设备[127.0.0.1]恢复联接");
     const QString lineBefore = e.engine.deliveryLine();
 
     terminal->write(QByteArray::fromHex(report.toLatin1() + "FA010104"));
