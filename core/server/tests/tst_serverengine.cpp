@@ -182,6 +182,13 @@ private slots:
     void reportNotCountedStaysOutOfPaneAndLine();
     void terminalThatNeverConfirmsIsNotedAfterTheWait();
     void deliveryLineFollowsPickedUnitAndSlot();
+    void healthFramesKeepStateAndAlert_data();
+    void healthFramesKeepStateAndAlert();
+    void oldTerminalLeavesHealthUnknown();
+    void announcedTerminalThatDropsIsAlertedAndCleared();
+    void commandToAllUnitsSumsUpOutcomes_data();
+    void commandToAllUnitsSumsUpOutcomes();
+    void commandToAllUnitsNeedsAnAnnouncedTerminal();
 };
 
 void tst_ServerEngine::startUpMakesClosedSlotsOnly()
@@ -623,6 +630,273 @@ void tst_ServerEngine::deliveryLineFollowsPickedUnitAndSlot()
     QCOMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：等待应答……"));
     e.engine.Cmd_NIC_Listen_Click(ADDRESS);
     QCOMPARE(e.engine.deliveryLine(), QString());
+}
+
+namespace {
+// Events and health of an engine with a terminal in slot 1 that announced 3 units.
+struct HealthBench
+{
+    Engine e;
+    std::unique_ptr<QTcpSocket> terminal;
+    QStringList alerts;  // "!text" for a warning, "+text" for news
+    QStringList changes; // "slot/unit=state"
+    QStringList lost;    // "slot address"
+
+    bool start(const char* announcement = "FA010103")
+    {
+        QObject::connect(&e.engine, &ServerEngine::alert, &e.engine,
+                         [this](const QString&, const QString& text, bool warning) {
+                             alerts << (warning ? QStringLiteral("!") : QStringLiteral("+")) + text;
+                         });
+        QObject::connect(&e.engine, &ServerEngine::unitHealthChanged, &e.engine,
+                         [this](int slot, int unit, UnitHealth health) {
+                             changes
+                                 << QStringLiteral("%1/%2=%3").arg(slot).arg(unit).arg(int(health));
+                         });
+        QObject::connect(&e.engine, &ServerEngine::terminalLost, &e.engine,
+                         [this](int slot, const QString& address) {
+                             lost << QStringLiteral("%1 %2").arg(slot).arg(address);
+                         });
+        if (!e.listen())
+            return false;
+        terminal = e.connectIntoSlot(1);
+        if (!terminal)
+            return false;
+        terminal->write(QByteArray::fromHex(announcement));
+        if (!QTest::qWaitFor([&] { return e.engine.announcedCount(1) > 0; }))
+            return false;
+        e.events.clear();
+        return true;
+    }
+    QList<int> health(int units = 3) const
+    {
+        QList<int> states;
+        for (int unit = 1; unit <= units; ++unit)
+            states << int(e.engine.unitHealth(1, unit));
+        return states;
+    }
+};
+constexpr int OPEN = int(UnitHealth::Open);
+constexpr int LOST = int(UnitHealth::Lost);
+constexpr int BUSY = int(UnitHealth::Busy);
+constexpr int ABSENT = int(UnitHealth::Absent);
+constexpr int UNKNOWN = int(UnitHealth::Unknown);
+const QString AT = QStringLiteral("◆终端设备[127.0.0.1]");
+} // namespace
+
+void tst_ServerEngine::healthFramesKeepStateAndAlert_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces"); // written one after the other
+    QTest::addColumn<QList<int>>("health");        // units 1 to 3 after them
+    QTest::addColumn<QStringList>("lines");        // the pane's lines, each also a tray alert
+    QTest::addColumn<int>("warnings");             // of those, warnings in the lasting log
+    QTest::newRow("all open: no news") << hexPieces({"FA01040100", "FA01040200", "FA01040300"})
+                                       << QList<int>{OPEN, OPEN, OPEN} << QStringList{} << 0;
+    QTest::newRow("lost, then back") << hexPieces({"FA01040200", "FA01040201", "FA01040200"})
+                                     << QList<int>{UNKNOWN, OPEN, UNKNOWN}
+                                     << QStringList{AT + QStringLiteral("报警器2串口断开！"),
+                                                    AT + QStringLiteral("报警器2串口恢复正常")}
+                                     << 1;
+    QTest::newRow("busy and absent from the start")
+        << hexPieces({"FA01040102FA01040303"}) << QList<int>{BUSY, UNKNOWN, ABSENT}
+        << QStringList{AT + QStringLiteral("报警器1串口被占用！"),
+                       AT + QStringLiteral("报警器3无串口设备！")}
+        << 2;
+    QTest::newRow("the same state twice alerts once")
+        << hexPieces({"FA01040101", "FA01040101"}) << QList<int>{LOST, UNKNOWN, UNKNOWN}
+        << QStringList{AT + QStringLiteral("报警器1串口断开！")} << 1;
+    QTest::newRow("cut anywhere, joined with a report")
+        << hexPieces({"FA0104", "0301FA01", "0301", "00FA01040300"})
+        << QList<int>{UNKNOWN, UNKNOWN, OPEN}
+        << QStringList{AT + QStringLiteral("报警器3串口断开！"),
+                       AT + QStringLiteral("报警器3串口恢复正常")}
+        << 1;
+    QTest::newRow("unknown state and unit 9 change nothing")
+        << hexPieces({"FA010401FF", "FA01040904", "FA01040107"})
+        << QList<int>{UNKNOWN, UNKNOWN, UNKNOWN} << QStringList{} << 0;
+}
+
+void tst_ServerEngine::healthFramesKeepStateAndAlert()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QList<int>, health);
+    QFETCH(QStringList, lines);
+    QFETCH(int, warnings);
+    LastingLogCapture capture;
+    HealthBench b;
+    QVERIFY(b.start());
+    QCOMPARE(b.health(), (QList<int>{UNKNOWN, UNKNOWN, UNKNOWN}));
+    for (const QByteArray& piece : std::as_const(pieces)) {
+        b.terminal->write(piece);
+        QVERIFY(b.terminal->waitForBytesWritten(1000));
+        QTest::qWait(20); // separate arrivals, so that the cuts are seen
+    }
+    // The last piece is in when its frame's details are.
+    const QString last = QString::fromLatin1(pieces.last().right(5).toHex().toUpper());
+    QTRY_VERIFY(std::any_of(LastingLogCapture::lines().cbegin(), LastingLogCapture::lines().cend(),
+                            [&](const QString& l) { return l.contains(last); }));
+    QCOMPARE(b.health(), health);
+    QStringList paneLines;
+    for (const QString& event : std::as_const(b.e.events))
+        paneLines << event.mid(4);
+    QCOMPARE(paneLines, lines);
+    QStringList alerts;
+    for (const QString& line : lines)
+        alerts << (line.endsWith(QStringLiteral("！")) ? QStringLiteral("!")
+                                                       : QStringLiteral("+")) +
+                      line.mid(1);
+    QCOMPARE(b.alerts, alerts);
+    QCOMPARE(LastingLogCapture::warnings().size(), warnings);
+    for (const QString& warning : LastingLogCapture::warnings())
+        QVERIFY(lines.contains(warning));
+    // Each reported change once, in order; unitHealth() agrees with the last of each.
+    for (int unit = 1; unit <= 3; ++unit) {
+        QString lastChange;
+        for (const QString& change : std::as_const(b.changes))
+            if (change.startsWith(QStringLiteral("1/%1=").arg(unit)))
+                lastChange = change;
+        if (health[unit - 1] != UNKNOWN)
+            QCOMPARE(lastChange, QStringLiteral("1/%1=%2").arg(unit).arg(health[unit - 1]));
+    }
+}
+
+void tst_ServerEngine::oldTerminalLeavesHealthUnknown()
+{
+    // A terminal of the old kind: it announces and reports, but sends no health frame. Not even
+    // a report that nothing was written makes its unit lost.
+    HealthBench b;
+    QVERIFY(b.start());
+    b.e.engine.PickSlot(1);
+    b.e.engine.PickUnit(2);
+    b.e.engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("2"), 5));
+    b.terminal->write(QByteArray::fromHex("FA01030203"));
+    QTRY_COMPARE(b.e.engine.deliveryLine(), QStringLiteral("报警器2：未发送（串口未打开）"));
+    QTest::qWait(200);
+    QCOMPARE(b.health(8), QList<int>(8, UNKNOWN));
+    QVERIFY(b.changes.isEmpty());
+    QVERIFY(b.alerts.isEmpty());
+}
+
+void tst_ServerEngine::announcedTerminalThatDropsIsAlertedAndCleared()
+{
+    HealthBench b;
+    QVERIFY(b.start());
+    b.terminal->write(QByteArray::fromHex("FA01040101FA01040200"));
+    QTRY_COMPARE(b.health(2), (QList<int>{LOST, OPEN}));
+    b.alerts.clear();
+    b.changes.clear();
+
+    b.terminal->disconnectFromHost();
+    QTRY_COMPARE(b.lost, QStringList{QStringLiteral("1 127.0.0.1")});
+    QCOMPARE(b.alerts, QStringList{QStringLiteral("!终端设备[127.0.0.1]联接中断！")});
+    QVERIFY(b.e.events.contains(QStringLiteral("log:◆终端设备[127.0.0.1]联接中断！")));
+    // Whatever was known of its units is unknown now.
+    QCOMPARE(b.health(2), (QList<int>{UNKNOWN, UNKNOWN}));
+    QCOMPARE(b.changes, (QStringList{QStringLiteral("1/1=255"), QStringLiteral("1/2=255")}));
+
+    // It comes back: one clear line for the terminal; unit 1's line clears once it is open.
+    b.alerts.clear();
+    b.terminal = b.e.connectIntoSlot(1);
+    QVERIFY(b.terminal);
+    // Not announced yet: a drop now is no terminal's loss.
+    QCOMPARE(b.e.engine.announcedCount(1), 0);
+    b.terminal->write(QByteArray::fromHex("FA010103"));
+    QTRY_COMPARE(b.alerts, QStringList{QStringLiteral("+终端设备[127.0.0.1]恢复联接")});
+    b.terminal->write(QByteArray::fromHex("FA01040100"));
+    QTRY_COMPARE(b.alerts.size(), 2);
+    QCOMPARE(b.alerts.last(), QStringLiteral("+终端设备[127.0.0.1]报警器1串口恢复正常"));
+
+    // The server's own stop ends the connection: the loss is reported, but no alert.
+    b.alerts.clear();
+    b.lost.clear();
+    b.e.engine.Cmd_NIC_Listen_Click(QStringLiteral("192.168.1.10"));
+    QCOMPARE(b.lost, QStringList{QStringLiteral("1 127.0.0.1")});
+    QVERIFY(b.alerts.isEmpty());
+
+    // A connection that never announced drops without either.
+    QVERIFY(b.e.listen());
+    auto silent = b.e.connectIntoSlot(1);
+    QVERIFY(silent);
+    b.lost.clear();
+    silent->disconnectFromHost();
+    QTRY_COMPARE(b.e.engine.connections().connectionId(1), quint64(0));
+    QVERIFY(b.lost.isEmpty());
+    QVERIFY(b.alerts.isEmpty());
+}
+
+void tst_ServerEngine::commandToAllUnitsSumsUpOutcomes_data()
+{
+    QTest::addColumn<QString>("reports"); // hex, after the three frames
+    QTest::addColumn<bool>("waitOut");    // let the confirmation wait run out
+    QTest::addColumn<QString>("line");
+    QTest::newRow("none yet") << QString() << false
+                              << QStringLiteral("全部报警器：0/3已执行，3等待应答");
+    QTest::newRow("all executed") << QStringLiteral("FA01030100FA01030200FA01030300") << false
+                                  << QStringLiteral("全部报警器：3/3已执行");
+    QTest::newRow("one silent, one still waiting")
+        << QStringLiteral("FA01030100FA01030301") << false
+        << QStringLiteral("全部报警器：1/3已执行，1等待应答，1无应答");
+    QTest::newRow("wrong answer and not written")
+        << QStringLiteral("FA01030100FA01030202FA01030303") << false
+        << QStringLiteral("全部报警器：1/3已执行，1应答错误，1未发送");
+    QTest::newRow("a terminal that never confirms")
+        << QString() << true << QStringLiteral("全部报警器：0/3已执行，3终端未确认");
+}
+
+void tst_ServerEngine::commandToAllUnitsSumsUpOutcomes()
+{
+    QFETCH(QString, reports);
+    QFETCH(bool, waitOut);
+    QFETCH(QString, line);
+    HealthBench b;
+    QVERIFY(b.start());
+    b.e.engine.deliveries().setConfirmWait(waitOut ? 100 : 60000);
+    b.e.engine.PickSlot(1);
+    b.e.engine.PickUnit(ServerEngine::ALL_UNITS);
+    QCOMPARE(b.e.engine.deliveryLine(), QString());
+    QCOMPARE(b.e.engine.sendToAllUnits(1, 4), 3);
+
+    // Units 1 to 3 in order, a frame and a log line each.
+    QByteArray expected;
+    QStringList sentLines;
+    for (int unit = 1; unit <= 3; ++unit) {
+        const QString text = Make_Command_Str(QString::number(unit), 4);
+        expected += QByteArray::fromHex(text.toLatin1());
+        sentLines << QStringLiteral("log:") + SentFrameLine(text);
+    }
+    QByteArray arrived;
+    QTRY_VERIFY((arrived += b.terminal->readAll()).size() >= expected.size());
+    QCOMPARE(arrived, expected);
+    QCOMPARE(b.e.events, sentLines);
+
+    if (!reports.isEmpty())
+        b.terminal->write(QByteArray::fromHex(reports.toLatin1()));
+    QTRY_COMPARE(b.e.engine.deliveryLine(), line);
+    // A single unit picked shows its own line again; back on all, the sum.
+    b.e.engine.PickUnit(1);
+    QVERIFY(b.e.engine.deliveryLine().startsWith(QStringLiteral("报警器1：")));
+    b.e.engine.PickUnit(ServerEngine::ALL_UNITS);
+    QCOMPARE(b.e.engine.deliveryLine(), line);
+}
+
+void tst_ServerEngine::commandToAllUnitsNeedsAnAnnouncedTerminal()
+{
+    Engine e;
+    QVERIFY(e.listen());
+    QCOMPARE(e.engine.sendToAllUnits(1, 0), 0); // a free slot
+    auto terminal = e.connectIntoSlot(1);
+    QVERIFY(terminal);
+    QCOMPARE(e.engine.sendToAllUnits(1, 0), 0); // not announced yet
+    terminal->write(QByteArray::fromHex("FA010100"));
+    QTRY_VERIFY(e.events.contains(QStringLiteral("log:→收到【FA010100】报警器个数信息")));
+    QCOMPARE(e.engine.sendToAllUnits(1, 0), 0); // no unit in use
+    terminal->write(QByteArray::fromHex("FA010102"));
+    QTRY_COMPARE(e.engine.announcedCount(1), 2);
+    QCOMPARE(e.engine.sendToAllUnits(1, 6), 0); // no such button
+    QCOMPARE(e.engine.sendToAllUnits(1, 5), 2);
+    QByteArray arrived;
+    QTRY_VERIFY((arrived += terminal->readAll()).size() >= 24);
+    QCOMPARE(arrived.size(), 24);
 }
 
 QTEST_GUILESS_MAIN(tst_ServerEngine)

@@ -52,6 +52,12 @@ void tst_SlotFramer::gathersFrames_data()
         << list({"FA01030201FA01", "0105"}) << list({"FA01030201", "FA010105"}) << 0;
     QTest::newRow("report of unknown unit and outcome, judged later")
         << list({"FA0103FFFF"}) << list({"FA0103FFFF"}) << 0;
+    QTest::newRow("health") << list({"FA01040201"}) << list({"FA01040201"}) << 0;
+    QTest::newRow("health cut after its kind")
+        << list({"FA0104", "0203"}) << list({"FA01040203"}) << 0;
+    QTest::newRow("report, health and announcement in one piece")
+        << list({"FA01030200FA01040101FA010102"}) << list({"FA01030200", "FA01040101", "FA010102"})
+        << 0;
     QTest::newRow("FA at the end waits") << list({"0000FA"}) << list({}) << 1;
     QTest::newRow("garbage only") << list({"0011223344"}) << list({}) << 0;
     QTest::newRow("empty") << list({""}) << list({}) << 0;
