@@ -200,6 +200,10 @@ private slots:
     void controlsTellAScreenReaderTheirNames();
     void everyShownControlHasAName();
     void gridCellsTellTheirColumnAndText();
+    void unitHealthShowsByColourAndName_data();
+    void unitHealthShowsByColourAndName();
+    void healthMarksFollowThePickedTerminal();
+    void allUnitsOptionSendsToEveryUnitAndSumsUp();
 };
 
 void tst_ServerWindow::startsIdleWithGridAndHiddenPanel()
@@ -955,6 +959,158 @@ void tst_ServerWindow::gridCellsTellTheirColumnAndText()
     terminal->disconnectFromHost();
     QTRY_COMPARE(cellName(grid, 1, TerminalGrid::ADDRESS), QStringLiteral("终端IP：无"));
     QCOMPARE(cellName(grid, 1, TerminalGrid::ALARM_COUNT), QStringLiteral("报警器个数：无"));
+}
+
+namespace {
+// The colour a health mark shows on the screen, from its middle.
+QColor shownColour(QLabel* mark)
+{
+    const QImage image = mark->grab().toImage();
+    return image.pixelColor(image.rect().center());
+}
+
+QList<FakeTrayBackend::Call> trayMessages(const FakeTrayBackend& tray)
+{
+    QList<FakeTrayBackend::Call> messages;
+    for (const FakeTrayBackend::Call& call : tray.calls())
+        if (call.kind == FakeTrayBackend::Call::Message)
+            messages << call;
+    return messages;
+}
+} // namespace
+
+void tst_ServerWindow::unitHealthShowsByColourAndName_data()
+{
+    QTest::addColumn<QString>("state"); // the frame's state byte, hex
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("alert");
+    QTest::newRow("open") << "00" << QStringLiteral("串口正常") << QColor(0, 255, 0) << false;
+    QTest::newRow("lost") << "01" << QStringLiteral("串口断开") << QColor(255, 0, 0) << true;
+    QTest::newRow("busy") << "02" << QStringLiteral("串口被占用") << QColor(255, 160, 0) << true;
+    QTest::newRow("absent") << "03" << QStringLiteral("无串口设备") << QColor(128, 0, 128) << true;
+}
+
+void tst_ServerWindow::unitHealthShowsByColourAndName()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, text);
+    QFETCH(QColor, colour);
+    QFETCH(bool, alert);
+    Server s;
+    auto terminal = pickTerminalOfEight(s);
+    QVERIFY(terminal);
+    AlarmPanel& panel = s.window.alarms();
+    const QColor unknown(160, 160, 160);
+    for (int unit = 1; unit <= 8; ++unit) {
+        QCOMPARE(AccessibleName(panel.Lab_Sg_Health(unit)),
+                 QStringLiteral("报警器%1串口状态：状态未知").arg(unit));
+        QCOMPARE(shownColour(panel.Lab_Sg_Health(unit)), unknown);
+    }
+
+    terminal->write(QByteArray::fromHex("FA010403" + state.toLatin1()));
+    QTRY_COMPARE(AccessibleName(panel.Lab_Sg_Health(3)),
+                 QStringLiteral("报警器3串口状态：") + text);
+    QCOMPARE(shownColour(panel.Lab_Sg_Health(3)), colour);
+    // The option keeps its name and tells the state as its description; the tips say it too.
+    QCOMPARE(AccessibleName(panel.Opt_Sg_Num(3)), QStringLiteral("报警器3"));
+    QCOMPARE(panel.Opt_Sg_Num(3)->accessibleDescription(), text);
+    QCOMPARE(panel.Opt_Sg_Num(3)->toolTip(), QStringLiteral("报警器3：") + text);
+    // The others are untouched.
+    QCOMPARE(shownColour(panel.Lab_Sg_Health(2)), unknown);
+    QCOMPARE(AccessibleName(panel.Lab_Sg_Health(4)), QStringLiteral("报警器4串口状态：状态未知"));
+
+    const QString line =
+        QStringLiteral("◆终端设备[127.0.0.1]报警器3") + text + QStringLiteral("！");
+    const QList<FakeTrayBackend::Call> messages = trayMessages(s.trayBackend);
+    if (alert) {
+        QCOMPARE(s.logLines().count(line), 1);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].tip, QStringLiteral("报警器告警"));
+        QCOMPARE(messages[0].text, line.mid(1));
+        QVERIFY(messages[0].warning);
+    } else {
+        QVERIFY(!s.logLines().join(QString()).contains(QStringLiteral("报警器3")));
+        QVERIFY(messages.isEmpty());
+    }
+}
+
+void tst_ServerWindow::healthMarksFollowThePickedTerminal()
+{
+    Server s;
+    auto first = pickTerminalOfEight(s);
+    QVERIFY(first);
+    auto second = connectIntoRow(s, 2);
+    QVERIFY(second);
+    second->write(QByteArray::fromHex("FA010104"));
+    QTRY_COMPARE(s.cell(2, TerminalGrid::ALARM_COUNT), QStringLiteral("4"));
+    second->write(QByteArray::fromHex("FA01040101"));
+    QTRY_COMPARE(trayMessages(s.trayBackend).size(), 1);
+    AlarmPanel& panel = s.window.alarms();
+    // Row 1 is picked: the second terminal's unit 1 is not its unit 1.
+    QCOMPARE(AccessibleName(panel.Lab_Sg_Health(1)), QStringLiteral("报警器1串口状态：状态未知"));
+    s.clickRow(2);
+    QCOMPARE(AccessibleName(panel.Lab_Sg_Health(1)), QStringLiteral("报警器1串口状态：串口断开"));
+    QCOMPARE(shownColour(panel.Lab_Sg_Health(1)), QColor(255, 0, 0));
+
+    // The picked terminal drops: its units are unknown again, and the drop is an alert.
+    second->disconnectFromHost();
+    QTRY_COMPARE(AccessibleName(panel.Lab_Sg_Health(1)),
+                 QStringLiteral("报警器1串口状态：状态未知"));
+    QTRY_COMPARE(trayMessages(s.trayBackend).size(), 2);
+    QCOMPARE(trayMessages(s.trayBackend).last().text,
+             QStringLiteral("终端设备[127.0.0.1]联接中断！"));
+    QVERIFY(s.logLines().contains(QStringLiteral("◆终端设备[127.0.0.1]联接中断！")));
+}
+
+void tst_ServerWindow::allUnitsOptionSendsToEveryUnitAndSumsUp()
+{
+    Server s;
+    auto terminal = pickTerminalOfEight(s);
+    QVERIFY(terminal);
+    AlarmPanel& panel = s.window.alarms();
+    QRadioButton* all = panel.Opt_Sg_All();
+    QVERIFY(all->isVisibleTo(&s.window));
+    QCOMPARE(all->text(), QStringLiteral("全部"));
+    QCOMPARE(AccessibleName(all), QStringLiteral("全部报警器"));
+    // After the unit options: the last of them in the focus chain.
+    QWidget* next = panel.Opt_Sg_Num(8)->nextInFocusChain();
+    while (next && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    QCOMPARE(next, all);
+
+    QTest::mouseClick(all, Qt::LeftButton);
+    QVERIFY(all->isChecked());
+    QCOMPARE(panel.Cmd_Sg_Num()->text(), QStringLiteral("0"));
+    QTest::mouseClick(panel.Com_Sg_Send(0), Qt::LeftButton);
+
+    QByteArray expected;
+    for (int unit = 1; unit <= 8; ++unit)
+        expected += QByteArray::fromHex(Make_Command_Str(QString::number(unit), 0).toLatin1());
+    QByteArray arrived;
+    QTRY_VERIFY((arrived += terminal->readAll()).size() >= expected.size());
+    QCOMPARE(arrived, expected);
+    QCOMPARE(panel.Lab_Sg_State()->text(), QStringLiteral("全部报警器：0/8已执行，8等待应答"));
+    QCOMPARE(s.logLines().filter(QStringLiteral("←发送【FA010")).size(), 8);
+
+    QByteArray reports;
+    for (int unit = 1; unit <= 8; ++unit)
+        reports += QByteArray::fromHex(QStringLiteral("FA0103%1%2")
+                                           .arg(unit, 2, 10, QLatin1Char('0'))
+                                           .arg(unit == 4 ? 1 : 0, 2, 10, QLatin1Char('0'))
+                                           .toLatin1());
+    terminal->write(reports);
+    QTRY_COMPARE(panel.Lab_Sg_State()->text(), QStringLiteral("全部报警器：7/8已执行，1无应答"));
+
+    // A new click on the row starts again at unit 1, and a press sends to it alone.
+    s.clickRow(1);
+    QVERIFY(panel.Opt_Sg_Num(1)->isChecked());
+    QVERIFY(!all->isChecked());
+    QTest::mouseClick(panel.Com_Sg_Send(5), Qt::LeftButton);
+    const QByteArray one = QByteArray::fromHex(Make_Command_Str(QStringLiteral("1"), 5).toLatin1());
+    arrived.clear();
+    QTRY_VERIFY((arrived += terminal->readAll()).size() >= one.size());
+    QCOMPARE(arrived, one);
 }
 
 QTEST_MAIN(tst_ServerWindow)
