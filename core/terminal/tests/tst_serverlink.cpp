@@ -174,6 +174,7 @@ private slots:
     void reportsWhatBecameOfTheCommand();
     void noReportOnceTheConnectionIsGone();
     void testModeCommandsAreNotReported();
+    void healthWaitsForAQuietRoundThenFollowsChanges();
     void floodIsReadInBoundedSteps();
     void floodDoesNotPileUp();
 };
@@ -674,6 +675,49 @@ void tst_ServerLink::testModeCommandsAreNotReported()
     QVERIFY(l.rows.revData().endsWith(QString::fromLatin1(ANSWER.toHex().toUpper())));
     QTest::qWait(AFTER_WAIT);
     QCOMPARE(l.peer->bytesAvailable(), 0);
+}
+
+void tst_ServerLink::healthWaitsForAQuietRoundThenFollowsChanges()
+{
+    LinkBench l({0, 1, 3});
+    l.ports.setOpenResult(2, SerialPort::OpenError::AlreadyOpen);
+    l.ports.setOpenResult(4, SerialPort::OpenError::InvalidPort);
+    QVERIFY(l.runToAnnouncement());
+    const auto arrived = [&l](int bytes) {
+        QByteArray got;
+        (void)QTest::qWaitFor([&] { return (got += l.peer->readAll()).size() >= bytes; },
+                              CONNECT_WAIT);
+        return got.toHex().toUpper();
+    };
+
+    // A round right after the announcement, as after a reconnection: no frame yet, and no
+    // change is sent before all states have gone out once.
+    l.rows.Tmr_Com_Round_Timer();
+    l.ports.port(0)->loseDevice();
+    QTest::qWait(200);
+    QCOMPARE(l.peer->bytesAvailable(), qint64(0));
+
+    // The first round after the quiet while: every unit in use once, unit 1 still lost.
+    QTest::qWait(HealthReporter::QUIET_AFTER_ANNOUNCE);
+    l.ports.setOpenResult(1, SerialPort::OpenError::InvalidPort);
+    l.rows.Tmr_Com_Round_Timer();
+    QCOMPARE(arrived(3 * REPORT_BYTES), QByteArray("FA01040101FA01040202FA01040403"));
+    QTest::qWait(100);
+    QCOMPARE(l.peer->bytesAvailable(), qint64(0));
+
+    // From now on each change as it comes, and a round that changes nothing sends nothing.
+    l.ports.setOpenResult(1, SerialPort::OpenError::None);
+    l.rows.Tmr_Com_Round_Timer();
+    QCOMPARE(arrived(REPORT_BYTES), QByteArray("FA01040100"));
+    l.rows.Tmr_Com_Round_Timer();
+    QTest::qWait(100);
+    QCOMPARE(l.peer->bytesAvailable(), qint64(0));
+    l.ports.port(0)->loseDevice();
+    QCOMPARE(arrived(REPORT_BYTES), QByteArray("FA01040101"));
+
+    // Switched off: the ports close and nothing more is said.
+    l.link.Cmd_NIC_Connect_Click();
+    QVERIFY(!l.link.health().health(1));
 }
 
 void tst_ServerLink::floodIsReadInBoundedSteps()
