@@ -295,17 +295,15 @@ QString ServerEngine::groupLine(quint64 connection) const
     const int total = m_groupCount.value(connection);
     if (total <= 0)
         return QString();
-    int counts[6] = {};
+    using S = DeliveryTracker::State;
+    QHash<S, int> counts;
     for (int unit = 1; unit <= total; ++unit) {
         const auto status = m_deliveries.status(connection, unit);
-        const DeliveryTracker::State state =
-            status ? status->state : DeliveryTracker::State::Waiting;
-        ++counts[int(state)];
+        ++counts[status ? status->state : S::Waiting];
     }
-    using S = DeliveryTracker::State;
-    return ServerTexts::GroupLine(total, counts[int(S::Confirmed)], counts[int(S::Waiting)],
-                                  counts[int(S::NoAnswer)], counts[int(S::WrongAnswer)],
-                                  counts[int(S::NotWritten)], counts[int(S::Unconfirmed)]);
+    return ServerTexts::GroupLine(total, counts.value(S::Confirmed), counts.value(S::Waiting),
+                                  counts.value(S::NoAnswer), counts.value(S::WrongAnswer),
+                                  counts.value(S::NotWritten), counts.value(S::Unconfirmed));
 }
 
 void ServerEngine::refreshDeliveryLine()

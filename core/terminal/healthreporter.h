@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linkprotocol.h"
 #include "unithealth.h"
 
 #include <QElapsedTimer>
@@ -45,7 +46,7 @@ private:
     void set(int row, UnitHealth health);
 
     SerialPortManager& m_rows;
-    std::array<std::optional<UnitHealth>, 8> m_health{};
+    std::array<std::optional<UnitHealth>, ALARM_UNIT_COUNT> m_health{};
     bool m_live = false;        // all states went out on this connection: changes follow
     bool m_snapshotDue = false; // an announcement waits for its states
     QElapsedTimer m_sinceAnnounce;
