@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 namespace {
 const QRect FRAME_SG1(8, 32, 329, 217);
@@ -92,7 +93,11 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
         m_unitGroup->addButton(button, unit);
         m_units[size_t(unit - 1)] = button;
     }
-    connect(m_unitGroup, &QButtonGroup::idClicked, this, &AlarmPanel::Opt_Sg_Num_Click);
+    // Toggled, not clicked: a key or an assistive technology's toggle picks the unit too.
+    connect(m_unitGroup, &QButtonGroup::idToggled, this, [this](int unit, bool checked) {
+        if (checked)
+            Opt_Sg_Num_Click(unit);
+    });
 
     m_commandGroup = new QButtonGroup(this);
     m_commandGroup->setExclusive(false);
@@ -128,7 +133,11 @@ bool AlarmPanel::PickRow(int row, const QString& address, const QString& count)
         button->hide();
     for (int unit = 1; unit <= shown; ++unit)
         m_units[size_t(unit - 1)]->show();
-    m_units[0]->setChecked(true);
+    {
+        // Picked below once, whether or not unit 1 was checked already.
+        const QSignalBlocker blocker(m_unitGroup);
+        m_units[0]->setChecked(true);
+    }
     m_unitNum->setText(QStringLiteral("1"));
     emit unitPicked(1);
     m_frame->show();

@@ -407,7 +407,7 @@ void tst_TerminalWindow::controlsTellAScreenReaderTheirNames_data()
     row("XPContainer5", "串口设置");
     row("Frm_Com_Test", "串口测试");
     row("Frm_Com_Send", "向串口发送指令");
-    row("Combo_NIC_Select", "网卡信息");
+    row("Combo_NIC_Select", "网卡信息：eth-test");
     row("Txt_NIC_IP", " IP 地址");
     row("Txt_NIC_IPSUB", "子网掩码");
     row("Txt_NIC_Wingate", "网关");
