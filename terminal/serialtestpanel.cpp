@@ -114,6 +114,9 @@ void SerialTestPanel::showState()
     } else if (!m_engine.isActive()) {
         m_testPanel->hide();
     }
+    // The covered rows leave the focus chain: Tab must not reach controls the eye cannot see.
+    if (m_rowsView)
+        m_rowsView->setCovered(m_engine.isActive());
     m_state->setText(m_engine.stateText());
     // The send panel keeps what the last test showed until the next test decides.
     if (!m_engine.stateText().isEmpty())

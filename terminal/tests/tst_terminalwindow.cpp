@@ -1,6 +1,7 @@
 #include "accessibility.h"
 #include "activitylog.h"
 #include "adapterpanel.h"
+#include "cuttexts.h"
 #include "fakeserialport.h"
 #include "ipbox.h"
 #include "serialportmanager.h"
@@ -98,6 +99,8 @@ private slots:
     void everyShownControlHasAName();
     void statusMarkNameFollowsItsPort();
     void progressBarTellsItsValue();
+    void textsShowWholeAtDesktopFontSizes_data();
+    void textsShowWholeAtDesktopFontSizes();
 };
 
 void tst_TerminalWindow::regionsStandAtTheirPlaces()
@@ -508,6 +511,25 @@ void tst_TerminalWindow::progressBarTellsItsValue()
     QVERIFY(accessible->valueInterface());
     QCOMPARE(accessible->valueInterface()->currentValue().toInt(), bar->Value());
     QCOMPARE(accessible->valueInterface()->maximumValue().toInt(), bar->Max());
+}
+
+void tst_TerminalWindow::textsShowWholeAtDesktopFontSizes_data()
+{
+    QTest::addColumn<qreal>("points");
+    for (const qreal points : {9.0, 10.0, 11.0, 12.0, 13.0, 14.0})
+        QTest::addRow("%g pt", points) << points;
+}
+
+void tst_TerminalWindow::textsShowWholeAtDesktopFontSizes()
+{
+    QFETCH(qreal, points);
+    const DesktopFont desktop(points);
+    SaveIni ini;
+    ini.enabled.fill(QStringLiteral("1"));
+    TerminalBench b(ini);
+    QVERIFY(b.load());
+    b.w().show();
+    QCOMPARE(CutTexts(&b.w()), QStringList());
 }
 
 QTEST_MAIN(tst_TerminalWindow)
