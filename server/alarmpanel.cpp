@@ -1,5 +1,6 @@
 #include "alarmpanel.h"
 
+#include "accessibility.h"
 #include "commandbuttons.h"
 #include "leadingnumber.h"
 #include "panelinstance.h"
@@ -109,6 +110,7 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
     m_state = new QLabel(m_frame);
     m_state->setObjectName(QStringLiteral("Lab_Sg_State"));
     m_state->setGeometry(STATE_LINE);
+    ShowStatusLine(m_state, QString());
 
     m_sockNum = makeHiddenField(QStringLiteral("Txt_Sock_Num"), QStringLiteral("0"), parent);
     m_unitNum = makeHiddenField(QStringLiteral("Cmd_Sg_Num"), QStringLiteral("1"), parent);
@@ -160,7 +162,7 @@ void AlarmPanel::Opt_Sg_Num_Click(int unit)
 
 void AlarmPanel::ShowDeliveryLine(const QString& line)
 {
-    m_state->setText(line);
+    ShowStatusLine(m_state, line);
 }
 
 void AlarmPanel::Com_Sg_Send_Click(int button)

@@ -24,6 +24,7 @@ private slots:
     void labelledListTellsItsTextAsValue();
     void listTellsItsChosenEntryAndItsEntries_data();
     void listTellsItsChosenEntryAndItsEntries();
+    void statusLineTellsEveryNewText();
 };
 
 using Maker = std::function<QWidget*(QWidget*)>;
@@ -164,6 +165,27 @@ void tst_Accessibility::listTellsItsChosenEntryAndItsEntries()
     QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("wlan0"));
     if (!editable)
         QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("网卡信息：wlan0"));
+}
+
+void tst_Accessibility::statusLineTellsEveryNewText()
+{
+    QWidget parent;
+    auto* line = new QLabel(&parent);
+    ShowStatusLine(line, QString());
+    parent.show();
+    // Qt hands accessibility events only to an active platform bridge (none offscreen): what
+    // is checked here is what a reader finds when the change event sends it to the line.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(line);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::StatusBar);
+    ShowStatusLine(line, QStringLiteral("报警器2：等待应答……"));
+    QCOMPARE(line->text(), QStringLiteral("报警器2：等待应答……"));
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("报警器2：等待应答……"));
+    ShowStatusLine(line, QStringLiteral("报警器2：已执行"));
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("报警器2：已执行"));
+    // An own name given to the line stays its name.
+    line->setAccessibleName(QStringLiteral("状态"));
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("状态"));
 }
 
 QTEST_MAIN(tst_Accessibility)
