@@ -14,7 +14,7 @@ PACKAGES=(
   libfontconfig-dev
   fonts-wqy-microhei fonts-noto-cjk fonts-wqy-zenhei fonts-arphic-uming
   socat xvfb xdotool x11-apps x11-utils imagemagick procps iproute2
-  openbox tint2 xfwm4
+  openbox tint2 xfwm4 dbus-daemon
   libclang-rt-14-dev
   lintian desktop-file-utils libcap2-bin adduser util-linux
 )
