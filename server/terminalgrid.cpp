@@ -46,14 +46,13 @@ void TerminalGrid::Grid_Mach_Format(int svrNum)
 {
     setRowCount(svrNum + 1);
     setColumnCount(COLUMN_COUNT);
+    // The hidden headers still reach a screen reader: they carry the grid's own captions.
+    QStringList columnCaptions;
     for (int column = 0; column < COLUMN_COUNT; ++column) {
         setColumnWidth(column, COLUMN_WIDTHS[column]);
         setCellText(0, column, ServerTexts::GRID_HEADERS[column]);
-    }
-    // The hidden headers still reach a screen reader: they carry the grid's own captions.
-    QStringList columnCaptions;
-    for (int column = 0; column < COLUMN_COUNT; ++column)
         columnCaptions << ServerTexts::GRID_HEADERS[column];
+    }
     setHorizontalHeaderLabels(columnCaptions);
     QStringList rowCaptions{ServerTexts::GRID_HEADERS[ROW_NUMBER]};
     for (int row = 1; row <= svrNum; ++row) {
