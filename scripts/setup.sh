@@ -11,9 +11,10 @@ BUILD_TYPE="${QUILLON_BUILD_TYPE:-RelWithDebInfo}"
 PACKAGES=(
   cmake make g++ clang pkg-config dpkg-dev file
   qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-translations-l10n libgl-dev libxcb1-dev
-  fonts-wqy-microhei
+  libfontconfig-dev
+  fonts-wqy-microhei fonts-noto-cjk fonts-wqy-zenhei fonts-arphic-uming
   socat xvfb xdotool x11-apps x11-utils imagemagick procps iproute2
-  openbox tint2
+  openbox tint2 xfwm4 dbus-daemon
   libclang-rt-14-dev
   lintian desktop-file-utils libcap2-bin adduser util-linux
 )

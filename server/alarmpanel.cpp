@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 namespace {
 const QRect FRAME_SG1(8, 32, 329, 217);
@@ -115,7 +116,10 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
     m_all->setAccessibleName(ServerTexts::ALL_UNITS_NAME);
     paintBackground(m_all, LIGHT_ORANGE);
     m_unitGroup->addButton(m_all, ALL_UNITS_ID);
-    connect(m_unitGroup, &QButtonGroup::idClicked, this, [this](int id) {
+    // Toggled, not clicked: a key or an assistive technology's toggle picks the unit too.
+    connect(m_unitGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (!checked)
+            return;
         if (id == ALL_UNITS_ID)
             Opt_Sg_All_Click();
         else
@@ -132,6 +136,7 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
     m_state = new QLabel(m_frame);
     m_state->setObjectName(QStringLiteral("Lab_Sg_State"));
     m_state->setGeometry(STATE_LINE);
+    ShowStatusLine(m_state, QString());
 
     m_sockNum = makeHiddenField(QStringLiteral("Txt_Sock_Num"), QStringLiteral("0"), parent);
     m_unitNum = makeHiddenField(QStringLiteral("Cmd_Sg_Num"), QStringLiteral("1"), parent);
@@ -156,7 +161,11 @@ bool AlarmPanel::PickRow(int row, const QString& address, const QString& count)
         button->hide();
     for (int unit = 1; unit <= shown; ++unit)
         m_units[size_t(unit - 1)]->show();
-    m_units[0]->setChecked(true);
+    {
+        // Picked below once, whether or not unit 1 was checked already.
+        const QSignalBlocker blocker(m_unitGroup);
+        m_units[0]->setChecked(true);
+    }
     m_unitNum->setText(QStringLiteral("1"));
     emit unitPicked(1);
     m_frame->show();
@@ -219,7 +228,7 @@ void AlarmPanel::ShowUnitHealth(int unit, UnitHealth health)
 
 void AlarmPanel::ShowDeliveryLine(const QString& line)
 {
-    m_state->setText(line);
+    ShowStatusLine(m_state, line);
 }
 
 void AlarmPanel::Com_Sg_Send_Click(int button)

@@ -4,6 +4,7 @@
 #include "songfont.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace {
@@ -20,6 +21,8 @@ TerminalGrid::TerminalGrid(QWidget* parent) : QTableWidget(parent)
     setFont(SongFont(FONT_POINTS));
     // The header row and column are cells of the grid itself, as row 0 and column 0.
     horizontalHeader()->hide();
+    // The narrowest column is narrower than a hidden header's least section for larger fonts.
+    horizontalHeader()->setMinimumSectionSize(COLUMN_WIDTHS[ROW_NUMBER]);
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(ROW_HEIGHT);
     verticalHeader()->setDefaultSectionSize(ROW_HEIGHT);
@@ -27,6 +30,8 @@ TerminalGrid::TerminalGrid(QWidget* parent) : QTableWidget(parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setGridStyle(Qt::SolidLine);
+    // Tab goes on to the next control; the arrows move inside the grid.
+    setTabKeyNavigation(false);
     // Eleven rows fill the grid; the last one may lose a pixel to the frame, never scroll.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -41,15 +46,22 @@ void TerminalGrid::Grid_Mach_Format(int svrNum)
 {
     setRowCount(svrNum + 1);
     setColumnCount(COLUMN_COUNT);
+    // The hidden headers still reach a screen reader: they carry the grid's own captions.
+    QStringList columnCaptions;
     for (int column = 0; column < COLUMN_COUNT; ++column) {
         setColumnWidth(column, COLUMN_WIDTHS[column]);
         setCellText(0, column, ServerTexts::GRID_HEADERS[column]);
+        columnCaptions << ServerTexts::GRID_HEADERS[column];
     }
+    setHorizontalHeaderLabels(columnCaptions);
+    QStringList rowCaptions{ServerTexts::GRID_HEADERS[ROW_NUMBER]};
     for (int row = 1; row <= svrNum; ++row) {
+        rowCaptions << QString::number(row);
         setCellText(row, ROW_NUMBER, QString::number(row));
         for (int column = CONNECTED_AT; column < COLUMN_COUNT; ++column)
             setCellText(row, column, QString());
     }
+    setVerticalHeaderLabels(rowCaptions);
 }
 
 QString TerminalGrid::cellText(int row, int column) const
@@ -108,4 +120,20 @@ void TerminalGrid::mouseReleaseEvent(QMouseEvent* event)
         return;
     const QModelIndex cell = indexAt(event->position().toPoint());
     emit Click(cell.isValid() ? cell.row() : currentRow());
+}
+
+void TerminalGrid::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (modifiers == Qt::NoModifier &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        // The keyboard's click: the highlighted row is picked by the click's own rules.
+        if (currentRow() > 0)
+            selectRow(currentRow());
+        emit Click(currentRow());
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
 }

@@ -33,9 +33,10 @@ public:
 
 signals:
     // The operator clicked the grid: the clicked cell's row, or the selected row for a click
-    // beside the cells.
+    // beside the cells; or pressed Space or Return on the current row.
     void Click(int row);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };

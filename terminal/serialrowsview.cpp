@@ -103,7 +103,8 @@ void SerialRowsView::buildRows(QWidget* panel)
             new QCheckBox(CHK_CAPTION_BEFORE + QString::number(row + 1) + CHK_CAPTION_AFTER, panel);
         chk->setObjectName(indexed(QStringLiteral("Chk_Com_Sel"), row));
         chk->setGeometry(CHK_X, y, CHK_WIDTH, ROW_HEIGHT);
-        connect(chk, &QCheckBox::clicked, this,
+        // Toggled, not clicked: a key or an assistive technology's toggle counts as the click.
+        connect(chk, &QCheckBox::toggled, this,
                 [this, row](bool ticked) { m_engine.Chk_Com_Sel_Click(row, ticked); });
         m_chkComSel[i] = chk;
 
@@ -131,7 +132,7 @@ void SerialRowsView::buildRows(QWidget* panel)
         opt->setObjectName(indexed(QStringLiteral("Opt_Com_Sel"), row));
         opt->setGeometry(OPT_X, y, OPT_WIDTH, ROW_HEIGHT);
         opt->setAccessibleName(rowSubject(row) + HEAD_TEST);
-        connect(opt, &QCheckBox::clicked, this, [this, row](bool ticked) {
+        connect(opt, &QCheckBox::toggled, this, [this, row](bool ticked) {
             if (ticked)
                 emit testRequested(row);
         });
@@ -147,7 +148,11 @@ void SerialRowsView::showRow(int row)
         return;
     const size_t i = size_t(row);
     const SerialPortManager::Row& r = m_engine.row(row);
-    m_chkComSel[i]->setChecked(r.ticked);
+    {
+        // The engine's own state coming back is no tick of the operator.
+        const QSignalBlocker chkBlocker(m_chkComSel[i]);
+        m_chkComSel[i]->setChecked(r.ticked);
+    }
     {
         // The engine's own texts coming back are no edits of the operator.
         const QSignalBlocker numBlocker(m_combComNum[i]);
@@ -177,6 +182,11 @@ void SerialRowsView::setLocked(bool locked)
         m_combComBps[i]->setEnabled(!locked);
         m_optComSel[i]->setEnabled(!locked);
     }
+}
+
+void SerialRowsView::setCovered(bool covered)
+{
+    m_chkComSel[0]->parentWidget()->setVisible(!covered);
 }
 
 bool SerialRowsView::isMarkGreen(int row) const

@@ -22,6 +22,9 @@ public:
     SerialPortManager& engine() const { return m_engine; }
     // The link locks the row controls (the status marks are not controls).
     void setLocked(bool locked);
+    // The test panel covers the rows: their panel is hidden so that neither Tab nor a screen
+    // reader reaches controls the eye cannot see.
+    void setCovered(bool covered);
     bool isMarkGreen(int row) const;
 
     QCheckBox* Chk_Com_Sel(int row) const { return m_chkComSel.at(size_t(row)); }

@@ -1,5 +1,6 @@
 #include "serialtestpanel.h"
 
+#include "accessibility.h"
 #include "commandbuttons.h"
 #include "latesttext.h"
 #include "panelinstance.h"
@@ -58,6 +59,7 @@ SerialTestPanel::SerialTestPanel(QWidget* window, const QRect& geometry, SerialT
     m_state = new QLabel(m_testPanel);
     m_state->setObjectName(QStringLiteral("Lab_ComState"));
     m_state->setGeometry(STATE_RECT);
+    ShowStatusLine(m_state, QString());
 
     m_sendPanel = MakePanel(m_testPanel, PanelInstance::TerminalSerialSend, SEND_PANEL_RECT);
     m_sendPanel->hide();
@@ -114,7 +116,10 @@ void SerialTestPanel::showState()
     } else if (!m_engine.isActive()) {
         m_testPanel->hide();
     }
-    m_state->setText(m_engine.stateText());
+    // The covered rows leave the focus chain: Tab must not reach controls the eye cannot see.
+    if (m_rowsView)
+        m_rowsView->setCovered(m_engine.isActive());
+    ShowStatusLine(m_state, m_engine.stateText());
     // The send panel keeps what the last test showed until the next test decides.
     if (!m_engine.stateText().isEmpty())
         m_sendPanel->setVisible(m_engine.isSendShown());

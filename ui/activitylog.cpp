@@ -2,9 +2,10 @@
 
 #include "songfont.h"
 
-#include <QFontMetrics>
 #include <QMetaObject>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -14,7 +15,31 @@ namespace {
 constexpr int PANE_MARGIN = 2;     // pixels between the pane's frame and its text
 constexpr qreal LOG_POINTS = 9;    // the face's size where it fits
 constexpr int LARGEST_PIXELS = 12; // 9 points at 96 dots per inch
-constexpr int SMALLEST_PIXELS = 9; // still readable, should no face fit otherwise
+constexpr int SMALLEST_PIXELS = 8; // still readable, should no face fit otherwise
+// The marks, brackets and digits of the lines both programs write: a face that lacks one takes
+// it from another face, whose ascent and descent may make the line taller.
+const QString SAMPLE_LINE =
+    QStringLiteral("◆→←【】[]……，。！？：2026-12-25 09:41:07 "
+                   "127.0.0.1:50000 FA0101020110001A0001000FD8 系统开始启动");
+
+// The height the pane's own layout gives `lines` lines of the sample in font, margins included:
+// its lines are whole pixels each, which a face's line spacing alone under-counts.
+qreal textHeight(const QFont& font, int lines)
+{
+    QTextDocument document;
+    auto* layout = new QPlainTextDocumentLayout(&document);
+    document.setDocumentLayout(layout);
+    document.setDefaultFont(font);
+    document.setDocumentMargin(PANE_MARGIN);
+    QStringList text;
+    for (int i = 0; i < lines; ++i)
+        text << SAMPLE_LINE;
+    document.setPlainText(text.join(QLatin1Char('\n')));
+    qreal height = 0;
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next())
+        height += layout->blockBoundingRect(block).height();
+    return height;
+}
 } // namespace
 
 ActivityLog::ActivityLog(QWidget* parent, int limit)
@@ -46,11 +71,11 @@ void ActivityLog::place(const QRect& geometry)
     applyPending();
     m_pane->setGeometry(geometry);
     // The pane never scrolls: a line kept but hidden below its edge would never be seen.
-    const int room = m_pane->contentsRect().height() - 2 * PANE_MARGIN;
+    const int room = m_pane->contentsRect().height();
     QFont font = SongFont(LOG_POINTS);
     for (int pixels = LARGEST_PIXELS; pixels >= SMALLEST_PIXELS; --pixels) {
         font.setPixelSize(pixels);
-        if (QFontMetrics(font).lineSpacing() * m_limit <= room)
+        if (textHeight(font, m_limit) <= room)
             break;
     }
     m_pane->setFont(font);

@@ -1,6 +1,7 @@
 #include "appsetup.h"
 
 #include "framecentring.h"
+#include "songfont.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -21,5 +22,8 @@ void SetupMainWindow(QWidget* window, const QSize& innerSize)
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint);
     window->setFixedSize(innerSize);
+    // Fixed geometry: the controls' texts fit only at the size they were laid out for, whatever
+    // size the desktop gives its own fonts.
+    window->setFont(WindowFont());
     FrameCentring::install(window);
 }

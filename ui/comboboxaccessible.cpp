@@ -2,7 +2,13 @@
 
 #include "labelledcombobox.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+const QString NAME_SEPARATOR = QStringLiteral("：");
+} // namespace
 
 ComboBoxAccessible::ComboBoxAccessible(QWidget* widget)
     : QAccessibleWidget(widget, QAccessible::ComboBox)
@@ -26,7 +32,37 @@ QString ComboBoxAccessible::text(QAccessible::Text t) const
 {
     if (t == QAccessible::Value)
         return comboBox()->currentText();
-    return QAccessibleWidget::text(t);
+    const QString label = QAccessibleWidget::text(t);
+    // An edit field, which takes the focus, tells its text itself.
+    if (t == QAccessible::Name && !comboBox()->isEditable() && !comboBox()->currentText().isEmpty())
+        return label.isEmpty() ? comboBox()->currentText()
+                               : label + NAME_SEPARATOR + comboBox()->currentText();
+    return label;
+}
+
+int ComboBoxAccessible::childCount() const
+{
+    return comboBox()->lineEdit() ? 2 : 1;
+}
+
+QAccessibleInterface* ComboBoxAccessible::child(int index) const
+{
+    if (index == 0)
+        return QAccessible::queryAccessibleInterface(comboBox()->view());
+    if (index == 1 && comboBox()->lineEdit())
+        return QAccessible::queryAccessibleInterface(comboBox()->lineEdit());
+    return nullptr;
+}
+
+int ComboBoxAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    if (!child)
+        return -1;
+    if (child->object() == comboBox()->view())
+        return 0;
+    if (comboBox()->lineEdit() && child->object() == comboBox()->lineEdit())
+        return 1;
+    return -1;
 }
 
 void ComboBoxAccessible::setText(QAccessible::Text t, const QString& text)

@@ -3,16 +3,15 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <xcb/xcb.h>
 
 namespace {
 const QString XCB_PLATFORM = QStringLiteral("xcb");
 constexpr uint32_t NET_WM_STATE_ADD = 1;   // _NET_WM_STATE client message action
 constexpr uint32_t SOURCE_APPLICATION = 1; // the request comes from a normal application
-constexpr uint32_t MAX_STATES = 64;        // atoms read back from _NET_WM_STATE
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
 {
@@ -24,28 +23,6 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
         atom = reply->atom;
     free(reply);
     return atom;
-}
-
-// Before mapping the client owns _NET_WM_STATE: add the atom to what is there (Qt merges its
-// own states into the property when it maps the window).
-void addToProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t netWmState,
-                   xcb_atom_t state)
-{
-    const xcb_get_property_cookie_t cookie =
-        xcb_get_property(connection, 0, window, netWmState, XCB_ATOM_ATOM, 0, MAX_STATES);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
-    std::vector<xcb_atom_t> states;
-    if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
-        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        states.assign(values, values + xcb_get_property_value_length(reply) / 4);
-    }
-    free(reply);
-    for (const xcb_atom_t present : states)
-        if (present == state)
-            return;
-    states.push_back(state);
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, netWmState, XCB_ATOM_ATOM, 32,
-                        static_cast<uint32_t>(states.size()), states.data());
 }
 
 // Once mapped the window manager owns the property: ask it through the root window.
@@ -73,7 +50,7 @@ void TaskbarHint::install(QWidget* window)
         return;
     auto* hint = new TaskbarHint(window);
     if (window->isVisible())
-        hint->apply();
+        hint->shown();
 }
 
 bool TaskbarHint::onX11()
@@ -91,8 +68,21 @@ bool TaskbarHint::eventFilter(QObject* watched, QEvent* event)
 {
     // A window shown again after a hide was withdrawn, and the manager dropped its states.
     if (watched == m_window && event->type() == QEvent::Show)
-        apply();
+        shown();
+    else if (watched == m_handle && event->type() == QEvent::Expose && m_pending)
+        apply(); // exposed: mapped, and so managed
     return QObject::eventFilter(watched, event);
+}
+
+void TaskbarHint::shown()
+{
+    m_pending = true;
+    QWindow* handle = m_window->windowHandle();
+    if (handle && handle != m_handle) {
+        handle->installEventFilter(this);
+        m_handle = handle;
+    }
+    apply();
 }
 
 void TaskbarHint::apply()
@@ -111,12 +101,12 @@ void TaskbarHint::apply()
         connection, xcb_get_window_attributes(connection, window), nullptr);
     xcb_query_tree_reply_t* tree =
         xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-    if (attributes && tree) {
-        if (attributes->map_state == XCB_MAP_STATE_UNMAPPED)
-            addToProperty(connection, window, netWmState, skipTaskbar);
-        else
-            requestFromManager(connection, window, tree->root, netWmState, skipTaskbar);
+    // Asked of the manager once it manages the window, never set before the window is mapped:
+    // xfwm4 offers no minimise to a window that comes with skip-taskbar already set.
+    if (attributes && tree && attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+        requestFromManager(connection, window, tree->root, netWmState, skipTaskbar);
         xcb_flush(connection);
+        m_pending = false;
     }
     free(attributes);
     free(tree);

@@ -3,9 +3,11 @@
 #include <QObject>
 
 class QWidget;
+class QWindow;
 
 // Keeps a top-level window off the taskbar under an X11 window manager: the EWMH
-// skip-taskbar state, set again whenever the window is shown. Other platforms: nothing.
+// skip-taskbar state, asked of the manager whenever the window has been shown and mapped.
+// Other platforms: nothing.
 class TaskbarHint : public QObject
 {
     Q_OBJECT
@@ -20,7 +22,11 @@ protected:
 
 private:
     explicit TaskbarHint(QWidget* window);
+    // Watches the native window for its map and asks for the hint once it is mapped.
+    void shown();
     void apply();
 
     QWidget* m_window = nullptr;
+    QWindow* m_handle = nullptr; // the window's native handle, whose exposure tells the map
+    bool m_pending = false;      // shown, the hint not yet asked for
 };

@@ -26,7 +26,8 @@ int SerialTestMode::rowUnderTest() const
 
 void SerialTestMode::Opt_Com_Sel_Click(int row)
 {
-    if (!SerialPortManager::validRow(row))
+    // One port under test at a time: the close ends the test of the row it names only.
+    if (!SerialPortManager::validRow(row) || m_active)
         return;
     m_active = true;
     emit changed();

@@ -13,7 +13,8 @@ class SerialTestMode : public QObject
 public:
     explicit SerialTestMode(SerialPortManager& rows, QObject* parent = nullptr);
 
-    // Event handlers: a test box clicked into its ticked state, a command button, the close.
+    // Event handlers: a test box clicked into its ticked state (refused while a test runs), a
+    // command button, the close.
     void Opt_Com_Sel_Click(int row);
     void Com_Sg_Send_Click(int button);
     void Cmd_CloseTest_Click();

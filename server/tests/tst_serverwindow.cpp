@@ -2,6 +2,7 @@
 #include "activitylog.h"
 #include "adapterpanel.h"
 #include "alarmpanel.h"
+#include "cuttexts.h"
 #include "fakeadaptersource.h"
 #include "fakeprocessexit.h"
 #include "faketraybackend.h"
@@ -14,6 +15,7 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -200,6 +202,15 @@ private slots:
     void controlsTellAScreenReaderTheirNames();
     void everyShownControlHasAName();
     void gridCellsTellTheirColumnAndText();
+    void gridHeadersTellTheirCaptions();
+    void textsShowWholeAtDesktopFontSizes_data();
+    void textsShowWholeAtDesktopFontSizes();
+    void tabLeavesTheGridAndArrowsMoveInside_data();
+    void tabLeavesTheGridAndArrowsMoveInside();
+    void keyOnTheHighlightedRowPicksIt_data();
+    void keyOnTheHighlightedRowPicksIt();
+    void unitToggledByAnAssistiveTechnologyIsAddressed_data();
+    void unitToggledByAnAssistiveTechnologyIsAddressed();
     void unitHealthShowsByColourAndName_data();
     void unitHealthShowsByColourAndName();
     void healthMarksFollowThePickedTerminal();
@@ -892,7 +903,7 @@ void tst_ServerWindow::controlsTellAScreenReaderTheirNames_data()
     row("XPContainer3", "操作提示");
     row("Txt_System_Info", "操作提示");
     row("XPContainer1", "服务器运行参数设定");
-    row("Combo_NIC_Select", "网卡信息");
+    row("Combo_NIC_Select", "网卡信息：eth0");
     row("Txt_NIC_IP", " IP 地址");
     row("Txt_NIC_IPSUB", "子网掩码");
     row("Txt_NIC_Wingate", "  网 关 ");
@@ -959,6 +970,156 @@ void tst_ServerWindow::gridCellsTellTheirColumnAndText()
     terminal->disconnectFromHost();
     QTRY_COMPARE(cellName(grid, 1, TerminalGrid::ADDRESS), QStringLiteral("终端IP：无"));
     QCOMPARE(cellName(grid, 1, TerminalGrid::ALARM_COUNT), QStringLiteral("报警器个数：无"));
+}
+
+void tst_ServerWindow::gridHeadersTellTheirCaptions()
+{
+    Server s;
+    TerminalGrid* grid = s.window.Grid_Mach();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+    QVERIFY(table && table->tableInterface());
+    // The hidden headers are the grid's column and row headers for a screen reader.
+    for (int column = 0; column < TerminalGrid::COLUMN_COUNT; ++column) {
+        const QString caption = s.cell(0, column);
+        QCOMPARE(grid->model()->headerData(column, Qt::Horizontal).toString(), caption);
+        QAccessibleInterface* cell = table->tableInterface()->cellAt(2, column);
+        QVERIFY(cell && cell->tableCellInterface());
+        const QList<QAccessibleInterface*> headers =
+            cell->tableCellInterface()->columnHeaderCells();
+        QCOMPARE(headers.size(), 1);
+        QCOMPARE(headers.first()->text(QAccessible::Name), caption);
+    }
+    for (int row = 1; row < grid->rowCount(); ++row)
+        QCOMPARE(grid->model()->headerData(row, Qt::Vertical).toString(), s.cell(row, 0));
+}
+
+void tst_ServerWindow::textsShowWholeAtDesktopFontSizes_data()
+{
+    QTest::addColumn<qreal>("points");
+    for (const qreal points : {9.0, 10.0, 11.0, 12.0, 13.0, 14.0})
+        QTest::addRow("%g pt", points) << points;
+}
+
+void tst_ServerWindow::textsShowWholeAtDesktopFontSizes()
+{
+    QFETCH(qreal, points);
+    const DesktopFont desktop(points);
+    Server s;
+    // The alarm panel shown too, and the listener's longest caption.
+    auto terminal = pickTerminalOfEight(s);
+    QVERIFY(terminal);
+    QCOMPARE(s.window.adapters().Txt_NIC_IPSUB()->text(), QStringLiteral("255.255.255.0"));
+    QCOMPARE(CutTexts(&s.window), QStringList());
+}
+
+void tst_ServerWindow::tabLeavesTheGridAndArrowsMoveInside_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier);
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier);
+}
+
+void tst_ServerWindow::tabLeavesTheGridAndArrowsMoveInside()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Server s;
+    s.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.window));
+    TerminalGrid* grid = s.window.Grid_Mach();
+    grid->setFocus();
+    grid->setCurrentCell(1, TerminalGrid::ADDRESS);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->currentRow(), 2);
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(QApplication::focusWidget() != grid);
+    QVERIFY(QApplication::focusWidget() && s.window.isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(grid->currentRow(), 2);
+}
+
+void tst_ServerWindow::keyOnTheHighlightedRowPicksIt_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+void tst_ServerWindow::keyOnTheHighlightedRowPicksIt()
+{
+    QFETCH(int, key);
+    Server s;
+    QVERIFY(s.listen());
+    auto first = connectIntoRow(s, 1);
+    QVERIFY(first);
+    first->write(QByteArray::fromHex("FA010102"));
+    auto second = connectIntoRow(s, 2);
+    QVERIFY(second);
+    second->write(QByteArray::fromHex("FA010105"));
+    QTRY_COMPARE(s.cell(2, TerminalGrid::ALARM_COUNT), QStringLiteral("5"));
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("2"));
+    s.clickRow(1);
+    AlarmPanel& panel = s.window.alarms();
+    QCOMPARE(panel.Txt_Sock_Num()->text(), QStringLiteral("1"));
+    panel.Opt_Sg_Num(2)->click();
+    const QString logBefore = s.window.log().text();
+
+    TerminalGrid* grid = s.window.Grid_Mach();
+    grid->setFocus();
+    grid->setCurrentCell(1, TerminalGrid::ADDRESS);
+    // Moving the highlight picks nothing.
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->currentRow(), 2);
+    QCOMPARE(panel.Txt_Sock_Num()->text(), QStringLiteral("1"));
+    // The key picks the highlighted row as a click does: its count, unit 1 again.
+    QTest::keyClick(grid, Qt::Key(key));
+    QCOMPARE(panel.Txt_Sock_Num()->text(), QStringLiteral("2"));
+    QCOMPARE(panel.Txt_Zd_Num()->text(), QStringLiteral("5"));
+    QCOMPARE(panel.Cmd_Sg_Num()->text(), QStringLiteral("1"));
+    QVERIFY(panel.Opt_Sg_Num(1)->isChecked());
+    QVERIFY(!panel.Opt_Sg_Num(5)->isHidden());
+    QVERIFY(panel.Opt_Sg_Num(6)->isHidden());
+    QVERIFY(grid->selectionModel()->isRowSelected(2, QModelIndex()));
+    QCOMPARE(s.window.log().text(), logBefore);
+    // A free row, by key as by click, hides the panel.
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key(key));
+    QVERIFY(panel.Fram_SG1()->isHidden());
+}
+
+void tst_ServerWindow::unitToggledByAnAssistiveTechnologyIsAddressed_data()
+{
+    QTest::addColumn<bool>("byToggle");
+    QTest::newRow("toggle action") << true;
+    QTest::newRow("Space key") << false;
+}
+
+void tst_ServerWindow::unitToggledByAnAssistiveTechnologyIsAddressed()
+{
+    QFETCH(bool, byToggle);
+    Server s;
+    auto terminal = pickTerminalOfEight(s);
+    QVERIFY(terminal);
+    AlarmPanel& panel = s.window.alarms();
+    QRadioButton* unit2 = panel.Opt_Sg_Num(2);
+    if (byToggle) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(unit2);
+        QVERIFY(accessible && accessible->actionInterface());
+        QVERIFY(accessible->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::toggleAction()));
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    } else {
+        unit2->setFocus();
+        QTest::keyClick(unit2, Qt::Key_Space);
+    }
+    QVERIFY(unit2->isChecked());
+    QCOMPARE(panel.Cmd_Sg_Num()->text(), QStringLiteral("2"));
+    panel.Com_Sg_Send(5)->click();
+    const QByteArray expected = QByteArray::fromHex("FA01020110001A0001000FD8");
+    QTRY_COMPARE(terminal->bytesAvailable(), qint64(expected.size()));
+    QCOMPARE(terminal->readAll(), expected);
 }
 
 namespace {

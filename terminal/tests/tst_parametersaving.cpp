@@ -6,6 +6,7 @@
 #include "terminalbench.h"
 #include "terminalengine.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -41,6 +42,8 @@ private slots:
     void unchangedWindowRewritesTheSameLines();
     void onlyChangedSettingsChangeTheirLines();
     void savedValuesAreReadAtTheNextStart();
+    void tickByAnyMeansIsSaved_data();
+    void tickByAnyMeansIsSaved();
     void failedSaveTellsTheOperatorOnce();
 };
 
@@ -121,6 +124,46 @@ void tst_ParameterSaving::savedValuesAreReadAtTheNextStart()
     QCOMPARE(next.w().link().Server_Port()->text(), QStringLiteral("0"));
     QVERIFY(next.w().rows().Chk_Com_Sel(4)->isChecked());
     QCOMPARE(next.w().rows().Comb_Com_Num(4)->currentText(), QStringLiteral("12"));
+}
+
+void tst_ParameterSaving::tickByAnyMeansIsSaved_data()
+{
+    QTest::addColumn<QString>("means");
+    QTest::newRow("click") << QStringLiteral("click");
+    QTest::newRow("Space key") << QStringLiteral("key");
+    QTest::newRow("toggle action") << QStringLiteral("toggle");
+}
+
+void tst_ParameterSaving::tickByAnyMeansIsSaved()
+{
+    QFETCH(QString, means);
+    TerminalBench b;
+    QVERIFY(b.load());
+    b.w().show();
+    QCheckBox* box = b.w().rows().Chk_Com_Sel(4);
+    QVERIFY(!box->isChecked());
+    if (means == QLatin1String("click")) {
+        box->click();
+    } else if (means == QLatin1String("key")) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+    } else {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+        QVERIFY(accessible && accessible->actionInterface());
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    }
+    QVERIFY(box->isChecked());
+    // The row is in use at once: its list shows, and the save writes it.
+    QVERIFY(!b.w().rows().Comb_Com_Num(4)->isHidden());
+    b.boxes.queue(Answer::Yes);
+    b.w().Cmd_Save_Para()->click();
+    TerminalBench next;
+    QFile file(next.iniPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(b.iniBytes());
+    file.close();
+    QVERIFY(next.load());
+    QVERIFY(next.w().rows().Chk_Com_Sel(4)->isChecked());
 }
 
 void tst_ParameterSaving::failedSaveTellsTheOperatorOnce()

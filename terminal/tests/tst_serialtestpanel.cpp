@@ -9,12 +9,14 @@
 #include "terminalengine.h"
 #include "xpcontainer.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 using OpenError = SerialPort::OpenError;
 Q_DECLARE_METATYPE(OpenError)
@@ -44,7 +46,39 @@ private slots:
     void commandButtonsSendTheirFrames();
     void closingClosesThePortAndShowsTheRows();
     void enteringAnotherRowKeepsTheTraffic();
+    void coveredRowsLeaveTheFocusChain();
+    void secondTestIsRefusedWhileOneRuns_data();
+    void secondTestIsRefusedWhileOneRuns();
 };
+
+namespace {
+// The controls Tab reaches in the window, from the first, once round the chain.
+QList<QWidget*> tabStops(QWidget& window)
+{
+    QList<QWidget*> stops;
+    QWidget* first = QApplication::focusWidget();
+    for (int i = 0; i < 100; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || (i > 0 && focus == first))
+            break;
+        stops << focus;
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    Q_UNUSED(window)
+    return stops;
+}
+
+bool isRowControl(const QWidget* widget)
+{
+    const QString name = widget->objectName();
+    for (const char* prefix : {"Chk_Com_Sel_", "Comb_Com_Num_", "Comb_Com_Bps_", "Opt_Com_Sel_"})
+        if (name.startsWith(QLatin1String(prefix)))
+            return true;
+    // An editable list's edit field takes the focus in the list's place.
+    return widget->parentWidget() &&
+           widget->parentWidget()->objectName().startsWith(QLatin1String("Comb_Com_"));
+}
+} // namespace
 
 void tst_SerialTestPanel::panelHoldsItsControlsAtTheirPlaces()
 {
@@ -202,6 +236,68 @@ void tst_SerialTestPanel::closingClosesThePortAndShowsTheRows()
     QCOMPARE(t.Lab_ComState()->text(), QStringLiteral("串口COM1打开成功！"));
     QVERIFY(!t.Frm_Com_Send()->isHidden());
     QCOMPARE(t.Txt_Com_Test()->text(), QStringLiteral("0"));
+}
+
+void tst_SerialTestPanel::coveredRowsLeaveTheFocusChain()
+{
+    TerminalBench b(testIni());
+    QVERIFY(b.load());
+    b.w().show();
+    b.w().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&b.w()));
+    SerialRowsView& rows = b.w().rows();
+    SerialTestPanel& t = b.w().testPanel();
+    rows.Chk_Com_Sel(0)->setFocus();
+    const QList<QWidget*> before = tabStops(b.w());
+    QVERIFY(std::any_of(before.cbegin(), before.cend(), isRowControl));
+
+    rows.Opt_Com_Sel(0)->click();
+    QVERIFY(!t.Frm_Com_Test()->isHidden());
+    t.Cmd_CloseTest()->setFocus();
+    const QList<QWidget*> stops = tabStops(b.w());
+    QVERIFY(stops.contains(t.Com_Sg_Send(5)));
+    QVERIFY(stops.contains(t.Cmd_CloseTest()));
+    for (const QWidget* stop : stops)
+        QVERIFY2(!isRowControl(stop), qPrintable(stop->objectName()));
+
+    t.Cmd_CloseTest()->click();
+    rows.Chk_Com_Sel(2)->setFocus();
+    QVERIFY(tabStops(b.w()).contains(rows.Opt_Com_Sel(2)));
+}
+
+void tst_SerialTestPanel::secondTestIsRefusedWhileOneRuns_data()
+{
+    QTest::addColumn<bool>("throughTheBox");
+    QTest::newRow("box ticked") << true;
+    QTest::newRow("engine asked") << false;
+}
+
+void tst_SerialTestPanel::secondTestIsRefusedWhileOneRuns()
+{
+    QFETCH(bool, throughTheBox);
+    TerminalBench b(testIni());
+    QVERIFY(b.load());
+    SerialRowsView& rows = b.w().rows();
+    SerialTestPanel& t = b.w().testPanel();
+    rows.Opt_Com_Sel(0)->click();
+    QVERIFY(b.ports.port(0)->isOpen());
+    const int lines = b.logLines().size();
+
+    if (throughTheBox)
+        rows.Opt_Com_Sel(2)->setChecked(true);
+    else
+        t.engine().Opt_Com_Sel_Click(2);
+    // Row 0 stays the one under test; row 2's port is never opened.
+    QVERIFY(!rows.Opt_Com_Sel(2)->isChecked());
+    QVERIFY(b.ports.port(2)->openCalls().isEmpty());
+    QVERIFY(!rows.isMarkGreen(2));
+    QCOMPARE(t.Txt_Com_Test()->text(), QStringLiteral("0"));
+    QCOMPARE(t.Lab_ComState()->text(), QStringLiteral("串口COM1打开成功！"));
+    QCOMPARE(b.logLinesFrom(lines), QStringList());
+
+    t.Cmd_CloseTest()->click();
+    QVERIFY(!b.ports.port(0)->isOpen());
+    QVERIFY(!rows.isMarkGreen(0));
 }
 
 void tst_SerialTestPanel::enteringAnotherRowKeepsTheTraffic()

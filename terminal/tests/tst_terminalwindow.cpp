@@ -1,6 +1,7 @@
 #include "accessibility.h"
 #include "activitylog.h"
 #include "adapterpanel.h"
+#include "cuttexts.h"
 #include "fakeserialport.h"
 #include "ipbox.h"
 #include "serialportmanager.h"
@@ -98,6 +99,8 @@ private slots:
     void everyShownControlHasAName();
     void statusMarkNameFollowsItsPort();
     void progressBarTellsItsValue();
+    void textsShowWholeAtDesktopFontSizes_data();
+    void textsShowWholeAtDesktopFontSizes();
 };
 
 void tst_TerminalWindow::regionsStandAtTheirPlaces()
@@ -407,7 +410,7 @@ void tst_TerminalWindow::controlsTellAScreenReaderTheirNames_data()
     row("XPContainer5", "串口设置");
     row("Frm_Com_Test", "串口测试");
     row("Frm_Com_Send", "向串口发送指令");
-    row("Combo_NIC_Select", "网卡信息");
+    row("Combo_NIC_Select", "网卡信息：eth-test");
     row("Txt_NIC_IP", " IP 地址");
     row("Txt_NIC_IPSUB", "子网掩码");
     row("Txt_NIC_Wingate", "网关");
@@ -508,6 +511,25 @@ void tst_TerminalWindow::progressBarTellsItsValue()
     QVERIFY(accessible->valueInterface());
     QCOMPARE(accessible->valueInterface()->currentValue().toInt(), bar->Value());
     QCOMPARE(accessible->valueInterface()->maximumValue().toInt(), bar->Max());
+}
+
+void tst_TerminalWindow::textsShowWholeAtDesktopFontSizes_data()
+{
+    QTest::addColumn<qreal>("points");
+    for (const qreal points : {9.0, 10.0, 11.0, 12.0, 13.0, 14.0})
+        QTest::addRow("%g pt", points) << points;
+}
+
+void tst_TerminalWindow::textsShowWholeAtDesktopFontSizes()
+{
+    QFETCH(qreal, points);
+    const DesktopFont desktop(points);
+    SaveIni ini;
+    ini.enabled.fill(QStringLiteral("1"));
+    TerminalBench b(ini);
+    QVERIFY(b.load());
+    b.w().show();
+    QCOMPARE(CutTexts(&b.w()), QStringList());
 }
 
 QTEST_MAIN(tst_TerminalWindow)

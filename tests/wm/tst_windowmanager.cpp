@@ -10,7 +10,7 @@
 #include <QTest>
 
 namespace {
-constexpr int MANAGER_WAIT = 10000;   // milliseconds for openbox to announce itself
+constexpr int MANAGER_WAIT = 10000;   // milliseconds for the window manager to announce itself
 constexpr int TRAY_WAIT = 10000;      // milliseconds for tint2's tray to start
 constexpr int WINDOW_WAIT = 15000;    // milliseconds for a main window to show and be framed
 constexpr int CENTRE_WAIT = 10000;    // milliseconds for the frame to stand centred
@@ -23,6 +23,10 @@ const QString SERVER_TITLE = QStringLiteral("QuillonV1.0");
 const QString DEFAULT_SAVE_INI = QStringLiteral(DEFAULT_SAVE_INI_PATH);
 const QByteArray SOFTNAME_KEY = "Softname=";
 const QString SKIP_TASKBAR = QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR");
+const QString MINIMIZE_ACTION = QStringLiteral("_NET_WM_ACTION_MINIMIZE");
+const QString OPENBOX = QStringLiteral("openbox");
+const QString XFWM4 = QStringLiteral("xfwm4");
+const QString BUS_DAEMON = QStringLiteral("dbus-daemon"); // xfwm4 reads its settings over D-Bus
 const QString TRAY_STARTED = QStringLiteral("systray started"); // tint2 owns the tray selection
 // A panel with a taskbar and a tray, along the bottom.
 const QByteArray TINT2RC = "panel_items = TS\n"
@@ -30,7 +34,7 @@ const QByteArray TINT2RC = "panel_items = TS\n"
                            "panel_size = 100% 30\n"
                            "taskbar_mode = single_desktop\n"
                            "systray_icon_size = 22\n";
-const QStringList TOOLS{QStringLiteral("Xvfb"),     QStringLiteral("openbox"),
+const QStringList TOOLS{QStringLiteral("Xvfb"),     OPENBOX,
                         QStringLiteral("tint2"),    QStringLiteral("xprop"),
                         QStringLiteral("xwininfo"), QStringLiteral("xdotool")};
 
@@ -42,7 +46,7 @@ QPoint centreOffset(const QRect& frame, const QRect& area)
 }
 } // namespace
 
-// The real programs' main windows under openbox, with and without tint2's tray.
+// The real programs' main windows under openbox and xfwm4, with and without tint2's tray.
 class tst_WindowManager : public QObject
 {
     Q_OBJECT
@@ -56,13 +60,18 @@ private slots:
 
 private:
     QProcessEnvironment desktopEnvironment(const QString& runtimeDirectory = {}) const;
+    // Runs this window manager on the display, ending the one before; empty or why not.
+    QString startManager(const QString& manager);
+    void stopManager();
 
     QByteArray m_saveIni;
     QRect m_fullArea;
     QString m_terminalTitle;
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<VirtualDisplay> m_display;
-    std::unique_ptr<ChildProcess> m_openbox;
+    QString m_managerName;
+    std::unique_ptr<ChildProcess> m_bus;
+    std::unique_ptr<ChildProcess> m_manager;
     std::unique_ptr<ChildProcess> m_tint2;
     std::unique_ptr<ProgramDirectory> m_programDir;
     std::unique_ptr<ChildProcess> m_program;
@@ -83,25 +92,67 @@ void tst_WindowManager::initTestCase()
     QStringDecoder gbk("GBK");
     m_terminalTitle = gbk(m_saveIni.mid(from, m_saveIni.indexOf('\r', from) - from));
 
-    // One display and one window manager for all rows; the tray comes and goes with tint2.
+    // One display for all rows; the manager changes between rows, the tray comes and goes with
+    // tint2.
     QString error;
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
     m_display = std::make_unique<VirtualDisplay>();
     QVERIFY2(m_display->start(&error), qPrintable(error));
+}
+
+QString tst_WindowManager::startManager(const QString& manager)
+{
+    if (manager == m_managerName && m_manager && m_manager->running())
+        return {};
+    stopManager();
     WindowInspector inspector(m_display->name());
-    m_openbox = std::make_unique<ChildProcess>();
-    QVERIFY(m_openbox->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")},
-                             desktopEnvironment()));
-    QTRY_VERIFY2_WITH_TIMEOUT(inspector.managerRunning(), qPrintable(m_openbox->output()),
-                              MANAGER_WAIT);
-    QTRY_VERIFY_WITH_TIMEOUT(inspector.workArea().isValid(), MANAGER_WAIT);
+    QProcessEnvironment environment = desktopEnvironment();
+    QStringList arguments{QStringLiteral("--sm-disable")};
+    if (manager == XFWM4) {
+        // A bus of its own, gone with the manager; no accessibility bus started through it.
+        m_bus = std::make_unique<ChildProcess>();
+        if (!m_bus->start(BUS_DAEMON,
+                          {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                           QStringLiteral("--print-address")},
+                          environment))
+            return QStringLiteral("dbus-daemon did not start");
+        QString address;
+        if (!QTest::qWaitFor(
+                [&] {
+                    address = m_bus->output().section(QLatin1Char('\n'), 0, 0).trimmed();
+                    return address.startsWith(QStringLiteral("unix:"));
+                },
+                MANAGER_WAIT))
+            return QStringLiteral("dbus-daemon told no address: ") + m_bus->output();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        arguments = {QStringLiteral("--compositor=off"), QStringLiteral("--sm-client-disable")};
+    }
+    m_manager = std::make_unique<ChildProcess>();
+    if (!m_manager->start(manager, arguments, environment))
+        return manager + QStringLiteral(" did not start");
+    if (!QTest::qWaitFor([&] { return inspector.managerRunning(); }, MANAGER_WAIT) ||
+        !QTest::qWaitFor([&] { return inspector.workArea().isValid(); }, MANAGER_WAIT))
+        return manager + QStringLiteral(" did not announce itself: ") + m_manager->output();
     m_fullArea = inspector.workArea();
+    m_managerName = manager;
+    return {};
+}
+
+void tst_WindowManager::stopManager()
+{
+    m_manager.reset();
+    m_bus.reset();
+    m_managerName.clear();
+    // The next manager announces itself afresh: what the last one left on the root goes.
+    WindowInspector(m_display->name()).forgetManager();
 }
 
 void tst_WindowManager::cleanupTestCase()
 {
-    m_openbox.reset();
+    if (m_display)
+        stopManager();
     if (m_display)
         m_display->stop();
     m_display.reset();
@@ -111,7 +162,7 @@ void tst_WindowManager::cleanupTestCase()
 void tst_WindowManager::cleanup()
 {
     if (QTest::currentTestFailed()) {
-        for (ChildProcess* child : {m_program.get(), m_tint2.get(), m_openbox.get()})
+        for (ChildProcess* child : {m_program.get(), m_tint2.get(), m_manager.get(), m_bus.get()})
             if (child)
                 qWarning().noquote() << "--" << child->name() << ":\n" << child->output();
     }
@@ -133,19 +184,29 @@ QProcessEnvironment tst_WindowManager::desktopEnvironment(const QString& runtime
 
 void tst_WindowManager::mainWindowOnDesktop_data()
 {
+    QTest::addColumn<QString>("manager");
     QTest::addColumn<QString>("program");
     QTest::addColumn<bool>("tray");
-    QTest::newRow("server with tray") << SERVER << true;
-    QTest::newRow("server without tray") << SERVER << false;
-    QTest::newRow("terminal with tray") << TERMINAL << true;
-    QTest::newRow("terminal without tray") << TERMINAL << false;
+    for (const QString& manager : {OPENBOX, XFWM4}) {
+        const QByteArray m = manager.toLatin1();
+        QTest::addRow("%s, server with tray", m.data()) << manager << SERVER << true;
+        QTest::addRow("%s, server without tray", m.data()) << manager << SERVER << false;
+        QTest::addRow("%s, terminal with tray", m.data()) << manager << TERMINAL << true;
+        QTest::addRow("%s, terminal without tray", m.data()) << manager << TERMINAL << false;
+    }
 }
 
 void tst_WindowManager::mainWindowOnDesktop()
 {
+    QFETCH(QString, manager);
     QFETCH(QString, program);
     QFETCH(bool, tray);
-    QString error;
+    if (manager == XFWM4)
+        for (const QString& tool : {XFWM4, BUS_DAEMON})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                QSKIP(qPrintable(tool + QStringLiteral(" is missing (packages xfwm4, dbus)")));
+    QString error = startManager(manager);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     WindowInspector inspector(m_display->name());
     if (!tray) // the last row's panel is gone, with its strut
         QTRY_COMPARE_WITH_TIMEOUT(inspector.workArea(), m_fullArea, TRAY_WAIT);
@@ -182,7 +243,10 @@ void tst_WindowManager::mainWindowOnDesktop()
     QTRY_VERIFY_WITH_TIMEOUT(!inspector.frameExtents(window).isNull(), WINDOW_WAIT);
 
     // Without a tray the taskbar entry is the only way back to a minimised window.
-    QCOMPARE(inspector.states(window).contains(SKIP_TASKBAR), tray);
+    QTRY_COMPARE_WITH_TIMEOUT(inspector.states(window).contains(SKIP_TASKBAR), tray, WINDOW_WAIT);
+    // Off the taskbar or not, the frame offers to minimise the window.
+    QVERIFY2(inspector.allowedActions(window).contains(MINIMIZE_ACTION),
+             qPrintable(inspector.allowedActions(window).join(QLatin1Char(' '))));
 
     const QRect area = inspector.workArea();
     QRect frame;

@@ -61,6 +61,12 @@ bool WindowInspector::managerRunning()
         .contains(QStringLiteral("window id"));
 }
 
+void WindowInspector::forgetManager()
+{
+    for (const char* property : {"_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"})
+        run(XPROP, ROOT + QStringList{QStringLiteral("-remove"), QLatin1String(property)});
+}
+
 QRect WindowInspector::workArea()
 {
     const QList<int> area = cardinals(ROOT, QStringLiteral("_NET_WORKAREA"));
@@ -90,9 +96,18 @@ QString WindowInspector::mainWindow(qint64 pid, const QString& title)
 
 QStringList WindowInspector::states(const QString& window)
 {
-    const QString output =
-        run(XPROP, {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE")});
-    if (!output.startsWith(QStringLiteral("_NET_WM_STATE(ATOM)")))
+    return atoms(window, QStringLiteral("_NET_WM_STATE"));
+}
+
+QStringList WindowInspector::allowedActions(const QString& window)
+{
+    return atoms(window, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
+}
+
+QStringList WindowInspector::atoms(const QString& window, const QString& property)
+{
+    const QString output = run(XPROP, {QStringLiteral("-id"), window, property});
+    if (!output.startsWith(property + QStringLiteral("(ATOM)")))
         return {};
     QStringList atoms;
     for (const QString& atom : output.section(QLatin1Char('='), 1).split(QLatin1Char(',')))

@@ -18,6 +18,9 @@ public:
 
     // Whether an EWMH window manager has announced itself on the root window.
     bool managerRunning();
+    // Removes the root window's properties an ended manager left (its check window, the work
+    // area), so that managerRunning() waits for the next one.
+    void forgetManager();
     // The desktop's work area (the screen less the panels' struts); invalid when unknown.
     QRect workArea();
     // The largest window of process pid with this title: the main window, not its tray icon.
@@ -31,12 +34,16 @@ public:
     bool click(const QString& window, const QPoint& at);
     // The atoms in the window's _NET_WM_STATE.
     QStringList states(const QString& window);
+    // The atoms in the window's _NET_WM_ALLOWED_ACTIONS: what its frame offers.
+    QStringList allowedActions(const QString& window);
     // The frame around the client, from _NET_FRAME_EXTENTS; null while not framed.
     QMargins frameExtents(const QString& window);
     // The client area in root coordinates; invalid when unknown.
     QRect clientGeometry(const QString& window);
 
 private:
+    // The atoms xprop lists for the window's ATOM property, or none.
+    QStringList atoms(const QString& window, const QString& property);
     // The program's standard output; ok tells whether it ended with exit code 0.
     QString run(const QString& program, const QStringList& arguments, bool* ok = nullptr);
     // The numbers after '=' in xprop's line for property, or none.

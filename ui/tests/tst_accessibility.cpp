@@ -1,6 +1,7 @@
 #include "accessibility.h"
 #include "labelledcombobox.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,9 @@ private slots:
     void nameAsReaderHearsIt();
     void statusMarkNamesItsState();
     void labelledListTellsItsTextAsValue();
+    void listTellsItsChosenEntryAndItsEntries_data();
+    void listTellsItsChosenEntryAndItsEntries();
+    void statusLineTellsEveryNewText();
 };
 
 using Maker = std::function<QWidget*(QWidget*)>;
@@ -55,7 +59,7 @@ void tst_Accessibility::nameAsReaderHearsIt_data()
         list->addItem(QStringLiteral("eth0"));
         (new QLabel(QStringLiteral("网卡信息"), w))->setBuddy(list);
         return list;
-    }) << QStringLiteral("网卡信息");
+    }) << QStringLiteral("网卡信息：eth0");
     QTest::newRow("editable list named, its edit field too") << Maker([](QWidget* w) {
         auto* list = new LabelledComboBox(w);
         list->setEditable(true);
@@ -105,6 +109,83 @@ void tst_Accessibility::labelledListTellsItsTextAsValue()
     QVERIFY(accessible->state().editable);
     accessible->setText(QAccessible::Value, QStringLiteral("12"));
     QCOMPARE(list->currentText(), QStringLiteral("12"));
+}
+
+void tst_Accessibility::listTellsItsChosenEntryAndItsEntries_data()
+{
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("adapter list") << false << QStringLiteral("网卡信息：eth1");
+    QTest::newRow("editable list") << true << QStringLiteral("网卡信息");
+}
+
+void tst_Accessibility::listTellsItsChosenEntryAndItsEntries()
+{
+    QFETCH(bool, editable);
+    QFETCH(QString, name);
+    QWidget parent;
+    auto* list = new LabelledComboBox(&parent);
+    list->setEditable(editable);
+    const QStringList entries{QStringLiteral("eth0"), QStringLiteral("eth1"),
+                              QStringLiteral("wlan0")};
+    list->addItems(entries);
+    auto* label = new QLabel(QStringLiteral("网卡信息"), &parent);
+    label->setBuddy(list);
+    list->setCurrentIndex(1);
+    parent.show();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("eth1"));
+    // The label stands in its relations, as for a plain list.
+    bool labelled = false;
+    for (const auto& [other, relation] : accessible->relations(QAccessible::Label))
+        labelled = labelled || other->object() == label;
+    QVERIFY(labelled);
+    // The entries are children, reachable as in a plain list.
+    QVERIFY(accessible->childCount() >= 1);
+    QAccessibleInterface* entryList = accessible->child(0);
+    QVERIFY(entryList);
+    QCOMPARE(accessible->indexOfChild(entryList), 0);
+    QStringList spoken;
+    for (int i = 0; i < entryList->childCount(); ++i)
+        spoken << entryList->child(i)->text(QAccessible::Name);
+    for (const QString& entry : entries)
+        QVERIFY2(spoken.contains(entry), qPrintable(spoken.join(QLatin1Char(','))));
+    if (editable) {
+        // The edit field holds the chosen entry as its text.
+        QCOMPARE(accessible->childCount(), 2);
+        QAccessibleInterface* field = accessible->child(1);
+        QVERIFY(field && field->textInterface());
+        QCOMPARE(field->textInterface()->text(0, field->textInterface()->characterCount()),
+                 QStringLiteral("eth1"));
+    }
+    // A new choice is told at once.
+    list->setCurrentIndex(2);
+    QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("wlan0"));
+    if (!editable)
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("网卡信息：wlan0"));
+}
+
+void tst_Accessibility::statusLineTellsEveryNewText()
+{
+    QWidget parent;
+    auto* line = new QLabel(&parent);
+    ShowStatusLine(line, QString());
+    parent.show();
+    // Qt hands accessibility events only to an active platform bridge (none offscreen): what
+    // is checked here is what a reader finds when the change event sends it to the line.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(line);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::StatusBar);
+    ShowStatusLine(line, QStringLiteral("报警器2：等待应答……"));
+    QCOMPARE(line->text(), QStringLiteral("报警器2：等待应答……"));
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("报警器2：等待应答……"));
+    ShowStatusLine(line, QStringLiteral("报警器2：已执行"));
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("报警器2：已执行"));
+    // An own name given to the line stays its name.
+    line->setAccessibleName(QStringLiteral("状态"));
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("状态"));
 }
 
 QTEST_MAIN(tst_Accessibility)

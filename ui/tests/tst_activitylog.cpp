@@ -1,6 +1,12 @@
 #include "activitylog.h"
+#include "songfont.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -26,6 +32,9 @@ private slots:
     void emptiesWhenLimitExceeded();
     void limitLinesAllShowAtOnce_data();
     void limitLinesAllShowAtOnce();
+    void limitLinesAllShowAtOnceInEachFace_data();
+    void limitLinesAllShowAtOnceInEachFace();
+    void paneWritesMainlandForms();
     void wrappedLineCountsEachDisplayLine();
     void emptyTextAddsEmptyLine();
     void wrappedLineCountsAsThePaneShowsIt_data();
@@ -97,6 +106,106 @@ void tst_ActivityLog::limitLinesAllShowAtOnce()
                             .arg(limit)
                             .arg(lastLine.bottom())
                             .arg(log.pane()->viewport()->height())));
+}
+
+void tst_ActivityLog::limitLinesAllShowAtOnceInEachFace_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QSize>("size");
+    // One face of each Debian Chinese font package, in both programs' panes.
+    const QList<std::pair<const char*, QString>> faces = {
+        {"fonts-noto-cjk sans", QStringLiteral("Noto Sans CJK SC")},
+        {"fonts-noto-cjk serif", QStringLiteral("Noto Serif CJK SC")},
+        {"fonts-wqy-zenhei", QStringLiteral("WenQuanYi Zen Hei")},
+        {"fonts-wqy-microhei", QStringLiteral("WenQuanYi Micro Hei")},
+        {"fonts-arphic-uming", QStringLiteral("AR PL UMing CN")}};
+    for (const auto& [package, family] : faces) {
+        QTest::addRow("%s, terminal", package)
+            << family << int(ActivityLog::TERMINAL_LIMIT) << QSize(353, 260);
+        QTest::addRow("%s, server", package)
+            << family << int(ActivityLog::SERVER_LIMIT) << QSize(369, 164);
+    }
+}
+
+void tst_ActivityLog::limitLinesAllShowAtOnceInEachFace()
+{
+    QFETCH(QString, family);
+    QFETCH(int, limit);
+    QFETCH(QSize, size);
+    if (!QFontDatabase::families().contains(family))
+        QSKIP(qPrintable(family + QStringLiteral(" is not installed")));
+    const QString chosen = SongFamily();
+    SetSongFamily(family);
+    QWidget window;
+    window.resize(size + QSize(20, 20));
+    ActivityLog log(&window, limit);
+    log.place(QRect(QPoint(10, 10), size));
+    SetSongFamily(chosen);
+    QCOMPARE(QFontInfo(log.pane()->font()).family(), family);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Lines as the programs write them: marks, full-width brackets, digits and dates.
+    log.AppendLogLine(QStringLiteral("◆2026-12-25 09:41:07==系统开始启动"));
+    for (int i = 2; i <= limit; ++i)
+        log.AppendLogLine(i % 2 ? QStringLiteral("→收到【FA01%1110001A0001000FD8】报警器指令信息")
+                                      .arg(i % 8 + 1, 2, 10, QLatin1Char('0'))
+                                : QStringLiteral("◆串口COM%1打开成功！").arg(i));
+    // Every line the limit keeps: the pane empties only at the next one.
+    QCOMPARE(log.lineCount(), limit + 1);
+    QPlainTextEdit* pane = log.pane();
+    QTextDocument* document = pane->document();
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    qreal bottom = pane->contentsRect().top() - pane->viewport()->geometry().top();
+    const QTextBlock lastKept = document->lastBlock().previous();
+    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+        bottom += layout->blockBoundingRect(block).height();
+        if (block == lastKept)
+            break;
+    }
+    QVERIFY2(bottom <= pane->viewport()->height(),
+             qPrintable(QStringLiteral("line %1 ends at %2 of %3 at %4 px")
+                            .arg(limit)
+                            .arg(bottom)
+                            .arg(pane->viewport()->height())
+                            .arg(pane->font().pixelSize())));
+}
+
+void tst_ActivityLog::paneWritesMainlandForms()
+{
+    // A mainland face puts the full-width comma low at the left of its cell; Hong Kong and
+    // Taiwan faces centre it.
+    QWidget window;
+    ActivityLog log(&window, ActivityLog::TERMINAL_LIMIT);
+    log.place(QRect(0, 0, 353, 260));
+    if (SongFamily().isEmpty())
+        QSKIP("no Chinese face installed");
+    QFont font = log.pane()->font();
+    font.setPixelSize(64);
+    const QFontMetrics metrics(font);
+    const QString comma = QStringLiteral("，");
+    QImage cell(metrics.horizontalAdvance(comma), metrics.height(), QImage::Format_Grayscale8);
+    cell.fill(Qt::white);
+    {
+        QPainter painter(&cell);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(0, metrics.ascent(), comma);
+    }
+    qreal inkX = 0;
+    int ink = 0;
+    for (int y = 0; y < cell.height(); ++y)
+        for (int x = 0; x < cell.width(); ++x)
+            if (qGray(cell.pixel(x, y)) < 128) {
+                inkX += x;
+                ++ink;
+            }
+    QVERIFY(ink > 0);
+    QVERIFY2(inkX / ink < cell.width() / 3.0,
+             qPrintable(QStringLiteral("%1: comma's ink centred at %2 of %3")
+                            .arg(QFontInfo(font).family())
+                            .arg(inkX / ink)
+                            .arg(cell.width())));
 }
 
 void tst_ActivityLog::wrappedLineCountsEachDisplayLine()
