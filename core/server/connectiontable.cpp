@@ -175,7 +175,8 @@ void ConnectionTable::Winsock_Svr_DataArrival(int index)
         const quint64 connection = m_connection[size_t(index)];
         if (connection == 0)
             return;
-        if (quint8(frame[2]) == SlotFramer::KIND_DELIVERY)
+        const quint8 kind = quint8(frame[2]);
+        if (kind == SlotFramer::KIND_DELIVERY || kind == SlotFramer::KIND_SEQUENCED_DELIVERY)
             emit deliveryFrameReceived(index, connection, frame);
         else
             Parse_Announce_Str(index, PMakeBinToStr(frame));

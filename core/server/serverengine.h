@@ -39,8 +39,9 @@ public:
     void PickUnit(int unit);
 
     // Sends the hex text on the picked slot's current connection, then logs it; the command
-    // to the picked unit then waits for the terminal's report.
-    void Data_Send_Ok(const QString& Send_Str);
+    // to the picked unit then waits for the terminal's report. The command's identity in
+    // deliveries(), 0 when nothing was sent.
+    quint64 Data_Send_Ok(const QString& Send_Str);
 
     // The state of the last command to the picked unit on the connection the picked slot
     // holds now, as the panel shows it; empty when none was sent there.

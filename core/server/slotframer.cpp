@@ -8,6 +8,8 @@ int SlotFramer::frameBytes(quint8 kind)
         return ANNOUNCE_BYTES;
     case KIND_DELIVERY:
         return DeliveryReport::FRAME_BYTES;
+    case KIND_SEQUENCED_DELIVERY:
+        return DeliveryReport::SEQUENCED_FRAME_BYTES;
     default:
         return 0;
     }

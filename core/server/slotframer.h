@@ -16,9 +16,11 @@ public:
     static constexpr quint8 KIND_ANNOUNCE = 0x01; // FA 01 01 count: 4 bytes
     static constexpr int ANNOUNCE_BYTES = 4;
     static constexpr quint8 KIND_DELIVERY = DeliveryReport::FRAME_KIND; // FA 01 03 unit outcome
+    // FA 01 05 sequence, then a delivery frame.
+    static constexpr quint8 KIND_SEQUENCED_DELIVERY = DeliveryReport::SEQUENCED_KIND;
     static constexpr int HEADER_BYTES = 3;
     // Bytes; a partial frame is kept up to this.
-    static constexpr int LONGEST_FRAME_BYTES = DeliveryReport::FRAME_BYTES;
+    static constexpr int LONGEST_FRAME_BYTES = DeliveryReport::SEQUENCED_FRAME_BYTES;
 
     // The frames the bytes complete, in order; an unfinished frame waits for more bytes.
     QList<QByteArray> feed(const QByteArray& bytes);

@@ -52,6 +52,15 @@ void tst_SlotFramer::gathersFrames_data()
         << list({"FA01030201FA01", "0105"}) << list({"FA01030201", "FA010105"}) << 0;
     QTest::newRow("report of unknown unit and outcome, judged later")
         << list({"FA0103FFFF"}) << list({"FA0103FFFF"}) << 0;
+    QTest::newRow("numbered report")
+        << list({"FA01050003FA01030200"}) << list({"FA01050003FA01030200"}) << 0;
+    QTest::newRow("numbered report cut inside the number")
+        << list({"FA010500", "03FA01030200"}) << list({"FA01050003FA01030200"}) << 0;
+    QTest::newRow("numbered report whose number is FA 01, then announcement")
+        << list({"FA0105FA01FA01030201FA010102"}) << list({"FA0105FA01FA01030201", "FA010102"})
+        << 0;
+    QTest::newRow("numbered report waits for its report")
+        << list({"FA01050003FA0103"}) << list({}) << 8;
     QTest::newRow("FA at the end waits") << list({"0000FA"}) << list({}) << 1;
     QTest::newRow("garbage only") << list({"0011223344"}) << list({}) << 0;
     QTest::newRow("empty") << list({""}) << list({}) << 0;
