@@ -12,7 +12,7 @@ PACKAGES=(
   cmake make g++ clang pkg-config dpkg-dev file
   qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-translations-l10n libgl-dev libxcb1-dev
   fonts-wqy-microhei
-  socat xvfb xdotool x11-apps x11-utils imagemagick procps iproute2
+  socat xvfb xdotool x11-apps x11-utils imagemagick procps iproute2 nftables
   openbox tint2
   libclang-rt-14-dev
   lintian desktop-file-utils libcap2-bin adduser util-linux

@@ -163,6 +163,7 @@ private slots:
     void sequencePingsConnectsAndAnnounces();
     void causesRestartTheSequence_data();
     void causesRestartTheSequence();
+    void announcementWaitsForTheConnection();
     void serverComingBackGetsANewAnnouncement();
     void secondErrorKeepsTheRhythm();
     void switchingOffClosesEverythingQuietly();
@@ -351,6 +352,29 @@ void tst_ServerLink::causesRestartTheSequence()
     QCOMPARE(l.link.step(), 1);
     QCOMPARE(l.pinger.calls().size(), pings + 1);
     QCOMPARE(l.lines.last(), PEER_OK);
+}
+
+void tst_ServerLink::announcementWaitsForTheConnection()
+{
+    // The announcement's step comes before the connection is up: it goes out once it is.
+    LinkBench l;
+    l.link.Cmd_NIC_Connect_Click();
+    l.link.Tmr_Net_Connect_Timer();
+    l.link.Tmr_Net_Connect_Timer();
+    QCOMPARE(l.link.Winsock_Svr().state(), QAbstractSocket::ConnectingState);
+    l.link.Tmr_Net_Connect_Timer();
+    QVERIFY(!l.link.Tmr_Net_Connect().isActive());
+    QVERIFY(!l.link.isStepShown());
+    QVERIFY(l.lines.filter(QStringLiteral("←发送")).isEmpty());
+    QVERIFY(l.server.waitForNewConnection(CONNECT_WAIT));
+    QTcpSocket* peer = l.server.nextPendingConnection();
+    QTRY_COMPARE(peer->bytesAvailable(), qint64(ANNOUNCE_BYTES));
+    QCOMPARE(peer->readAll(), QByteArray::fromHex("FA010102"));
+    QCOMPARE(l.lines.last(), QStringLiteral("←发送【FA010102】指令"));
+    QVERIFY(l.rows.Tmr_Com_Round().isActive());
+    // Once per connection: nothing more follows.
+    QTest::qWait(200);
+    QCOMPARE(peer->bytesAvailable(), 0);
 }
 
 void tst_ServerLink::serverComingBackGetsANewAnnouncement()
