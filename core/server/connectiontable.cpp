@@ -140,8 +140,9 @@ void ConnectionTable::Refuse(qintptr requestId)
     // The kernel has accepted it already: close it, so the terminal sees it and retries.
     QTcpSocket refused;
     if (refused.setSocketDescriptor(requestId)) {
-        qCInfo(lcServerLink).noquote() << ServerTexts::SlotRefusedDetail()
-                                       << refused.peerAddress().toString() << refused.peerPort();
+        // Without the peer's port: a storm of refusals is one line and a count.
+        qCInfo(lcServerLink).noquote()
+            << ServerTexts::SlotRefusedDetail() << refused.peerAddress().toString();
         refused.abort();
     }
 }
