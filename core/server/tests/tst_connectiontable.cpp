@@ -385,7 +385,7 @@ void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
 {
     // Silent clients that reconnect the moment they are closed, and terminals that announce
     // 1 s after their connection is up and reconnect 2 s after a close, as the real one does.
-    constexpr int STRANGERS = 60;
+    constexpr int STRANGERS = 40; // fewer than the listen backlog: no SYN is dropped
     constexpr int TERMINALS = 3;
     constexpr int ANNOUNCE_AFTER = 1000;  // milliseconds
     constexpr int RECONNECT_AFTER = 2000; // milliseconds
