@@ -168,6 +168,7 @@ private slots:
     void reportNotCountedStaysOutOfPaneAndLine_data();
     void reportNotCountedStaysOutOfPaneAndLine();
     void terminalThatNeverConfirmsIsNotedAfterTheWait();
+    void eachCommandIsSettledOnceByItsOwnNumber();
     void deliveryLineFollowsPickedUnitAndSlot();
 };
 
@@ -547,6 +548,41 @@ void tst_ServerEngine::reportNotCountedStaysOutOfPaneAndLine()
         QTRY_COMPARE(e.events.last(), QStringLiteral("log:→收到【FA01030201】报警器2无应答"));
         QCOMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：无应答"));
     }
+}
+
+void tst_ServerEngine::eachCommandIsSettledOnceByItsOwnNumber()
+{
+    Engine e;
+    QVERIFY(e.listen());
+    QCOMPARE(e.engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("1"), 0)), quint64(0));
+    auto terminal = e.connectIntoSlot(1);
+    QVERIFY(terminal);
+    terminal->write(QByteArray::fromHex("FA010103"));
+    QTRY_VERIFY(e.events.contains(Engine::ANNOUNCED_3));
+    e.engine.PickSlot(1);
+    e.engine.PickUnit(2);
+    QSignalSpy settled(&e.engine.deliveries(), &DeliveryTracker::commandSettled);
+    QVERIFY(settled.isValid());
+    const quint64 first = e.engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("2"), 0));
+    const quint64 second = e.engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("2"), 5));
+    QVERIFY(first != 0 && second != 0 && first != second);
+    // The numbers decide, not the order: the second command's report comes first.
+    terminal->write(QByteArray::fromHex("FA01050001FA01030201FA01050000FA01030200"));
+    QTRY_COMPARE(settled.size(), 2);
+    const quint64 connection = e.engine.connections().connectionId(1);
+    QCOMPARE(settled.at(0).at(0).value<quint64>(), connection);
+    QCOMPARE(settled.at(0).at(1).toInt(), 2);
+    QCOMPARE(settled.at(0).at(2).value<quint64>(), second);
+    QCOMPARE(settled.at(0).at(3).value<DeliveryTracker::State>(), DeliveryTracker::State::NoAnswer);
+    QCOMPARE(settled.at(1).at(2).value<quint64>(), first);
+    QCOMPARE(settled.at(1).at(3).value<DeliveryTracker::State>(),
+             DeliveryTracker::State::Confirmed);
+    // The line shows the latest command: the unit never acknowledged it.
+    QCOMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：无应答"));
+    // Settled once: the end of the connection adds nothing.
+    terminal->disconnectFromHost();
+    QTRY_COMPARE(e.engine.connections().connectionId(1), quint64(0));
+    QCOMPARE(settled.size(), 2);
 }
 
 void tst_ServerEngine::terminalThatNeverConfirmsIsNotedAfterTheWait()
