@@ -33,8 +33,38 @@ QByteArray MakeFrame(int unit, DeliveryOutcome outcome)
     return frame;
 }
 
+QByteArray MakeSequencedFrame(int unit, DeliveryOutcome outcome, quint16 sequence)
+{
+    const QByteArray plain = MakeFrame(unit, outcome);
+    if (plain.isEmpty())
+        return plain;
+    QByteArray frame;
+    frame.reserve(SEQUENCED_FRAME_BYTES);
+    frame.append(FRAME_START_0);
+    frame.append(FRAME_START_1);
+    frame.append(char(SEQUENCED_KIND));
+    frame.append(char(sequence >> BITS_PER_BYTE));
+    frame.append(char(sequence & 0xFF));
+    frame.append(plain);
+    return frame;
+}
+
+QByteArrayView PlainPart(QByteArrayView frame)
+{
+    if (frame.size() == SEQUENCED_FRAME_BYTES && quint8(frame[2]) == SEQUENCED_KIND)
+        return frame.sliced(SEQUENCE_BYTES);
+    return frame;
+}
+
 std::optional<Report> ParseFrame(QByteArrayView frame)
 {
+    if (frame.size() == SEQUENCED_FRAME_BYTES && frame[0] == FRAME_START_0 &&
+        frame[1] == FRAME_START_1 && quint8(frame[2]) == SEQUENCED_KIND) {
+        std::optional<Report> report = ParseFrame(frame.sliced(SEQUENCE_BYTES));
+        if (report)
+            report->sequence = quint16((quint8(frame[3]) << BITS_PER_BYTE) | quint8(frame[4]));
+        return report;
+    }
     if (frame.size() != FRAME_BYTES || frame[0] != FRAME_START_0 || frame[1] != FRAME_START_1 ||
         quint8(frame[2]) != FRAME_KIND)
         return std::nullopt;
@@ -42,7 +72,7 @@ std::optional<Report> ParseFrame(QByteArrayView frame)
     const quint8 outcome = quint8(frame[4]);
     if (unit < LOWEST_UNIT || unit > HIGHEST_UNIT || !knownOutcome(outcome))
         return std::nullopt;
-    return Report{unit, DeliveryOutcome(outcome)};
+    return Report{unit, DeliveryOutcome(outcome), std::nullopt};
 }
 
 ReplyVerdict CheckReply(QByteArrayView reply)

@@ -14,22 +14,35 @@ enum class DeliveryOutcome : quint8
 };
 
 // The terminal's delivery frame FA 01 03 unit outcome, and the check of a unit's answer.
+// A terminal numbers the commands of each connection and puts the number before its report:
+// FA 01 05 number-high number-low, then the plain report. A server that knows no kind 05 skips
+// those four bytes and still reads the plain report; one that knows it matches the report to the
+// very command it answers.
 namespace DeliveryReport {
 constexpr int FRAME_BYTES = 5;
 constexpr quint8 FRAME_KIND = 0x03; // third byte: after FA 01 01 (announcement)
-constexpr int REPLY_BYTES = 8;      // 01 10 00 1A 00 01 + CRC, low byte first
-constexpr int REPLY_WAIT = 500;     // milliseconds the terminal watches a port after a write
+constexpr quint8 SEQUENCED_KIND = 0x05;
+constexpr int SEQUENCE_BYTES = 5;                                   // FA 01 05 high low
+constexpr int SEQUENCED_FRAME_BYTES = SEQUENCE_BYTES + FRAME_BYTES; // then FA 01 03 unit outcome
+constexpr int REPLY_BYTES = 8;  // 01 10 00 1A 00 01 + CRC, low byte first
+constexpr int REPLY_WAIT = 500; // milliseconds the terminal watches a port after a write
 
 struct Report
 {
     int unit = 0;
     DeliveryOutcome outcome = DeliveryOutcome::NoAnswer;
+    // The number of the command on its connection, counted from 0; none from an older terminal.
+    std::optional<quint16> sequence;
 };
 
 // FA 01 03 + unit + outcome; empty for a unit outside 1 to 8.
 QByteArray MakeFrame(int unit, DeliveryOutcome outcome);
-// Exactly one frame of that form with a unit 1 to 8 and a known outcome; nothing otherwise.
+// FA 01 05 + sequence (high byte first) + MakeFrame(unit, outcome); empty for a bad unit.
+QByteArray MakeSequencedFrame(int unit, DeliveryOutcome outcome, quint16 sequence);
+// Exactly one frame of either form with a unit 1 to 8 and a known outcome; nothing otherwise.
 std::optional<Report> ParseFrame(QByteArrayView frame);
+// The plain report inside a frame of either form, for the log.
+QByteArrayView PlainPart(QByteArrayView frame);
 
 enum class ReplyVerdict
 {

@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QMetaObject>
 #include <QThread>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -23,6 +26,21 @@ const QString FULL_NOTE =
 const QString FAILURE_NOTE =
     QStringLiteral("cannot write %1 (%2); the log goes to standard error only");
 const QString NO_DIRECTORY = QStringLiteral("the directory cannot be made");
+const QString REPEAT_NOTE = QStringLiteral("last line repeated %1 times");
+constexpr qsizetype STAMP_LENGTH = 24; // "2026-12-22 12:03:04.123 "
+
+qint64 WriteToFile(int fd, const char* data, qint64 size)
+{
+    return ::write(fd, data, size_t(size));
+}
+
+// "No space left on device, ENOSPC": the text and the name of an errno value.
+QString ErrorText(int error)
+{
+    const char* name = strerrorname_np(error);
+    return QString::fromLocal8Bit(std::strerror(error)) +
+           (name ? QStringLiteral(", ") + QString::fromLatin1(name) : QString());
+}
 
 const char* LevelName(QtMsgType type)
 {
@@ -63,7 +81,8 @@ LastingLog::LastingLog(const QString& name, Options options)
       m_clock(options.clock ? std::move(options.clock) : &LastingLog::LocalNow),
       m_standardError(options.standardError ? std::move(options.standardError)
                                             : &WriteToStandardError),
-      m_cap(options.fileCap), m_thread(QThread::currentThreadId())
+      m_cap(options.fileCap), m_thread(QThread::currentThreadId()),
+      m_writeFile(options.writeFile ? std::move(options.writeFile) : &WriteToFile)
 {
     m_writing = true;
     const QDateTime now = m_clock();
@@ -80,6 +99,9 @@ LastingLog::LastingLog(const QString& name, Options options)
 
 LastingLog::~LastingLog()
 {
+    m_writing = true;
+    noteRepeats(m_clock());
+    m_writing = false;
     flush();
     qInstallMessageHandler(m_previous);
     s_current = m_outer;
@@ -162,8 +184,21 @@ void LastingLog::Handle(QtMsgType type, const QMessageLogContext& context, const
         return;
     }
     log->m_writing = true;
-    log->toStandardError(line);
-    log->append(now, line);
+    // A storm of one and the same line costs a count, not the day's file.
+    const QByteArrayView body = QByteArrayView(line).sliced(qMin(STAMP_LENGTH, line.size()));
+    const qint64 ms = now.toMSecsSinceEpoch();
+    if (!log->m_lastBody.isNull() && body == log->m_lastBody) {
+        ++log->m_repeats;
+        if (ms - log->m_repeatsSince >= REPEAT_NOTE_INTERVAL)
+            log->noteRepeats(now);
+    } else {
+        log->noteRepeats(now);
+        log->m_lastBody = body.toByteArray();
+        log->m_lastType = type;
+        log->m_repeatsSince = ms;
+        log->toStandardError(line);
+        log->append(now, line);
+    }
     if (!log->gathers(type) || log->m_errorBytes.size() + log->m_fileBytes.size() > GATHER_CAP) {
         log->flush();
     } else if (!log->m_flushPosted) {
@@ -242,7 +277,31 @@ void LastingLog::openFor(QDate day, const QDateTime& moment)
         return;
     }
     m_size = m_file.size();
+    // Full from an earlier start of the program: no second note, nothing more.
+    m_full = m_size + m_noteBytes > m_cap || endsWithFullNote();
     m_failureNoted = false;
+}
+
+bool LastingLog::endsWithFullNote()
+{
+    const QByteArray tail = FULL_NOTE.arg(m_file.fileName()).arg(m_cap).toUtf8() + '\n';
+    if (m_size < tail.size())
+        return false;
+    QFile reader(m_file.fileName());
+    if (!reader.open(QIODevice::ReadOnly) || !reader.seek(m_size - tail.size()))
+        return false;
+    return reader.read(tail.size()) == tail;
+}
+
+void LastingLog::noteRepeats(const QDateTime& moment)
+{
+    if (m_repeats == 0)
+        return;
+    const QByteArray note =
+        Line(moment, m_lastType, NOTE_CATEGORY, REPEAT_NOTE.arg(std::exchange(m_repeats, 0)));
+    m_repeatsSince = moment.toMSecsSinceEpoch();
+    toStandardError(note);
+    append(moment, note);
 }
 
 void LastingLog::removeOldFiles(QDate today)
@@ -250,10 +309,14 @@ void LastingLog::removeOldFiles(QDate today)
     const QDate oldestKept = today.addDays(-KEEP_DAYS);
     const QString prefix = m_name + QLatin1Char('-');
     QDir directory(m_directory);
-    const QStringList names = directory.entryList({prefix + QLatin1Char('*') + FILE_SUFFIX},
-                                                  QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names =
+        directory.entryList({prefix + QLatin1Char('*') + FILE_SUFFIX},
+                            QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
     for (const QString& name : names) {
-        if (name.size() != prefix.size() + DATE_LENGTH + FILE_SUFFIX.size())
+        // The program's own names only, letter case included.
+        if (name.size() != prefix.size() + DATE_LENGTH + FILE_SUFFIX.size() ||
+            !name.startsWith(prefix, Qt::CaseSensitive) ||
+            !name.endsWith(FILE_SUFFIX, Qt::CaseSensitive))
             continue;
         const QDate day = QDate::fromString(name.mid(prefix.size(), DATE_LENGTH), DATE_PATTERN);
         if (day.isValid() && day < oldestKept)
@@ -274,10 +337,30 @@ void LastingLog::flushFile()
     const QByteArray bytes = std::exchange(m_fileBytes, QByteArray());
     if (!m_file.isOpen())
         return;
-    if (m_file.write(bytes) != bytes.size()) {
-        noteFailure(m_clock(), m_file.fileName(), m_file.errorString());
-        m_file.close(); // tried again with the next day's file
+    const int fd = m_file.handle();
+    qint64 done = 0;
+    int error = 0;
+    while (done < bytes.size()) {
+        const qint64 written = m_writeFile(fd, bytes.constData() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            error = written < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += written;
     }
+    if (done == bytes.size())
+        return;
+    // A line cut by a full disk is taken back: the file ends with the last whole line.
+    const qsizetype whole = done > 0 ? bytes.lastIndexOf('\n', done - 1) + 1 : 0;
+    if (whole < done) {
+        const off_t end = ::lseek(fd, 0, SEEK_END);
+        // Nothing more can be done here if this fails too: the note below still goes out.
+        [[maybe_unused]] const int cut = end >= 0 ? ::ftruncate(fd, end - off_t(done - whole)) : -1;
+    }
+    noteFailure(m_clock(), m_file.fileName(), ErrorText(error));
+    m_file.close(); // tried again with the next day's file
 }
 
 void LastingLog::noteFailure(const QDateTime& moment, const QString& path, const QString& what)

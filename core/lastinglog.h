@@ -20,6 +20,9 @@ public:
     static constexpr const char* NOTE_CATEGORY = "quillon.log";
     // Gathered bytes that are written at once without waiting for the end of the turn.
     static constexpr qsizetype GATHER_CAP = 64 * 1024; // bytes
+    // A line identical to the one before (but for its time) is counted instead of written; the
+    // count is written at most this often while the repeats go on, and once when they end.
+    static constexpr qint64 REPEAT_NOTE_INTERVAL = 60 * 1000; // milliseconds
 
     // What tests choose; members left as they are give the program's behaviour.
     struct Options
@@ -29,6 +32,8 @@ public:
         qint64 fileCap = FILE_CAP;        // bytes
         // empty: the process's standard error
         std::function<void(const QByteArray& line)> standardError;
+        // empty: write(2) on the day's file; for tests, a disk that fills.
+        std::function<qint64(int fd, const char* data, qint64 size)> writeFile;
     };
 
     // name: the program, e.g. "quillon_server"; its files are <directory>/<name>-YYYY-MM-DD.log
@@ -65,6 +70,10 @@ private:
     void removeOldFiles(QDate today);
     void writeToFile(const QByteArray& line);
     void noteFailure(const QDateTime& moment, const QString& path, const QString& what);
+    // Writes the count of the repeats held back, if any.
+    void noteRepeats(const QDateTime& moment);
+    // Whether the day's file already ends with the note that it is full.
+    bool endsWithFullNote();
 
     QString m_name;
     QString m_directory;
@@ -83,5 +92,10 @@ private:
     QByteArray m_fileBytes;        // gathered for the open file
     bool m_flushPosted = false;
     QtMessageHandler m_previous = nullptr;
+    std::function<qint64(int fd, const char* data, qint64 size)> m_writeFile;
+    QByteArray m_lastBody; // the last line written, without its time
+    QtMsgType m_lastType = QtInfoMsg;
+    qint64 m_repeats = 0;      // identical lines held back since the last one written
+    qint64 m_repeatsSince = 0; // ms since the epoch of that line or the last count
     LastingLog* m_outer = nullptr;
 };

@@ -13,7 +13,7 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-translations-l10n libgl-dev libxcb1-dev
   libfontconfig-dev
   fonts-wqy-microhei fonts-noto-cjk fonts-wqy-zenhei fonts-arphic-uming
-  socat xvfb xdotool x11-apps x11-utils imagemagick procps iproute2
+  socat xvfb xdotool x11-apps x11-utils imagemagick procps iproute2 nftables
   openbox tint2 xfwm4 dbus-daemon
   libclang-rt-14-dev
   lintian desktop-file-utils libcap2-bin adduser util-linux

@@ -1,6 +1,7 @@
 #include "ipbox.h"
 
 #include "ipfield.h"
+#include "serveraddress.h"
 #include "terminaltexts.h"
 
 #include <QFrame>
@@ -12,35 +13,8 @@ namespace {
 using namespace TerminalTexts;
 const QString INITIAL_ADDRESS = QStringLiteral("0.0.0.0");
 const QString DOT = QStringLiteral(".");
-constexpr int MIN_DOTS = 3;
-constexpr int MAX_FIELD_VALUE = 255;
 constexpr int SIDE_MARGIN = 2; // pixels between the frame and the outer fields
 
-// A part of the address as an 8-bit unsigned number; blanks around the digits are allowed.
-ipBox::Error toByte(const QString& part, int* value)
-{
-    QString digits = part.trimmed();
-    bool negative = false;
-    if (digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-'))) {
-        negative = digits.startsWith(QLatin1Char('-'));
-        digits.remove(0, 1);
-    }
-    if (digits.isEmpty())
-        return {ipBox::ERROR_TYPE_MISMATCH, TYPE_MISMATCH};
-    int number = 0;
-    for (const QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return {ipBox::ERROR_TYPE_MISMATCH, TYPE_MISMATCH};
-        // Saturate above the range: the value only has to be known to be too large.
-        number = qMin(number * 10 + (c.unicode() - u'0'), MAX_FIELD_VALUE + 1);
-    }
-    if (negative && number != 0)
-        return {ipBox::ERROR_OVERFLOW, OVERFLOW_ERROR};
-    if (number > MAX_FIELD_VALUE)
-        return {ipBox::ERROR_OVERFLOW, OVERFLOW_ERROR};
-    *value = number;
-    return {};
-}
 } // namespace
 
 ipBox::ipBox(QWidget* parent) : QWidget(parent)
@@ -89,17 +63,11 @@ QString ipBox::Address() const
 
 ipBox::Error ipBox::setAddress(const QString& NewIP)
 {
-    if (CountIF(NewIP, DOT) < MIN_DOTS)
-        return {ERROR_FORMAT, FORMAT_ERROR};
-    const QStringList parts = NewIP.split(QLatin1Char('.'));
-    std::array<int, FIELD_COUNT> values{};
-    for (int i = 0; i < FIELD_COUNT; ++i) {
-        const Error error = toByte(parts.at(i), &values[i]);
-        if (error.isError())
-            return error;
-    }
+    const ServerAddress::Result address = ServerAddress::Parse(NewIP);
+    if (address.isError())
+        return {address.number, address.description};
     for (int i = 0; i < FIELD_COUNT; ++i)
-        m_fields[i]->setText(QString::number(values[i]));
+        m_fields[i]->setText(QString::number(address.fields[size_t(i)]));
     return {};
 }
 
@@ -113,7 +81,5 @@ void ipBox::setAccessibleNames(const QString& subject)
 
 int ipBox::CountIF(const QString& lzExpr, const QString& nChar)
 {
-    if (nChar.isEmpty())
-        return 0;
-    return int(lzExpr.count(nChar.at(0)));
+    return ServerAddress::CountIF(lzExpr, nChar);
 }

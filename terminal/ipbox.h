@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serveraddress.h"
+
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -20,17 +22,17 @@ public:
         QString description;
         bool isError() const { return number != 0; }
     };
-    static constexpr int ERROR_FORMAT = 102;
+    static constexpr int ERROR_FORMAT = ServerAddress::ERROR_FORMAT;
     // The numbers of the number conversion: not a number, and outside 0 to 255.
-    static constexpr int ERROR_TYPE_MISMATCH = 13;
-    static constexpr int ERROR_OVERFLOW = 6;
-    static constexpr int FIELD_COUNT = 4;
+    static constexpr int ERROR_TYPE_MISMATCH = ServerAddress::ERROR_TYPE_MISMATCH;
+    static constexpr int ERROR_OVERFLOW = ServerAddress::ERROR_OVERFLOW;
+    static constexpr int FIELD_COUNT = ServerAddress::FIELD_COUNT;
 
     explicit ipBox(QWidget* parent = nullptr);
 
     // The four fields in decimal joined by "."; a blank field reads 0.
     QString Address() const;
-    // Leaves the shown address unchanged when it returns an error.
+    // Leaves the shown address unchanged when it returns an error; the rule is ServerAddress's.
     Error setAddress(const QString& NewIP);
     // Names the box and its four fields ("…第1段" to "…第4段") for a screen reader.
     void setAccessibleNames(const QString& subject);

@@ -22,6 +22,10 @@ ConnectionTable::ConnectionTable(QObject* parent) : QObject(parent), m_listener(
     m_listener.setObjectName(QStringLiteral("Winsock_Svr_0"));
     connect(&m_listener, &ListenSocket::connectionRequest, this,
             &ConnectionTable::Winsock_Svr_ConnectionRequest);
+    m_clock.start();
+    m_graceOver = new QTimer(this);
+    m_graceOver->setSingleShot(true);
+    connect(m_graceOver, &QTimer::timeout, this, &ConnectionTable::TakeWaiting);
 }
 
 ConnectionTable::~ConnectionTable()
@@ -78,6 +82,10 @@ bool ConnectionTable::Listen(quint16 port)
 void ConnectionTable::CloseAll()
 {
     m_listener.close();
+    m_graceOver->stop();
+    m_takeLater.cancel();
+    for (const qintptr waiting : std::exchange(m_waiting, {}))
+        Refuse(waiting);
     for (int i = 1; i <= Svr_Num; ++i) {
         if (m_connection[size_t(i)] != 0)
             qCInfo(lcServerLink).noquote() << ServerTexts::ConnectionClosedDetail(
@@ -119,23 +127,80 @@ QString ConnectionTable::Rcv_Str(int index) const
 
 void ConnectionTable::Winsock_Svr_ConnectionRequest(qintptr requestId)
 {
-    int slot = 0;
-    for (int i = 1; i <= Svr_Num && slot == 0; ++i) {
-        const QTcpSocket* socket = m_sockets[size_t(i)];
-        if (socket && socket->state() == QAbstractSocket::UnconnectedState)
-            slot = i;
-    }
-    if (slot == 0) {
-        // The kernel has accepted it already: close it, so the terminal sees it and retries.
-        QTcpSocket refused;
-        if (refused.setSocketDescriptor(requestId)) {
-            qCInfo(lcServerLink).noquote()
-                << ServerTexts::SlotRefusedDetail() << refused.peerAddress().toString()
-                << refused.peerPort();
-            refused.abort();
-        }
+    if (m_waiting.size() >= WAITING_MAX) {
+        Refuse(requestId);
         return;
     }
+    m_waiting.append(requestId);
+    TakeWaiting();
+}
+
+void ConnectionTable::Refuse(qintptr requestId)
+{
+    // The kernel has accepted it already: close it, so the terminal sees it and retries.
+    QTcpSocket refused;
+    if (refused.setSocketDescriptor(requestId)) {
+        // Without the peer's port: a storm of refusals is one line and a count.
+        qCInfo(lcServerLink).noquote()
+            << ServerTexts::SlotRefusedDetail() << refused.peerAddress().toString();
+        refused.abort();
+    }
+}
+
+int ConnectionTable::OldestUnannounced() const
+{
+    int oldest = 0;
+    for (int i = 1; i <= Svr_Num; ++i) {
+        if (m_connection[size_t(i)] == 0 || m_announced[size_t(i)])
+            continue;
+        if (oldest == 0 || m_connection[size_t(i)] < m_connection[size_t(oldest)])
+            oldest = i;
+    }
+    return oldest;
+}
+
+void ConnectionTable::TakeWaiting()
+{
+    m_graceOver->stop();
+    while (!m_waiting.isEmpty()) {
+        int slot = 0;
+        for (int i = 1; i <= Svr_Num && slot == 0; ++i) {
+            const QTcpSocket* socket = m_sockets[size_t(i)];
+            if (socket && m_connection[size_t(i)] == 0 &&
+                socket->state() == QAbstractSocket::UnconnectedState)
+                slot = i;
+        }
+        if (slot == 0) {
+            const int oldest = OldestUnannounced();
+            if (oldest == 0) {
+                // Every slot holds a terminal that announced: newcomers are turned away.
+                for (const qintptr waiting : std::exchange(m_waiting, {}))
+                    Refuse(waiting);
+                break;
+            }
+            const qint64 left =
+                m_acceptedAt[size_t(oldest)] + ANNOUNCE_GRACE_MS - m_clock.elapsed();
+            if (left > 0) {
+                m_graceOver->start(int(left));
+                break;
+            }
+            qCInfo(lcServerLink).noquote() << ServerTexts::MadeRoomDetail(
+                oldest, m_connection[size_t(oldest)], m_remoteAddress[size_t(oldest)],
+                m_remotePort[size_t(oldest)]);
+            FreeSlot(oldest);
+            slot = oldest;
+        }
+        Accept(m_waiting.takeFirst(), slot);
+    }
+    // While some wait, the rest stay in the kernel's queue behind them.
+    if (m_waiting.isEmpty())
+        m_listener.resumeAccepting();
+    else
+        m_listener.pauseAccepting();
+}
+
+void ConnectionTable::Accept(qintptr requestId, int slot)
+{
     QTcpSocket* socket = m_sockets[size_t(slot)];
     CloseQuietly(socket);
     if (!socket->setSocketDescriptor(requestId)) {
@@ -148,6 +213,8 @@ void ConnectionTable::Winsock_Svr_ConnectionRequest(qintptr requestId)
     socket->setReadBufferSize(READ_BUFFER_BYTES);
     m_framers[size_t(slot)].reset();
     m_announceTimers[size_t(slot)]->start();
+    m_announced[size_t(slot)] = false;
+    m_acceptedAt[size_t(slot)] = m_clock.elapsed();
     m_connection[size_t(slot)] = ++m_lastConnection;
     const QString address = socket->peerAddress().toString();
     m_remoteAddress[size_t(slot)] = address;
@@ -157,6 +224,9 @@ void ConnectionTable::Winsock_Svr_ConnectionRequest(qintptr requestId)
     emit slotAccepted(slot, RegionalDateTime(QDateTime::currentDateTime()), address,
                       QString::number(socket->peerPort()));
     emit logLine(ServerTexts::TerminalRequestLine(address.trimmed()));
+    // What a terminal sent while it waited for the slot is read now.
+    if (socket->bytesAvailable() > 0)
+        queueRead(slot);
 }
 
 void ConnectionTable::Winsock_Svr_DataArrival(int index)
@@ -175,7 +245,8 @@ void ConnectionTable::Winsock_Svr_DataArrival(int index)
         const quint64 connection = m_connection[size_t(index)];
         if (connection == 0)
             return;
-        if (quint8(frame[2]) == SlotFramer::KIND_DELIVERY)
+        const quint8 kind = quint8(frame[2]);
+        if (kind == SlotFramer::KIND_DELIVERY || kind == SlotFramer::KIND_SEQUENCED_DELIVERY)
             emit deliveryFrameReceived(index, connection, frame);
         else if (quint8(frame[2]) == SlotFramer::KIND_HEALTH)
             emit healthFrameReceived(index, connection, frame);
@@ -206,6 +277,7 @@ void ConnectionTable::Parse_Announce_Str(int index, const QString& frame)
     if (!validSlot(index) || !IsAnnounceStr(frame))
         return;
     m_announceTimers[size_t(index)]->stop();
+    m_announced[size_t(index)] = true;
     emit logLine(ReceivedCountLine(frame));
     emit alarmCountAnnounced(index, AnnouncedCount(frame));
 }
@@ -238,4 +310,6 @@ void ConnectionTable::FreeSlot(int index)
     emit slotFreed(index);
     CloseQuietly(m_sockets[size_t(index)]);
     emit connectionEnded(index, ended);
+    if (!m_waiting.isEmpty())
+        m_takeLater.queue(this, [this] { TakeWaiting(); });
 }

@@ -4,6 +4,8 @@
 #include "queuedcall.h"
 #include "slotframer.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -25,6 +27,12 @@ public:
     static constexpr qint64 READ_BUFFER_BYTES = 64 * 1024;
     // A connection that has not announced itself by then is closed and its slot freed.
     static constexpr int ANNOUNCE_TIMEOUT_MS = 10000;
+    // A full table closes the oldest connection that has not announced to take a newcomer, once
+    // that connection has had this long: a terminal announces 1 s after its connection is up.
+    static constexpr int ANNOUNCE_GRACE_MS = 2000;
+    // Accepted connections that wait for a slot; more are refused. Meanwhile the listener
+    // accepts nothing, so further ones wait in the kernel's queue, in the order they came.
+    static constexpr int WAITING_MAX = 64;
 
     explicit ConnectionTable(QObject* parent = nullptr);
     ~ConnectionTable() override;
@@ -33,6 +41,8 @@ public:
     void CreateSlotSockets();
     // For tests: a shorter wait for the announcement, in milliseconds.
     void setAnnounceTimeout(int milliseconds);
+    // Accepted connections waiting for a slot.
+    int waitingCount() const { return int(m_waiting.size()); }
 
     // The port a typed text names: a whole number from 0 to 65535, nothing otherwise.
     static std::optional<quint16> PortFromText(const QString& text);
@@ -81,6 +91,13 @@ private:
     void queueRead(int index);
     void AnnouncementMissing(int index);
     void FreeSlot(int index);
+    // Puts waiting connections into free slots, or into the slot of the oldest connection that
+    // has not announced within its grace; else waits for that grace or refuses them.
+    void TakeWaiting();
+    void Accept(qintptr requestId, int slot);
+    // The slot of the oldest connection that has not announced; 0 when every one has.
+    int OldestUnannounced() const;
+    static void Refuse(qintptr requestId);
 
     ListenSocket m_listener;
     std::array<QTcpSocket*, Svr_Num + 1> m_sockets{}; // element 0 stays empty: the listener
@@ -96,4 +113,10 @@ private:
     std::array<SlotFramer, Svr_Num + 1> m_framers{};
     std::array<QTimer*, Svr_Num + 1> m_announceTimers{};
     int m_announceTimeoutMs = ANNOUNCE_TIMEOUT_MS;
+    std::array<bool, Svr_Num + 1> m_announced{};
+    std::array<qint64, Svr_Num + 1> m_acceptedAt{}; // on m_clock, milliseconds
+    QElapsedTimer m_clock;
+    QList<qintptr> m_waiting; // oldest first
+    QTimer* m_graceOver = nullptr;
+    QueuedCall m_takeLater;
 };

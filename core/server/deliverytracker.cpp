@@ -2,72 +2,135 @@
 
 #include "servertexts.h"
 
-DeliveryTracker::DeliveryTracker(QObject* parent) : QObject(parent) {}
-
-void DeliveryTracker::commandSent(quint64 connection, int unit)
+namespace {
+DeliveryTracker::State StateOf(DeliveryOutcome outcome)
 {
-    Entry& entry = m_entries[keyOf(connection, unit)];
-    entry.status = Status{State::Waiting, QDateTime::currentDateTime()};
-    ++entry.outstanding;
-    entry.generation = ++m_generation;
-    const quint64 generation = entry.generation;
-    QTimer::singleShot(m_confirmWait, this, [this, connection, unit, generation] {
-        confirmWaitOver(connection, unit, generation);
-    });
-    emit statusChanged(connection, unit);
-}
-
-void DeliveryTracker::confirmWaitOver(quint64 connection, int unit, quint64 generation)
-{
-    const auto found = m_entries.find(keyOf(connection, unit));
-    if (found == m_entries.end() || found->generation != generation ||
-        found->status.state != State::Waiting)
-        return;
-    found->status.state = State::Unconfirmed;
-    emit statusChanged(connection, unit);
-}
-
-bool DeliveryTracker::reportReceived(quint64 connection, int unit, DeliveryOutcome outcome)
-{
-    const auto found = m_entries.find(keyOf(connection, unit));
-    if (found == m_entries.end() || found->outstanding == 0)
-        return false;
-    // Reports come in the order of the commands: all but the last belong to older ones.
-    if (--found->outstanding > 0)
-        return false;
-    State state = State::Confirmed;
     switch (outcome) {
     case DeliveryOutcome::Confirmed:
-        break;
+        return DeliveryTracker::State::Confirmed;
     case DeliveryOutcome::NoAnswer:
-        state = State::NoAnswer;
-        break;
+        return DeliveryTracker::State::NoAnswer;
     case DeliveryOutcome::WrongAnswer:
-        state = State::WrongAnswer;
-        break;
+        return DeliveryTracker::State::WrongAnswer;
     case DeliveryOutcome::NotWritten:
-        state = State::NotWritten;
         break;
     }
-    found->status = Status{state, QDateTime::currentDateTime()};
+    return DeliveryTracker::State::NotWritten;
+}
+} // namespace
+
+DeliveryTracker::DeliveryTracker(QObject* parent) : QObject(parent) {}
+
+quint64 DeliveryTracker::commandSent(quint64 connection, int unit)
+{
+    Connection& link = m_connections[connection];
+    Entry& entry = link.units[unit];
+    const Command command{++m_lastCommand, link.nextSequence++, State::Waiting};
+    entry.status = Status{State::Waiting, QDateTime::currentDateTime()};
+    entry.latest = command.id;
+    entry.unreported.append(command);
+    // A terminal that never reports must not make the list grow without end; the oldest
+    // entries have long been settled by their wait.
+    while (entry.unreported.size() > UNREPORTED_KEPT &&
+           entry.unreported.first().state != State::Waiting)
+        entry.unreported.removeFirst();
+    const quint64 id = command.id;
+    QTimer::singleShot(m_confirmWait, this,
+                       [this, connection, unit, id] { confirmWaitOver(connection, unit, id); });
     emit statusChanged(connection, unit);
+    return id;
+}
+
+void DeliveryTracker::settle(quint64 connection, int unit, Entry& entry, const Command& command,
+                             State state)
+{
+    const bool latest = command.id == entry.latest;
+    if (latest)
+        entry.status = Status{state, QDateTime::currentDateTime()};
+    emit commandSettled(connection, unit, command.id, state);
+    if (latest)
+        emit statusChanged(connection, unit);
+}
+
+void DeliveryTracker::confirmWaitOver(quint64 connection, int unit, quint64 command)
+{
+    const auto link = m_connections.find(connection);
+    if (link == m_connections.end())
+        return;
+    const auto entry = link->units.find(unit);
+    if (entry == link->units.end())
+        return;
+    for (Command& c : entry->unreported) {
+        if (c.id != command)
+            continue;
+        if (c.state != State::Waiting)
+            return;
+        // Kept in the list: a late report of an older terminal still takes its place in line.
+        c.state = State::Unconfirmed;
+        settle(connection, unit, *entry, c, State::Unconfirmed);
+        return;
+    }
+}
+
+bool DeliveryTracker::reportReceived(quint64 connection, int unit, DeliveryOutcome outcome,
+                                     std::optional<quint16> sequence)
+{
+    const auto link = m_connections.find(connection);
+    if (link == m_connections.end())
+        return false;
+    qsizetype at = -1;
+    Entry* entry = nullptr;
+    if (sequence) {
+        // The number names one command of the connection; it must be one to this unit.
+        for (auto it = link->units.begin(); it != link->units.end() && at < 0; ++it) {
+            for (qsizetype k = 0; k < it->unreported.size(); ++k) {
+                if (it->unreported[k].sequence == *sequence) {
+                    if (it.key() != unit)
+                        return false;
+                    entry = &*it;
+                    at = k;
+                    break;
+                }
+            }
+        }
+    } else {
+        // An older terminal: reports come in the order of the commands to each unit.
+        const auto found = link->units.find(unit);
+        if (found != link->units.end() && !found->unreported.isEmpty()) {
+            entry = &*found;
+            at = 0;
+        }
+    }
+    if (!entry || at < 0)
+        return false;
+    const Command command = entry->unreported.takeAt(at);
+    if (command.state != State::Waiting)
+        return false; // too late: it has been settled as unconfirmed
+    settle(connection, unit, *entry, command, StateOf(outcome));
     return true;
 }
 
 void DeliveryTracker::forget(quint64 connection)
 {
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if (it.key() / 16 == connection)
-            it = m_entries.erase(it);
-        else
-            ++it;
-    }
+    const auto link = m_connections.find(connection);
+    if (link == m_connections.end())
+        return;
+    // Taken out first: nothing a receiver of the signal does can reach the forgotten entries.
+    const Connection gone = *link;
+    m_connections.erase(link);
+    for (auto it = gone.units.cbegin(); it != gone.units.cend(); ++it)
+        for (const Command& command : it->unreported)
+            if (command.state == State::Waiting)
+                emit commandSettled(connection, it.key(), command.id, State::Unconfirmed);
 }
 
 std::optional<DeliveryTracker::Status> DeliveryTracker::status(quint64 connection, int unit) const
 {
-    const auto found = m_entries.constFind(keyOf(connection, unit));
-    if (found == m_entries.constEnd())
+    const auto link = m_connections.constFind(connection);
+    if (link == m_connections.constEnd())
+        return std::nullopt;
+    const auto found = link->units.constFind(unit);
+    if (found == link->units.constEnd())
         return std::nullopt;
     return found->status;
 }

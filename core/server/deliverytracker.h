@@ -9,13 +9,16 @@
 #include <QTimer>
 #include <optional>
 
-// What the server knows of the last command to each alarm unit of each connection: waiting, the
-// terminal's report, or no report at all from a terminal that never confirms.
+// What the server knows of each command to each alarm unit of each connection: waiting, the
+// terminal's report, or no report at all from a terminal that never confirms. Each command has
+// an identity of its own and gets exactly one final state.
 class DeliveryTracker : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int CONFIRM_WAIT = 2000; // milliseconds before a silent terminal is noted
+    // Commands without a report kept per unit for a terminal that reports without numbers.
+    static constexpr int UNREPORTED_KEPT = 256;
 
     enum class State
     {
@@ -24,8 +27,9 @@ public:
         NoAnswer,
         WrongAnswer,
         NotWritten,
-        Unconfirmed, // the terminal sent no report: one of the old kind
+        Unconfirmed, // the terminal sent no report in time: one of the old kind, or it is gone
     };
+    Q_ENUM(State)
     struct Status
     {
         State state = State::Waiting;
@@ -34,13 +38,17 @@ public:
 
     explicit DeliveryTracker(QObject* parent = nullptr);
 
-    // A command to unit went out on connection.
-    void commandSent(quint64 connection, int unit);
-    // A report arrived on connection; it counts only for the latest command to that unit of
-    // that connection. False when it was not counted.
-    bool reportReceived(quint64 connection, int unit, DeliveryOutcome outcome);
-    // The connection is gone: what was known of it is forgotten.
+    // A command to unit went out on connection; its identity, never 0 and never reused.
+    quint64 commandSent(quint64 connection, int unit);
+    // A report arrived on connection. With a sequence it answers the command of that number on
+    // the connection, which must have gone to unit; without one (an older terminal) it answers
+    // the oldest command to unit not yet reported. False when it settled no command.
+    bool reportReceived(quint64 connection, int unit, DeliveryOutcome outcome,
+                        std::optional<quint16> sequence = std::nullopt);
+    // The connection is gone: its waiting commands end unconfirmed, and what was known of it is
+    // forgotten.
     void forget(quint64 connection);
+    // The state of the latest command to unit on connection.
     std::optional<Status> status(quint64 connection, int unit) const;
 
     // "报警器2：已执行（12:03:04）" and the like, for the alarm panel's line.
@@ -52,19 +60,34 @@ public:
     void setConfirmWait(int milliseconds) { m_confirmWait = milliseconds; }
 
 signals:
+    // The latest command to unit on connection changed its state.
     void statusChanged(quint64 connection, int unit);
+    // A command's final state is known; once per command.
+    void commandSettled(quint64 connection, int unit, quint64 command,
+                        DeliveryTracker::State state);
 
 private:
+    struct Command
+    {
+        quint64 id = 0;
+        quint16 sequence = 0;
+        State state = State::Waiting; // Waiting or, once its wait ran out, Unconfirmed
+    };
     struct Entry
     {
-        Status status;
-        int outstanding = 0; // commands sent and not yet reported
-        quint64 generation = 0;
+        Status status;             // of the latest command
+        quint64 latest = 0;        // its identity
+        QList<Command> unreported; // oldest first
     };
-    static quint64 keyOf(quint64 connection, int unit) { return connection * 16 + quint64(unit); }
-    void confirmWaitOver(quint64 connection, int unit, quint64 generation);
+    struct Connection
+    {
+        quint16 nextSequence = 0;
+        QHash<int, Entry> units;
+    };
+    void confirmWaitOver(quint64 connection, int unit, quint64 command);
+    void settle(quint64 connection, int unit, Entry& entry, const Command& command, State state);
 
-    QHash<quint64, Entry> m_entries;
-    quint64 m_generation = 0;
+    QHash<quint64, Connection> m_connections;
+    quint64 m_lastCommand = 0;
     int m_confirmWait = CONFIRM_WAIT;
 };

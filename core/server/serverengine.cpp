@@ -113,7 +113,7 @@ void ServerEngine::PickUnit(int unit)
     refreshDeliveryLine();
 }
 
-void ServerEngine::Data_Send_Ok(const QString& Send_Str)
+quint64 ServerEngine::Data_Send_Ok(const QString& Send_Str)
 {
     const int slot = m_pickedSlot;
     const quint64 current = m_table.connectionId(slot);
@@ -124,9 +124,9 @@ void ServerEngine::Data_Send_Ok(const QString& Send_Str)
             << ServerTexts::SentToNewConnectionDetail(slot, m_pickedConnection, current);
     // SendFrame writes and flushes before the line is logged.
     if (!SendFrame(m_table.Winsock_Svr(slot), Send_Str))
-        return;
+        return 0;
     reportAlarm(SentFrameLine(Send_Str));
-    m_deliveries.commandSent(current, m_pickedUnit);
+    return m_deliveries.commandSent(current, m_pickedUnit);
 }
 
 void ServerEngine::DeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame)
@@ -140,14 +140,17 @@ void ServerEngine::DeliveryFrameReceived(int slot, quint64 connection, const QBy
             << ServerTexts::DeliveryUnknownDetail(slot, connection, address, port, frameText);
         return;
     }
-    // Only the connection that holds the slot now, and only its latest command to the unit.
+    // Only the connection that holds the slot now, and only a command still waiting.
     if (connection != m_table.connectionId(slot) ||
-        !m_deliveries.reportReceived(connection, report->unit, report->outcome)) {
+        !m_deliveries.reportReceived(connection, report->unit, report->outcome, report->sequence)) {
         qCInfo(lcServerAlarm).noquote()
             << ServerTexts::DeliveryIgnoredDetail(slot, connection, address, port, frameText);
         return;
     }
-    const QString line = DeliveryTracker::LogLine(frameText, report->unit, report->outcome);
+    // The pane shows the report itself; the command's number is the link's own bookkeeping.
+    const QString line =
+        DeliveryTracker::LogLine(PMakeBinToStr(DeliveryReport::PlainPart(frame).toByteArray()),
+                                 report->unit, report->outcome);
     qCInfo(lcServerAlarm).noquote()
         << ServerTexts::DeliveryCountedDetail(line, slot, connection, address, port);
     emit logLine(line);

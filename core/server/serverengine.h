@@ -46,8 +46,9 @@ public:
     int pickedUnit() const { return m_pickedUnit; }
 
     // Sends the hex text on the picked slot's current connection, then logs it; the command
-    // to the picked unit then waits for the terminal's report.
-    void Data_Send_Ok(const QString& Send_Str);
+    // to the picked unit then waits for the terminal's report. The command's identity in
+    // deliveries(), 0 when nothing was sent.
+    quint64 Data_Send_Ok(const QString& Send_Str);
     // Sends button's command (0 to 5) to every unit the slot's terminal announced, 1 to its
     // count in order, each as a frame of its own, logged and followed like a press. The number
     // of frames sent: 0 for a free slot or a terminal without units.

@@ -162,6 +162,15 @@ inline QString AnnouncementMissingDetail(int slot, int timeoutMs)
         .arg(slot)
         .arg(timeoutMs);
 }
+inline QString MadeRoomDetail(int slot, quint64 connection, const QString& address, quint16 port)
+{
+    return QStringLiteral("slot %1: connection %2 from %3 port %4 has not announced, closed for a "
+                          "newcomer")
+        .arg(slot)
+        .arg(connection)
+        .arg(address)
+        .arg(port);
+}
 inline QString SlotRefusedDetail()
 {
     return QStringLiteral("all slots busy: connection request refused");

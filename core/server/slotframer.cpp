@@ -10,6 +10,8 @@ int SlotFramer::frameBytes(quint8 kind)
         return DeliveryReport::FRAME_BYTES;
     case KIND_HEALTH:
         return HealthReport::FRAME_BYTES;
+    case KIND_SEQUENCED_DELIVERY:
+        return DeliveryReport::SEQUENCED_FRAME_BYTES;
     default:
         return 0;
     }

@@ -18,10 +18,12 @@ public:
     static constexpr int ANNOUNCE_BYTES = 4;
     static constexpr quint8 KIND_DELIVERY = DeliveryReport::FRAME_KIND; // FA 01 03 unit outcome
     static constexpr quint8 KIND_HEALTH = HealthReport::FRAME_KIND;     // FA 01 04 unit state
+    // FA 01 05 sequence, then a delivery frame.
+    static constexpr quint8 KIND_SEQUENCED_DELIVERY = DeliveryReport::SEQUENCED_KIND;
     static constexpr int HEADER_BYTES = 3;
     // Bytes; a partial frame is kept up to this.
     static constexpr int LONGEST_FRAME_BYTES =
-        qMax(DeliveryReport::FRAME_BYTES, HealthReport::FRAME_BYTES);
+        qMax(DeliveryReport::SEQUENCED_FRAME_BYTES, HealthReport::FRAME_BYTES);
 
     // The frames the bytes complete, in order; an unfinished frame waits for more bytes.
     QList<QByteArray> feed(const QByteArray& bytes);

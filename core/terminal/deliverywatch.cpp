@@ -3,54 +3,80 @@
 DeliveryWatch::DeliveryWatch(int unit, QObject* parent) : QObject(parent), m_unit(unit)
 {
     m_timer.setSingleShot(true);
-    m_timer.setInterval(DeliveryReport::REPLY_WAIT);
-    connect(&m_timer, &QTimer::timeout, this, &DeliveryWatch::finish);
+    // Each command's wait counts in milliseconds from its own write.
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &DeliveryWatch::oldestTimedOut);
+    m_clock.start();
 }
 
-void DeliveryWatch::start()
+void DeliveryWatch::start(quint16 sequence)
 {
-    if (watching())
-        finish();
-    m_reply.clear();
-    m_watching = true;
-    m_timer.start();
+    m_waiting.append(Waiting{sequence, m_clock.elapsed() + m_wait});
+    if (m_waiting.size() == 1) {
+        m_reply.clear();
+        arm();
+    }
 }
 
 void DeliveryWatch::feed(QByteArrayView bytes)
 {
-    if (!watching())
-        return;
-    m_reply.append(bytes);
-    switch (DeliveryReport::CheckReply(m_reply)) {
-    case DeliveryReport::ReplyVerdict::Incomplete:
-        break;
-    case DeliveryReport::ReplyVerdict::Confirmed:
-        conclude(DeliveryOutcome::Confirmed);
-        break;
-    case DeliveryReport::ReplyVerdict::Wrong:
-        conclude(DeliveryOutcome::WrongAnswer);
-        break;
+    while (!bytes.isEmpty() && watching()) {
+        const qsizetype take =
+            qMin(bytes.size(), qsizetype(DeliveryReport::REPLY_BYTES) - m_reply.size());
+        m_reply.append(bytes.first(take));
+        bytes = bytes.sliced(take);
+        switch (DeliveryReport::CheckReply(m_reply)) {
+        case DeliveryReport::ReplyVerdict::Incomplete:
+            break;
+        case DeliveryReport::ReplyVerdict::Confirmed:
+            concludeOldest(DeliveryOutcome::Confirmed);
+            break;
+        case DeliveryReport::ReplyVerdict::Wrong:
+            concludeOldest(DeliveryOutcome::WrongAnswer);
+            break;
+        }
     }
 }
 
 void DeliveryWatch::finish()
 {
-    if (!m_watching)
-        return;
-    conclude(DeliveryReport::OutcomeAtTimeout(m_reply));
+    while (watching())
+        concludeOldest(DeliveryReport::OutcomeAtTimeout(m_reply));
 }
 
 void DeliveryWatch::cancel()
 {
     m_timer.stop();
-    m_watching = false;
+    m_waiting.clear();
     m_reply.clear();
 }
 
-void DeliveryWatch::conclude(DeliveryOutcome outcome)
+void DeliveryWatch::oldestTimedOut()
 {
-    m_timer.stop();
-    m_watching = false;
+    if (!watching())
+        return;
+    // A timer may fire a little early; then it waits for the rest.
+    if (m_waiting.first().deadline > m_clock.elapsed()) {
+        arm();
+        return;
+    }
+    concludeOldest(DeliveryReport::OutcomeAtTimeout(m_reply));
+}
+
+void DeliveryWatch::concludeOldest(DeliveryOutcome outcome)
+{
+    const Waiting done = m_waiting.takeFirst();
     m_reply.clear();
-    emit concluded(m_unit, outcome);
+    arm();
+    emit concluded(m_unit, outcome, done.sequence);
+}
+
+void DeliveryWatch::arm()
+{
+    if (!watching()) {
+        m_timer.stop();
+        return;
+    }
+    // A command whose time is already over ends on the next turn, after what is being read.
+    m_timer.start(int(qMax<qint64>(0, m_waiting.first().deadline - m_clock.elapsed())));
 }

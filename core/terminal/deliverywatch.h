@@ -3,40 +3,55 @@
 #include "deliveryreport.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QTimer>
 
-// Watches one alarm unit's port after a command was written to it and concludes what became of
-// the command: confirmed, a wrong answer or no answer within the wait.
+// Watches one alarm unit's port after commands were written to it and concludes what became of
+// each: confirmed, a wrong answer or no answer within its own wait from its own write. The unit
+// answers in order, so each answer belongs to the oldest command still waiting.
 class DeliveryWatch : public QObject
 {
     Q_OBJECT
 public:
     explicit DeliveryWatch(int unit, QObject* parent = nullptr);
 
-    // A command was just written: a watch still running for an earlier one ends now.
-    void start();
+    // A command was just written; sequence is its number on the connection. Commands written
+    // before it go on waiting for their own answers.
+    void start(quint16 sequence = 0);
     // Bytes read from the unit's port; outside a watch they belong to no command.
     void feed(QByteArrayView bytes);
-    // The port went away: the watch ends with what has come so far.
+    // The port went away: every waiting command ends with what has come so far.
     void finish();
-    // The report could no longer reach the server that sent the command: the watch ends
+    // The report could no longer reach the server that sent the commands: the watch ends
     // without a verdict.
     void cancel();
-    bool watching() const { return m_watching; }
+    bool watching() const { return !m_waiting.isEmpty(); }
+    int waitingCount() const { return int(m_waiting.size()); }
     int unit() const { return m_unit; }
 
     // For tests: a shorter wait.
-    void setWait(int milliseconds) { m_timer.setInterval(milliseconds); }
+    void setWait(int milliseconds) { m_wait = milliseconds; }
 
 signals:
-    void concluded(int unit, DeliveryOutcome outcome);
+    void concluded(int unit, DeliveryOutcome outcome, quint16 sequence);
 
 private:
-    void conclude(DeliveryOutcome outcome);
+    struct Waiting
+    {
+        quint16 sequence = 0;
+        qint64 deadline = 0; // on m_clock, in milliseconds
+    };
+    // The oldest command ends: its answer so far decides, and the next one's wait is armed.
+    void concludeOldest(DeliveryOutcome outcome);
+    void oldestTimedOut();
+    void arm();
 
     int m_unit = 0;
-    bool m_watching = false;
-    QByteArray m_reply;
+    int m_wait = DeliveryReport::REPLY_WAIT;
+    QList<Waiting> m_waiting; // oldest first
+    QByteArray m_reply;       // the answer so far of the oldest
+    QElapsedTimer m_clock;
     QTimer m_timer;
 };

@@ -1,6 +1,7 @@
 #include "headlessterminal.h"
 
 #include "logcategories.h"
+#include "serveraddress.h"
 #include "singleinstance.h"
 
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <cstdio>
 
 namespace {
+const QByteArray UTF8_MARK = QByteArrayLiteral("\xEF\xBB\xBF");
+
 void tellUser(const QString& text)
 {
     std::fprintf(stderr, "quillon_terminal: %s\n", text.toLocal8Bit().constData());
@@ -45,6 +48,26 @@ int HeadlessTerminal::start(SingleInstance& instance)
         tellUser(QStringLiteral("configuration file %1 not found").arg(path));
         return EXIT_CONFIG;
     }
+    // Read as GBK, a UTF-8 mark swallows the "[" of the first section: the window would find
+    // no [System] and take no server address from it.
+    if (QFile file(path);
+        file.open(QIODevice::ReadOnly) && file.read(UTF8_MARK.size()) == UTF8_MARK) {
+        tellUser(QStringLiteral("configuration file %1 starts with a UTF-8 byte order mark, which "
+                                "hides its first section ([System], Server_IP): save it as GBK "
+                                "text without the mark")
+                     .arg(path));
+        return EXIT_CONFIG;
+    }
+    // The address the window's field would take, or none: then the window would show 0.0.0.0.
+    const QString serverIp = m_engine.config().Server_IP;
+    const ServerAddress::Result address = ServerAddress::Parse(serverIp);
+    if (address.isError()) {
+        tellUser(QStringLiteral("configuration file %1: Server_IP=%2 is not a server address "
+                                "(%3)")
+                     .arg(path, serverIp, address.description.simplified()));
+        return EXIT_CONFIG;
+    }
+    m_engine.link().setServerAddress(address.text());
     m_engine.link().Cmd_NIC_Connect_Click();
     if (!m_engine.link().isOn()) {
         tellUser(QStringLiteral("no alarm unit is in use in %1").arg(path));

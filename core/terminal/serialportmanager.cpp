@@ -205,6 +205,9 @@ bool SerialPortManager::writeHeld(int row)
     SerialPort* port = MSComm(row);
     if (bytes.isEmpty() || !port || !port->isOpen())
         return false;
+    // What came before this write is read now, so that it can never count as its answer.
+    if (port->bytesAvailable() > 0)
+        MSComm_OnComm(row);
     const qint64 written = port->write(bytes);
     // Out to the line now, not when the event loop next comes round.
     port->flush();
@@ -281,13 +284,18 @@ void SerialPortManager::MSComm_OnComm(int row)
     SerialPort* port = MSComm(row);
     if (!port)
         return;
-    // A lone byte waits for the next arrival and is shown with it.
-    if (port->bytesAvailable() == 1)
-        return;
     const QByteArray bytes = port->readAll();
     if (bytes.isEmpty())
         return;
-    const QString hex = PMakeBinToStr(bytes);
+    // The watch over a command's answer gets every byte as it comes, a lone one too, so that it
+    // can wait for the rest within its time and no byte is left over for the next answer.
+    emit bytesRead(row, bytes);
+    QByteArray& shown = m_notShown[size_t(row)];
+    shown += bytes;
+    // A lone byte waits for the next arrival and is shown with it.
+    if (shown.size() == 1)
+        return;
+    const QString hex = PMakeBinToStr(std::exchange(shown, QByteArray()));
     qCInfo(lcTerminalSerial).noquote() << unitOnPort(row) << "replied" << hex;
     // Only the last digits are kept, so an endless reply costs no more than the limit.
     QString text = m_revData + (hex.size() > REV_DATA_LIMIT ? hex.right(REV_DATA_LIMIT) : hex);
@@ -295,7 +303,6 @@ void SerialPortManager::MSComm_OnComm(int row)
         text = text.right(REV_DATA_LIMIT);
     m_revData = text;
     emit revDataChanged(m_revData);
-    emit bytesRead(row, bytes);
 }
 
 void SerialPortManager::MSComm_DeviceLost(int row)
@@ -306,6 +313,7 @@ void SerialPortManager::MSComm_DeviceLost(int row)
     // Red lets the serial-port timer open the port again once the device is back.
     if (SerialPort* port = MSComm(row))
         port->close();
+    m_notShown[size_t(row)].clear();
     paintMark(row, false);
     emit portLost(row);
 }
@@ -325,6 +333,7 @@ void SerialPortManager::CloseAllPorts()
     for (int row = 0; row < ROW_COUNT; ++row) {
         if (SerialPort* port = MSComm(row))
             port->close();
+        m_notShown[size_t(row)].clear();
         paintMark(row, false);
     }
 }
@@ -336,6 +345,7 @@ void SerialPortManager::CloseRowPort(int row)
     SerialPort* port = MSComm(row);
     if (port && port->isOpen())
         port->close();
+    m_notShown[size_t(row)].clear();
     paintMark(row, false);
 }
 

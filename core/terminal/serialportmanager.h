@@ -109,7 +109,8 @@ signals:
     void sendTextChanged(const QString& text);
     void revDataChanged(const QString& text);
     void logLine(const QString& line);
-    // The bytes one receive event read from the row's port, after they reached Rev_Data.
+    // The bytes one receive event read from the row's port, as they come: a lone byte is given
+    // here at once, although Rev_Data shows it only with the next arrival.
     void bytesRead(int row, const QByteArray& bytes);
     // The row's device went away and its port was closed.
     void portLost(int row);
@@ -131,6 +132,7 @@ private:
     QString m_sendText;
     std::array<QByteArray, ROW_COUNT> m_held; // Flush::Later bytes, per row
     QString m_revData;
+    std::array<QByteArray, ROW_COUNT> m_notShown; // a lone byte, per row, until more come
     std::array<std::unique_ptr<SerialPort>, ROW_COUNT>
         m_msComm; // no {}: SerialPort is only declared here
 };

@@ -208,6 +208,17 @@ void ServerLink::connectToServer()
 
 void ServerLink::announce()
 {
+    // A lost SYN costs a retransmission: the announcement goes out once the connection is up.
+    if (m_socket.state() == QAbstractSocket::HostLookupState ||
+        m_socket.state() == QAbstractSocket::ConnectingState) {
+        m_announceWhenUp = true;
+        m_netConnect.stop();
+        setStep(0, false);
+        qCInfo(lcTerminalLink).noquote()
+            << "still connecting to" << addressAndPort() << "- announcing once connected";
+        return;
+    }
+    m_announceWhenUp = false;
     std::array<bool, ALARM_UNIT_COUNT> ticks{};
     for (int row = 0; row < ALARM_UNIT_COUNT; ++row)
         ticks[size_t(row)] = m_rows.row(row).ticked;
@@ -232,6 +243,7 @@ void ServerLink::Net_Data_Send_Ok(const QString& sendStr)
 void ServerLink::CloseSocket()
 {
     m_readLater.cancel();
+    m_announceWhenUp = false;
     if (!m_endpoints.isEmpty())
         qCInfo(lcTerminalLink).noquote() << "connection closed by the terminal," << m_endpoints;
     m_endpoints.clear();
@@ -245,9 +257,9 @@ void ServerLink::CloseSocket()
     }
 }
 
-void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome)
+void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequence)
 {
-    const QByteArray frame = DeliveryReport::MakeFrame(unit, outcome);
+    const QByteArray frame = DeliveryReport::MakeSequencedFrame(unit, outcome, sequence);
     if (frame.isEmpty())
         return;
     const QString text = PMakeBinToStr(frame);
@@ -295,9 +307,9 @@ void ServerLink::Net_Health_Send(int unit, UnitHealth health)
     qCInfo(lcTerminalLink).noquote() << "health" << text << "sent:" << HealthDetail(unit, health);
 }
 
-void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome)
+void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence)
 {
-    Net_Report_Send(unit, outcome);
+    Net_Report_Send(unit, outcome, sequence);
 }
 
 void ServerLink::MSComm_BytesRead(int row, const QByteArray& bytes)
@@ -359,6 +371,8 @@ void ServerLink::socketDisconnected()
 void ServerLink::socketConnected()
 {
     m_reportsDropped = 0;
+    // The server numbers the commands of each connection from 0, as the terminal does.
+    m_nextCommand = 0;
     ConfigureLinkSocket(&m_socket);
     // Kept: the socket forgets both ends before it reports a close.
     m_endpoints = QStringLiteral("local %1:%2, peer %3:%4")
@@ -367,6 +381,8 @@ void ServerLink::socketConnected()
                       .arg(m_socket.peerAddress().toString())
                       .arg(m_socket.peerPort());
     qCInfo(lcTerminalLink).noquote() << "connected," << m_endpoints;
+    if (m_announceWhenUp)
+        announce();
 }
 
 void ServerLink::Winsock_Svr_DataArrival()
@@ -388,12 +404,13 @@ void ServerLink::forward(const QStringList& commands)
         int unit = 0; // 0: no unit of this terminal
         QString payload;
         bool written = false;
+        quint16 sequence = 0; // its number on the connection: every command frame counts
     };
     QList<Forwarding> done;
     done.reserve(commands.size());
     // The units first: every frame is on its line before anything is logged or shown.
     for (const QString& command : commands) {
-        Forwarding f{command, 0, QString()};
+        Forwarding f{command, 0, QString(), false, m_nextCommand++};
         const std::optional<ParsedCommand> parsed = Parse_Command_Str(command);
         if (parsed && parsed->unit >= 1 && parsed->unit <= ALARM_UNIT_COUNT) {
             f.unit = parsed->unit;
@@ -404,16 +421,16 @@ void ServerLink::forward(const QStringList& commands)
         done.append(f);
     }
     m_rows.FlushPending();
-    // Then the watches over the answers, and the reports that need none; a new command concludes
-    // the watch over the one before.
+    // Then the watches over the answers, and the reports that need none; each command waits for
+    // its own answer, in the order of the writes.
     m_holdReports = true;
     for (const Forwarding& f : done) {
         if (f.unit == 0)
             continue;
         if (f.written)
-            m_watches[size_t(f.unit - 1)]->start();
+            m_watches[size_t(f.unit - 1)]->start(f.sequence);
         else
-            Net_Report_Send(f.unit, DeliveryOutcome::NotWritten);
+            Net_Report_Send(f.unit, DeliveryOutcome::NotWritten, f.sequence);
     }
     m_holdReports = false;
     if (m_socket.bytesToWrite() > 0)

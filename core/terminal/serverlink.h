@@ -47,8 +47,9 @@ public:
 
     // Sends a hex text on the socket when it is connected, and logs it.
     void Net_Data_Send_Ok(const QString& sendStr);
-    // Sends a delivery report FA 01 03 unit outcome in a write of its own when connected.
-    void Net_Report_Send(int unit, DeliveryOutcome outcome);
+    // Sends the delivery report of the command numbered sequence on this connection, FA 01 05
+    // sequence FA 01 03 unit outcome, in a write of its own when connected.
+    void Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequence);
     // Sends a health frame FA 01 04 unit state in a write of its own when connected.
     void Net_Health_Send(int unit, UnitHealth health);
     // The program's own close of the socket: no close event follows. Watches still running
@@ -88,7 +89,7 @@ private:
     void announce();
     void restartSequence(const QString& firstLine);
     void forward(const QStringList& commands);
-    void Watch_Concluded(int unit, DeliveryOutcome outcome);
+    void Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence);
     void MSComm_BytesRead(int row, const QByteArray& bytes);
     void MSComm_PortLost(int row);
     void setStep(int step, bool shown);
@@ -107,9 +108,11 @@ private:
     bool m_on = false;
     int m_step = 0;
     bool m_stepShown = false;
-    QueuedCall m_readLater;      // the next chunk of a long arrival
-    bool m_holdReports = false;  // reports of one read go out in one flush at its end
-    qint64 m_reportsDropped = 0; // on this connection, while the server reads nothing
+    QueuedCall m_readLater;        // the next chunk of a long arrival
+    bool m_holdReports = false;    // reports of one read go out in one flush at its end
+    qint64 m_reportsDropped = 0;   // on this connection, while the server reads nothing
+    quint16 m_nextCommand = 0;     // the number the next command frame of this connection gets
+    bool m_announceWhenUp = false; // the announcement's step came while still connecting
     QString m_endpoints; // "local a:p, peer a:p" of the open connection, for the lasting log
     QTimer m_netConnect;
     QTcpSocket m_socket;

@@ -22,6 +22,8 @@ private slots:
     void crcMatchesTheStoredCommands();
     void frameRoundTrip_data();
     void frameRoundTrip();
+    void numberedFrame_data();
+    void numberedFrame();
     void frameRejectsWhatIsNotADeliveryFrame_data();
     void frameRejectsWhatIsNotADeliveryFrame();
     void replyVerdict_data();
@@ -58,6 +60,38 @@ void tst_DeliveryReport::frameRoundTrip()
     QVERIFY(report);
     QCOMPARE(report->unit, unit);
     QCOMPARE(int(report->outcome), outcome);
+}
+
+void tst_DeliveryReport::numberedFrame_data()
+{
+    QTest::addColumn<int>("sequence");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("first command") << 0 << QByteArray::fromHex("FA01050000FA01030200");
+    QTest::newRow("number 258") << 258 << QByteArray::fromHex("FA01050102FA01030200");
+    // Numbers that look like a frame start still leave the report whole for any reader.
+    QTest::newRow("number FA 01") << 0xFA01 << QByteArray::fromHex("FA0105FA01FA01030200");
+    QTest::newRow("number 01 FA") << 0x01FA << QByteArray::fromHex("FA010501FAFA01030200");
+    QTest::newRow("highest") << 0xFFFF << QByteArray::fromHex("FA0105FFFFFA01030200");
+}
+
+void tst_DeliveryReport::numberedFrame()
+{
+    QFETCH(int, sequence);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(MakeSequencedFrame(2, DeliveryOutcome::Confirmed, quint16(sequence)), bytes);
+    const std::optional<Report> report = ParseFrame(bytes);
+    QVERIFY(report);
+    QCOMPARE(report->unit, 2);
+    QCOMPARE(report->outcome, DeliveryOutcome::Confirmed);
+    QCOMPARE(report->sequence, std::optional<quint16>(quint16(sequence)));
+    // The plain report at its end: what a server that knows no numbers reads.
+    QCOMPARE(PlainPart(bytes).toByteArray(), QByteArray::fromHex("FA01030200"));
+    QVERIFY(!ParseFrame(bytes.sliced(5))->sequence);
+    // A broken report behind the number is no report.
+    QByteArray broken = bytes;
+    broken[8] = char(9);
+    QVERIFY(!ParseFrame(broken));
+    QVERIFY(MakeSequencedFrame(0, DeliveryOutcome::Confirmed, 1).isEmpty());
 }
 
 void tst_DeliveryReport::frameRejectsWhatIsNotADeliveryFrame_data()

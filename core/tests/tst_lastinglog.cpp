@@ -11,8 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 const QString NAME = QStringLiteral("quillon_terminal");
@@ -94,6 +96,11 @@ private slots:
     void removesOnlyItsOwnFilesOlderThanThirtyDays_data();
     void removesOnlyItsOwnFilesOlderThanThirtyDays();
     void fullFileDropsLinesAfterOneNote();
+    void fullFileStaysFullAcrossStarts();
+    void repeatsAreCounted_data();
+    void repeatsAreCounted();
+    void fullDiskLeavesWholeLinesAndNamesTheError_data();
+    void fullDiskLeavesWholeLinesAndNamesTheError();
     void newDayStartsANewFileAndClearsOldOnes();
     void handlerGoesWithTheLog();
     void turnIsWrittenAtItsEnd_data();
@@ -427,6 +434,8 @@ void tst_LastingLog::removesOnlyItsOwnFilesOlderThanThirtyDays_data()
     QTest::newRow("a year old") << "quillon_terminal-2025-12-22.log" << false;
     QTest::newRow("the other program's, old") << "quillon_server-2025-01-01.log" << true;
     QTest::newRow("a longer name, old") << "quillon_terminal_x-2025-01-01.log" << true;
+    QTest::newRow("the name in capitals, old") << "QUILLON_TERMINAL-2026-11-15.log" << true;
+    QTest::newRow("the ending in capitals, old") << "quillon_terminal-2026-11-15.LOG" << true;
     QTest::newRow("not a date") << "quillon_terminal-2025-13-40.log" << true;
     QTest::newRow("compressed copy") << "quillon_terminal-2025-01-01.log.gz" << true;
     QTest::newRow("something else") << "notes.txt" << true;
@@ -485,6 +494,158 @@ void tst_LastingLog::fullFileDropsLinesAfterOneNote()
              QStringList{QStringLiteral("info quillon.terminal.link: next day")});
     const QStringList full = Undated(LinesOf(Contents(fileOf(m_now.date().addDays(-1)))));
     QCOMPARE(full.filter(QRegularExpression(QStringLiteral("^warning quillon\\.log: "))).size(), 1);
+}
+
+void tst_LastingLog::fullFileStaysFullAcrossStarts()
+{
+    constexpr qint64 cap = 1000; // bytes
+    {
+        LastingLog log(NAME, options(cap));
+        for (int i = 0; i < 40; ++i)
+            qCInfo(lcTerminalLink).noquote() << QStringLiteral("line %1").arg(i);
+    }
+    const QByteArray full = Contents(fileOf(m_now.date()));
+    QVERIFY(full.size() <= cap);
+    // Five more starts on the same day, each with a line: not a byte more, not a second note.
+    for (int start = 0; start < 5; ++start) {
+        m_now = m_now.addSecs(60);
+        LastingLog log(NAME, options(cap));
+        qCInfo(lcTerminalLink).noquote() << QStringLiteral("start %1").arg(start);
+    }
+    QCOMPARE(Contents(fileOf(m_now.date())), full);
+    // A file with room left takes lines again after a start, up to the cap.
+    m_now = m_now.addDays(1);
+    {
+        LastingLog log(NAME, options(cap));
+        qCInfo(lcTerminalLink).noquote() << "first run";
+    }
+    {
+        LastingLog log(NAME, options(cap));
+        for (int i = 0; i < 40; ++i)
+            qCInfo(lcTerminalLink).noquote() << QStringLiteral("second run %1").arg(i);
+    }
+    const QByteArray next = Contents(fileOf(m_now.date()));
+    QVERIFY(next.size() <= cap);
+    QVERIFY(next.startsWith(m_now.toString("yyyy-MM-dd").toLatin1()));
+    QCOMPARE(Undated(LinesOf(next)).filter(QStringLiteral("quillon.log:")).size(), 1);
+}
+
+void tst_LastingLog::repeatsAreCounted_data()
+{
+    // Messages at seconds from the first: "w:" marks a warning, anything else is info; then
+    // the lines the file and standard error get, undated ("N" is "last line repeated N times").
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QList<int>>("seconds");
+    QTest::addColumn<QStringList>("lines");
+    const QString a = QStringLiteral("info quillon.server.link: slot refused");
+    const auto repeated = [](const char* level, int times) {
+        return QStringLiteral("%1 quillon.log: last line repeated %2 times")
+            .arg(QLatin1String(level))
+            .arg(times);
+    };
+    QTest::newRow("three repeats, then another line")
+        << QStringList{"slot refused", "slot refused", "slot refused", "slot refused", "other"}
+        << QList<int>{0, 1, 2, 3, 4}
+        << QStringList{a, repeated("info", 3), QStringLiteral("info quillon.server.link: other")};
+    QTest::newRow("repeats for two minutes: a count each minute, the rest at the end")
+        << QStringList(14, QStringLiteral("slot refused"))
+        << QList<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130}
+        << QStringList{a, repeated("info", 6), repeated("info", 6), repeated("info", 1)};
+    QTest::newRow("the same text at another level is another line")
+        << QStringList{"slot refused", "w:slot refused", "w:slot refused"} << QList<int>{0, 0, 0}
+        << QStringList{a, QStringLiteral("warning quillon.server.link: slot refused"),
+                       repeated("warning", 1)};
+    QTest::newRow("alternating lines are all kept")
+        << QStringList{"slot refused", "other", "slot refused"} << QList<int>{0, 0, 0}
+        << QStringList{a, QStringLiteral("info quillon.server.link: other"), a};
+}
+
+void tst_LastingLog::repeatsAreCounted()
+{
+    QFETCH(QStringList, messages);
+    QFETCH(QList<int>, seconds);
+    QFETCH(QStringList, lines);
+    const QDateTime start = m_now;
+    {
+        LastingLog log(NAME, options());
+        for (qsizetype k = 0; k < messages.size(); ++k) {
+            m_now = start.addSecs(seconds[k]);
+            if (messages[k].startsWith(QStringLiteral("w:")))
+                qCWarning(lcServerLink).noquote() << messages[k].mid(2);
+            else
+                qCInfo(lcServerLink).noquote() << messages[k];
+        }
+    }
+    QCOMPARE(Undated(LinesOf(Contents(fileOf(start.date())))), lines);
+    QCOMPARE(Undated(LinesOf(m_errors)), lines);
+}
+
+void tst_LastingLog::fullDiskLeavesWholeLinesAndNamesTheError_data()
+{
+    QTest::addColumn<bool>("realDisk"); // a small tmpfs of the test's own, else a write that fails
+    QTest::newRow("write refused after 1000 bytes") << false;
+    QTest::newRow("a full tmpfs") << true;
+}
+
+void tst_LastingLog::fullDiskLeavesWholeLinesAndNamesTheError()
+{
+    QFETCH(bool, realDisk);
+    LastingLog::Options o = options();
+    QString mountPoint;
+    if (realDisk) {
+        if (geteuid() != 0)
+            QSKIP("needs root: mounts a small tmpfs");
+        mountPoint = m_dir->filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(mountPoint));
+        QProcess mount;
+        mount.start(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=16k"), QStringLiteral("quillon_test"), mountPoint});
+        if (!mount.waitForFinished(CHILD_TIMEOUT) || mount.exitCode() != 0)
+            QSKIP("a tmpfs cannot be mounted here");
+        o.directory = mountPoint + QStringLiteral("/quillon");
+    } else {
+        auto left = std::make_shared<qint64>(1000);
+        o.writeFile = [left](int fd, const char* data, qint64 size) -> qint64 {
+            if (*left == 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const qint64 taken = ::write(fd, data, size_t(qMin(size, *left)));
+            if (taken > 0)
+                *left -= taken;
+            return taken;
+        };
+    }
+    const QString path = o.directory + QLatin1Char('/') + NAME + QLatin1Char('-') +
+                         m_now.date().toString(QStringLiteral("yyyy-MM-dd")) +
+                         QStringLiteral(".log");
+    QByteArray bytes;
+    {
+        LastingLog log(NAME, o);
+        // Chinese text: a cut could fall inside a character.
+        for (int i = 0; i < 400; ++i)
+            qCInfo(lcTerminalLink).noquote()
+                << QStringLiteral("◆正在联接对方IP【127.0.0.1:50000】…… %1").arg(i);
+        bytes = Contents(path);
+    }
+    if (realDisk) {
+        QProcess umount;
+        umount.start(QStringLiteral("umount"), {mountPoint});
+        QVERIFY(umount.waitForFinished(CHILD_TIMEOUT) && umount.exitCode() == 0);
+    }
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY2(bytes.endsWith('\n'), bytes.right(80).constData());
+    const QList<QByteArray> lines = LinesOf(bytes);
+    for (qsizetype k = 0; k < lines.size(); ++k)
+        QCOMPARE(
+            Undated({lines[k]}).constFirst(),
+            QStringLiteral("info quillon.terminal.link: ◆正在联接对方IP【127.0.0.1:50000】…… %1")
+                .arg(k));
+    const QStringList notes = Undated(LinesOf(m_errors)).filter(QStringLiteral("quillon.log:"));
+    QCOMPARE(notes.size(), 1);
+    QVERIFY2(notes.constFirst().contains(QStringLiteral("No space left on device, ENOSPC")),
+             qPrintable(notes.constFirst()));
 }
 
 void tst_LastingLog::newDayStartsANewFileAndClearsOldOnes()

@@ -1,3 +1,4 @@
+#include "namespacepair.h"
 #include "socketoptions.h"
 
 #include <QElapsedTimer>
@@ -21,19 +22,6 @@ constexpr int CONNECT_TIMEOUT = 5000; // milliseconds
 constexpr int DROP_LIMIT = 30000;     // milliseconds from a peer's silence to the error
 constexpr int DROP_MARGIN = 5000;     // milliseconds of scheduling slack on a loaded machine
 const QByteArray COMMAND = QByteArray::fromHex("FA01020110001A000101CE18");
-// Addresses that exist inside the test's two namespaces only.
-const QHostAddress SIDE_A(QStringLiteral("10.213.0.1"));
-const QHostAddress SIDE_B(QStringLiteral("10.213.0.2"));
-
-// The ip tool, also where the search path leaves out the system directories.
-QString ipTool()
-{
-    const QString found = QStandardPaths::findExecutable(QStringLiteral("ip"));
-    return found.isEmpty()
-               ? QStandardPaths::findExecutable(
-                     QStringLiteral("ip"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
-               : found;
-}
 
 int intOption(qintptr fd, int level, int name)
 {
@@ -44,98 +32,6 @@ int intOption(qintptr fd, int level, int name)
     return value;
 }
 
-// Two network namespaces of the test's own joined by a veth pair, removed again at the end.
-// Nothing the test sends can leave them: the machine's own namespace has no end of the pair.
-class NamespacePair
-{
-public:
-    NamespacePair()
-        : m_a(QStringLiteral("quillon_tst_a_%1").arg(getpid())),
-          m_b(QStringLiteral("quillon_tst_b_%1").arg(getpid()))
-    {
-        m_home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-    }
-    ~NamespacePair()
-    {
-        if (m_home >= 0) {
-            ::setns(m_home, CLONE_NEWNET);
-            ::close(m_home);
-        }
-        ip({QStringLiteral("netns"), QStringLiteral("del"), m_a});
-        ip({QStringLiteral("netns"), QStringLiteral("del"), m_b});
-    }
-
-    // Empty when both namespaces and the pair between them are up; else what failed.
-    QString create()
-    {
-        const QString cidr = QStringLiteral("/30");
-        const QList<QStringList> steps = {
-            {QStringLiteral("netns"), QStringLiteral("add"), m_a},
-            {QStringLiteral("netns"), QStringLiteral("add"), m_b},
-            {QStringLiteral("-n"), m_a, QStringLiteral("link"), QStringLiteral("add"), END_A,
-             QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"),
-             QStringLiteral("name"), END_B, QStringLiteral("netns"), m_b},
-            {QStringLiteral("-n"), m_a, QStringLiteral("addr"), QStringLiteral("add"),
-             SIDE_A.toString() + cidr, QStringLiteral("dev"), END_A},
-            {QStringLiteral("-n"), m_b, QStringLiteral("addr"), QStringLiteral("add"),
-             SIDE_B.toString() + cidr, QStringLiteral("dev"), END_B},
-            {QStringLiteral("-n"), m_a, QStringLiteral("link"), QStringLiteral("set"), END_A,
-             QStringLiteral("up")},
-            {QStringLiteral("-n"), m_b, QStringLiteral("link"), QStringLiteral("set"), END_B,
-             QStringLiteral("up")},
-        };
-        if (m_home < 0)
-            return QStringLiteral("cannot open /proc/thread-self/ns/net");
-        for (const QStringList& step : steps) {
-            if (!ip(step))
-                return QStringLiteral("ip ") + step.join(QLatin1Char(' ')) +
-                       QStringLiteral(" failed");
-        }
-        return {};
-    }
-    // Sockets made from now on belong to side A or B, until leave().
-    bool enterA() { return enter(m_a); }
-    bool enterB() { return enter(m_b); }
-    bool leave() { return ::setns(m_home, CLONE_NEWNET) == 0; }
-    // Side B stops answering: its end of the pair goes down inside its namespace.
-    bool silenceB()
-    {
-        return ip({QStringLiteral("-n"), m_b, QStringLiteral("link"), QStringLiteral("set"), END_B,
-                   QStringLiteral("down")});
-    }
-
-private:
-    static bool ip(const QStringList& arguments)
-    {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(ipTool(), arguments);
-        return process.waitForFinished(CONNECT_TIMEOUT) &&
-               process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-    // Enters the namespace and checks that this thread is really in it before anything is sent.
-    static bool enter(const QString& name)
-    {
-        const QByteArray path = QFile::encodeName(QStringLiteral("/run/netns/") + name);
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        const bool entered = ::setns(fd, CLONE_NEWNET) == 0;
-        ::close(fd);
-        struct stat wanted
-        {
-        }, current{};
-        return entered && ::stat(path.constData(), &wanted) == 0 &&
-               ::stat("/proc/thread-self/ns/net", &current) == 0 &&
-               wanted.st_ino == current.st_ino && wanted.st_dev == current.st_dev;
-    }
-
-    inline static const QString END_A = QStringLiteral("qsock_a");
-    inline static const QString END_B = QStringLiteral("qsock_b");
-    QString m_a;
-    QString m_b;
-    int m_home = -1;
-};
 } // namespace
 
 class tst_SocketOptions : public QObject
@@ -183,9 +79,9 @@ void tst_SocketOptions::deadPeerIsDropped()
 {
     if (geteuid() != 0)
         QSKIP("needs root: creates network namespaces with ip netns add");
-    if (ipTool().isEmpty())
+    if (NamespacePair::ipTool().isEmpty())
         QSKIP("needs the ip tool (iproute2) to create network namespaces");
-    NamespacePair namespaces;
+    NamespacePair namespaces(QStringLiteral("tst"));
     const QString failure = namespaces.create();
     if (!failure.isEmpty())
         QSKIP(qPrintable(QStringLiteral("network namespaces not allowed here: ") + failure));
@@ -193,12 +89,12 @@ void tst_SocketOptions::deadPeerIsDropped()
     QTcpServer serverA, listenerB;
     QTcpSocket terminalB, terminalA;
     QVERIFY(namespaces.enterA());
-    QVERIFY(serverA.listen(SIDE_A));
+    QVERIFY(serverA.listen(NamespacePair::sideA()));
     QVERIFY(namespaces.enterB());
-    QVERIFY(listenerB.listen(SIDE_B));
-    terminalB.connectToHost(SIDE_A, serverA.serverPort());
+    QVERIFY(listenerB.listen(NamespacePair::sideB()));
+    terminalB.connectToHost(NamespacePair::sideA(), serverA.serverPort());
     QVERIFY(namespaces.enterA());
-    terminalA.connectToHost(SIDE_B, listenerB.serverPort());
+    terminalA.connectToHost(NamespacePair::sideB(), listenerB.serverPort());
     QVERIFY(namespaces.leave());
 
     QVERIFY(terminalB.waitForConnected(CONNECT_TIMEOUT));

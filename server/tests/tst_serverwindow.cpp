@@ -447,9 +447,12 @@ void tst_ServerWindow::eleventhTerminalIsClosedAndTableUnchanged()
     Server s;
     QVERIFY(s.listen());
     std::vector<std::unique_ptr<QTcpSocket>> clients;
+    // Ten terminals that announced: a silent one would make room for the newcomer.
     for (int slot = 1; slot <= 10; ++slot) {
         clients.push_back(connectClient(s.port()));
         QTRY_COMPARE(s.cell(slot, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
+        clients.back()->write(QByteArray::fromHex("FA010101"));
+        QTRY_COMPARE(s.cell(slot, TerminalGrid::ALARM_COUNT), QStringLiteral("1"));
     }
     QStringList before;
     for (int r = 0; r <= 10; ++r)
@@ -799,16 +802,15 @@ void tst_ServerWindow::commandStateFollowsPickedUnitAndRow()
 
     s.clickRow(1);
     QTest::mouseClick(panel.Opt_Sg_Num(2), Qt::LeftButton);
-    // Two presses: a report counts for the latest only.
+    // Two presses, and the unit acknowledges only the first: the line never says executed.
     QTest::mouseClick(panel.Com_Sg_Send(0), Qt::LeftButton);
     QTest::mouseClick(panel.Com_Sg_Send(5), Qt::LeftButton);
-    const QString logBefore = s.window.log().text();
-    first->write(QByteArray::fromHex("FA01030200"));
+    first->write(QByteArray::fromHex("FA01050000FA01030200"));
     // The slot has read it once its text is there: the report was handled in that read.
-    QTRY_COMPARE(s.window.connections().Rcv_Str(1), QStringLiteral("FA01030200"));
+    QTRY_COMPARE(s.window.connections().Rcv_Str(1), QStringLiteral("FA01050000FA01030200"));
     QCOMPARE(state->text(), QStringLiteral("报警器2：等待应答……"));
-    QCOMPARE(s.window.log().text(), logBefore);
-    first->write(QByteArray::fromHex("FA01030201"));
+    QCOMPARE(s.logLines().last(), QStringLiteral("→收到【FA01030200】报警器2执行成功"));
+    first->write(QByteArray::fromHex("FA01050001FA01030201"));
     const QString noAnswer = QStringLiteral("报警器2：无应答");
     QTRY_COMPARE(state->text(), noAnswer);
     QCOMPARE(s.logLines().last(), QStringLiteral("→收到【FA01030201】报警器2无应答"));

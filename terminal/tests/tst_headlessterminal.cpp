@@ -42,6 +42,8 @@ private slots:
     void helpAndVersionNeedNoDisplay_data();
     void helpAndVersionNeedNoDisplay();
     void missingConfigurationEndsWithOne();
+    void refusedServerAddressEndsWithOne_data();
+    void refusedServerAddressEndsWithOne();
     void forwardsAndComesBackAfterTheServer();
     void missingKeyIsLoggedAndAborted();
     void secondCopyEndsWithTwo();
@@ -257,6 +259,50 @@ void tst_HeadlessTerminal::missingConfigurationEndsWithOne()
     const QString output = QString::fromLocal8Bit(m_terminal->readAll());
     QVERIFY2(output.contains(missing) && output.contains(QStringLiteral("not found")),
              qPrintable(output));
+}
+
+void tst_HeadlessTerminal::refusedServerAddressEndsWithOne_data()
+{
+    // Addresses the window's field refuses, and a mark that hides [System] from the window.
+    QTest::addColumn<QString>("serverIp");
+    QTest::addColumn<bool>("mark");
+    QTest::addColumn<QStringList>("named"); // in the message on standard error
+    QTest::newRow("part above 255")
+        << "999.1.1.1" << false
+        << QStringList{QStringLiteral("Server_IP=999.1.1.1"), QStringLiteral("溢出")};
+    QTest::newRow("two dots") << "127.0.0" << false
+                              << QStringList{QStringLiteral("Server_IP=127.0.0"),
+                                             QStringLiteral("Ip 地址格式错误")};
+    QTest::newRow("letters") << "127.0.0.x" << false
+                             << QStringList{QStringLiteral("Server_IP=127.0.0.x"),
+                                            QStringLiteral("类型不匹配")};
+    QTest::newRow("UTF-8 mark before [System]")
+        << "127.0.0.1" << true
+        << QStringList{QStringLiteral("byte order mark"), QStringLiteral("Server_IP")};
+}
+
+void tst_HeadlessTerminal::refusedServerAddressEndsWithOne()
+{
+    QFETCH(QString, serverIp);
+    QFETCH(bool, mark);
+    QFETCH(QStringList, named);
+    SaveIni ini;
+    ini.serverIp = serverIp;
+    ini.serverPort = QStringLiteral("1"); // never reached: the start refuses first
+    ini.enabled.fill(QStringLiteral("0"));
+    ini.enabled[1] = QStringLiteral("1");
+    writeConfig((mark ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray()) + ini.bytes());
+    const QString path = m_dir.filePath(QStringLiteral("terminal.ini"));
+    m_terminal = startTerminal({QStringLiteral("--headless"), QStringLiteral("--config"), path});
+    QVERIFY(m_terminal->waitForFinished(END_TIMEOUT));
+    QCOMPARE(m_terminal->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_terminal->exitCode(), 1);
+    const QString output = QString::fromLocal8Bit(m_terminal->readAll());
+    QVERIFY2(output.contains(path), qPrintable(output));
+    for (const QString& text : std::as_const(named))
+        QVERIFY2(output.contains(text), qPrintable(output));
+    // Refused before the link was switched on.
+    QVERIFY2(!output.contains(QStringLiteral("◆正在联接")), qPrintable(output));
 }
 
 void tst_HeadlessTerminal::forwardsAndComesBackAfterTheServer()

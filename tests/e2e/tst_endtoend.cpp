@@ -57,6 +57,17 @@ QByteArray report(int unit, quint8 outcome)
     return QByteArray::fromHex("FA0103") + char(unit) + char(outcome);
 }
 
+// Reports as the terminal sends them, FA 01 05 and the command's number before each: without
+// those numbers, which only count the commands of the connection.
+QByteArray withoutNumbers(QByteArray wire)
+{
+    const QByteArray head = QByteArray::fromHex("FA0105");
+    constexpr qsizetype NUMBERED_HEAD_BYTES = 5;
+    for (qsizetype at = wire.indexOf(head); at >= 0; at = wire.indexOf(head, at))
+        wire.remove(at, NUMBERED_HEAD_BYTES);
+    return wire;
+}
+
 // The server's log line of a report and its panel line, as patterns of the lasting log.
 QStringList reportLines(int unit, quint8 outcome, const QString& logTail, const QString& panel)
 {
@@ -439,7 +450,7 @@ void tst_EndToEnd::everyCommandReachesItsUnit()
             reports += report(unit, CONFIRMED);
             STEP(expectServerLines(logFrom,
                                    reportLines(unit, CONFIRMED, CONFIRMED_LOG, CONFIRMED_PANEL)));
-            QCOMPARE(hex(wire.toServer.mid(reportsFrom)), hex(reports));
+            QCOMPARE(hex(withoutNumbers(wire.toServer.mid(reportsFrom))), hex(reports));
             const QByteArray frame = COMMAND_HEAD + char(unit) + COMMANDS[size_t(command)].bytes;
             QVERIFY2(wire.toTerminal.mid(before.size()) == frame,
                      qPrintable(QStringLiteral("the server sent [%1] for %2 to unit %3, not %4")

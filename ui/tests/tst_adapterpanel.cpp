@@ -412,10 +412,13 @@ void tst_AdapterPanel::paneLinesReachTheLastingLog()
     f.panel.Combo_NIC_Select()->setCurrentIndex(1);
     emit f.panel.Combo_NIC_Select()->activated(1);
 
+    QCOMPARE(f.logLines().size(), lines);
+    // A line that repeats the one before is counted there, not written again.
     QStringList expected;
     for (const QString& line : f.logLines())
-        expected << QStringLiteral("info quillon.adapters: ") + line;
-    QCOMPARE(expected.size(), lines);
+        if (expected.isEmpty() ||
+            expected.constLast() != QStringLiteral("info quillon.adapters: ") + line)
+            expected << QStringLiteral("info quillon.adapters: ") + line;
     QFile file(lasting.filePath(QDate::currentDate()));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QStringList written;

@@ -1,5 +1,6 @@
 #include "connectiontable.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -25,6 +26,8 @@ private slots:
     void unannouncedConnectionIsClosed();
     void reportsGoApartFromAnnouncements();
     void endedConnectionsAreNamed();
+    void fullTableMakesRoomForANewcomer();
+    void reconnectingStrangersKeepNoTerminalOut();
 };
 
 void tst_ConnectionTable::portFromText_data()
@@ -313,6 +316,153 @@ void tst_ConnectionTable::endedConnectionsAreNamed()
     table.CloseAll();
     QTest::qWait(50);
     QCOMPARE(ended.count(), 2);
+}
+
+void tst_ConnectionTable::fullTableMakesRoomForANewcomer()
+{
+    ConnectionTable table;
+    table.CreateSlotSockets();
+    QVERIFY(table.Listen(freePort()));
+    QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
+    QSignalSpy announced(&table, &ConnectionTable::alarmCountAnnounced);
+    QVERIFY(accepted.isValid() && announced.isValid());
+    const auto connectOne = [&table] {
+        auto client = std::make_unique<QTcpSocket>();
+        client->connectToHost(QHostAddress::LocalHost, table.listeningPort());
+        return client;
+    };
+    // Ten terminals; those in slots 2 and 5 never announce.
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int k = 1; k <= ConnectionTable::Svr_Num; ++k) {
+        clients.push_back(connectOne());
+        QTRY_COMPARE(accepted.count(), k);
+        if (k != 2 && k != 5)
+            clients.back()->write(QByteArray::fromHex("FA010101"));
+    }
+    QTRY_COMPARE(announced.count(), ConnectionTable::Svr_Num - 2);
+    const quint64 silentFive = table.connectionId(5);
+    QTest::qWait(ConnectionTable::ANNOUNCE_GRACE_MS);
+
+    // A newcomer takes the slot of the oldest silent one, the next newcomer the other's.
+    auto eleventh = connectOne();
+    QTRY_COMPARE(accepted.count(), ConnectionTable::Svr_Num + 1);
+    QCOMPARE(accepted.last().at(0).toInt(), 2);
+    QTRY_COMPARE(clients[1]->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(table.connectionId(5), silentFive);
+    auto twelfth = connectOne();
+    QTRY_COMPARE(accepted.count(), ConnectionTable::Svr_Num + 2);
+    QCOMPARE(accepted.last().at(0).toInt(), 5);
+    QTRY_COMPARE(clients[4]->state(), QAbstractSocket::UnconnectedState);
+
+    // The newcomers have their grace: a third one waits, connected, and takes the slot of the
+    // eleventh once that has had its grace without announcing; the twelfth announces in time.
+    twelfth->write(QByteArray::fromHex("FA010102"));
+    QTRY_COMPARE(announced.count(), ConnectionTable::Svr_Num - 1);
+    auto thirteenth = connectOne();
+    QTRY_COMPARE(table.waitingCount(), 1);
+    QCOMPARE(accepted.count(), ConnectionTable::Svr_Num + 2);
+    QCOMPARE(thirteenth->state(), QAbstractSocket::ConnectedState);
+    thirteenth->write(QByteArray::fromHex("FA010103"));
+    QTRY_COMPARE_WITH_TIMEOUT(accepted.count(), ConnectionTable::Svr_Num + 3,
+                              2 * ConnectionTable::ANNOUNCE_GRACE_MS + 2000);
+    QCOMPARE(accepted.last().at(0).toInt(), 2);
+    QTRY_COMPARE(eleventh->state(), QAbstractSocket::UnconnectedState);
+    // What it sent while it waited counts.
+    QTRY_COMPARE(announced.count(), ConnectionTable::Svr_Num);
+    QCOMPARE(announced.last().at(0).toInt(), 2);
+    QCOMPARE(announced.last().at(1).toString(), QStringLiteral("3"));
+
+    // Every slot announced: a newcomer is turned away, and every terminal stays.
+    auto refused = connectOne();
+    QTRY_COMPARE(refused->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(accepted.count(), ConnectionTable::Svr_Num + 3);
+    QCOMPARE(table.waitingCount(), 0);
+    for (int i = 1; i <= ConnectionTable::Svr_Num; ++i)
+        QVERIFY(table.connectionId(i) != 0);
+}
+
+void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
+{
+    // Silent clients that reconnect the moment they are closed, and terminals that announce
+    // 1 s after their connection is up and reconnect 2 s after a close, as the real one does.
+    constexpr int STRANGERS = 40; // fewer than the listen backlog: no SYN is dropped
+    constexpr int TERMINALS = 3;
+    constexpr int ANNOUNCE_AFTER = 1000;  // milliseconds
+    constexpr int RECONNECT_AFTER = 2000; // milliseconds
+    constexpr int GET_IN_LIMIT = 15000;   // milliseconds from a terminal's start
+    ConnectionTable table;
+    table.CreateSlotSockets();
+    QVERIFY(table.Listen(freePort()));
+    const quint16 port = table.listeningPort();
+    int accepts = 0;
+    connect(&table, &ConnectionTable::slotAccepted, this, [&accepts] { ++accepts; });
+
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    for (int k = 0; k < STRANGERS; ++k) {
+        strangers.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket* s = strangers.back().get();
+        connect(s, &QTcpSocket::disconnected, this, [s, port] {
+            QTimer::singleShot(0, s,
+                               [s, port] { s->connectToHost(QHostAddress::LocalHost, port); });
+        });
+        s->connectToHost(QHostAddress::LocalHost, port);
+    }
+    QTRY_COMPARE(accepts, ConnectionTable::Svr_Num);
+    QTest::qWait(500);
+
+    struct Terminal
+    {
+        QTcpSocket socket;
+        QTimer announce;
+        qint64 announcedAt = -1;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::unique_ptr<Terminal>> terminals;
+    for (int k = 0; k < TERMINALS; ++k) {
+        terminals.push_back(std::make_unique<Terminal>());
+        Terminal* t = terminals.back().get();
+        t->announce.setSingleShot(true);
+        t->announce.setInterval(ANNOUNCE_AFTER);
+        connect(&t->socket, &QTcpSocket::connected, &t->announce, qOverload<>(&QTimer::start));
+        connect(&t->announce, &QTimer::timeout, this, [t] {
+            if (t->socket.state() == QAbstractSocket::ConnectedState)
+                t->socket.write(QByteArray::fromHex("FA010101"));
+        });
+        connect(&t->socket, &QTcpSocket::disconnected, this, [t, port] {
+            t->announce.stop();
+            QTimer::singleShot(RECONNECT_AFTER, &t->socket, [t, port] {
+                t->socket.connectToHost(QHostAddress::LocalHost, port);
+            });
+        });
+        t->socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+    connect(&table, &ConnectionTable::alarmCountAnnounced, this, [&](int slot) {
+        for (const auto& t : terminals)
+            if (t->announcedAt < 0 && t->socket.localPort() == table.remotePort(slot))
+                t->announcedAt = clock.elapsed();
+    });
+    const bool allIn = QTest::qWaitFor(
+        [&] {
+            return std::all_of(terminals.cbegin(), terminals.cend(),
+                               [](const auto& t) { return t->announcedAt >= 0; });
+        },
+        GET_IN_LIMIT + 5000);
+    QStringList times;
+    for (const auto& t : terminals)
+        times << QString::number(t->announcedAt);
+    qInfo("terminals in after %s ms; %d connections accepted", qPrintable(times.join(u' ')),
+          accepts);
+    QVERIFY2(allIn, "a terminal never got in while the strangers reconnected");
+    for (const auto& t : terminals)
+        QVERIFY2(t->announcedAt <= GET_IN_LIMIT, qPrintable(times.join(u' ')));
+    // Every terminal that got in keeps its slot.
+    QTest::qWait(ConnectionTable::ANNOUNCE_GRACE_MS + 500);
+    for (const auto& t : terminals)
+        QCOMPARE(t->socket.state(), QAbstractSocket::ConnectedState);
+    for (const auto& s : strangers)
+        disconnect(s.get(), nullptr, this, nullptr);
+    table.CloseAll();
 }
 
 QTEST_GUILESS_MAIN(tst_ConnectionTable)

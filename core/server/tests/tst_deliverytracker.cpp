@@ -1,5 +1,7 @@
 #include "deliverytracker.h"
 
+#include <QMetaEnum>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -12,7 +14,8 @@ private slots:
     void reportSetsTheState();
     void silentTerminalIsUnconfirmed();
     void reportForAnotherConnectionOrUnitIsIgnored();
-    void onlyTheLatestCommandCounts();
+    void reportsMatchTheirOwnCommands_data();
+    void reportsMatchTheirOwnCommands();
     void forgottenConnectionKnowsNothing();
     void logLines_data();
     void logLines();
@@ -78,28 +81,106 @@ void tst_DeliveryTracker::reportForAnotherConnectionOrUnitIsIgnored()
     QVERIFY(!tracker.status(6, 2));
 }
 
-void tst_DeliveryTracker::onlyTheLatestCommandCounts()
+void tst_DeliveryTracker::reportsMatchTheirOwnCommands_data()
 {
+    // Steps on one connection: "send U" (a command to unit U, numbered from 0 on), "report U O N"
+    // (outcome O for the command numbered N, "-" for a report without a number, followed by
+    // "+" or "x" for counted or not) and "wait" (the wait for reports runs out). Then every
+    // command's final state in the order they settled, and the line's state for unit 2.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("settled");
+    QTest::addColumn<QString>("line");
+    const auto split = [](const char* text) {
+        return QString::fromLatin1(text).split(QLatin1Char(','));
+    };
+    QTest::newRow("numbered: only the first of two acknowledged")
+        << split("send 2,send 2,report 2 0 0 +,report 2 1 1 +") << split("0 Confirmed,1 NoAnswer")
+        << "NoAnswer";
+    QTest::newRow("numbered: a missing report moves no later verdict")
+        << split("send 2,send 2,send 2,report 2 0 1 +,report 2 2 2 +,wait")
+        << split("1 Confirmed,2 WrongAnswer,0 Unconfirmed") << "WrongAnswer";
+    QTest::newRow("numbered: an extra report moves nothing")
+        << split("send 2,report 2 0 0 +,report 2 2 0 x,send 2,report 2 1 1 +")
+        << split("0 Confirmed,1 NoAnswer") << "NoAnswer";
+    QTest::newRow("numbered: a report after the wait, then the next command")
+        << split("send 2,wait,report 2 0 0 x,send 2,report 2 0 1 +")
+        << split("0 Unconfirmed,1 Confirmed") << "Confirmed";
+    QTest::newRow("numbered: a number of a command to another unit")
+        << split("send 2,report 3 0 0 x,report 2 3 0 +") << split("0 NotWritten") << "NotWritten";
+    QTest::newRow("numbered: two units answered out of order")
+        << split("send 3,send 2,report 2 0 1 +,report 3 1 0 +") << split("1 Confirmed,0 NoAnswer")
+        << "Confirmed";
+    QTest::newRow("numbered: a number nothing was sent with")
+        << split("send 2,report 2 0 9 x") << QStringList{} << "Waiting";
+    QTest::newRow("unnumbered: in the order of the commands")
+        << split("send 2,send 2,report 2 0 - +,report 2 1 - +") << split("0 Confirmed,1 NoAnswer")
+        << "NoAnswer";
+    QTest::newRow("unnumbered: a late report keeps its place in line")
+        << split("send 2,wait,report 2 1 - x,send 2,report 2 0 - +")
+        << split("0 Unconfirmed,1 Confirmed") << "Confirmed";
+    QTest::newRow("unnumbered: a surplus report changes nothing")
+        << split("send 2,report 2 0 - +,report 2 2 - x") << split("0 Confirmed") << "Confirmed";
+}
+
+void tst_DeliveryTracker::reportsMatchTheirOwnCommands()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, settled);
+    QFETCH(QString, line);
+    constexpr quint64 CONNECTION = 4;
     DeliveryTracker tracker;
-    tracker.commandSent(1, 2);
-    tracker.commandSent(1, 2);
-    // The first report answers the older command.
-    QVERIFY(!tracker.reportReceived(1, 2, DeliveryOutcome::NoAnswer));
-    QCOMPARE(tracker.status(1, 2)->state, DeliveryTracker::State::Waiting);
-    QVERIFY(tracker.reportReceived(1, 2, DeliveryOutcome::Confirmed));
-    QCOMPARE(tracker.status(1, 2)->state, DeliveryTracker::State::Confirmed);
-    // A surplus report changes nothing.
-    QVERIFY(!tracker.reportReceived(1, 2, DeliveryOutcome::WrongAnswer));
-    QCOMPARE(tracker.status(1, 2)->state, DeliveryTracker::State::Confirmed);
+    tracker.setConfirmWait(100);
+    const QMetaEnum states = QMetaEnum::fromType<DeliveryTracker::State>();
+    QList<quint64> ids;
+    QStringList got;
+    connect(&tracker, &DeliveryTracker::commandSettled, this,
+            [&](quint64 connection, int, quint64 command, DeliveryTracker::State state) {
+                QCOMPARE(connection, CONNECTION);
+                got << QString::number(ids.indexOf(command)) + QLatin1Char(' ') +
+                           QLatin1String(states.valueToKey(int(state)));
+            });
+    for (const QString& step : std::as_const(steps)) {
+        const QStringList word = step.split(QLatin1Char(' '));
+        if (word[0] == QLatin1String("send")) {
+            ids << tracker.commandSent(CONNECTION, word[1].toInt());
+            QVERIFY(ids.last() != 0);
+        } else if (word[0] == QLatin1String("wait")) {
+            QTest::qWait(300);
+        } else {
+            std::optional<quint16> sequence;
+            if (word[3] != QLatin1String("-"))
+                sequence = quint16(word[3].toInt());
+            const bool counted = tracker.reportReceived(CONNECTION, word[1].toInt(),
+                                                        DeliveryOutcome(word[2].toInt()), sequence);
+            QVERIFY2(counted == (word[4] == QLatin1String("+")), qPrintable(step));
+        }
+    }
+    QCOMPARE(QLatin1String(states.valueToKey(int(tracker.status(CONNECTION, 2)->state))),
+             QLatin1String(line.toLatin1()));
+    // Whatever is still waiting ends once, unconfirmed; nothing ends twice.
+    QTest::qWait(300);
+    for (qsizetype k = 0; k < ids.size(); ++k)
+        if (!std::any_of(settled.cbegin(), settled.cend(), [k](const QString& s) {
+                return s.startsWith(QString::number(k) + QLatin1Char(' '));
+            }))
+            settled << QString::number(k) + QStringLiteral(" Unconfirmed");
+    QCOMPARE(got, settled);
+    QCOMPARE(QSet<quint64>(ids.cbegin(), ids.cend()).size(), ids.size());
 }
 
 void tst_DeliveryTracker::forgottenConnectionKnowsNothing()
 {
     DeliveryTracker tracker;
     tracker.setConfirmWait(30);
-    tracker.commandSent(2, 1);
+    QSignalSpy settled(&tracker, &DeliveryTracker::commandSettled);
+    const quint64 gone = tracker.commandSent(2, 1);
     tracker.commandSent(3, 1);
     tracker.forget(2);
+    // A command still waiting when its connection ends gets its final state then.
+    QCOMPARE(settled.size(), 1);
+    QCOMPARE(settled.at(0).at(2).value<quint64>(), gone);
+    QCOMPARE(settled.at(0).at(3).value<DeliveryTracker::State>(),
+             DeliveryTracker::State::Unconfirmed);
     QVERIFY(!tracker.status(2, 1));
     QVERIFY(!tracker.reportReceived(2, 1, DeliveryOutcome::Confirmed));
     QVERIFY(tracker.status(3, 1));

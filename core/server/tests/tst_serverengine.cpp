@@ -181,6 +181,7 @@ private slots:
     void reportNotCountedStaysOutOfPaneAndLine_data();
     void reportNotCountedStaysOutOfPaneAndLine();
     void terminalThatNeverConfirmsIsNotedAfterTheWait();
+    void eachCommandIsSettledOnceByItsOwnNumber();
     void deliveryLineFollowsPickedUnitAndSlot();
     void healthFramesKeepStateAndAlert_data();
     void healthFramesKeepStateAndAlert();
@@ -506,7 +507,12 @@ void tst_ServerEngine::reportNotCountedStaysOutOfPaneAndLine_data()
     QTest::addColumn<bool>("newTerminal");   // the report comes from a terminal that took slot 1
     QTest::addColumn<QString>("detail");     // in the lasting log
     const QString notCounted = QStringLiteral("not counted");
-    QTest::newRow("older command") << QStringLiteral("FA01030200") << true << false << notCounted;
+    // A numbered report names its command: a number no command of the connection has, or one
+    // of a command to another unit, settles nothing.
+    QTest::newRow("number of no command")
+        << QStringLiteral("FA01050007FA01030200") << true << false << notCounted;
+    QTest::newRow("number of a command to another unit")
+        << QStringLiteral("FA01050000FA01030300") << false << false << notCounted;
     QTest::newRow("slot changed hands")
         << QStringLiteral("FA01030200") << false << true << notCounted;
     QTest::newRow("unit never commanded")
@@ -561,11 +567,46 @@ void tst_ServerEngine::reportNotCountedStaysOutOfPaneAndLine()
     QVERIFY2(details.constFirst().contains(detail), qPrintable(details.constFirst()));
     QVERIFY(!details.constFirst().contains(QStringLiteral("→收到")));
     if (secondCommand) {
-        // The report of the latest command counts.
-        terminal->write(QByteArray::fromHex("FA01030201"));
+        // The report numbered as the latest command counts for it.
+        terminal->write(QByteArray::fromHex("FA01050001FA01030201"));
         QTRY_COMPARE(e.events.last(), QStringLiteral("log:→收到【FA01030201】报警器2无应答"));
         QCOMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：无应答"));
     }
+}
+
+void tst_ServerEngine::eachCommandIsSettledOnceByItsOwnNumber()
+{
+    Engine e;
+    QVERIFY(e.listen());
+    QCOMPARE(e.engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("1"), 0)), quint64(0));
+    auto terminal = e.connectIntoSlot(1);
+    QVERIFY(terminal);
+    terminal->write(QByteArray::fromHex("FA010103"));
+    QTRY_VERIFY(e.events.contains(Engine::ANNOUNCED_3));
+    e.engine.PickSlot(1);
+    e.engine.PickUnit(2);
+    QSignalSpy settled(&e.engine.deliveries(), &DeliveryTracker::commandSettled);
+    QVERIFY(settled.isValid());
+    const quint64 first = e.engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("2"), 0));
+    const quint64 second = e.engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("2"), 5));
+    QVERIFY(first != 0 && second != 0 && first != second);
+    // The numbers decide, not the order: the second command's report comes first.
+    terminal->write(QByteArray::fromHex("FA01050001FA01030201FA01050000FA01030200"));
+    QTRY_COMPARE(settled.size(), 2);
+    const quint64 connection = e.engine.connections().connectionId(1);
+    QCOMPARE(settled.at(0).at(0).value<quint64>(), connection);
+    QCOMPARE(settled.at(0).at(1).toInt(), 2);
+    QCOMPARE(settled.at(0).at(2).value<quint64>(), second);
+    QCOMPARE(settled.at(0).at(3).value<DeliveryTracker::State>(), DeliveryTracker::State::NoAnswer);
+    QCOMPARE(settled.at(1).at(2).value<quint64>(), first);
+    QCOMPARE(settled.at(1).at(3).value<DeliveryTracker::State>(),
+             DeliveryTracker::State::Confirmed);
+    // The line shows the latest command: the unit never acknowledged it.
+    QCOMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：无应答"));
+    // Settled once: the end of the connection adds nothing.
+    terminal->disconnectFromHost();
+    QTRY_COMPARE(e.engine.connections().connectionId(1), quint64(0));
+    QCOMPARE(settled.size(), 2);
 }
 
 void tst_ServerEngine::terminalThatNeverConfirmsIsNotedAfterTheWait()
@@ -583,14 +624,17 @@ void tst_ServerEngine::terminalThatNeverConfirmsIsNotedAfterTheWait()
     // No line and no count of its own: the old kind of terminal is no fault.
     QVERIFY(e.events.isEmpty());
     QCOMPARE(announced.count(), 1);
-    // A report after the wait still counts for the command.
-    terminal->write(QByteArray::fromHex("FA01030203"));
-    QTRY_COMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：未发送（串口未打开）"));
-    QCOMPARE(e.events, QStringList{QStringLiteral("log:→收到【FA01030203】报警器2未发送")});
-    // The next command waits again.
+    // A report after the wait is too late: the command stays unconfirmed, and the report takes
+    // its place in line, so that the next report is judged for the next command.
+    terminal->write(QByteArray::fromHex("FA01030203FA010104"));
+    QTRY_COMPARE(announced.count(), 2);
+    QCOMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：终端未确认"));
+    QCOMPARE(e.events, QStringList{QStringLiteral("log:→收到【FA010104】报警器个数信息")});
+    // The next command waits again, and its own report counts.
     e.engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("2"), 1));
     QCOMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：等待应答……"));
-    QTRY_COMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：终端未确认"));
+    terminal->write(QByteArray::fromHex("FA01030200"));
+    QTRY_VERIFY(e.engine.deliveryLine().startsWith(QStringLiteral("报警器2：已执行")));
 }
 
 void tst_ServerEngine::deliveryLineFollowsPickedUnitAndSlot()

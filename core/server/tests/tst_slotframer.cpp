@@ -58,6 +58,15 @@ void tst_SlotFramer::gathersFrames_data()
     QTest::newRow("report, health and announcement in one piece")
         << list({"FA01030200FA01040101FA010102"}) << list({"FA01030200", "FA01040101", "FA010102"})
         << 0;
+    QTest::newRow("numbered report")
+        << list({"FA01050003FA01030200"}) << list({"FA01050003FA01030200"}) << 0;
+    QTest::newRow("numbered report cut inside the number")
+        << list({"FA010500", "03FA01030200"}) << list({"FA01050003FA01030200"}) << 0;
+    QTest::newRow("numbered report whose number is FA 01, then announcement")
+        << list({"FA0105FA01FA01030201FA010102"}) << list({"FA0105FA01FA01030201", "FA010102"})
+        << 0;
+    QTest::newRow("numbered report waits for its report")
+        << list({"FA01050003FA0103"}) << list({}) << 8;
     QTest::newRow("FA at the end waits") << list({"0000FA"}) << list({}) << 1;
     QTest::newRow("garbage only") << list({"0011223344"}) << list({}) << 0;
     QTest::newRow("empty") << list({""}) << list({}) << 0;

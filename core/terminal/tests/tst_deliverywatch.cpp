@@ -1,5 +1,6 @@
 #include "deliverywatch.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -11,8 +12,10 @@ private slots:
     void concludes_data();
     void concludes();
     void bytesOutsideAWatchAreIgnored();
-    void aNewCommandEndsTheEarlierWatch();
-    void lostPortEndsTheWatchOnce();
+    void answersGoToTheOldestCommand_data();
+    void answersGoToTheOldestCommand();
+    void eachWaitCountsFromItsOwnWrite();
+    void lostPortEndsEveryWaitOnce();
 };
 
 void tst_DeliveryWatch::concludes_data()
@@ -65,32 +68,118 @@ void tst_DeliveryWatch::bytesOutsideAWatchAreIgnored()
     QCOMPARE(concluded.at(0).at(1).value<DeliveryOutcome>(), DeliveryOutcome::WrongAnswer);
 }
 
-void tst_DeliveryWatch::aNewCommandEndsTheEarlierWatch()
+namespace {
+// One step of a unit's life after its commands: at a time in milliseconds from the first
+// step, a command is written (empty bytes) or bytes arrive from the unit.
+struct Step
 {
-    DeliveryWatch watch(2);
-    watch.setWait(5000);
-    QSignalSpy concluded(&watch, &DeliveryWatch::concluded);
-    watch.start();
-    watch.start();
-    QCOMPARE(concluded.size(), 1);
-    QCOMPARE(concluded.at(0).at(1).value<DeliveryOutcome>(), DeliveryOutcome::NoAnswer);
-    watch.feed(QByteArray::fromHex("0110001A0001200E"));
-    QCOMPARE(concluded.size(), 2);
-    QCOMPARE(concluded.at(1).at(1).value<DeliveryOutcome>(), DeliveryOutcome::Confirmed);
+    int at = 0;
+    QByteArray bytes;
+};
+} // namespace
+Q_DECLARE_METATYPE(QList<Step>)
+
+void tst_DeliveryWatch::answersGoToTheOldestCommand_data()
+{
+    QTest::addColumn<QList<Step>>("steps");
+    QTest::addColumn<QList<int>>("outcomes"); // in the order of the commands
+    const QByteArray right = QByteArray::fromHex("0110001A0001200E");
+    const QByteArray command; // a write: no bytes from the unit
+    QTest::newRow("two at once, only the first acknowledged")
+        << QList<Step>{{0, command}, {0, command}, {20, right}} << QList<int>{0, 1};
+    QTest::newRow("50 ms apart, each acknowledged after 100 ms")
+        << QList<Step>{{0, command}, {50, command}, {100, right}, {150, right}} << QList<int>{0, 0};
+    QTest::newRow("five in one read, each acknowledged 20 ms after the one before")
+        << QList<Step>{{0, command}, {0, command}, {0, command}, {0, command}, {0, command},
+                       {20, right},  {40, right},  {60, right},  {80, right},  {100, right}}
+        << QList<int>{0, 0, 0, 0, 0};
+    QTest::newRow("two answers in one piece")
+        << QList<Step>{{0, command}, {0, command}, {30, right + right}} << QList<int>{0, 0};
+    QTest::newRow("7 bytes, then the last one 50 ms later")
+        << QList<Step>{{0, command}, {10, right.first(7)}, {60, right.sliced(7)}} << QList<int>{0};
+    QTest::newRow("a stray byte 300 ms before the write")
+        << QList<Step>{{0, QByteArray::fromHex("0E")}, {300, command}, {320, right}}
+        << QList<int>{0};
+    QTest::newRow("a wrong answer, then a right one")
+        << QList<Step>{{0, command},
+                       {0, command},
+                       {20, QByteArray::fromHex("0110001A0001200F")},
+                       {40, right}}
+        << QList<int>{2, 0};
+    QTest::newRow("half an answer, then nothing for the second")
+        << QList<Step>{{0, command}, {0, command}, {20, right.first(4)}} << QList<int>{2, 1};
 }
 
-void tst_DeliveryWatch::lostPortEndsTheWatchOnce()
+void tst_DeliveryWatch::answersGoToTheOldestCommand()
+{
+    QFETCH(QList<Step>, steps);
+    QFETCH(QList<int>, outcomes);
+    DeliveryWatch watch(2);
+    QSignalSpy concluded(&watch, &DeliveryWatch::concluded);
+    QElapsedTimer clock;
+    clock.start();
+    quint16 sequence = 10;
+    for (const Step& step : std::as_const(steps)) {
+        const qint64 left = step.at - clock.elapsed();
+        if (left > 0)
+            QTest::qWait(int(left));
+        if (step.bytes.isEmpty())
+            watch.start(sequence++);
+        else
+            watch.feed(step.bytes);
+    }
+    QTRY_COMPARE(concluded.size(), outcomes.size());
+    QList<int> got;
+    for (qsizetype k = 0; k < concluded.size(); ++k) {
+        got << int(concluded.at(k).at(1).value<DeliveryOutcome>());
+        // Each verdict names its own command.
+        QCOMPARE(concluded.at(k).at(2).value<quint16>(), quint16(10 + k));
+    }
+    QCOMPARE(got, outcomes);
+    QVERIFY(!watch.watching());
+}
+
+void tst_DeliveryWatch::eachWaitCountsFromItsOwnWrite()
+{
+    constexpr int WAIT = 300;
+    constexpr int LATER = 200;
+    DeliveryWatch watch(1);
+    watch.setWait(WAIT);
+    QElapsedTimer clock;
+    QList<qint64> at;
+    connect(&watch, &DeliveryWatch::concluded, this, [&] { at << clock.elapsed(); });
+    clock.start();
+    watch.start(0);
+    QTest::qWait(LATER);
+    const qint64 secondWritten = clock.elapsed();
+    watch.start(1);
+    QCOMPARE(watch.waitingCount(), 2);
+    QTRY_COMPARE(at.size(), 2);
+    // Neither ends before its own wait is over, the second not with the first.
+    QVERIFY2(at[0] >= WAIT, qPrintable(QString::number(at[0])));
+    QVERIFY2(at[1] >= secondWritten + WAIT, qPrintable(QString::number(at[1])));
+}
+
+void tst_DeliveryWatch::lostPortEndsEveryWaitOnce()
 {
     DeliveryWatch watch(4);
     watch.setWait(5000);
     QSignalSpy concluded(&watch, &DeliveryWatch::concluded);
     watch.finish(); // nothing watched: no verdict
     QCOMPARE(concluded.size(), 0);
-    watch.start();
+    watch.start(3);
+    watch.feed(QByteArray::fromHex("0110"));
+    watch.start(4);
     watch.finish();
     watch.finish();
-    QCOMPARE(concluded.size(), 1);
-    QCOMPARE(concluded.at(0).at(1).value<DeliveryOutcome>(), DeliveryOutcome::NoAnswer);
+    QCOMPARE(concluded.size(), 2);
+    QCOMPARE(concluded.at(0).at(1).value<DeliveryOutcome>(), DeliveryOutcome::WrongAnswer);
+    QCOMPARE(concluded.at(1).at(1).value<DeliveryOutcome>(), DeliveryOutcome::NoAnswer);
+    QVERIFY(!watch.watching());
+    // An answer after the port went away belongs to no command.
+    watch.feed(QByteArray::fromHex("0110001A0001200E"));
+    QTest::qWait(50);
+    QCOMPARE(concluded.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_DeliveryWatch)

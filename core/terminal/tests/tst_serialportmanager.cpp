@@ -366,13 +366,24 @@ void tst_SerialPortManager::receivedBytesAppendAsHex()
     b.port(0)->receive(QByteArray::fromHex("1020"));
     QCOMPARE(b.manager.revData(), QStringLiteral("010AFF1020"));
 
-    // A lone byte waits for the next arrival, on whichever port.
+    // A lone byte waits for the next arrival to be shown, on whichever port; the watch over an
+    // answer has it at once, so no byte is left in the port for a later answer.
+    QSignalSpy read(&b.manager, &SerialPortManager::bytesRead);
     b.port(3)->receive(QByteArray::fromHex("7E"));
     QCOMPARE(b.manager.revData(), QStringLiteral("010AFF1020"));
-    QCOMPARE(b.port(3)->bytesAvailable(), 1);
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.at(0).at(1).toByteArray(), QByteArray::fromHex("7E"));
     b.port(3)->receive(QByteArray::fromHex("00"));
     QCOMPARE(b.manager.revData(), QStringLiteral("010AFF10207E00"));
+    QCOMPARE(read.size(), 2);
+    QCOMPARE(read.at(1).at(1).toByteArray(), QByteArray::fromHex("00"));
     QCOMPARE(b.port(3)->bytesAvailable(), 0);
+    // A lone byte on a port that closes is never shown with the next opening's bytes.
+    b.port(0)->receive(QByteArray::fromHex("55"));
+    b.manager.CloseRowPort(0);
+    b.manager.Comm_Open(0);
+    b.port(0)->receive(QByteArray::fromHex("0102"));
+    QCOMPARE(b.manager.revData(), QStringLiteral("010AFF10207E000102"));
 }
 
 void tst_SerialPortManager::revDataKeepsLastDigits()

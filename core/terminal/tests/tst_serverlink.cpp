@@ -1,6 +1,7 @@
 #include "fakepinger.h"
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
+#include "healthreport.h"
 #include "scriptedmessageboxes.h"
 #include "serialportmanager.h"
 #include "serialtestmode.h"
@@ -31,7 +32,7 @@ constexpr int CONNECT_WAIT = 5000; // milliseconds
 constexpr int FLOOD_WAIT = 120000; // milliseconds
 constexpr int ANNOUNCE_BYTES = 4;
 constexpr int FRAME_BYTES = 12;
-constexpr int REPORT_BYTES = 5;
+constexpr int REPORT_BYTES = DeliveryReport::SEQUENCED_FRAME_BYTES;
 constexpr int AFTER_WAIT = DeliveryReport::REPLY_WAIT + 200; // milliseconds: no second verdict
 constexpr qint64 FLOOD_BYTES = 10 * 1024 * 1024;             // bytes of frames in the flood
 #if defined(__has_feature)
@@ -163,6 +164,7 @@ private slots:
     void sequencePingsConnectsAndAnnounces();
     void causesRestartTheSequence_data();
     void causesRestartTheSequence();
+    void announcementWaitsForTheConnection();
     void serverComingBackGetsANewAnnouncement();
     void secondErrorKeepsTheRhythm();
     void switchingOffClosesEverythingQuietly();
@@ -172,6 +174,8 @@ private slots:
     void newConnectionDropsAKeptPiece();
     void reportsWhatBecameOfTheCommand_data();
     void reportsWhatBecameOfTheCommand();
+    void answersAreMatchedToTheirOwnCommands_data();
+    void answersAreMatchedToTheirOwnCommands();
     void noReportOnceTheConnectionIsGone();
     void testModeCommandsAreNotReported();
     void healthWaitsForAQuietRoundThenFollowsChanges();
@@ -350,6 +354,29 @@ void tst_ServerLink::causesRestartTheSequence()
     QCOMPARE(l.link.step(), 1);
     QCOMPARE(l.pinger.calls().size(), pings + 1);
     QCOMPARE(l.lines.last(), PEER_OK);
+}
+
+void tst_ServerLink::announcementWaitsForTheConnection()
+{
+    // The announcement's step comes before the connection is up: it goes out once it is.
+    LinkBench l;
+    l.link.Cmd_NIC_Connect_Click();
+    l.link.Tmr_Net_Connect_Timer();
+    l.link.Tmr_Net_Connect_Timer();
+    QCOMPARE(l.link.Winsock_Svr().state(), QAbstractSocket::ConnectingState);
+    l.link.Tmr_Net_Connect_Timer();
+    QVERIFY(!l.link.Tmr_Net_Connect().isActive());
+    QVERIFY(!l.link.isStepShown());
+    QVERIFY(l.lines.filter(QStringLiteral("←发送")).isEmpty());
+    QVERIFY(l.server.waitForNewConnection(CONNECT_WAIT));
+    QTcpSocket* peer = l.server.nextPendingConnection();
+    QTRY_COMPARE(peer->bytesAvailable(), qint64(ANNOUNCE_BYTES));
+    QCOMPARE(peer->readAll(), QByteArray::fromHex("FA010102"));
+    QCOMPARE(l.lines.last(), QStringLiteral("←发送【FA010102】指令"));
+    QVERIFY(l.rows.Tmr_Com_Round().isActive());
+    // Once per connection: nothing more follows.
+    QTest::qWait(200);
+    QCOMPARE(peer->bytesAvailable(), 0);
 }
 
 void tst_ServerLink::serverComingBackGetsANewAnnouncement()
@@ -616,13 +643,77 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand()
         port->receive(piece);
 
     QTRY_VERIFY(l.peer->bytesAvailable() >= REPORT_BYTES);
-    QCOMPARE(l.peer->readAll().toHex().toUpper(), report.toHex().toUpper());
+    // The first command of the connection: number 0 before the report.
+    QCOMPARE(l.peer->readAll().toHex().toUpper(),
+             (QByteArray::fromHex("FA01050000") + report).toHex().toUpper());
     QVERIFY(!l.link.watch(unit).watching());
     // The answer is shown as before, and nothing more is reported or logged in the pane.
     QCOMPARE(l.rows.revData(), QString::fromLatin1(answer.join().toHex().toUpper()));
     QTest::qWait(AFTER_WAIT);
     QCOMPARE(l.peer->bytesAvailable(), 0);
     QCOMPARE(l.linesFrom(before), forwardLines(unit, ALL_OFF));
+}
+
+void tst_ServerLink::answersAreMatchedToTheirOwnCommands_data()
+{
+    // Commands to unit 2 in one read, and what its port receives: pieces after waits in
+    // milliseconds, a negative wait meaning before the commands are sent. Then the reports.
+    QTest::addColumn<int>("commands");
+    QTest::addColumn<QList<int>>("waits");
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<QByteArray>("reports");
+    const QByteArray head = QByteArray::fromHex("FA0105");
+    const auto report = [&head](int sequence, int outcome) {
+        return head + char(0) + char(sequence) + QByteArray::fromHex("FA010302") + char(outcome);
+    };
+    QTest::newRow("only the first of two acknowledged")
+        << 2 << QList<int>{20} << QList<QByteArray>{ANSWER} << report(0, 0) + report(1, 1);
+    QTest::newRow("7 bytes, then the last one 50 ms later")
+        << 1 << QList<int>{10, 50} << QList<QByteArray>{ANSWER.first(7), ANSWER.sliced(7)}
+        << report(0, 0);
+    QTest::newRow("a lone stray byte 300 ms before the command")
+        << 1 << QList<int>{-300, 20} << QList<QByteArray>{ANSWER.last(1), ANSWER} << report(0, 0);
+    QTest::newRow("five in one read, each acknowledged 20 ms later")
+        << 5 << QList<int>{20, 20, 20, 20, 20}
+        << QList<QByteArray>{ANSWER, ANSWER, ANSWER, ANSWER, ANSWER}
+        << report(0, 0) + report(1, 0) + report(2, 0) + report(3, 0) + report(4, 0);
+}
+
+void tst_ServerLink::answersAreMatchedToTheirOwnCommands()
+{
+    QFETCH(int, commands);
+    QFETCH(QList<int>, waits);
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QByteArray, reports);
+    LinkBench l;
+    QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
+    FakeSerialPort* port = l.ports.port(1);
+    QVERIFY(port->isOpen());
+    qsizetype next = 0;
+    for (; next < waits.size() && waits[next] < 0; ++next) {
+        port->receive(pieces[next]);
+        QTest::qWait(-waits[next]);
+    }
+    QByteArray burst;
+    for (int k = 0; k < commands; ++k)
+        burst += frame(2, k == 0 ? SOUND1_FLASH : ALL_OFF);
+    l.peer->write(burst);
+    QTRY_COMPARE(l.link.watch(2).waitingCount(), commands);
+    for (; next < waits.size(); ++next) {
+        QTest::qWait(waits[next]);
+        port->receive(pieces[next]);
+    }
+    QTRY_COMPARE(l.peer->bytesAvailable(), qint64(reports.size()));
+    QCOMPARE(l.peer->readAll().toHex().toUpper(), reports.toHex().toUpper());
+    // A whole answer to the next command is judged on its own: no byte was left over.
+    l.peer->write(frame(2, FLASH));
+    QTRY_VERIFY(l.link.watch(2).watching());
+    port->receive(ANSWER);
+    QTRY_COMPARE(l.peer->bytesAvailable(), qint64(REPORT_BYTES));
+    const QByteArray last =
+        QByteArray::fromHex("FA010500") + char(commands) + QByteArray::fromHex("FA01030200");
+    QCOMPARE(l.peer->readAll().toHex().toUpper(), last.toHex().toUpper());
 }
 
 void tst_ServerLink::noReportOnceTheConnectionIsGone()
@@ -701,19 +792,19 @@ void tst_ServerLink::healthWaitsForAQuietRoundThenFollowsChanges()
     QTest::qWait(HealthReporter::QUIET_AFTER_ANNOUNCE);
     l.ports.setOpenResult(1, SerialPort::OpenError::InvalidPort);
     l.rows.Tmr_Com_Round_Timer();
-    QCOMPARE(arrived(3 * REPORT_BYTES), QByteArray("FA01040101FA01040202FA01040403"));
+    QCOMPARE(arrived(3 * HealthReport::FRAME_BYTES), QByteArray("FA01040101FA01040202FA01040403"));
     QTest::qWait(100);
     QCOMPARE(l.peer->bytesAvailable(), qint64(0));
 
     // From now on each change as it comes, and a round that changes nothing sends nothing.
     l.ports.setOpenResult(1, SerialPort::OpenError::None);
     l.rows.Tmr_Com_Round_Timer();
-    QCOMPARE(arrived(REPORT_BYTES), QByteArray("FA01040100"));
+    QCOMPARE(arrived(HealthReport::FRAME_BYTES), QByteArray("FA01040100"));
     l.rows.Tmr_Com_Round_Timer();
     QTest::qWait(100);
     QCOMPARE(l.peer->bytesAvailable(), qint64(0));
     l.ports.port(0)->loseDevice();
-    QCOMPARE(arrived(REPORT_BYTES), QByteArray("FA01040101"));
+    QCOMPARE(arrived(HealthReport::FRAME_BYTES), QByteArray("FA01040101"));
 
     // Switched off: the ports close and nothing more is said.
     l.link.Cmd_NIC_Connect_Click();
