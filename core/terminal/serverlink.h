@@ -4,12 +4,13 @@
 #include "deliveryreport.h"
 #include "deliverywatch.h"
 #include "linkprotocol.h"
+#include "linktls.h"
 #include "queuedcall.h"
 
 #include <QAbstractSocket>
 #include <QObject>
+#include <QSslSocket>
 #include <QString>
-#include <QTcpSocket>
 #include <QTimer>
 #include <array>
 #include <memory>
@@ -55,6 +56,12 @@ public:
     // The server's address (dotted quad) and port text, as the operator set them.
     void setServerAddress(const QString& address);
     void setServerPort(const QString& portText);
+    // TLS to the server; a requested but unusable TLS keeps the link from connecting at all.
+    void setTls(LinkTls tls);
+    const LinkTls& tls() const { return m_tls; }
+    // The connection verified the server over TLS, and the name of the server's certificate.
+    bool isEncrypted() const { return m_socket.isEncrypted(); }
+    QString serverCertificateName() const { return m_serverCertificate; }
     QString serverAddress() const { return m_address; }
     QString serverPort() const { return m_portText; }
 
@@ -65,7 +72,7 @@ public:
     bool isStepShown() const { return m_stepShown; }
 
     const QTimer& Tmr_Net_Connect() const { return m_netConnect; }
-    QTcpSocket& Winsock_Svr() { return m_socket; }
+    QSslSocket& Winsock_Svr() { return m_socket; }
     // The watch over unit n's port (1 to 8) after a forwarded command.
     const DeliveryWatch& watch(int unit) const { return *m_watches.at(size_t(unit - 1)); }
 
@@ -95,6 +102,8 @@ private:
     void socketErrorOccurred(QAbstractSocket::SocketError error);
     void socketDisconnected();
     void socketConnected();
+    void socketEncrypted();
+    void socketSslErrors(const QList<QSslError>& errors);
 
     SerialPortManager& m_rows;
     Pinger& m_pinger;
@@ -108,7 +117,10 @@ private:
     qint64 m_reportsDropped = 0; // on this connection, while the server reads nothing
     QString m_endpoints; // "local a:p, peer a:p" of the open connection, for the lasting log
     QTimer m_netConnect;
-    QTcpSocket m_socket;
+    QSslSocket m_socket;
+    LinkTls m_tls;
+    QString m_serverCertificate;  // of the open TLS connection
+    bool m_tlsCauseShown = false; // the handshake's failure is in the log pane already
     CommandFramer m_framer;
     std::array<std::unique_ptr<DeliveryWatch>, ALARM_UNIT_COUNT> m_watches;
 };
