@@ -99,7 +99,7 @@ QString LinkTls::refusal(const QSslSocket& socket) const
     if (peer.isNull())
         return QStringLiteral("no certificate presented");
     if (m_revoked.revokes(peer))
-        return QStringLiteral("certificate \"%1\" (serial %2) is revoked")
+        return QStringLiteral("certificate \"%1\" is revoked (serial %2)")
             .arg(certificateName(peer), QString::fromLatin1(peer.serialNumber()));
     return {};
 }
