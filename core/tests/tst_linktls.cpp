@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSslServer>
 #include <QSslSocket>
@@ -105,6 +107,7 @@ private slots:
     void stalledHandshakeIsClosedInTheWindow();
     void relayOfAnotherAuthorityNeitherReadsNorInjects();
     void unusableFilesNeverFallBackToPlain();
+    void siteToolMakesALinkingSite();
     void securitySectionOfSaveIni_data();
     void securitySectionOfSaveIni();
 
@@ -407,6 +410,50 @@ void tst_LinkTls::unusableFilesNeverFallBackToPlain()
     QVERIFY(!wrongList.isUsable());
     QVERIFY2(wrongList.error().contains(QStringLiteral("not signed by the site CA")),
              qPrintable(wrongList.error()));
+}
+
+void tst_LinkTls::siteToolMakesALinkingSite()
+{
+    // The README's commands, as a technician runs them, give a TLS-only site that links.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto tool = [&](const QStringList& arguments) {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(QUILLON_SITE_CERTS), arguments);
+        const bool ok = process.waitForFinished(LINK_WAIT) &&
+                        process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        if (!ok)
+            qInfo().noquote() << process.readAll();
+        return ok;
+    };
+    QVERIFY(tool({QStringLiteral("ca")}));
+    QVERIFY(!tool({QStringLiteral("ca")})); // never overwrites the site's key
+    QVERIFY(tool({QStringLiteral("server"), LOOPBACK}));
+    QVERIFY(tool({QStringLiteral("terminal"), QStringLiteral("pc-1")}));
+    QVERIFY(!tool({QStringLiteral("terminal"), QStringLiteral("../x")}));
+    const QString ca = dir.filePath(QStringLiteral("site-ca.crt"));
+    QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("pc-1.key"))).permissions() &
+                 (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
+
+    Site site;
+    site.table.setTls(
+        LinkTls::fromFiles({dir.filePath(QStringLiteral("server.crt")),
+                            dir.filePath(QStringLiteral("server.key")), ca, QString()}),
+        true);
+    site.link.setTls(LinkTls::fromFiles({dir.filePath(QStringLiteral("pc-1.crt")),
+                                         dir.filePath(QStringLiteral("pc-1.key")), ca, QString()}));
+    QVERIFY(site.table.tls().isUsable());
+    QVERIFY(site.link.tls().isUsable());
+    QVERIFY(site.listen());
+    site.pointTerminalAt(site.table.listeningPort());
+    QSignalSpy announced(&site.table, &ConnectionTable::alarmCountAnnounced);
+    site.link.Cmd_NIC_Connect_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, LINK_WAIT);
+    QCOMPARE(site.table.certificateName(1), QStringLiteral("pc-1"));
+    QCOMPARE(site.link.serverCertificateName(), QStringLiteral("quillon-server"));
 }
 
 void tst_LinkTls::securitySectionOfSaveIni_data()
