@@ -140,6 +140,12 @@ bool ConnectionTable::isEncrypted(int index) const
            m_security[size_t(index)] == Security::Encrypted;
 }
 
+bool ConnectionTable::isPlain(int index) const
+{
+    return validSlot(index) && m_connection[size_t(index)] != 0 &&
+           m_security[size_t(index)] == Security::Plain;
+}
+
 QString ConnectionTable::certificateName(int index) const
 {
     return isEncrypted(index) ? m_certificateName[size_t(index)] : QString();

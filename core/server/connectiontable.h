@@ -63,6 +63,9 @@ public:
     // The connection a slot holds speaks TLS (a plain socket's bytes may go straight to its
     // descriptor, an encrypted one's never), and the name of the certificate it presented.
     bool isEncrypted(int index) const;
+    // The connection has shown itself plain (its first byte was no ClientHello): only then may
+    // bytes go straight to its descriptor.
+    bool isPlain(int index) const;
     QString certificateName(int index) const;
 
     void Winsock_Svr_ConnectionRequest(qintptr requestId);

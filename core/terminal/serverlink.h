@@ -61,6 +61,13 @@ public:
     const LinkTls& tls() const { return m_tls; }
     // The connection verified the server over TLS, and the name of the server's certificate.
     bool isEncrypted() const { return m_socket.isEncrypted(); }
+    // The connection is plain TCP, so bytes may go straight to its descriptor: never while TLS
+    // is on or being set up, where every byte must pass through the socket.
+    bool speaksPlain() const
+    {
+        return m_socket.state() == QAbstractSocket::ConnectedState &&
+               m_socket.mode() == QSslSocket::UnencryptedMode;
+    }
     QString serverCertificateName() const { return m_serverCertificate; }
     QString serverAddress() const { return m_address; }
     QString serverPort() const { return m_portText; }

@@ -273,6 +273,8 @@ void tst_LinkTls::linkAcceptsOrRefuses()
     const bool tls = !terminalCert.isEmpty();
     QCOMPARE(site.table.isEncrypted(1), tls);
     QCOMPARE(site.link.isEncrypted(), tls);
+    QCOMPARE(site.table.isPlain(1), !tls);
+    QCOMPARE(site.link.speaksPlain(), !tls);
     QCOMPARE(secured.count(), tls ? 1 : 0);
     if (tls) {
         QCOMPARE(site.table.certificateName(1), QStringLiteral("terminal-1"));
