@@ -106,6 +106,7 @@ private slots:
     void stalledHandshakeIsClosedInTheWindow_data();
     void stalledHandshakeIsClosedInTheWindow();
     void relayOfAnotherAuthorityNeitherReadsNorInjects();
+    void peerWithoutCertificateIsRefused();
     void unusableFilesNeverFallBackToPlain();
     void siteToolMakesALinkingSite();
     void securitySectionOfSaveIni_data();
@@ -380,6 +381,28 @@ void tst_LinkTls::relayOfAnotherAuthorityNeitherReadsNorInjects()
     QVERIFY(!relay.hasPendingConnections());
     QCOMPARE(announced.count(), 0);
     QCOMPARE(site.ports.port(0)->writes().size(), 0);
+}
+
+void tst_LinkTls::peerWithoutCertificateIsRefused()
+{
+    // TLS that trusts the server but shows no certificate of its own gets no slot.
+    Site site;
+    site.table.setTls(serverTls(QStringLiteral("server"), false), false);
+    QVERIFY(site.listen());
+    QSignalSpy announced(&site.table, &ConnectionTable::alarmCountAnnounced);
+    QSignalSpy freed(&site.table, &ConnectionTable::slotFreed);
+    QSslSocket anonymous;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    anonymous.setSslConfiguration(config);
+    connect(&anonymous, &QSslSocket::encrypted, this,
+            [&] { anonymous.write(QByteArray::fromHex("FA010103")); });
+    anonymous.connectToHostEncrypted(LOOPBACK, site.table.listeningPort());
+    QTRY_VERIFY_WITH_TIMEOUT(site.serverSaid(QStringLiteral("证书无效，已拒绝联接：")), LINK_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(anonymous.state(), QAbstractSocket::UnconnectedState, LINK_WAIT);
+    QCOMPARE(freed.count(), 1);
+    QCOMPARE(announced.count(), 0);
+    QVERIFY(!site.table.isEncrypted(1));
 }
 
 void tst_LinkTls::unusableFilesNeverFallBackToPlain()
