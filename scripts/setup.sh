@@ -17,6 +17,7 @@ PACKAGES=(
   openbox tint2 xfwm4 dbus-daemon
   libclang-rt-14-dev
   lintian desktop-file-utils libcap2-bin adduser util-linux
+  libssl-dev openssl
 )
 # Only for the benchmark: Debian's ser2net is its reference (it ships a service that stays idle
 # without a configuration).

@@ -3,12 +3,14 @@
 #include "logcategories.h"
 #include "program.h"
 #include "qtmessageboxes.h"
+#include "servertlsoptions.h"
 #include "serverwindow.h"
 #include "singleinstance.h"
 #include "systemadaptersource.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <cstdio>
 
 namespace {
 // Help and version are answered without a display, before any window system is opened.
@@ -24,7 +26,7 @@ bool onlyAsksForText(int argc, char* argv[])
     return false;
 }
 
-void processCommandLine(QCoreApplication& app)
+ServerTlsOptions::Settings processCommandLine(QCoreApplication& app)
 {
     app.setApplicationName(QStringLiteral("quillon_server"));
     app.setApplicationVersion(QUILLON_VERSION);
@@ -32,7 +34,10 @@ void processCommandLine(QCoreApplication& app)
     parser.setApplicationDescription(ApplicationTitle(Program::Server));
     parser.addHelpOption();
     parser.addVersionOption();
+    const ServerTlsOptions tlsOptions;
+    tlsOptions.addTo(parser);
     parser.process(app);
+    return tlsOptions.read(parser);
 }
 } // namespace
 
@@ -45,7 +50,13 @@ int main(int argc, char* argv[])
     }
     LastingLog lastingLog(QStringLiteral("quillon_server"));
     QApplication app(argc, argv);
-    processCommandLine(app);
+    const ServerTlsOptions::Settings tlsSettings = processCommandLine(app);
+    LinkTls tls = ServerTlsOptions::load(tlsSettings);
+    if (tls.isRequested() && !tls.isUsable()) {
+        qCCritical(lcServerLink).noquote() << "TLS unusable:" << tls.error();
+        std::fprintf(stderr, "quillon_server: %s\n", qPrintable(tls.error()));
+        return 2;
+    }
     qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion() << "started";
     InstallChineseTranslations(app);
     QtMessageBoxes boxes;
@@ -53,6 +64,7 @@ int main(int argc, char* argv[])
     SingleInstance single(QStringLiteral("quillon_server"));
     SystemAdapterSource adapters;
     ServerWindow window(adapters);
+    window.engine().connections().setTls(std::move(tls), tlsSettings.tlsOnly);
     if (!window.Form_Load(!single.acquire()))
         return 0;
     window.show();

@@ -129,6 +129,7 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     connect(&table, &ConnectionTable::slotAccepted, m_grid, &TerminalGrid::ShowConnection);
     connect(&table, &ConnectionTable::slotFreed, m_grid, &TerminalGrid::ClearConnection);
     connect(&table, &ConnectionTable::alarmCountAnnounced, m_grid, &TerminalGrid::ShowAlarmCount);
+    connect(&table, &ConnectionTable::slotSecured, m_grid, &TerminalGrid::ShowSecurity);
 }
 
 ServerWindow::~ServerWindow()

@@ -1,5 +1,6 @@
 #include "terminalgrid.h"
 
+#include "linktlstexts.h"
 #include "servertexts.h"
 #include "songfont.h"
 
@@ -106,11 +107,31 @@ void TerminalGrid::ClearConnection(int row)
 {
     for (int column = CONNECTED_AT; column < COLUMN_COUNT; ++column)
         setCellText(row, column, QString());
+    if (QTableWidgetItem* cell = item(row, ADDRESS)) {
+        cell->setToolTip(QString());
+        cell->setFont(font());
+    }
 }
 
 void TerminalGrid::ShowAlarmCount(int row, const QString& count)
 {
     setCellText(row, ALARM_COUNT, count);
+}
+
+void TerminalGrid::ShowSecurity(int row, const QString& certificateName)
+{
+    QTableWidgetItem* cell = item(row, ADDRESS);
+    if (!cell)
+        return;
+    const QString security =
+        LinkTlsTexts::TLS_MARK + QStringLiteral(" 证书【") + certificateName + QStringLiteral("】");
+    cell->setData(Qt::AccessibleTextRole, ServerTexts::GRID_HEADERS[ADDRESS] +
+                                              ServerTexts::CELL_NAME_SEPARATOR + cell->text() +
+                                              QStringLiteral("，") + security);
+    cell->setToolTip(security);
+    QFont marked = cell->font();
+    marked.setBold(true);
+    cell->setFont(marked);
 }
 
 void TerminalGrid::mouseReleaseEvent(QMouseEvent* event)

@@ -30,6 +30,9 @@ public:
     // A freed slot: columns 1 to 4 emptied, the row number stays.
     void ClearConnection(int row);
     void ShowAlarmCount(int row, const QString& count);
+    // The terminal of a row is linked over TLS with this certificate: the address cell says so
+    // in its accessible name and tip, and is marked; its text stays the bare address.
+    void ShowSecurity(int row, const QString& certificateName);
 
 signals:
     // The operator clicked the grid: the clicked cell's row, or the selected row for a click

@@ -3,6 +3,7 @@
 #include "hexcodec.h"
 #include "leadingnumber.h"
 #include "linkprotocol.h"
+#include "linktlstexts.h"
 #include "logcategories.h"
 #include "regionaldatetime.h"
 #include "servertexts.h"
@@ -10,11 +11,14 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QTcpSocket>
+#include <QSslCipher>
+#include <QSslSocket>
 #include <QTimer>
 
 namespace {
 constexpr int MAX_PORT = 65535;
+constexpr char TLS_HANDSHAKE_RECORD = 0x16;  // the first byte of a ClientHello
+constexpr qint64 DEVICE_CHUNK_BYTES = 16384; // what QIODevice reads ahead at most
 } // namespace
 
 ConnectionTable::ConnectionTable(QObject* parent) : QObject(parent), m_listener(this)
@@ -38,18 +42,36 @@ void ConnectionTable::CreateSlotSockets()
     for (int i = 1; i <= Svr_Num; ++i) {
         if (m_sockets[size_t(i)])
             continue;
-        auto* socket = new QTcpSocket(this);
-        socket->setObjectName(QStringLiteral("Winsock_Svr_%1").arg(i));
-        connect(socket, &QTcpSocket::readyRead, this, [this, i] { Winsock_Svr_DataArrival(i); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, i] { Winsock_Svr_Close(i); });
-        connect(socket, &QTcpSocket::errorOccurred, this, [this, i] { Winsock_Svr_Error(i); });
-        m_sockets[size_t(i)] = socket;
+        m_sockets[size_t(i)] = makeSlotSocket(i);
         auto* timer = new QTimer(this);
         timer->setSingleShot(true);
         timer->setInterval(m_announceTimeoutMs);
         connect(timer, &QTimer::timeout, this, [this, i] { AnnouncementMissing(i); });
         m_announceTimers[size_t(i)] = timer;
     }
+}
+
+QSslSocket* ConnectionTable::makeSlotSocket(int i)
+{
+    auto* socket = new QSslSocket(this);
+    socket->setObjectName(QStringLiteral("Winsock_Svr_%1").arg(i));
+    connect(socket, &QSslSocket::readyRead, this, [this, i] { Winsock_Svr_DataArrival(i); });
+    connect(socket, &QSslSocket::disconnected, this, [this, i] { Winsock_Svr_Close(i); });
+    connect(socket, &QSslSocket::errorOccurred, this, [this, i] { Winsock_Svr_Error(i); });
+    connect(socket, &QSslSocket::encrypted, this, [this, i] { encrypted(i); });
+    connect(socket, &QSslSocket::sslErrors, this,
+            [this, i](const QList<QSslError>& errors) { sslErrors(i, errors); });
+    return socket;
+}
+
+void ConnectionTable::setTls(LinkTls tls, bool tlsOnly)
+{
+    m_tls = std::move(tls);
+    m_tlsOnly = tlsOnly;
+    if (m_tls.isUsable())
+        qCInfo(lcServerLink).noquote()
+            << "TLS with certificate" << LinkTls::certificateName(m_tls.localCertificate())
+            << (m_tlsOnly ? "for every terminal (TLS only)" : "beside plain terminals");
 }
 
 void ConnectionTable::setAnnounceTimeout(int milliseconds)
@@ -120,6 +142,23 @@ quint16 ConnectionTable::remotePort(int index) const
     return validSlot(index) ? m_remotePort[size_t(index)] : 0;
 }
 
+bool ConnectionTable::isEncrypted(int index) const
+{
+    return validSlot(index) && m_connection[size_t(index)] != 0 &&
+           m_security[size_t(index)] == Security::Encrypted;
+}
+
+bool ConnectionTable::isPlain(int index) const
+{
+    return validSlot(index) && m_connection[size_t(index)] != 0 &&
+           m_security[size_t(index)] == Security::Plain;
+}
+
+QString ConnectionTable::certificateName(int index) const
+{
+    return isEncrypted(index) ? m_certificateName[size_t(index)] : QString();
+}
+
 QString ConnectionTable::Rcv_Str(int index) const
 {
     return index >= 0 && index <= Svr_Num ? m_rcvStr[size_t(index)] : QString();
@@ -165,7 +204,7 @@ void ConnectionTable::TakeWaiting()
     while (!m_waiting.isEmpty()) {
         int slot = 0;
         for (int i = 1; i <= Svr_Num && slot == 0; ++i) {
-            const QTcpSocket* socket = m_sockets[size_t(i)];
+            const QSslSocket* socket = m_sockets[size_t(i)];
             if (socket && m_connection[size_t(i)] == 0 &&
                 socket->state() == QAbstractSocket::UnconnectedState)
                 slot = i;
@@ -201,8 +240,14 @@ void ConnectionTable::TakeWaiting()
 
 void ConnectionTable::Accept(qintptr requestId, int slot)
 {
-    QTcpSocket* socket = m_sockets[size_t(slot)];
+    QSslSocket* socket = m_sockets[size_t(slot)];
     CloseQuietly(socket);
+    // A socket that spoke TLS before starts the next connection as a new one.
+    if (socket->mode() != QSslSocket::UnencryptedMode) {
+        socket->deleteLater();
+        socket = makeSlotSocket(slot);
+        m_sockets[size_t(slot)] = socket;
+    }
     if (!socket->setSocketDescriptor(requestId)) {
         QTcpSocket leftover;
         if (leftover.setSocketDescriptor(requestId, QAbstractSocket::UnconnectedState))
@@ -210,8 +255,13 @@ void ConnectionTable::Accept(qintptr requestId, int slot)
         return;
     }
     ConfigureLinkSocket(socket);
-    socket->setReadBufferSize(READ_BUFFER_BYTES);
+    // The TLS-capable socket reads ahead up to one device chunk above its plain socket's buffer.
+    socket->setReadBufferSize(READ_BUFFER_BYTES - DEVICE_CHUNK_BYTES);
     m_framers[size_t(slot)].reset();
+    m_security[size_t(slot)] = Security::Undecided;
+    m_certificateName[size_t(slot)].clear();
+    m_causeShown[size_t(slot)] = false;
+    // Covers the handshake too: a peer that opens TLS and stalls is closed like a silent one.
     m_announceTimers[size_t(slot)]->start();
     m_announced[size_t(slot)] = false;
     m_acceptedAt[size_t(slot)] = m_clock.elapsed();
@@ -233,8 +283,15 @@ void ConnectionTable::Winsock_Svr_DataArrival(int index)
 {
     if (!validSlot(index))
         return;
-    QTcpSocket* socket = m_sockets[size_t(index)];
+    QSslSocket* socket = m_sockets[size_t(index)];
     if (m_connection[size_t(index)] == 0 || socket->bytesAvailable() <= 0)
+        return;
+    if (m_security[size_t(index)] == Security::Undecided) {
+        sniff(index);
+        if (m_security[size_t(index)] != Security::Plain)
+            return;
+    }
+    if (m_security[size_t(index)] == Security::Handshake)
         return;
     // A bounded piece per event: a flood neither starves the other events nor fills memory.
     const QByteArray piece = socket->read(READ_CHUNK_BYTES);
@@ -269,6 +326,20 @@ void ConnectionTable::Winsock_Svr_Close(int index)
 
 void ConnectionTable::Winsock_Svr_Error(int index)
 {
+    if (validSlot(index) && m_connection[size_t(index)] != 0 &&
+        m_security[size_t(index)] == Security::Handshake) {
+        // A handshake that failed before any certificate check (none presented, no common
+        // protocol, garbage) says why only here.
+        const QString cause = m_sockets[size_t(index)]->errorString();
+        qCWarning(lcServerLink).noquote()
+            << QStringLiteral("slot %1: TLS handshake with %2 failed:")
+                   .arg(index)
+                   .arg(m_remoteAddress[size_t(index)])
+            << cause;
+        if (!m_causeShown[size_t(index)])
+            emit logLine(
+                LinkTlsTexts::TerminalRefusedLine(m_remoteAddress[size_t(index)].trimmed(), cause));
+    }
     FreeSlot(index);
 }
 
@@ -288,6 +359,90 @@ void ConnectionTable::AnnouncementMissing(int index)
         return;
     qCInfo(lcServerLink).noquote()
         << ServerTexts::AnnouncementMissingDetail(index, m_announceTimeoutMs);
+    FreeSlot(index);
+}
+
+void ConnectionTable::sniff(int index)
+{
+    QSslSocket* socket = m_sockets[size_t(index)];
+    const QString address = m_remoteAddress[size_t(index)];
+    // Peeked, not read: the ClientHello stays for the handshake.
+    const QByteArray first = socket->peek(1);
+    if (first.isEmpty())
+        return;
+    if (first.at(0) != TLS_HANDSHAKE_RECORD) {
+        if (m_tlsOnly) {
+            refuse(index, LinkTlsTexts::PlainRefusedLine(address),
+                   QStringLiteral("plain connection refused, TLS only"));
+            return;
+        }
+        m_security[size_t(index)] = Security::Plain;
+        return;
+    }
+    if (!m_tls.isUsable()) {
+        refuse(index, LinkTlsTexts::TlsUnconfiguredLine(address),
+               QStringLiteral("TLS offered, but this server has no usable certificate"));
+        return;
+    }
+    m_security[size_t(index)] = Security::Handshake;
+    m_tls.apply(*socket);
+    socket->startServerEncryption();
+}
+
+void ConnectionTable::encrypted(int index)
+{
+    if (!validSlot(index) || m_connection[size_t(index)] == 0)
+        return;
+    QSslSocket* socket = m_sockets[size_t(index)];
+    const QString cause = m_tls.refusal(*socket);
+    if (!cause.isEmpty()) {
+        refuse(index, LinkTlsTexts::TerminalRefusedLine(m_remoteAddress[size_t(index)], cause),
+               cause);
+        return;
+    }
+    const QString name = LinkTls::certificateName(socket->peerCertificate());
+    m_security[size_t(index)] = Security::Encrypted;
+    m_certificateName[size_t(index)] = name;
+    qCInfo(lcServerLink).noquote()
+        << QStringLiteral("slot %1: TLS %2, %3, certificate \"%4\" issued by \"%5\"")
+               .arg(index)
+               .arg(socket->sessionProtocol() == QSsl::TlsV1_3 ? QStringLiteral("1.3")
+                                                               : QStringLiteral("1.2"))
+               .arg(socket->sessionCipher().name(), name,
+                    socket->peerCertificate()
+                        .issuerInfo(QSslCertificate::CommonName)
+                        .join(QLatin1Char(',')));
+    emit logLine(LinkTlsTexts::TerminalSecuredLine(m_remoteAddress[size_t(index)].trimmed(), name));
+    emit slotSecured(index, name);
+    // Bytes that came with the end of the handshake raise no event of their own.
+    if (socket->bytesAvailable() > 0)
+        queueRead(index);
+}
+
+void ConnectionTable::sslErrors(int index, const QList<QSslError>& errors)
+{
+    if (!validSlot(index) || m_connection[size_t(index)] == 0)
+        return;
+    const QString cause = LinkTls::describe(errors);
+    // Nothing is ignored: the handshake fails and the slot is freed by the error that follows.
+    qCWarning(lcServerLink).noquote()
+        << QStringLiteral("slot %1: terminal certificate refused, %2:")
+               .arg(index)
+               .arg(m_remoteAddress[size_t(index)])
+        << cause;
+    m_causeShown[size_t(index)] = true;
+    emit logLine(
+        LinkTlsTexts::TerminalRefusedLine(m_remoteAddress[size_t(index)].trimmed(), cause));
+}
+
+void ConnectionTable::refuse(int index, const QString& paneLine, const QString& detail)
+{
+    qCWarning(lcServerLink).noquote() << QStringLiteral("slot %1: %2:%3 refused: %4")
+                                             .arg(index)
+                                             .arg(m_remoteAddress[size_t(index)])
+                                             .arg(m_remotePort[size_t(index)])
+                                             .arg(detail);
+    emit logLine(paneLine);
     FreeSlot(index);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linktls.h"
 #include "listensocket.h"
 #include "queuedcall.h"
 #include "slotframer.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <optional>
 
+class QSslSocket;
 class QTcpSocket;
 class QTimer;
 
@@ -43,6 +45,11 @@ public:
     void setAnnounceTimeout(int milliseconds);
     // Accepted connections waiting for a slot.
     int waitingCount() const { return int(m_waiting.size()); }
+    // TLS for connections that open with a ClientHello; tlsOnly refuses every plain one. Without
+    // a usable TLS every connection is plain, as before.
+    void setTls(LinkTls tls, bool tlsOnly);
+    const LinkTls& tls() const { return m_tls; }
+    bool isTlsOnly() const { return m_tlsOnly; }
 
     // The port a typed text names: a whole number from 0 to 65535, nothing otherwise.
     static std::optional<quint16> PortFromText(const QString& text);
@@ -63,6 +70,13 @@ public:
     // The peer a slot was accepted from; kept after the slot is freed, empty before the first.
     QString remoteAddress(int index) const;
     quint16 remotePort(int index) const;
+    // The connection a slot holds speaks TLS (a plain socket's bytes may go straight to its
+    // descriptor, an encrypted one's never), and the name of the certificate it presented.
+    bool isEncrypted(int index) const;
+    // The connection has shown itself plain (its first byte was no ClientHello): only then may
+    // bytes go straight to its descriptor.
+    bool isPlain(int index) const;
+    QString certificateName(int index) const;
 
     void Winsock_Svr_ConnectionRequest(qintptr requestId);
     void Winsock_Svr_DataArrival(int index);
@@ -78,6 +92,8 @@ signals:
     // A slot was freed by its terminal: empty its row.
     void slotFreed(int slot);
     void alarmCountAnnounced(int slot, const QString& count);
+    // The terminal in a slot completed a verified TLS handshake with this certificate.
+    void slotSecured(int slot, const QString& certificateName);
     // A whole delivery frame FA 01 03 unit outcome from the connection that holds the slot.
     void deliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame);
     // A whole health frame FA 01 04 unit state from the connection that holds the slot.
@@ -98,9 +114,16 @@ private:
     // The slot of the oldest connection that has not announced; 0 when every one has.
     int OldestUnannounced() const;
     static void Refuse(qintptr requestId);
+    QSslSocket* makeSlotSocket(int index);
+    // The first byte decides: a ClientHello starts TLS, anything else is plain.
+    void sniff(int index);
+    void encrypted(int index);
+    void sslErrors(int index, const QList<QSslError>& errors);
+    // Closes a connection refused for its security, with the cause in both logs.
+    void refuse(int index, const QString& paneLine, const QString& detail);
 
     ListenSocket m_listener;
-    std::array<QTcpSocket*, Svr_Num + 1> m_sockets{}; // element 0 stays empty: the listener
+    std::array<QSslSocket*, Svr_Num + 1> m_sockets{}; // element 0 stays empty: the listener
     std::array<QString, Svr_Num + 1> m_rcvStr{};
     // The connection each slot holds, 0 while free. Qt raises an error and then a close for one
     // lost peer: the slot is freed once.
@@ -119,4 +142,17 @@ private:
     QList<qintptr> m_waiting; // oldest first
     QTimer* m_graceOver = nullptr;
     QueuedCall m_takeLater;
+
+    enum class Security
+    {
+        Undecided, // no byte seen yet
+        Plain,
+        Handshake,
+        Encrypted,
+    };
+    std::array<Security, Svr_Num + 1> m_security{};
+    std::array<QString, Svr_Num + 1> m_certificateName{};
+    std::array<bool, Svr_Num + 1> m_causeShown{}; // the handshake's refusal is in the log pane
+    LinkTls m_tls;
+    bool m_tlsOnly = false;
 };

@@ -238,6 +238,28 @@ QString Pub_Ini::Ini_Read(const QString& path, const QString& section, const QSt
     }
 }
 
+std::optional<QString> Pub_Ini::Ini_Find(const QString& path, const QString& section,
+                                         const QString& key) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QStringList lines = splitLines(decode(file.readAll()));
+    const QString wantedHeader = QLatin1Char('[') + section.trimmed() + QLatin1Char(']');
+    bool inSection = false;
+    for (const QString& line : lines) {
+        const QString trimmed = line.trimmed();
+        if (isSectionHeader(trimmed)) {
+            inSection = equalIgnoringCase(trimmed, wantedHeader);
+            continue;
+        }
+        const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
+        if (inSection && equals > 0 && equalIgnoringCase(trimmed.left(equals).trimmed(), key))
+            return trimmed.mid(equals + 1).trimmed();
+    }
+    return std::nullopt;
+}
+
 bool Pub_Ini::Ini_Write(const QString& path, const QString& section, const QString& key,
                         const QString& value) const
 {

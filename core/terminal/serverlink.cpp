@@ -4,6 +4,7 @@
 #include "hexcodec.h"
 #include "leadingnumber.h"
 #include "linkprotocol.h"
+#include "linktlstexts.h"
 #include "logcategories.h"
 #include "messageboxes.h"
 #include "pinger.h"
@@ -12,6 +13,7 @@
 #include "terminaltexts.h"
 
 #include <QHostAddress>
+#include <QSslCipher>
 #include <array>
 
 using namespace TerminalTexts;
@@ -74,10 +76,12 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
     m_socket.setObjectName(QStringLiteral("Winsock_Svr"));
     // A flood waits in the kernel and the sender, not in this process.
     m_socket.setReadBufferSize(READ_BUFFER);
-    connect(&m_socket, &QTcpSocket::readyRead, this, &ServerLink::Winsock_Svr_DataArrival);
-    connect(&m_socket, &QTcpSocket::errorOccurred, this, &ServerLink::socketErrorOccurred);
-    connect(&m_socket, &QTcpSocket::disconnected, this, &ServerLink::socketDisconnected);
-    connect(&m_socket, &QTcpSocket::connected, this, &ServerLink::socketConnected);
+    connect(&m_socket, &QSslSocket::readyRead, this, &ServerLink::Winsock_Svr_DataArrival);
+    connect(&m_socket, &QSslSocket::errorOccurred, this, &ServerLink::socketErrorOccurred);
+    connect(&m_socket, &QSslSocket::disconnected, this, &ServerLink::socketDisconnected);
+    connect(&m_socket, &QSslSocket::connected, this, &ServerLink::socketConnected);
+    connect(&m_socket, &QSslSocket::encrypted, this, &ServerLink::socketEncrypted);
+    connect(&m_socket, &QSslSocket::sslErrors, this, &ServerLink::socketSslErrors);
 
     for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit) {
         auto watch = std::make_unique<DeliveryWatch>(unit);
@@ -104,6 +108,16 @@ void ServerLink::log(const QString& line)
 void ServerLink::setServerAddress(const QString& address)
 {
     m_address = address;
+}
+
+void ServerLink::setTls(LinkTls tls)
+{
+    m_tls = std::move(tls);
+    if (m_tls.isUsable())
+        qCInfo(lcTerminalLink).noquote() << "TLS to the server with certificate"
+                                         << LinkTls::certificateName(m_tls.localCertificate());
+    else if (m_tls.isRequested())
+        qCWarning(lcTerminalLink).noquote() << "TLS unusable:" << m_tls.error();
 }
 
 void ServerLink::setServerPort(const QString& portText)
@@ -203,7 +217,20 @@ void ServerLink::connectToServer()
         setStep(0, m_stepShown);
         return;
     }
-    m_socket.connectToHost(host, quint16(port));
+    if (!m_tls.isRequested()) {
+        m_socket.connectToHost(host, quint16(port));
+        return;
+    }
+    // Never plain instead: a terminal set up for TLS talks to the site's server or to no one.
+    if (!m_tls.isUsable()) {
+        log(LinkTlsTexts::TlsUnusableLine(m_tls.error()));
+        setStep(0, m_stepShown);
+        return;
+    }
+    m_tls.apply(m_socket);
+    m_tlsCauseShown = false;
+    // The server's certificate must name the address the terminal was given.
+    m_socket.connectToHostEncrypted(host.toString(), quint16(port), host.toString());
 }
 
 void ServerLink::announce()
@@ -247,6 +274,7 @@ void ServerLink::CloseSocket()
     if (!m_endpoints.isEmpty())
         qCInfo(lcTerminalLink).noquote() << "connection closed by the terminal," << m_endpoints;
     m_endpoints.clear();
+    m_serverCertificate.clear();
     CloseQuietly(&m_socket);
     m_health.connectionEnded();
     for (const auto& watch : m_watches) {
@@ -332,6 +360,9 @@ void ServerLink::Winsock_Svr_Error()
     m_endpoints.clear();
     qCWarning(lcTerminalLink).noquote()
         << "socket error," << endpoints + QLatin1Char(':') << m_socket.errorString();
+    m_serverCertificate.clear();
+    if (m_socket.error() == QAbstractSocket::SslHandshakeFailedError && !m_tlsCauseShown)
+        log(LinkTlsTexts::ServerRefusedLine(addressAndPort(), m_socket.errorString()));
     restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_ERROR);
 }
 
@@ -339,6 +370,7 @@ void ServerLink::Winsock_Svr_Close()
 {
     qCInfo(lcTerminalLink).noquote() << "connection closed by the server," << m_endpoints;
     m_endpoints.clear();
+    m_serverCertificate.clear();
     restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_CLOSED);
 }
 
@@ -383,6 +415,31 @@ void ServerLink::socketConnected()
     qCInfo(lcTerminalLink).noquote() << "connected," << m_endpoints;
     if (m_announceWhenUp)
         announce();
+}
+
+void ServerLink::socketEncrypted()
+{
+    const QSslCertificate server = m_socket.peerCertificate();
+    m_serverCertificate = LinkTls::certificateName(server);
+    qCInfo(lcTerminalLink).noquote()
+        << QStringLiteral("TLS %1, %2, server certificate \"%3\" issued by \"%4\",")
+               .arg(m_socket.sessionProtocol() == QSsl::TlsV1_3 ? QStringLiteral("1.3")
+                                                                : QStringLiteral("1.2"),
+                    m_socket.sessionCipher().name(), m_serverCertificate,
+                    server.issuerInfo(QSslCertificate::CommonName).join(QLatin1Char(',')))
+        << m_endpoints;
+    log(LinkTlsTexts::ServerSecuredLine(addressAndPort(), m_serverCertificate));
+    emit changed();
+}
+
+void ServerLink::socketSslErrors(const QList<QSslError>& errors)
+{
+    // None is ignored: the handshake fails, and the error that follows restarts the sequence.
+    const QString cause = LinkTls::describe(errors);
+    qCWarning(lcTerminalLink).noquote()
+        << "server certificate refused," << m_endpoints + u':' << cause;
+    m_tlsCauseShown = true;
+    log(LinkTlsTexts::ServerRefusedLine(addressAndPort(), cause));
 }
 
 void ServerLink::Winsock_Svr_DataArrival()

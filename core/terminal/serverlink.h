@@ -5,12 +5,13 @@
 #include "deliverywatch.h"
 #include "healthreporter.h"
 #include "linkprotocol.h"
+#include "linktls.h"
 #include "queuedcall.h"
 
 #include <QAbstractSocket>
 #include <QObject>
+#include <QSslSocket>
 #include <QString>
-#include <QTcpSocket>
 #include <QTimer>
 #include <array>
 #include <memory>
@@ -59,6 +60,19 @@ public:
     // The server's address (dotted quad) and port text, as the operator set them.
     void setServerAddress(const QString& address);
     void setServerPort(const QString& portText);
+    // TLS to the server; a requested but unusable TLS keeps the link from connecting at all.
+    void setTls(LinkTls tls);
+    const LinkTls& tls() const { return m_tls; }
+    // The connection verified the server over TLS, and the name of the server's certificate.
+    bool isEncrypted() const { return m_socket.isEncrypted(); }
+    // The connection is plain TCP, so bytes may go straight to its descriptor: never while TLS
+    // is on or being set up, where every byte must pass through the socket.
+    bool speaksPlain() const
+    {
+        return m_socket.state() == QAbstractSocket::ConnectedState &&
+               m_socket.mode() == QSslSocket::UnencryptedMode;
+    }
+    QString serverCertificateName() const { return m_serverCertificate; }
     QString serverAddress() const { return m_address; }
     QString serverPort() const { return m_portText; }
 
@@ -69,7 +83,7 @@ public:
     bool isStepShown() const { return m_stepShown; }
 
     const QTimer& Tmr_Net_Connect() const { return m_netConnect; }
-    QTcpSocket& Winsock_Svr() { return m_socket; }
+    QSslSocket& Winsock_Svr() { return m_socket; }
     // The watch over unit n's port (1 to 8) after a forwarded command.
     const DeliveryWatch& watch(int unit) const { return *m_watches.at(size_t(unit - 1)); }
     const HealthReporter& health() const { return m_health; }
@@ -100,6 +114,8 @@ private:
     void socketErrorOccurred(QAbstractSocket::SocketError error);
     void socketDisconnected();
     void socketConnected();
+    void socketEncrypted();
+    void socketSslErrors(const QList<QSslError>& errors);
 
     SerialPortManager& m_rows;
     Pinger& m_pinger;
@@ -115,7 +131,10 @@ private:
     bool m_announceWhenUp = false; // the announcement's step came while still connecting
     QString m_endpoints; // "local a:p, peer a:p" of the open connection, for the lasting log
     QTimer m_netConnect;
-    QTcpSocket m_socket;
+    QSslSocket m_socket;
+    LinkTls m_tls;
+    QString m_serverCertificate;  // of the open TLS connection
+    bool m_tlsCauseShown = false; // the handshake's failure is in the log pane already
     CommandFramer m_framer;
     std::array<std::unique_ptr<DeliveryWatch>, ALARM_UNIT_COUNT> m_watches;
     HealthReporter m_health;

@@ -4,6 +4,8 @@
 #include "pubini.h"
 #include "terminaltexts.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <limits>
 
 using namespace TerminalTexts;
@@ -22,6 +24,15 @@ TerminalConfig TerminalConfig::read(const Pub_Ini& ini, const QString& path)
         setting.Com_Num = toPortNumber(ini.Ini_Read(path, section, KEY_COM_NUM));
         setting.Com_Bps = toRate(ini.Ini_Read(path, section, KEY_COM_BPS));
     }
+    const QDir beside = QFileInfo(path).absoluteDir();
+    const auto file = [&](const QString& key) {
+        const QString value = ini.Ini_Find(path, SECTION_SECURITY, key).value_or(QString());
+        return value.isEmpty() ? value : QDir::cleanPath(beside.absoluteFilePath(value));
+    };
+    config.security.caFile = file(KEY_CA_FILE);
+    config.security.certFile = file(KEY_CERT_FILE);
+    config.security.keyFile = file(KEY_KEY_FILE);
+    config.security.crlFile = file(KEY_CRL_FILE);
     return config;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comportsetting.h"
+#include "linktls.h"
 
 #include <QString>
 #include <array>
@@ -17,8 +18,12 @@ struct TerminalConfig
     QString Server_IP;
     QString Server_Port;
     std::array<ComPortSetting, ROW_COUNT> rows{};
+    // The optional [Security] section, its relative paths taken from the file's directory;
+    // all empty without it.
+    LinkTls::Files security;
 
     // The 28 reads: System's four keys, then Enabled, Com_Num and Com_Bps of Com1 to Com8.
+    // Then the optional [Security] keys CAFile, CertFile, KeyFile and CRLFile, read quietly.
     static TerminalConfig read(const Pub_Ini& ini, const QString& path);
     // A configuration text as the port table's 16-bit port number; 0 when it does not fit.
     static qint16 toPortNumber(const QString& text);

@@ -64,6 +64,7 @@ TerminalEngine::LoadResult TerminalEngine::Form_Load(SingleInstance& instance)
     m_config = TerminalConfig::read(m_ini, m_strpath);
     m_link.setServerAddress(m_config.Server_IP);
     m_link.setServerPort(m_config.Server_Port);
+    m_link.setTls(LinkTls::fromFiles(m_config.security));
     m_rows.LoadRows(m_config.rows);
     m_rows.CreatePorts(m_portFactory);
     return LoadResult::Loaded;

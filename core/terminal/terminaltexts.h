@@ -29,6 +29,11 @@ inline const QString KEY_SERVER_PORT = QStringLiteral("Server_Port");
 inline const QString KEY_ENABLED = QStringLiteral("Enabled");
 inline const QString KEY_COM_NUM = QStringLiteral("Com_Num");
 inline const QString KEY_COM_BPS = QStringLiteral("Com_Bps");
+inline const QString SECTION_SECURITY = QStringLiteral("Security");
+inline const QString KEY_CA_FILE = QStringLiteral("CAFile");
+inline const QString KEY_CERT_FILE = QStringLiteral("CertFile");
+inline const QString KEY_KEY_FILE = QStringLiteral("KeyFile");
+inline const QString KEY_CRL_FILE = QStringLiteral("CRLFile");
 
 // Parameter saving.
 inline const QString SAVE_QUESTION = QStringLiteral("    确定保存以上的参数吗？   ");

@@ -1,15 +1,20 @@
 #include "namespacepair.h"
+#include "linktls.h"
 #include "socketoptions.h"
+#include "testcertificates.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <fcntl.h>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sched.h>
@@ -40,6 +45,7 @@ class tst_SocketOptions : public QObject
 private slots:
     void linkSocketGetsOptions_data();
     void linkSocketGetsOptions();
+    void deadPeerIsDropped_data();
     void deadPeerIsDropped();
 };
 
@@ -75,8 +81,16 @@ void tst_SocketOptions::linkSocketGetsOptions()
 
 // A server slot that sent a command and a terminal waiting in silence, both towards a peer that
 // stopped answering: each reports an error within the limit.
+void tst_SocketOptions::deadPeerIsDropped_data()
+{
+    QTest::addColumn<bool>("tls"); // both ends verify each other's certificate of a site CA
+    QTest::newRow("plain") << false;
+    QTest::newRow("TLS") << true;
+}
+
 void tst_SocketOptions::deadPeerIsDropped()
 {
+    QFETCH(bool, tls);
     if (geteuid() != 0)
         QSKIP("needs root: creates network namespaces with ip netns add");
     if (NamespacePair::ipTool().isEmpty())
@@ -86,24 +100,77 @@ void tst_SocketOptions::deadPeerIsDropped()
     if (!failure.isEmpty())
         QSKIP(qPrintable(QStringLiteral("network namespaces not allowed here: ") + failure));
 
-    QTcpServer serverA, listenerB;
-    QTcpSocket terminalB, terminalA;
+    // With TLS the same sockets, the handshake done before the line is tested.
+    TestCertificates certs;
+    std::unique_ptr<QTcpServer> serverA, listenerB;
+    std::unique_ptr<QTcpSocket> terminalBOwner, terminalAOwner;
+    LinkTls tlsA, tlsB, tlsTerminal;
+    if (tls) {
+        const QString site = QStringLiteral("site");
+        QVERIFY2(certs.makeAuthority(site, QStringLiteral("Site CA")) &&
+                     certs.issue(site, QStringLiteral("a"), QStringLiteral("a"),
+                                 QStringLiteral("IP:") + NamespacePair::sideA().toString()) &&
+                     certs.issue(site, QStringLiteral("b"), QStringLiteral("b"),
+                                 QStringLiteral("IP:") + NamespacePair::sideB().toString()) &&
+                     certs.issue(site, QStringLiteral("t"), QStringLiteral("terminal")),
+                 qPrintable(certs.error()));
+        const auto load = [&](const QString& name) {
+            return LinkTls::fromFiles(
+                {certs.cert(name), certs.key(name), certs.cert(site), QString()});
+        };
+        tlsA = load(QStringLiteral("a"));
+        tlsB = load(QStringLiteral("b"));
+        tlsTerminal = load(QStringLiteral("t"));
+        QVERIFY(tlsA.isUsable() && tlsB.isUsable() && tlsTerminal.isUsable());
+        auto a = std::make_unique<QSslServer>();
+        a->setSslConfiguration(tlsA.configuration());
+        auto b = std::make_unique<QSslServer>();
+        b->setSslConfiguration(tlsB.configuration());
+        serverA = std::move(a);
+        listenerB = std::move(b);
+        auto ta = std::make_unique<QSslSocket>();
+        auto tb = std::make_unique<QSslSocket>();
+        tlsTerminal.apply(*ta);
+        tlsTerminal.apply(*tb);
+        terminalAOwner = std::move(ta);
+        terminalBOwner = std::move(tb);
+    } else {
+        serverA = std::make_unique<QTcpServer>();
+        listenerB = std::make_unique<QTcpServer>();
+        terminalAOwner = std::make_unique<QTcpSocket>();
+        terminalBOwner = std::make_unique<QTcpSocket>();
+    }
+    QTcpSocket& terminalA = *terminalAOwner;
+    QTcpSocket& terminalB = *terminalBOwner;
+    const auto connectTo = [tls](QTcpSocket& socket, const QHostAddress& host, quint16 port) {
+        if (tls)
+            static_cast<QSslSocket&>(socket).connectToHostEncrypted(host.toString(), port);
+        else
+            socket.connectToHost(host, port);
+    };
     QVERIFY(namespaces.enterA());
-    QVERIFY(serverA.listen(NamespacePair::sideA()));
+    QVERIFY(serverA->listen(NamespacePair::sideA()));
     QVERIFY(namespaces.enterB());
-    QVERIFY(listenerB.listen(NamespacePair::sideB()));
-    terminalB.connectToHost(NamespacePair::sideA(), serverA.serverPort());
+    QVERIFY(listenerB->listen(NamespacePair::sideB()));
+    connectTo(terminalB, NamespacePair::sideA(), serverA->serverPort());
     QVERIFY(namespaces.enterA());
-    terminalA.connectToHost(NamespacePair::sideB(), listenerB.serverPort());
+    connectTo(terminalA, NamespacePair::sideB(), listenerB->serverPort());
     QVERIFY(namespaces.leave());
 
     QVERIFY(terminalB.waitForConnected(CONNECT_TIMEOUT));
     QVERIFY(terminalA.waitForConnected(CONNECT_TIMEOUT));
-    QVERIFY(serverA.waitForNewConnection(CONNECT_TIMEOUT));
-    QVERIFY(listenerB.waitForNewConnection(CONNECT_TIMEOUT));
-    QTcpSocket* slotA = serverA.nextPendingConnection();
-    QTcpSocket* serverB = listenerB.nextPendingConnection();
+    // A TLS server offers a connection once its handshake is done.
+    QTRY_VERIFY_WITH_TIMEOUT(serverA->hasPendingConnections(), DROP_LIMIT);
+    QTRY_VERIFY_WITH_TIMEOUT(listenerB->hasPendingConnections(), DROP_LIMIT);
+    QTcpSocket* slotA = serverA->nextPendingConnection();
+    QTcpSocket* serverB = listenerB->nextPendingConnection();
     QVERIFY(slotA && serverB);
+    if (tls) {
+        QTRY_VERIFY_WITH_TIMEOUT(static_cast<QSslSocket&>(terminalA).isEncrypted() &&
+                                     static_cast<QSslSocket&>(terminalB).isEncrypted(),
+                                 DROP_LIMIT);
+        QVERIFY(static_cast<QSslSocket*>(slotA)->isEncrypted());
+    }
     ConfigureLinkSocket(slotA);
     ConfigureLinkSocket(&terminalA);
     // The line works before the peer falls silent.

@@ -215,6 +215,7 @@ private slots:
     void unitHealthShowsByColourAndName();
     void healthMarksFollowThePickedTerminal();
     void allUnitsOptionSendsToEveryUnitAndSumsUp();
+    void tlsRowNamesItsCertificate();
 };
 
 void tst_ServerWindow::startsIdleWithGridAndHiddenPanel()
@@ -1275,6 +1276,28 @@ void tst_ServerWindow::allUnitsOptionSendsToEveryUnitAndSumsUp()
     QTRY_VERIFY((arrived += terminal->readAll()).size() >= one.size());
     QCOMPARE(arrived, one);
 }
+
+void tst_ServerWindow::tlsRowNamesItsCertificate()
+{
+    Server s;
+    TerminalGrid* grid = s.window.Grid_Mach();
+    auto terminal = pickTerminalOfEight(s);
+    QVERIFY(terminal);
+    // What the table reports once a terminal's TLS handshake has been verified.
+    emit s.window.engine().connections().slotSecured(1, QStringLiteral("terminal-1"));
+    QCOMPARE(s.cell(1, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
+    QCOMPARE(cellName(grid, 1, TerminalGrid::ADDRESS),
+             QStringLiteral("终端IP：127.0.0.1，TLS 证书【terminal-1】"));
+    QCOMPARE(grid->item(1, TerminalGrid::ADDRESS)->toolTip(),
+             QStringLiteral("TLS 证书【terminal-1】"));
+    QVERIFY(grid->item(1, TerminalGrid::ADDRESS)->font().bold());
+
+    terminal->disconnectFromHost();
+    QTRY_COMPARE(cellName(grid, 1, TerminalGrid::ADDRESS), QStringLiteral("终端IP：无"));
+    QVERIFY(grid->item(1, TerminalGrid::ADDRESS)->toolTip().isEmpty());
+    QVERIFY(!grid->item(1, TerminalGrid::ADDRESS)->font().bold());
+}
+
 
 QTEST_MAIN(tst_ServerWindow)
 #include "tst_serverwindow.moc"

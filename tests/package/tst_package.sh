@@ -3,7 +3,9 @@
 # and as an ordinary member of quillon and dialout, in a network namespace of its own where
 # ping_group_range is "1 0", saves changed parameters in the installed terminal, connects it to a
 # loopback server (the ping works through cap_net_raw) and sends a command to a simulated unit;
-# then an upgrade keeps Save.ini and purge leaves nothing under /opt/quillon.
+# then an upgrade keeps Save.ini, moves it and the COMn links out of the program's directory of
+# the old layout, and purge leaves nothing under /opt/quillon or /var/opt/quillon. No file under
+# the program directories is writable by anyone but root.
 # Usage: tst_package.sh BUILD_DIRECTORY. Exit 77 (skipped) when not root.
 set -euo pipefail
 
@@ -19,7 +21,8 @@ chmod 755 "$WORK"
 NS=quillon-pkg-$$
 OPERATOR=qpkg$$            # the ordinary user, made and removed here
 PORT=50001                 # the parameter the operator changes (the default is 50000)
-DIR=/opt/quillon/terminal
+PROGRAM_DIR=/opt/quillon/terminal
+DIR=/var/opt/quillon/terminal # Save.ini, System.tmp and the COMn links
 WANTS=/etc/systemd/system/multi-user.target.wants/quillon-terminal.service
 WINDOW_WAIT=15 # seconds for a window to show
 CONNECT_WAIT=15 # seconds: ping after 1 s, connect after 2 s
@@ -122,7 +125,16 @@ apt-get install -y -qq "$DEB" >"$WORK/apt-install.log" 2>&1 || fail "apt-get ins
 [ "$(stat -c '%U:%G %a' "$DIR")" = "root:quillon 2775" ] || fail "$DIR is $(stat -c '%U:%G %a' "$DIR")"
 [ "$(stat -c '%U:%G %a' "$DIR/Save.ini")" = "root:quillon 664" ] || fail "Save.ini is $(stat -c '%U:%G %a' "$DIR/Save.ini")"
 cmp -s "$DIR/Save.ini" /usr/share/quillon/Save.ini.default || fail "the default Save.ini is not in place"
-getcap "$DIR/quillon_terminal" | grep -q cap_net_raw || fail "quillon_terminal has no cap_net_raw"
+getcap "$PROGRAM_DIR/quillon_terminal" | grep -q cap_net_raw || fail "quillon_terminal has no cap_net_raw"
+programs_root_only() { # nothing under the program directories that root alone can change
+  [ "$(stat -c '%U:%G %a' "$PROGRAM_DIR")" = "root:root 755" ] || { echo "$PROGRAM_DIR is $(stat -c '%U:%G %a' "$PROGRAM_DIR")"; return 1; }
+  local loose
+  loose=$(find /opt/quillon \( ! -type l -perm /022 \) -o ! -user root -o ! -group root)
+  [ -z "$loose" ] || { echo "writable by others than root: $loose"; return 1; }
+}
+why=$(programs_root_only) || fail "$why"
+grep -q -- "--config $DIR/Save.ini" /usr/share/applications/quillon-terminal.desktop || fail "the menu entry does not name $DIR/Save.ini"
+grep -q -- "--config $DIR/Save.ini" /lib/systemd/system/quillon-terminal.service || fail "the service does not name $DIR/Save.ini"
 id -nG quillon-terminal | tr ' ' '\n' | grep -qx dialout || fail "quillon-terminal is not in dialout"
 id -ng quillon-terminal | grep -qx quillon || fail "quillon-terminal's group is not quillon"
 [ ! -e "$WANTS" ] || fail "the service was enabled on install"
@@ -165,7 +177,7 @@ ip netns exec "$NS" env XDG_RUNTIME_DIR="$WORK/server-runtime" /opt/quillon/serv
 server=$!
 pids+=("$server")
 "${AS_OPERATOR[@]}" env HOME="/home/$OPERATOR" XDG_RUNTIME_DIR="$WORK/runtime" DISPLAY="$DISPLAY" \
-  "$DIR/quillon_terminal" >"$WORK/terminal.log" 2>&1 &
+  "$PROGRAM_DIR/quillon_terminal" --config "$DIR/Save.ini" >"$WORK/terminal.log" 2>&1 &
 terminal=$!
 pids+=("$terminal")
 
@@ -216,7 +228,18 @@ saved=$(md5sum <"$DIR/Save.ini")
 apt-get install -y -qq --reinstall "$DEB" >"$WORK/apt-reinstall.log" 2>&1 || fail "reinstalling failed"
 [ "$(md5sum <"$DIR/Save.ini")" = "$saved" ] || fail "the upgrade replaced Save.ini"
 [ "$(stat -c '%U:%G %a' "$DIR")" = "root:quillon 2775" ] || fail "after the upgrade $DIR is $(stat -c '%U:%G %a' "$DIR")"
-getcap "$DIR/quillon_terminal" | grep -q cap_net_raw || fail "the upgrade lost cap_net_raw"
+getcap "$PROGRAM_DIR/quillon_terminal" | grep -q cap_net_raw || fail "the upgrade lost cap_net_raw"
+
+echo "== upgrading from the layout with Save.ini beside the program"
+mv "$DIR/Save.ini" "$PROGRAM_DIR/Save.ini"
+ln -s /dev/null "$PROGRAM_DIR/COM7"
+dpkg-statoverride --update --add root quillon 2775 "$PROGRAM_DIR"
+apt-get install -y -qq --reinstall "$DEB" >"$WORK/apt-upgrade.log" 2>&1 || fail "upgrading the old layout failed"
+[ "$(md5sum <"$DIR/Save.ini")" = "$saved" ] || fail "the upgrade did not move Save.ini to $DIR"
+[ "$(readlink "$DIR/COM7")" = /dev/null ] || fail "the upgrade did not move the COM7 link"
+[ ! -e "$PROGRAM_DIR/Save.ini" ] && [ ! -L "$PROGRAM_DIR/COM7" ] || fail "the upgrade left files beside the program"
+dpkg-statoverride --list "$PROGRAM_DIR" >/dev/null && fail "the upgrade kept the override of $PROGRAM_DIR"
+why=$(programs_root_only) || fail "after the upgrade: $why"
 
 echo "== purge"
 touch "$DIR/Save.ini.AbCdEf" # as an interrupted save leaves it
@@ -226,6 +249,7 @@ install -d -o quillon-terminal -g quillon /var/lib/quillon
 install -o quillon-terminal -g quillon /dev/null /var/lib/quillon/quillon_terminal-2026-12-22.log
 apt-get purge -y -qq quillon >"$WORK/apt-purge.log" 2>&1 || fail "apt-get purge failed"
 [ ! -e /opt/quillon ] || fail "purge left $(find /opt/quillon | tr '\n' ' ')"
+[ ! -e /var/opt/quillon ] || fail "purge left $(find /var/opt/quillon | tr '\n' ' ')"
 [ ! -e /var/lib/quillon ] || fail "purge left $(find /var/lib/quillon | tr '\n' ' ')"
 [ ! -L "$WANTS" ] || fail "purge left the link $WANTS"
 echo "== OK"

@@ -1,0 +1,542 @@
+#include "connectiontable.h"
+#include "fakepinger.h"
+#include "fakeserialport.h"
+#include "fakeserialportfactory.h"
+#include "linkprotocol.h"
+#include "pubini.h"
+#include "scriptedmessageboxes.h"
+#include "serialportmanager.h"
+#include "serverlink.h"
+#include "socketoptions.h"
+#include "terminalconfig.h"
+#include "testcertificates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTcpSocket>
+#include <QTest>
+#include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace {
+const QString LOOPBACK = QStringLiteral("127.0.0.1");
+// TLS handshakes under the address sanitizer on two busy cores take their time.
+constexpr int LINK_WAIT = 60000;    // milliseconds
+constexpr int STALL_TIMEOUT = 2000; // milliseconds: the shortened announcement window
+const QString SOUND1_FLASH = QStringLiteral("0110001A000101CE18");
+const QByteArray ANSWER = QByteArray::fromHex("0110001A0001200E");
+const QString RECONNECTING = QStringLiteral("◆正在重新联接对方IP【127.0.0.1】……");
+const QString PAST_START = QStringLiteral("20200101000000Z");
+const QString PAST_END = QStringLiteral("20200201000000Z");
+
+int tcpOption(qintptr fd, int option)
+{
+    int value = -1;
+    socklen_t size = sizeof value;
+    if (::getsockopt(int(fd), IPPROTO_TCP, option, &value, &size) != 0)
+        return -1;
+    return value;
+}
+
+// The server's connection table and a terminal's link engine on fake ports, each with the TLS
+// files a test row names, on loopback.
+struct Site
+{
+    Site()
+    {
+        table.CreateSlotSockets();
+        QObject::connect(&table, &ConnectionTable::logLine,
+                         [this](const QString& line) { serverLines.append(line); });
+        QObject::connect(&link, &ServerLink::logLine,
+                         [this](const QString& line) { terminalLines.append(line); });
+        rows.CreatePorts(ports);
+        rows.setPortText(0, QStringLiteral("1"));
+        rows.setRateText(0, QStringLiteral("9600"));
+        rows.Chk_Com_Sel_Click(0, true);
+        pinger.setDefaultAnswer(true);
+    }
+    ~Site()
+    {
+        link.CloseSocket();
+        table.CloseAll();
+    }
+    bool listen() { return table.Listen(0); }
+    void pointTerminalAt(quint16 port)
+    {
+        link.setServerAddress(LOOPBACK);
+        link.setServerPort(QString::number(port));
+    }
+    bool serverSaid(const QString& part) const { return anyContains(serverLines, part); }
+    bool terminalSaid(const QString& part) const { return anyContains(terminalLines, part); }
+    static bool anyContains(const QStringList& lines, const QString& part)
+    {
+        for (const QString& line : lines)
+            if (line.contains(part))
+                return true;
+        return false;
+    }
+
+    ScriptedMessageBoxes boxes;
+    ConnectionTable table;
+    FakeSerialPortFactory ports;
+    FakePinger pinger;
+    SerialPortManager rows;
+    ServerLink link{rows, pinger};
+    QStringList serverLines;
+    QStringList terminalLines;
+};
+} // namespace
+
+class tst_LinkTls : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void linkAcceptsOrRefuses_data();
+    void linkAcceptsOrRefuses();
+    void stalledHandshakeIsClosedInTheWindow_data();
+    void stalledHandshakeIsClosedInTheWindow();
+    void relayOfAnotherAuthorityNeitherReadsNorInjects();
+    void peerWithoutCertificateIsRefused();
+    void unusableFilesNeverFallBackToPlain();
+    void siteToolMakesALinkingSite();
+    void securitySectionOfSaveIni_data();
+    void securitySectionOfSaveIni();
+
+private:
+    LinkTls serverTls(const QString& name, bool withCrl) const;
+    LinkTls terminalTls(const QString& name, const QString& ca = QStringLiteral("site")) const;
+    TestCertificates m_certs;
+};
+
+void tst_LinkTls::initTestCase()
+{
+    QVERIFY(QSslSocket::supportsSsl());
+    const QString ip = QStringLiteral("IP:127.0.0.1");
+    TestCertificates& c = m_certs;
+    QVERIFY2(c.makeAuthority(QStringLiteral("site"), QStringLiteral("Site CA")),
+             qPrintable(c.error()));
+    QVERIFY2(c.makeAuthority(QStringLiteral("rogue"), QStringLiteral("Rogue CA")),
+             qPrintable(c.error()));
+    QVERIFY2(c.issue(QStringLiteral("site"), QStringLiteral("server"),
+                     QStringLiteral("quillon-server"), ip),
+             qPrintable(c.error()));
+    QVERIFY2(c.issue(QStringLiteral("site"), QStringLiteral("server-other-name"),
+                     QStringLiteral("quillon-server"), QStringLiteral("IP:127.0.0.2")),
+             qPrintable(c.error()));
+    QVERIFY2(c.issue(QStringLiteral("site"), QStringLiteral("server-expired"),
+                     QStringLiteral("quillon-server"), ip, PAST_START, PAST_END),
+             qPrintable(c.error()));
+    QVERIFY2(c.issue(QStringLiteral("rogue"), QStringLiteral("server-rogue"),
+                     QStringLiteral("quillon-server"), ip),
+             qPrintable(c.error()));
+    QVERIFY2(
+        c.issue(QStringLiteral("site"), QStringLiteral("terminal"), QStringLiteral("terminal-1")),
+        qPrintable(c.error()));
+    QVERIFY2(c.issue(QStringLiteral("site"), QStringLiteral("terminal-expired"),
+                     QStringLiteral("terminal-2"), QString(), PAST_START, PAST_END),
+             qPrintable(c.error()));
+    QVERIFY2(c.issue(QStringLiteral("site"), QStringLiteral("terminal-revoked"),
+                     QStringLiteral("terminal-3")),
+             qPrintable(c.error()));
+    QVERIFY2(c.issue(QStringLiteral("rogue"), QStringLiteral("terminal-rogue"),
+                     QStringLiteral("terminal-1")),
+             qPrintable(c.error()));
+    QVERIFY2(c.selfSigned(QStringLiteral("stranger"), QStringLiteral("terminal-1")),
+             qPrintable(c.error()));
+    QVERIFY2(c.revoke(QStringLiteral("site"), QStringLiteral("terminal-revoked")),
+             qPrintable(c.error()));
+    QVERIFY2(c.writeRevocationList(QStringLiteral("site")), qPrintable(c.error()));
+}
+
+LinkTls tst_LinkTls::serverTls(const QString& name, bool withCrl) const
+{
+    if (name.isEmpty())
+        return {};
+    LinkTls::Files files{m_certs.cert(name), m_certs.key(name),
+                         m_certs.cert(QStringLiteral("site")),
+                         withCrl ? m_certs.crl(QStringLiteral("site")) : QString()};
+    return LinkTls::fromFiles(files);
+}
+
+LinkTls tst_LinkTls::terminalTls(const QString& name, const QString& ca) const
+{
+    if (name.isEmpty())
+        return {};
+    // A stranger's own certificate stands for its authority too.
+    LinkTls::Files files{m_certs.cert(name), m_certs.key(name), m_certs.cert(ca), QString()};
+    return LinkTls::fromFiles(files);
+}
+
+void tst_LinkTls::linkAcceptsOrRefuses_data()
+{
+    QTest::addColumn<QString>("serverCert"); // empty: the server speaks plain only
+    QTest::addColumn<bool>("tlsOnly");
+    QTest::addColumn<bool>("withCrl");
+    QTest::addColumn<QString>("terminalCert"); // empty: a plain terminal of today
+    QTest::addColumn<bool>("forwards");
+    QTest::addColumn<QString>("serverSays"); // a part of a server log line, or empty
+    QTest::addColumn<QString>("terminalSays");
+
+    const QString server = QStringLiteral("server");
+    const QString terminal = QStringLiteral("terminal");
+    QTest::newRow("TLS terminal, TLS-only server: forwards and confirms")
+        << server << true << true << terminal << true
+        << QStringLiteral("已通过TLS加密联接，证书【terminal-1】")
+        << QStringLiteral("已通过TLS加密联接，证书【quillon-server】");
+    QTest::newRow("plain terminal, plain-allowed server")
+        << server << false << false << QString() << true << QString() << QString();
+    QTest::newRow("plain terminal, server without TLS")
+        << QString() << false << false << QString() << true << QString() << QString();
+    QTest::newRow("plain terminal, TLS-only server: refused")
+        << server << true << false << QString() << false
+        << QStringLiteral("◆终端设备[127.0.0.1]未加密，已拒绝联接！") << QString();
+    QTest::newRow("self-signed stranger: refused")
+        << server << false << false << QStringLiteral("stranger") << false
+        << QStringLiteral("◆终端设备[127.0.0.1]证书无效，已拒绝联接：") << QString();
+    QTest::newRow("terminal of another authority: refused")
+        << server << true << false << QStringLiteral("terminal-rogue") << false
+        << QStringLiteral("◆终端设备[127.0.0.1]证书无效，已拒绝联接：") << QString();
+    QTest::newRow("expired terminal: refused")
+        << server << true << false << QStringLiteral("terminal-expired") << false
+        << QStringLiteral("expired") << QString();
+    QTest::newRow("revoked terminal: refused")
+        << server << true << true << QStringLiteral("terminal-revoked") << false
+        << QStringLiteral("certificate \"terminal-3\" is revoked (serial ") << QString();
+    QTest::newRow("server of another authority: refused by the terminal")
+        << QStringLiteral("server-rogue") << true << false << terminal << false << QString()
+        << QStringLiteral("◆服务器IP【127.0.0.1:%1】证书验证失败：");
+    QTest::newRow("server certificate for another address: refused by the terminal")
+        << QStringLiteral("server-other-name") << true << false << terminal << false << QString()
+        << QStringLiteral("host name did not match");
+    QTest::newRow("expired server certificate: refused by the terminal")
+        << QStringLiteral("server-expired") << true << false << terminal << false << QString()
+        << QStringLiteral("expired");
+    QTest::newRow("TLS terminal, server without TLS: refused, never plain")
+        << QString() << false << false << terminal << false
+        << QStringLiteral("请求TLS加密，服务器未配置证书，已拒绝联接！") << QString();
+}
+
+void tst_LinkTls::linkAcceptsOrRefuses()
+{
+    QFETCH(QString, serverCert);
+    QFETCH(bool, tlsOnly);
+    QFETCH(bool, withCrl);
+    QFETCH(QString, terminalCert);
+    QFETCH(bool, forwards);
+    QFETCH(QString, serverSays);
+    QFETCH(QString, terminalSays);
+
+    Site site;
+    LinkTls server = serverTls(serverCert, withCrl);
+    QVERIFY2(!server.isRequested() || server.isUsable(), qPrintable(server.error()));
+    site.table.setTls(std::move(server), tlsOnly);
+    LinkTls terminal = terminalTls(terminalCert, terminalCert == QStringLiteral("stranger")
+                                                     ? terminalCert
+                                                     : QStringLiteral("site"));
+    QVERIFY2(!terminal.isRequested() || terminal.isUsable(), qPrintable(terminal.error()));
+    site.link.setTls(std::move(terminal));
+    QVERIFY(site.listen());
+    site.pointTerminalAt(site.table.listeningPort());
+    if (terminalSays.contains(QStringLiteral("%1")))
+        terminalSays = terminalSays.arg(site.table.listeningPort());
+
+    QSignalSpy announced(&site.table, &ConnectionTable::alarmCountAnnounced);
+    QSignalSpy secured(&site.table, &ConnectionTable::slotSecured);
+    QSignalSpy freed(&site.table, &ConnectionTable::slotFreed);
+    QSignalSpy reports(&site.table, &ConnectionTable::deliveryFrameReceived);
+    site.link.Cmd_NIC_Connect_Click();
+
+    if (!forwards) {
+        if (!serverSays.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(site.serverSaid(serverSays), LINK_WAIT);
+        if (!terminalSays.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(site.terminalSaid(terminalSays), LINK_WAIT);
+        // The slot is free again and the terminal starts over, as after a refused connection.
+        QTRY_VERIFY_WITH_TIMEOUT(freed.count() >= 1, LINK_WAIT);
+        QTRY_VERIFY_WITH_TIMEOUT(site.terminalSaid(RECONNECTING), LINK_WAIT);
+        QCOMPARE(announced.count(), 0);
+        QCOMPARE(secured.count(), 0);
+        QCOMPARE(site.ports.port(0)->writes().size(), 0);
+        return;
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, LINK_WAIT);
+    const bool tls = !terminalCert.isEmpty();
+    QCOMPARE(site.table.isEncrypted(1), tls);
+    QCOMPARE(site.link.isEncrypted(), tls);
+    QCOMPARE(site.table.isPlain(1), !tls);
+    QCOMPARE(site.link.speaksPlain(), !tls);
+    QCOMPARE(secured.count(), tls ? 1 : 0);
+    if (tls) {
+        QCOMPARE(site.table.certificateName(1), QStringLiteral("terminal-1"));
+        QCOMPARE(site.link.serverCertificateName(), QStringLiteral("quillon-server"));
+    }
+    if (!serverSays.isEmpty())
+        QVERIFY2(site.serverSaid(serverSays), qPrintable(site.serverLines.join(u'\n')));
+    if (!terminalSays.isEmpty())
+        QVERIFY2(site.terminalSaid(terminalSays), qPrintable(site.terminalLines.join(u'\n')));
+
+    // The dead-peer limits hold on the TLS socket's descriptor on both ends.
+    for (const qintptr fd : {site.table.Winsock_Svr(1)->socketDescriptor(),
+                             site.link.Winsock_Svr().socketDescriptor()}) {
+        QVERIFY(fd >= 0);
+        QCOMPARE(tcpOption(fd, TCP_USER_TIMEOUT), USER_TIMEOUT_MS);
+        QCOMPARE(tcpOption(fd, TCP_KEEPIDLE), KEEPALIVE_IDLE);
+    }
+
+    site.rows.Tmr_Com_Round_Timer(); // opens the unit's port
+    QVERIFY(site.ports.port(0)->isOpen());
+    // A command reaches the unit's port; the unit's answer comes back as a confirmed report.
+    QVERIFY(SendFrame(site.table.Winsock_Svr(1), QStringLiteral("FA0101") + SOUND1_FLASH));
+    QTRY_COMPARE_WITH_TIMEOUT(site.ports.port(0)->writes().size(), 1, LINK_WAIT);
+    QCOMPARE(site.ports.port(0)->writes().at(0), QByteArray::fromHex(SOUND1_FLASH.toLatin1()));
+    site.ports.port(0)->receive(ANSWER);
+    QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, LINK_WAIT);
+    // The first command of the connection: its report carries number 0.
+    QCOMPARE(reports.at(0).at(2).toByteArray(), QByteArray::fromHex("FA01050000FA01030100"));
+}
+
+void tst_LinkTls::stalledHandshakeIsClosedInTheWindow_data()
+{
+    QTest::addColumn<QByteArray>("opening"); // what the stranger sends before it stalls
+    QTest::newRow("half a ClientHello") << QByteArray::fromHex("1603010200010001fc0303");
+    QTest::newRow("record header only") << QByteArray::fromHex("16");
+}
+
+void tst_LinkTls::stalledHandshakeIsClosedInTheWindow()
+{
+    QFETCH(QByteArray, opening);
+    Site site;
+    site.table.setTls(serverTls(QStringLiteral("server"), false), true);
+    site.table.setAnnounceTimeout(STALL_TIMEOUT);
+    QVERIFY(site.listen());
+    QSignalSpy freed(&site.table, &ConnectionTable::slotFreed);
+    QTcpSocket stranger;
+    stranger.connectToHost(QHostAddress::LocalHost, site.table.listeningPort());
+    QVERIFY(stranger.waitForConnected(LINK_WAIT));
+    stranger.write(opening);
+    QVERIFY(stranger.flush());
+    QTRY_COMPARE_WITH_TIMEOUT(site.table.connectionId(1), quint64(1), LINK_WAIT);
+    // Closed by the announcement window, not before: nothing about the bytes refuses them.
+    QTRY_COMPARE_WITH_TIMEOUT(stranger.state(), QAbstractSocket::UnconnectedState,
+                              STALL_TIMEOUT + LINK_WAIT);
+    QCOMPARE(freed.count(), 1);
+    QCOMPARE(site.table.connectionId(1), quint64(0));
+    QVERIFY(!site.table.isEncrypted(1));
+}
+
+void tst_LinkTls::relayOfAnotherAuthorityNeitherReadsNorInjects()
+{
+    // A rogue PC between them: it answers the terminal with a certificate of its own authority
+    // for the server's address, and opens a TLS link of its own to the server to announce.
+    Site site;
+    site.table.setTls(serverTls(QStringLiteral("server"), false), true);
+    site.link.setTls(terminalTls(QStringLiteral("terminal")));
+    QVERIFY(site.listen());
+    QSignalSpy announced(&site.table, &ConnectionTable::alarmCountAnnounced);
+
+    const LinkTls rogue = LinkTls::fromFiles({m_certs.cert(QStringLiteral("server-rogue")),
+                                              m_certs.key(QStringLiteral("server-rogue")),
+                                              m_certs.cert(QStringLiteral("rogue")), QString()});
+    QVERIFY2(rogue.isUsable(), qPrintable(rogue.error()));
+    QSslConfiguration relayConfig = rogue.configuration();
+    relayConfig.setPeerVerifyMode(QSslSocket::VerifyNone); // it takes any terminal
+    QSslServer relay;
+    relay.setSslConfiguration(relayConfig);
+    QVERIFY(relay.listen(QHostAddress::LocalHost));
+    int relayHandshakes = 0;
+    connect(&relay, &QSslServer::startedEncryptionHandshake, this, [&] { ++relayHandshakes; });
+
+    QSslSocket upstream;
+    upstream.setSslConfiguration(relayConfig);
+    const LinkTls rogueClient =
+        LinkTls::fromFiles({m_certs.cert(QStringLiteral("terminal-rogue")),
+                            m_certs.key(QStringLiteral("terminal-rogue")),
+                            m_certs.cert(QStringLiteral("rogue")), QString()});
+    QSslConfiguration upstreamConfig = rogueClient.configuration();
+    upstreamConfig.setPeerVerifyMode(QSslSocket::VerifyNone);
+    upstream.setSslConfiguration(upstreamConfig);
+    connect(&upstream, &QSslSocket::encrypted, this,
+            [&] { upstream.write(QByteArray::fromHex("FA010103")); });
+    upstream.connectToHostEncrypted(LOOPBACK, site.table.listeningPort());
+
+    site.pointTerminalAt(relay.serverPort());
+    site.link.Cmd_NIC_Connect_Click();
+    const QString refusedByTerminal =
+        QStringLiteral("◆服务器IP【127.0.0.1:%1】证书验证失败：").arg(relay.serverPort());
+    QTRY_VERIFY_WITH_TIMEOUT(site.terminalSaid(refusedByTerminal), LINK_WAIT);
+    QTRY_VERIFY_WITH_TIMEOUT(site.serverSaid(QStringLiteral("证书无效，已拒绝联接：")), LINK_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(upstream.state(), QAbstractSocket::UnconnectedState, LINK_WAIT);
+    QVERIFY(relayHandshakes >= 1);
+    // The relay got no connection it could read, and the server took no announcement.
+    QVERIFY(!relay.hasPendingConnections());
+    QCOMPARE(announced.count(), 0);
+    QCOMPARE(site.ports.port(0)->writes().size(), 0);
+}
+
+void tst_LinkTls::peerWithoutCertificateIsRefused()
+{
+    // TLS that trusts the server but shows no certificate of its own gets no slot.
+    Site site;
+    site.table.setTls(serverTls(QStringLiteral("server"), false), false);
+    QVERIFY(site.listen());
+    QSignalSpy announced(&site.table, &ConnectionTable::alarmCountAnnounced);
+    QSignalSpy freed(&site.table, &ConnectionTable::slotFreed);
+    QSslSocket anonymous;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    anonymous.setSslConfiguration(config);
+    connect(&anonymous, &QSslSocket::encrypted, this,
+            [&] { anonymous.write(QByteArray::fromHex("FA010103")); });
+    anonymous.connectToHostEncrypted(LOOPBACK, site.table.listeningPort());
+    QTRY_VERIFY_WITH_TIMEOUT(site.serverSaid(QStringLiteral("证书无效，已拒绝联接：")), LINK_WAIT);
+    QTRY_COMPARE_WITH_TIMEOUT(anonymous.state(), QAbstractSocket::UnconnectedState, LINK_WAIT);
+    QCOMPARE(freed.count(), 1);
+    QCOMPARE(announced.count(), 0);
+    QVERIFY(!site.table.isEncrypted(1));
+}
+
+void tst_LinkTls::unusableFilesNeverFallBackToPlain()
+{
+    // A terminal whose key is missing stays off the link instead of speaking plain.
+    Site site;
+    QVERIFY(site.listen());
+    LinkTls::Files files{m_certs.cert(QStringLiteral("terminal")),
+                         m_certs.path(QStringLiteral("none.key")),
+                         m_certs.cert(QStringLiteral("site")), QString()};
+    LinkTls broken = LinkTls::fromFiles(files);
+    QVERIFY(broken.isRequested());
+    QVERIFY(!broken.isUsable());
+    QVERIFY(broken.error().contains(QStringLiteral("none.key")));
+    site.link.setTls(std::move(broken));
+    site.pointTerminalAt(site.table.listeningPort());
+    QSignalSpy accepted(&site.table, &ConnectionTable::slotAccepted);
+    site.link.Cmd_NIC_Connect_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(site.terminalSaid(QStringLiteral("◆TLS配置无效，不联接服务器：")),
+                             LINK_WAIT);
+    QTest::qWait(ServerLink::NET_CONNECT_INTERVAL * 3);
+    QCOMPARE(accepted.count(), 0);
+    QCOMPARE(site.link.Winsock_Svr().state(), QAbstractSocket::UnconnectedState);
+
+    // A revocation list the site CA did not sign makes the server's TLS unusable, too.
+    LinkTls::Files serverFiles{
+        m_certs.cert(QStringLiteral("server")), m_certs.key(QStringLiteral("server")),
+        m_certs.cert(QStringLiteral("rogue")), m_certs.crl(QStringLiteral("site"))};
+    const LinkTls wrongList = LinkTls::fromFiles(serverFiles);
+    QVERIFY(!wrongList.isUsable());
+    QVERIFY2(wrongList.error().contains(QStringLiteral("not signed by the site CA")),
+             qPrintable(wrongList.error()));
+}
+
+void tst_LinkTls::siteToolMakesALinkingSite()
+{
+    // The README's commands, as a technician runs them, give a TLS-only site that links.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto tool = [&](const QStringList& arguments) {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(QUILLON_SITE_CERTS), arguments);
+        const bool ok = process.waitForFinished(LINK_WAIT) &&
+                        process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        if (!ok)
+            qInfo().noquote() << process.readAll();
+        return ok;
+    };
+    QVERIFY(tool({QStringLiteral("ca")}));
+    QVERIFY(!tool({QStringLiteral("ca")})); // never overwrites the site's key
+    QVERIFY(tool({QStringLiteral("server"), LOOPBACK}));
+    QVERIFY(tool({QStringLiteral("terminal"), QStringLiteral("pc-1")}));
+    QVERIFY(!tool({QStringLiteral("terminal"), QStringLiteral("../x")}));
+    const QString ca = dir.filePath(QStringLiteral("site-ca.crt"));
+    QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("pc-1.key"))).permissions() &
+                 (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
+
+    Site site;
+    site.table.setTls(
+        LinkTls::fromFiles({dir.filePath(QStringLiteral("server.crt")),
+                            dir.filePath(QStringLiteral("server.key")), ca, QString()}),
+        true);
+    site.link.setTls(LinkTls::fromFiles({dir.filePath(QStringLiteral("pc-1.crt")),
+                                         dir.filePath(QStringLiteral("pc-1.key")), ca, QString()}));
+    QVERIFY(site.table.tls().isUsable());
+    QVERIFY(site.link.tls().isUsable());
+    QVERIFY(site.listen());
+    site.pointTerminalAt(site.table.listeningPort());
+    QSignalSpy announced(&site.table, &ConnectionTable::alarmCountAnnounced);
+    site.link.Cmd_NIC_Connect_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, LINK_WAIT);
+    QCOMPARE(site.table.certificateName(1), QStringLiteral("pc-1"));
+    QCOMPARE(site.link.serverCertificateName(), QStringLiteral("quillon-server"));
+}
+
+void tst_LinkTls::securitySectionOfSaveIni_data()
+{
+    QTest::addColumn<QString>("section");  // appended to the program's Save.ini, CR LF lines
+    QTest::addColumn<QString>("certFile"); // expected, relative to the file's directory
+    QTest::addColumn<QString>("caFile");
+
+    QTest::newRow("no section: plain as before") << QString() << QString() << QString();
+    QTest::newRow("relative paths")
+        << QStringLiteral("[Security]\r\nCAFile=tls/site.crt\r\nCertFile=tls/终端.crt\r\n"
+                          "KeyFile=tls/终端.key\r\n")
+        << QStringLiteral("tls/终端.crt") << QStringLiteral("tls/site.crt");
+    QTest::newRow("other case, blanks, absolute path")
+        << QStringLiteral("[security]\r\n  cafile = /etc/quillon/site.crt \r\nCertFile=t.crt\r\n")
+        << QStringLiteral("t.crt") << QStringLiteral("/etc/quillon/site.crt");
+    QTest::newRow("keys of another section do not count")
+        << QStringLiteral("[Other]\r\nCertFile=x.crt\r\n") << QString() << QString();
+}
+
+void tst_LinkTls::securitySectionOfSaveIni()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, certFile);
+    QFETCH(QString, caFile);
+    ScriptedMessageBoxes boxes;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile original(QStringLiteral(QUILLON_DEFAULT_INI));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QByteArray bytes = original.readAll();
+    QStringEncoder gbk("GBK");
+    bytes += QByteArray(gbk(section));
+    const QString path = dir.filePath(QStringLiteral("Save.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    const Pub_Ini ini(dir.path());
+    const TerminalConfig config = TerminalConfig::read(ini, path);
+    const auto beside = [&](const QString& name) {
+        return name.isEmpty() ? name : QDir::cleanPath(QDir(dir.path()).absoluteFilePath(name));
+    };
+    QCOMPARE(config.security.certFile, beside(certFile));
+    QCOMPARE(config.security.caFile, beside(caFile));
+    QCOMPARE(LinkTls::fromFiles(config.security).isRequested(), !certFile.isEmpty());
+    QCOMPARE(boxes.boxes().size(), 0);
+
+    // A save of the operator's settings leaves the section, its bytes and line ends as they were.
+    QVERIFY(ini.Ini_Write(path, QStringLiteral("System"), QStringLiteral("Server_IP"),
+                          QStringLiteral("10.0.0.9")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    QVERIFY(saved.contains(QByteArray(QStringEncoder("GBK")(section))));
+    QCOMPARE(saved.count("\r\n"), bytes.count("\r\n"));
+}
+
+QTEST_GUILESS_MAIN(tst_LinkTls)
+#include "tst_linktls.moc"

@@ -1,0 +1,173 @@
+// The link's cost of TLS: the server's connection table and the terminal's link engine in one
+// process over loopback, a command from the table's write to the unit's port write, plain and
+// TLS in the same run, and the handshake per connection. Certificates are made for the run.
+#include "connectiontable.h"
+#include "fakepinger.h"
+#include "fakeserialport.h"
+#include "fakeserialportfactory.h"
+#include "linkprotocol.h"
+#include "samplestats.h"
+#include "scriptedmessageboxes.h"
+#include "serialportmanager.h"
+#include "serverlink.h"
+#include "testcertificates.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLoggingCategory>
+#include <QSslSocket>
+#include <QTextStream>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+constexpr int FRAMES = 2000;
+constexpr int WARM_UP = 100;
+constexpr int HANDSHAKES = 30;
+constexpr int WAIT_MS = 10000;
+const QString COMMAND = QStringLiteral("FA01010110001A000101CE18");
+
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > WAIT_MS)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+struct Figures
+{
+    std::vector<double> us;
+    bool ok = false;
+};
+
+Figures forwarding(TestCertificates& certs, bool tls)
+{
+    Figures result;
+    ScriptedMessageBoxes boxes;
+    ConnectionTable table;
+    table.CreateSlotSockets();
+    FakeSerialPortFactory ports;
+    FakePinger pinger;
+    pinger.setDefaultAnswer(true);
+    SerialPortManager rows;
+    rows.CreatePorts(ports);
+    rows.setPortText(0, QStringLiteral("1"));
+    rows.setRateText(0, QStringLiteral("9600"));
+    rows.Chk_Com_Sel_Click(0, true);
+    ServerLink link(rows, pinger);
+    if (tls) {
+        const QString ca = certs.cert(QStringLiteral("site"));
+        table.setTls(LinkTls::fromFiles({certs.cert(QStringLiteral("server")),
+                                         certs.key(QStringLiteral("server")), ca, QString()}),
+                     true);
+        link.setTls(LinkTls::fromFiles({certs.cert(QStringLiteral("terminal")),
+                                        certs.key(QStringLiteral("terminal")), ca, QString()}));
+    }
+    if (!table.Listen(0))
+        return result;
+    link.setServerAddress(QStringLiteral("127.0.0.1"));
+    link.setServerPort(QString::number(table.listeningPort()));
+    int announced = 0;
+    QObject::connect(&table, &ConnectionTable::alarmCountAnnounced, [&] { ++announced; });
+    link.Cmd_NIC_Connect_Click();
+    if (!waitFor([&] { return announced == 1; }))
+        return result;
+    rows.Tmr_Com_Round_Timer();
+    int forwarded = 0;
+    QObject::connect(&link, &ServerLink::payloadForwarded, [&] { ++forwarded; });
+    QElapsedTimer clock;
+    for (int i = 0; i < WARM_UP + FRAMES; ++i) {
+        clock.start();
+        SendFrame(table.Winsock_Svr(1), COMMAND);
+        if (!waitFor([&] { return forwarded == i + 1; }))
+            return result;
+        if (i >= WARM_UP)
+            result.us.push_back(double(clock.nsecsElapsed()) / 1000.0);
+    }
+    result.ok = true;
+    return result;
+}
+
+Figures handshakes(TestCertificates& certs)
+{
+    Figures result;
+    ConnectionTable table;
+    table.CreateSlotSockets();
+    const QString ca = certs.cert(QStringLiteral("site"));
+    table.setTls(LinkTls::fromFiles({certs.cert(QStringLiteral("server")),
+                                     certs.key(QStringLiteral("server")), ca, QString()}),
+                 true);
+    if (!table.Listen(0))
+        return result;
+    const LinkTls terminal =
+        LinkTls::fromFiles({certs.cert(QStringLiteral("terminal")),
+                            certs.key(QStringLiteral("terminal")), ca, QString()});
+    int secured = 0;
+    QObject::connect(&table, &ConnectionTable::slotSecured, [&] { ++secured; });
+    for (int i = 0; i < HANDSHAKES; ++i) {
+        QSslSocket client;
+        terminal.apply(client);
+        QElapsedTimer clock;
+        clock.start();
+        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), table.listeningPort());
+        if (!waitFor([&] { return secured == i + 1; }))
+            return result;
+        result.us.push_back(double(clock.nsecsElapsed()) / 1000.0);
+        client.abort();
+        if (!waitFor([&] { return table.connectionId(1) == 0; }))
+            return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+QString row(const QString& what, const Figures& f)
+{
+    if (!f.ok || f.us.empty())
+        return QStringLiteral("| %1 | failed | | |").arg(what);
+    const SampleStats s(f.us);
+    return QStringLiteral("| %1 | %2 | %3 | %4 |")
+        .arg(what)
+        .arg(s.median(), 0, 'f', 1)
+        .arg(s.p99(), 0, 'f', 1)
+        .arg(s.count());
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    // The figures, not the link's log lines.
+    QLoggingCategory::setFilterRules(QStringLiteral("quillon.*=false"));
+    TestCertificates certs;
+    if (!certs.makeAuthority(QStringLiteral("site"), QStringLiteral("Site CA")) ||
+        !certs.issue(QStringLiteral("site"), QStringLiteral("server"),
+                     QStringLiteral("quillon-server"), QStringLiteral("IP:127.0.0.1")) ||
+        !certs.issue(QStringLiteral("site"), QStringLiteral("terminal"),
+                     QStringLiteral("terminal-1"))) {
+        std::fprintf(stderr, "certificates: %s\n", qPrintable(certs.error()));
+        return 1;
+    }
+    const Figures plain = forwarding(certs, false);
+    const Figures tls = forwarding(certs, true);
+    const Figures hello = handshakes(certs);
+    QTextStream out(stdout);
+    out << "| Link, one process over loopback | median µs | p99 µs | samples |\n"
+        << "|---|---|---|---|\n"
+        << row(QStringLiteral("command to port write, plain"), plain) << '\n'
+        << row(QStringLiteral("command to port write, TLS"), tls) << '\n'
+        << row(QStringLiteral("TLS handshake, connect to verified"), hello) << '\n';
+    if (plain.ok && tls.ok)
+        out << "TLS costs "
+            << QString::number(SampleStats(tls.us).median() - SampleStats(plain.us).median(), 'f',
+                               1)
+            << " µs more per command at the median (" << QSslSocket::sslLibraryVersionString()
+            << ")\n";
+    return plain.ok && tls.ok && hello.ok ? 0 : 1;
+}
