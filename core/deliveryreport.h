@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkconstants.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <optional>
@@ -15,10 +17,8 @@ enum class DeliveryOutcome : quint8
 
 // The terminal's delivery frame FA 01 03 unit outcome, and the check of a unit's answer.
 namespace DeliveryReport {
-constexpr int FRAME_BYTES = 5;
-constexpr quint8 FRAME_KIND = 0x03; // third byte: after FA 01 01 (announcement)
-constexpr int REPLY_BYTES = 8;      // 01 10 00 1A 00 01 + CRC, low byte first
-constexpr int REPLY_WAIT = 500;     // milliseconds the terminal watches a port after a write
+constexpr int REPLY_BYTES = 8;  // 01 10 00 1A 00 01 + CRC, low byte first
+constexpr int REPLY_WAIT = 500; // milliseconds the terminal watches a port after a write
 
 struct Report
 {

@@ -95,7 +95,8 @@ TerminalWindow::TerminalWindow(AdapterSource& adapters, TrayBackend* tray, Seria
     m_tray = new TrayIcon(Program::Terminal, this, tray);
     setWindowIcon(TrayIcon::windowIcon(Program::Terminal));
     TrayIcon::applyTaskbarPolicy(this, m_tray->available());
-    m_link = std::make_unique<ServerLinkView>(m_linkPanel, m_engine->link(), *m_tray);
+    m_link = std::make_unique<ServerLinkView>(m_linkPanel, m_engine->link());
+    connect(&m_engine->link(), &ServerLink::trayStateChanged, m_tray, &TrayIcon::SetTrayState);
     connect(m_link.get(), &ServerLinkView::switchedOn, m_rows.get(), &SerialRowsView::setLocked);
     m_adapters->setMainActionButton(m_link->Cmd_NIC_Connect());
 

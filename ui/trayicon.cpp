@@ -21,12 +21,12 @@ TrayIcon::~TrayIcon() = default;
 
 void TrayIcon::AddTrayIcon()
 {
-    m_state = 1;
+    m_state = TrayState::Idle;
     m_tip = ApplicationTitle(m_program).left(TIP_LENGTH);
     showIcon();
 }
 
-void TrayIcon::SetTrayState(int state)
+void TrayIcon::SetTrayState(TrayState state)
 {
     m_state = state;
     m_tip = versionTip(m_program).left(TIP_LENGTH);
@@ -46,7 +46,7 @@ bool TrayIcon::available() const
     return m_backend->available();
 }
 
-QIcon TrayIcon::stateIcon(Program program, int state)
+QIcon TrayIcon::stateIcon(Program program, TrayState state)
 {
     return StateIcon(program, state);
 }

@@ -60,7 +60,7 @@ void ServerEngine::StartListening(const QString& shownAddress)
         return;
     }
     reportLink(ServerTexts::ListenStartedLine(shownAddress.trimmed(), m_portText.trimmed()));
-    emit trayStateChanged(TRAY_RUNNING);
+    emit trayStateChanged(TrayState::Running);
 }
 
 void ServerEngine::ListenFailed()
@@ -70,7 +70,7 @@ void ServerEngine::ListenFailed()
     MessageBoxes::show(ServerTexts::LISTEN_FAILED, ServerTexts::LISTEN_FAILED_TITLE,
                        MessageBoxes::Icon::Stop, MessageBoxes::Buttons::Ok);
     setListenSwitch(false);
-    emit trayStateChanged(TRAY_IDLE);
+    emit trayStateChanged(TrayState::Idle);
 }
 
 void ServerEngine::StopListening(const QString& shownAddress)
@@ -79,7 +79,7 @@ void ServerEngine::StopListening(const QString& shownAddress)
     m_table.CloseAll();
     setListenSwitch(false);
     reportLink(ServerTexts::ListenStoppedLine(shownAddress.trimmed(), m_portText.trimmed()));
-    emit trayStateChanged(TRAY_IDLE);
+    emit trayStateChanged(TrayState::Idle);
 }
 
 void ServerEngine::setListenSwitch(bool on)

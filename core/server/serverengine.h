@@ -2,6 +2,7 @@
 
 #include "connectiontable.h"
 #include "deliverytracker.h"
+#include "traystate.h"
 
 #include <QObject>
 #include <QString>
@@ -13,9 +14,6 @@ class ServerEngine : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int TRAY_IDLE = 1;    // red tray picture
-    static constexpr int TRAY_RUNNING = 2; // green tray picture
-
     explicit ServerEngine(QObject* parent = nullptr);
     ~ServerEngine() override;
 
@@ -59,7 +57,7 @@ signals:
     void logLine(const QString& text);
     // The switch moved: the caption and whether the adapter and port controls are locked.
     void listenSwitchChanged(bool on);
-    void trayStateChanged(int state);
+    void trayStateChanged(TrayState state);
     void pickedSlotChanged(int slot);
     void deliveryLineChanged(const QString& line);
 

@@ -157,22 +157,6 @@ bool SerialPortManager::Check_Com_Num() const
     return false;
 }
 
-QByteArray SerialPortManager::DigitPairsToBytes(const QString& text)
-{
-    if (text.size() % 2 != 0)
-        return QByteArray();
-    QByteArray bytes;
-    bytes.reserve(text.size() / 2);
-    for (qsizetype k = 0; k < text.size(); k += 2) {
-        const int high = HexDigitValue(text.at(k));
-        const int low = HexDigitValue(text.at(k + 1));
-        if (high < 0 || low < 0)
-            return QByteArray();
-        bytes.append(char(high * 16 + low));
-    }
-    return bytes;
-}
-
 void SerialPortManager::Comm_Data_Send(int row)
 {
     Comm_Data_Send(row, m_sendText);

@@ -49,7 +49,7 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
 
     m_socket.setObjectName(QStringLiteral("Winsock_Svr"));
     // A flood waits in the kernel and the sender, not in this process.
-    m_socket.setReadBufferSize(READ_BUFFER);
+    m_socket.setReadBufferSize(Link::READ_BUFFER_BYTES);
     connect(&m_socket, &QTcpSocket::readyRead, this, &ServerLink::Winsock_Svr_DataArrival);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &ServerLink::socketErrorOccurred);
     connect(&m_socket, &QTcpSocket::disconnected, this, &ServerLink::socketDisconnected);
@@ -120,6 +120,7 @@ void ServerLink::switchOn()
     m_stepShown = true;
     m_netConnect.start();
     emit changed();
+    emit trayStateChanged(TrayState::Running);
     log(LOG_CONNECTING + m_address + LOG_TRYING_TAIL);
 }
 
@@ -131,6 +132,7 @@ void ServerLink::switchOff()
     log(LOG_STOPPED);
     m_on = false;
     emit changed();
+    emit trayStateChanged(TrayState::Idle);
     m_rows.StopComRound();
     m_rows.CloseAllPorts();
 }
@@ -323,7 +325,7 @@ void ServerLink::Winsock_Svr_DataArrival()
 {
     m_readLater.cancel();
     // One chunk per event, so that a flood never keeps timers and other sockets waiting.
-    const QByteArray bytes = m_socket.read(READ_CHUNK);
+    const QByteArray bytes = m_socket.read(Link::READ_CHUNK_BYTES);
     if (!bytes.isEmpty())
         forward(m_framer.feed(PMakeBinToStr(bytes)));
     if (m_socket.bytesAvailable() > 0)

@@ -5,6 +5,7 @@
 #include "deliverywatch.h"
 #include "linkprotocol.h"
 #include "queuedcall.h"
+#include "traystate.h"
 
 #include <QAbstractSocket>
 #include <QObject>
@@ -30,9 +31,7 @@ public:
     static constexpr int STEP_PING = 1;
     static constexpr int STEP_CONNECT = 2;
     static constexpr int STEP_ANNOUNCE = 3;
-    static constexpr qint64 READ_CHUNK = 4096;       // bytes read from the socket per event
-    static constexpr qint64 REPORT_BACKLOG = 65536;  // unsent bytes that reports never go past
-    static constexpr qint64 READ_BUFFER = 64 * 1024; // bytes the socket holds before TCP waits
+    static constexpr qint64 REPORT_BACKLOG = 65536; // unsent bytes that reports never go past
 
     ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent = nullptr);
     ~ServerLink() override;
@@ -72,6 +71,8 @@ public:
 signals:
     // The switch, the step or its visibility changed.
     void changed();
+    // The switch moved: the tray's picture follows it.
+    void trayStateChanged(TrayState state);
     void logLine(const QString& line);
     // A forwarded command's payload, as the test panel's send field shows it.
     void payloadForwarded(const QString& payload);

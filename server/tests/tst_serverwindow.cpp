@@ -75,7 +75,7 @@ struct Server
     }
     QString shownIp() { return window.adapters().Txt_NIC_IP()->text().trimmed(); }
     // Exactly one tray icon, with the picture of the state.
-    bool trayShows(int state)
+    bool trayShows(TrayState state)
     {
         const QSize size(16, 16);
         return trayBackend.iconsShown() == 1 &&
@@ -230,7 +230,7 @@ void tst_ServerWindow::startsIdleWithGridAndHiddenPanel()
     QVERIFY(s.window.alarms().Cmd_Sg_Num()->isHidden());
     for (int b = 0; b < 6; ++b)
         QCOMPARE(s.window.alarms().Com_Sg_Send(b)->text(), AlarmCommands()[size_t(b)].caption);
-    QVERIFY(s.trayShows(1));
+    QVERIFY(s.trayShows(TrayState::Idle));
     QCOMPARE(s.trayBackend.currentTip(), ApplicationTitle(Program::Server));
     QCOMPARE(s.shownIp(), ADAPTER_IP);
     QCOMPARE(s.logLines(), QStringList{QStringLiteral("◆网卡选择eth0")});
@@ -349,7 +349,7 @@ void tst_ServerWindow::listeningStartsWithLineAndGreenTray()
     QVERIFY(!s.window.Txt_NIC_Port()->isEnabled());
     QVERIFY(!s.window.adapters().Cmd_NIC_Fresh()->isEnabled());
     QVERIFY(!s.window.adapters().Combo_NIC_Select()->isEnabled());
-    QVERIFY(s.trayShows(2));
+    QVERIFY(s.trayShows(TrayState::Running));
     QCOMPARE(s.trayBackend.currentTip(), TrayIcon::versionTip(Program::Server));
     QVERIFY(s.boxes.boxes().isEmpty());
 
@@ -390,7 +390,7 @@ void tst_ServerWindow::listeningFails()
     QVERIFY(s.window.adapters().Cmd_NIC_Fresh()->isEnabled());
     QVERIFY(s.window.adapters().Combo_NIC_Select()->isEnabled());
     QVERIFY(!s.window.connections().isListening());
-    QVERIFY(s.trayShows(1));
+    QVERIFY(s.trayShows(TrayState::Idle));
     QCOMPARE(s.trayBackend.currentTip(), TrayIcon::versionTip(Program::Server));
 
     // The server stays usable: a good port listens next time.
@@ -678,7 +678,7 @@ void tst_ServerWindow::stopKeepsRowsAndClosesTerminals()
     QVERIFY(s.window.Txt_NIC_Port()->isEnabled());
     QVERIFY(s.window.adapters().Cmd_NIC_Fresh()->isEnabled());
     QVERIFY(s.window.adapters().Combo_NIC_Select()->isEnabled());
-    QVERIFY(s.trayShows(1));
+    QVERIFY(s.trayShows(TrayState::Idle));
     QVERIFY(!s.window.connections().isListening());
     QTRY_COMPARE(firstClosed.count(), 1);
     QTRY_COMPARE(secondClosed.count(), 1);

@@ -103,7 +103,7 @@ void tst_ServerLinkView::switchingOnWithoutRowsChangesNothing()
     QVERIFY(l.b.w().Cmd_Save_Para()->isEnabled());
     QVERIFY(l.b.w().adapters().Cmd_NIC_Fresh()->isEnabled());
     QVERIFY(l.rows.Chk_Com_Sel(0)->isEnabled());
-    QCOMPARE(l.b.w().tray().state(), 1);
+    QCOMPARE(l.b.w().tray().state(), TrayState::Idle);
     QCOMPARE(l.b.logLines().size(), lines);
 }
 
@@ -130,7 +130,7 @@ void tst_ServerLinkView::switchingOnLocksTheSettings()
         QVERIFY(!l.rows.Comb_Com_Bps(row)->isEnabled());
         QVERIFY(!l.rows.Opt_Com_Sel(row)->isEnabled());
     }
-    QCOMPARE(l.b.w().tray().state(), 2);
+    QCOMPARE(l.b.w().tray().state(), TrayState::Running);
     QCOMPARE(l.b.trayBackend.iconsShown(), 1);
 }
 
@@ -165,7 +165,7 @@ void tst_ServerLinkView::restartShowsTheBarAndKeepsTheLock()
     QCOMPARE(l.b.logLines().last(), QStringLiteral("◆正在重新联接对方IP【127.0.0.1】……"));
     QCOMPARE(l.link.Cmd_NIC_Connect()->text(), QStringLiteral("停止联接"));
     QVERIFY(!l.link.Server_Port()->isEnabled());
-    QCOMPARE(l.b.w().tray().state(), 2);
+    QCOMPARE(l.b.w().tray().state(), TrayState::Running);
 }
 
 void tst_ServerLinkView::switchingOffUnlocks()
@@ -188,7 +188,7 @@ void tst_ServerLinkView::switchingOffUnlocks()
     QVERIFY(l.b.w().Cmd_Save_Para()->isEnabled());
     QVERIFY(l.b.w().adapters().Cmd_NIC_Fresh()->isEnabled());
     QVERIFY(l.link.Server_Port()->isEnabled());
-    QCOMPARE(l.b.w().tray().state(), 1);
+    QCOMPARE(l.b.w().tray().state(), TrayState::Idle);
     QCOMPARE(l.b.trayBackend.iconsShown(), 1);
     QCOMPARE(l.b.logLines().last(), QStringLiteral("◆电脑成功与服务器终止设备联接"));
 }

@@ -76,8 +76,9 @@ struct Engine
         QObject::connect(&engine, &ServerEngine::listenSwitchChanged, &engine, [this](bool on) {
             events << (on ? QStringLiteral("switch:on") : QStringLiteral("switch:off"));
         });
-        QObject::connect(&engine, &ServerEngine::trayStateChanged, &engine,
-                         [this](int state) { events << QStringLiteral("tray:%1").arg(state); });
+        QObject::connect(
+            &engine, &ServerEngine::trayStateChanged, &engine,
+            [this](TrayState state) { events << QStringLiteral("tray:%1").arg(int(state)); });
         engine.Form_Load(false);
     }
 
