@@ -1,7 +1,6 @@
 #include "alarmpanel.h"
 
 #include "commandbuttons.h"
-#include "leadingnumber.h"
 #include "panelinstance.h"
 #include "servertexts.h"
 #include "songfont.h"
@@ -109,30 +108,24 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
     m_unitNum = makeHiddenField(QStringLiteral("Cmd_Sg_Num"), QStringLiteral("1"), parent);
 }
 
-bool AlarmPanel::PickRow(int row, const QString& address, const QString& count)
+void AlarmPanel::ShowPickedRow(const QString& address, const QString& count, int units)
 {
-    if (row <= 0 || address.isEmpty()) {
-        m_frame->hide();
-        return false;
-    }
     m_address->setText(address);
     m_count->setText(count);
-    const int announced = int(LeadingWholeNumber(m_count->text()));
-    if (m_count->text().isEmpty() || announced <= 0) {
+    if (units <= 0) {
         m_frame->hide();
-        return false;
+        return;
     }
-    // Terminals announce at most 8; a larger count from any other peer offers all eight.
-    const int shown = qMin(announced, ALARM_UNIT_COUNT);
     for (QRadioButton* button : m_units)
         button->hide();
-    for (int unit = 1; unit <= shown; ++unit)
+    for (int unit = 1; unit <= qMin(units, ALARM_UNIT_COUNT); ++unit)
         m_units[size_t(unit - 1)]->show();
-    m_units[0]->setChecked(true);
-    m_unitNum->setText(QStringLiteral("1"));
-    emit unitPicked(1);
     m_frame->show();
-    return true;
+}
+
+void AlarmPanel::HidePickedRow()
+{
+    m_frame->hide();
 }
 
 void AlarmPanel::ShowPickedSlot(int slot)
@@ -142,11 +135,15 @@ void AlarmPanel::ShowPickedSlot(int slot)
 
 void AlarmPanel::Opt_Sg_Num_Click(int unit)
 {
+    emit unitPicked(unit);
+}
+
+void AlarmPanel::ShowPickedUnit(int unit)
+{
     if (unit < 1 || unit > ALARM_UNIT_COUNT)
         return;
     m_units[size_t(unit - 1)]->setChecked(true);
     m_unitNum->setText(QString::number(unit));
-    emit unitPicked(unit);
 }
 
 void AlarmPanel::ShowDeliveryLine(const QString& line)
@@ -156,7 +153,5 @@ void AlarmPanel::ShowDeliveryLine(const QString& line)
 
 void AlarmPanel::Com_Sg_Send_Click(int button)
 {
-    if (button < 0 || button >= ALARM_COMMAND_COUNT)
-        return;
-    emit sendRequested(Make_Command_Str(m_unitNum->text().trimmed(), button));
+    emit commandPressed(button);
 }

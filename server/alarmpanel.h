@@ -15,18 +15,23 @@ class XPContainer;
 
 // The alarm panel: the picked terminal, its unit buttons, the six command buttons and the line
 // on the last command to the picked unit.
-// It makes its controls inside parent (the panel "报警器操作") and asks for each send.
+// It makes its controls inside parent (the panel "报警器操作"), mirrors the server engine's pick
+// and passes each press on.
 class AlarmPanel : public QObject
 {
     Q_OBJECT
 public:
     explicit AlarmPanel(QWidget* parent);
 
-    // The click rules for grid row `row` holding `address` (column 2) and `count` (column 4);
-    // true when the row's terminal is picked, so that the engine picks its slot.
-    bool PickRow(int row, const QString& address, const QString& count);
+    // Mirrors the engine's picked row: its address and count, and the first `units` unit
+    // buttons; 0 units hides the panel.
+    void ShowPickedRow(const QString& address, const QString& count, int units);
+    // Hides the panel after a click that picks nothing.
+    void HidePickedRow();
     // Mirrors the engine's picked slot in Txt_Sock_Num.
     void ShowPickedSlot(int slot);
+    // Mirrors the engine's picked unit in Opt_Sg_Num and Cmd_Sg_Num.
+    void ShowPickedUnit(int unit);
     void Opt_Sg_Num_Click(int unit);
     void Com_Sg_Send_Click(int button);
     // Mirrors the engine's line on the last command to the picked unit in Lab_Sg_State.
@@ -44,9 +49,9 @@ public:
     QLabel* Lab_Sg_State() const { return m_state; }
 
 signals:
-    // A command press: Data_Send_Ok is to send this hex text on the slot in Txt_Sock_Num.
-    void sendRequested(const QString& sendStr);
-    // Cmd_Sg_Num now names this unit, 1 to 8.
+    // A press of command button 0 to 5.
+    void commandPressed(int button);
+    // The operator picked this unit.
     void unitPicked(int unit);
 
 private:

@@ -95,9 +95,12 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
 
     XPContainer* alarmsPanel = MakePanel(this, PanelInstance::ServerAlarm, ALARMS_PANEL);
     m_alarms = new AlarmPanel(alarmsPanel);
-    connect(m_alarms, &AlarmPanel::sendRequested, this, &ServerWindow::Data_Send_Ok);
+    connect(m_alarms, &AlarmPanel::commandPressed, &m_engine, &ServerEngine::Com_Sg_Send_Click);
+    connect(&m_engine, &ServerEngine::rowPicked, m_alarms, &AlarmPanel::ShowPickedRow);
+    connect(&m_engine, &ServerEngine::rowRefused, m_alarms, &AlarmPanel::HidePickedRow);
     connect(&m_engine, &ServerEngine::pickedSlotChanged, m_alarms, &AlarmPanel::ShowPickedSlot);
     connect(m_alarms, &AlarmPanel::unitPicked, &m_engine, &ServerEngine::PickUnit);
+    connect(&m_engine, &ServerEngine::pickedUnitChanged, m_alarms, &AlarmPanel::ShowPickedUnit);
     connect(&m_engine, &ServerEngine::deliveryLineChanged, m_alarms, &AlarmPanel::ShowDeliveryLine);
 
     m_exit = new QPushButton(ServerTexts::EXIT_CAPTION, this);
@@ -162,14 +165,7 @@ void ServerWindow::Cmd_Exit_Click()
 
 void ServerWindow::Grid_Mach_Click(int row)
 {
-    if (m_alarms->PickRow(row, m_grid->cellText(row, TerminalGrid::ADDRESS),
-                          m_grid->cellText(row, TerminalGrid::ALARM_COUNT)))
-        m_engine.PickSlot(row);
-}
-
-void ServerWindow::Data_Send_Ok(const QString& Send_Str)
-{
-    m_engine.Data_Send_Ok(Send_Str);
+    m_engine.pickRow(row);
 }
 
 void ServerWindow::closeEvent(QCloseEvent* event)

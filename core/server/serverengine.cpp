@@ -1,6 +1,7 @@
 #include "serverengine.h"
 
 #include "hexcodec.h"
+#include "leadingnumber.h"
 #include "linkprotocol.h"
 #include "logcategories.h"
 #include "messageboxes.h"
@@ -15,6 +16,13 @@ ServerEngine::ServerEngine(QObject* parent) : QObject(parent), m_portText(Server
     connect(&m_table, &ConnectionTable::deliveryFrameReceived, this,
             &ServerEngine::DeliveryFrameReceived);
     connect(&m_table, &ConnectionTable::connectionEnded, this, &ServerEngine::ConnectionEnded);
+    connect(&m_table, &ConnectionTable::slotAccepted, this,
+            [this](int slot, const QString&, const QString& address, const QString&) {
+                SlotAccepted(slot, address);
+            });
+    connect(&m_table, &ConnectionTable::slotFreed, this, &ServerEngine::SlotFreed);
+    connect(&m_table, &ConnectionTable::alarmCountAnnounced, this,
+            [this](int slot, const QString& count) { m_rowCount[size_t(slot)] = count; });
     connect(&m_deliveries, &DeliveryTracker::statusChanged, this,
             &ServerEngine::refreshDeliveryLine);
 }
@@ -88,6 +96,37 @@ void ServerEngine::setListenSwitch(bool on)
     emit listenSwitchChanged(on);
 }
 
+void ServerEngine::SlotAccepted(int slot, const QString& address)
+{
+    // The count stays until the terminal announces again, as the grid's cell does.
+    m_rowAddress[size_t(slot)] = address;
+}
+
+void ServerEngine::SlotFreed(int slot)
+{
+    m_rowAddress[size_t(slot)].clear();
+    m_rowCount[size_t(slot)].clear();
+}
+
+bool ServerEngine::pickRow(int row)
+{
+    if (row <= 0 || row > ConnectionTable::Svr_Num || m_rowAddress[size_t(row)].isEmpty()) {
+        emit rowRefused();
+        return false;
+    }
+    const QString& count = m_rowCount[size_t(row)];
+    const int announced = int(LeadingWholeNumber(count));
+    if (count.isEmpty() || announced <= 0) {
+        emit rowPicked(m_rowAddress[size_t(row)], count, 0);
+        return false;
+    }
+    // Terminals announce at most 8; a larger count from any other peer offers all eight.
+    emit rowPicked(m_rowAddress[size_t(row)], count, qMin(announced, ALARM_UNIT_COUNT));
+    PickUnit(1);
+    PickSlot(row);
+    return true;
+}
+
 void ServerEngine::PickSlot(int slot)
 {
     m_pickedSlot = slot;
@@ -98,8 +137,18 @@ void ServerEngine::PickSlot(int slot)
 
 void ServerEngine::PickUnit(int unit)
 {
+    if (unit < 1 || unit > ALARM_UNIT_COUNT)
+        return;
     m_pickedUnit = unit;
+    emit pickedUnitChanged(unit);
     refreshDeliveryLine();
+}
+
+void ServerEngine::Com_Sg_Send_Click(int button)
+{
+    if (button < 0 || button >= ALARM_COMMAND_COUNT)
+        return;
+    Data_Send_Ok(Make_Command_Str(QString::number(m_pickedUnit), button));
 }
 
 void ServerEngine::Data_Send_Ok(const QString& Send_Str)

@@ -29,13 +29,20 @@ public:
     void setPortText(const QString& text) { m_portText = text; }
     QString portText() const { return m_portText; }
 
+    // A click on grid row `row`: a row with an address and an announced count above 0 picks
+    // its slot and unit 1 and offers that many units, eight at most; true then. The row's
+    // texts are those the grid shows.
+    bool pickRow(int row);
     // The terminal the alarm panel shows: its slot and the connection the slot held then.
     void PickSlot(int slot);
     int pickedSlot() const { return m_pickedSlot; }
     quint64 pickedConnection() const { return m_pickedConnection; }
-    // The alarm unit the panel addresses, 1 to 8: what Cmd_Sg_Num holds.
+    // The alarm unit the panel addresses, 1 to 8: what Cmd_Sg_Num shows.
     void PickUnit(int unit);
+    int pickedUnit() const { return m_pickedUnit; }
 
+    // A command button's press, 0 to 5: its command to the picked unit, by Data_Send_Ok.
+    void Com_Sg_Send_Click(int button);
     // Sends the hex text on the picked slot's current connection, then logs it; the command
     // to the picked unit then waits for the terminal's report.
     void Data_Send_Ok(const QString& Send_Str);
@@ -59,6 +66,12 @@ signals:
     void listenSwitchChanged(bool on);
     void trayStateChanged(TrayState state);
     void pickedSlotChanged(int slot);
+    // A grid click the panel shows: the row's address and count, and the units it offers, 0
+    // when the panel is hidden again.
+    void rowPicked(const QString& address, const QString& count, int units);
+    // A click on the header or on a row without a terminal: the panel is hidden.
+    void rowRefused();
+    void pickedUnitChanged(int unit);
     void deliveryLineChanged(const QString& line);
 
 private:
@@ -71,6 +84,8 @@ private:
     void DeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame);
     void ConnectionEnded(int slot, quint64 connection);
     void refreshDeliveryLine();
+    void SlotAccepted(int slot, const QString& address);
+    void SlotFreed(int slot);
 
     ConnectionTable m_table;
     DeliveryTracker m_deliveries;
@@ -79,5 +94,8 @@ private:
     int m_pickedSlot = 0;
     quint64 m_pickedConnection = 0;
     int m_pickedUnit = 1;
+    // What the grid shows of each slot's terminal: its address and announced count.
+    std::array<QString, ConnectionTable::Svr_Num + 1> m_rowAddress{};
+    std::array<QString, ConnectionTable::Svr_Num + 1> m_rowCount{};
     QString m_deliveryLine;
 };

@@ -184,8 +184,7 @@ private slots:
     void eleventhTerminalIsClosedAndTableUnchanged();
     void announcementFillsAlarmCount_data();
     void announcementFillsAlarmCount();
-    void gridClickRules_data();
-    void gridClickRules();
+    void gridClickShowsTheEnginesPick();
     void clickBesideTheCellsPicksTheSelectedRow();
     void commandPressSendsFrameToPickedTerminal();
     void commandPressAfterDisconnectDoesNothing();
@@ -512,61 +511,42 @@ void tst_ServerWindow::announcementFillsAlarmCount()
     QCOMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QString());
 }
 
-void tst_ServerWindow::gridClickRules_data()
+void tst_ServerWindow::gridClickShowsTheEnginesPick()
 {
-    QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("address"); // written into the row before the click
-    QTest::addColumn<QString>("count");
-    QTest::addColumn<bool>("shown");
-    QTest::addColumn<int>("units"); // unit buttons offered when shown
-    QTest::newRow("header row") << 0 << QString() << QString() << false << 0;
-    QTest::newRow("free row") << 3 << QString() << QString() << false << 0;
-    QTest::newRow("no count") << 3 << QStringLiteral("10.0.0.3") << QString() << false << 0;
-    QTest::newRow("count 0") << 3 << QStringLiteral("10.0.0.3") << QStringLiteral("0") << false
-                             << 0;
-    QTest::newRow("count 3") << 3 << QStringLiteral("10.0.0.3") << QStringLiteral("3") << true << 3;
-    QTest::newRow("count 9") << 3 << QStringLiteral("10.0.0.3") << QStringLiteral("9") << true << 8;
-}
-
-void tst_ServerWindow::gridClickRules()
-{
-    QFETCH(int, row);
-    QFETCH(QString, address);
-    QFETCH(QString, count);
-    QFETCH(bool, shown);
-    QFETCH(int, units);
+    // The rules are the engine's; the panel mirrors a pick, a refused count and a refused row.
     Server s;
-    TerminalGrid* grid = s.window.Grid_Mach();
+    QVERIFY(s.listen());
+    auto first = connectIntoRow(s, 1);
+    QVERIFY(first);
+    first->write(QByteArray::fromHex("FA010109"));
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("9"));
+    auto second = connectIntoRow(s, 2);
+    QVERIFY(second);
+    second->write(QByteArray::fromHex("FA010100"));
+    QTRY_COMPARE(s.cell(2, TerminalGrid::ALARM_COUNT), QStringLiteral("0"));
     AlarmPanel& panel = s.window.alarms();
-    // Before: row 5 picked, unit 5 chosen, so that every change below shows.
-    grid->setCellText(5, TerminalGrid::ADDRESS, QStringLiteral("10.0.0.5"));
-    grid->setCellText(5, TerminalGrid::ALARM_COUNT, QStringLiteral("8"));
-    s.clickRow(5);
+
+    s.clickRow(1);
     QVERIFY(!panel.Fram_SG1()->isHidden());
+    QCOMPARE(panel.Txt_Zd_IP()->text(), s.cell(1, TerminalGrid::ADDRESS));
+    QCOMPARE(panel.Txt_Zd_Num()->text(), QStringLiteral("9"));
+    QCOMPARE(panel.Txt_Sock_Num()->text(), QStringLiteral("1"));
+    for (int unit = 1; unit <= 8; ++unit)
+        QVERIFY(!panel.Opt_Sg_Num(unit)->isHidden());
     QTest::mouseClick(panel.Opt_Sg_Num(5), Qt::LeftButton);
     QCOMPARE(panel.Cmd_Sg_Num()->text(), QStringLiteral("5"));
-    QCOMPARE(panel.Txt_Sock_Num()->text(), QStringLiteral("5"));
+    QCOMPARE(s.window.engine().pickedUnit(), 5);
 
-    if (row > 0) {
-        grid->setCellText(row, TerminalGrid::ADDRESS, address);
-        grid->setCellText(row, TerminalGrid::ALARM_COUNT, count);
-    }
-    s.clickRow(row);
-
-    QCOMPARE(!panel.Fram_SG1()->isHidden(), shown);
-    if (!address.isEmpty()) {
-        QCOMPARE(panel.Txt_Zd_IP()->text(), address);
-        QCOMPARE(panel.Txt_Zd_Num()->text(), count);
-    }
-    if (!shown) {
-        QCOMPARE(panel.Txt_Sock_Num()->text(), QStringLiteral("5"));
-        return;
-    }
-    QCOMPARE(panel.Txt_Sock_Num()->text(), QString::number(row));
-    for (int unit = 1; unit <= 8; ++unit)
-        QCOMPARE(!panel.Opt_Sg_Num(unit)->isHidden(), unit <= units);
+    s.clickRow(2);
+    QVERIFY(panel.Fram_SG1()->isHidden());
+    QCOMPARE(panel.Txt_Zd_Num()->text(), QStringLiteral("0"));
+    QCOMPARE(panel.Txt_Sock_Num()->text(), QStringLiteral("1"));
+    s.clickRow(1);
+    QVERIFY(!panel.Fram_SG1()->isHidden());
     QVERIFY(panel.Opt_Sg_Num(1)->isChecked());
     QCOMPARE(panel.Cmd_Sg_Num()->text(), QStringLiteral("1"));
+    s.clickRow(0);
+    QVERIFY(panel.Fram_SG1()->isHidden());
 }
 
 void tst_ServerWindow::commandPressSendsFrameToPickedTerminal()
