@@ -3,11 +3,11 @@
 #include "modbuscrc.h"
 
 namespace {
-constexpr char FRAME_START_0 = char(Link::START_0);
-constexpr char FRAME_START_1 = char(Link::START_1);
-constexpr int FRAME_BYTES = Link::DELIVERY_BYTES;
-constexpr quint8 FRAME_KIND = Link::KIND_DELIVERY;
-constexpr int LOWEST_UNIT = Link::LOWEST_UNIT;
+constexpr char FRAME_START_0 = char(LinkFrame::START_0);
+constexpr char FRAME_START_1 = char(LinkFrame::START_1);
+constexpr int FRAME_BYTES = LinkFrame::DELIVERY_BYTES;
+constexpr quint8 FRAME_KIND = LinkFrame::KIND_DELIVERY;
+constexpr int LOWEST_UNIT = LinkFrame::LOWEST_UNIT;
 constexpr int HIGHEST_UNIT = ALARM_UNIT_COUNT;
 // Address 1, function 16 (write registers), register 26, count 1.
 const QByteArray REPLY_HEAD = QByteArray::fromHex("0110001A0001");

@@ -4,7 +4,7 @@
 
 // The numbers of the link between terminal and server, each in this one place. Every frame starts
 // FA 01; in the frames the server reads the third byte names the kind and so the length.
-namespace Link {
+namespace LinkFrame {
 constexpr quint8 START_0 = 0xFA;
 constexpr quint8 START_1 = 0x01;
 constexpr int HEADER_BYTES = 3; // bytes: FA 01 and the kind
@@ -31,7 +31,7 @@ inline const QString START_TEXT = QStringLiteral("FA01");
 // Reading a link socket, the same in both programs.
 constexpr qint64 READ_CHUNK_BYTES = 4096;       // bytes read per event
 constexpr qint64 READ_BUFFER_BYTES = 64 * 1024; // bytes a socket holds before TCP waits
-} // namespace Link
+} // namespace LinkFrame
 
 // The alarm units one terminal drives and the commands they take.
 constexpr int ALARM_UNIT_COUNT = 8;

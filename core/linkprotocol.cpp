@@ -5,15 +5,15 @@
 #include <QAbstractSocket>
 
 namespace {
-const QString& FRAME_START = Link::START_TEXT;
+const QString& FRAME_START = LinkFrame::START_TEXT;
 // A command's unit byte is its unit number as two decimal digits: "0" and the unit's digit.
-const QString COMMAND_START = Link::START_TEXT + QLatin1Char('0');
+const QString COMMAND_START = LinkFrame::START_TEXT + QLatin1Char('0');
 const QString ANNOUNCE_START =
-    Link::START_TEXT + PMakeBinToStr(QByteArray(1, char(Link::KIND_ANNOUNCE)));
+    LinkFrame::START_TEXT + PMakeBinToStr(QByteArray(1, char(LinkFrame::KIND_ANNOUNCE)));
 // The count byte's first digit: counts are 0 to 8.
 const QString ANNOUNCE_TEXT = ANNOUNCE_START + QLatin1Char('0');
-constexpr int UNIT_DIGITS_AT = 2 * Link::BYTE_DIGITS;          // the unit byte follows FA 01
-constexpr int PAYLOAD_AT = UNIT_DIGITS_AT + Link::BYTE_DIGITS; // then the serial frame
+constexpr int UNIT_DIGITS_AT = 2 * LinkFrame::BYTE_DIGITS;          // the unit byte follows FA 01
+constexpr int PAYLOAD_AT = UNIT_DIGITS_AT + LinkFrame::BYTE_DIGITS; // then the serial frame
 
 bool isDecimalDigit(QChar c)
 {
@@ -69,13 +69,13 @@ std::optional<ParsedCommand> Parse_Command_Str(const QString& text)
 
 bool IsAnnounceStr(const QString& text)
 {
-    return text.size() == Link::ANNOUNCE_DIGITS &&
+    return text.size() == LinkFrame::ANNOUNCE_DIGITS &&
            text.startsWith(ANNOUNCE_START, Qt::CaseSensitive);
 }
 
 QString AnnouncedCount(const QString& announcement)
 {
-    return StrHexToStr(announcement.right(Link::BYTE_DIGITS));
+    return StrHexToStr(announcement.right(LinkFrame::BYTE_DIGITS));
 }
 
 QString SentFrameLine(const QString& sendStr)

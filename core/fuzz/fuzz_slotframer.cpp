@@ -19,13 +19,14 @@ constexpr uint8_t MAX_JUNK_BYTE = 0xEF; // no byte F0 to FF: junk never starts a
 void checkSane(const SlotFramer& framer, const QList<QByteArray>& frames)
 {
     for (const QByteArray& frame : frames) {
-        FuzzCheck(frame.size() >= Link::HEADER_BYTES, "frame shorter than its header");
-        FuzzCheck(quint8(frame[0]) == Link::START_0 && quint8(frame[1]) == Link::START_1,
+        FuzzCheck(frame.size() >= LinkFrame::HEADER_BYTES, "frame shorter than its header");
+        FuzzCheck(quint8(frame[0]) == LinkFrame::START_0 && quint8(frame[1]) == LinkFrame::START_1,
                   "frame without its start");
         FuzzCheck(frame.size() == SlotFramer::frameBytes(quint8(frame[2])),
                   "frame of the wrong length for its kind");
     }
-    FuzzCheck(framer.pendingBytes() < Link::LONGEST_SERVER_FRAME_BYTES, "a whole frame kept back");
+    FuzzCheck(framer.pendingBytes() < LinkFrame::LONGEST_SERVER_FRAME_BYTES,
+              "a whole frame kept back");
 }
 
 void cutAndJoin(FuzzedDataProvider& input)

@@ -145,7 +145,7 @@ void ConnectionTable::Winsock_Svr_ConnectionRequest(qintptr requestId)
         return;
     }
     ConfigureLinkSocket(socket);
-    socket->setReadBufferSize(Link::READ_BUFFER_BYTES);
+    socket->setReadBufferSize(LinkFrame::READ_BUFFER_BYTES);
     m_framers[size_t(slot)].reset();
     m_announceTimers[size_t(slot)]->start();
     m_connection[size_t(slot)] = ++m_lastConnection;
@@ -167,7 +167,7 @@ void ConnectionTable::Winsock_Svr_DataArrival(int index)
     if (m_connection[size_t(index)] == 0 || socket->bytesAvailable() <= 0)
         return;
     // A bounded piece per event: a flood neither starves the other events nor fills memory.
-    const QByteArray piece = socket->read(Link::READ_CHUNK_BYTES);
+    const QByteArray piece = socket->read(LinkFrame::READ_CHUNK_BYTES);
     m_rcvStr[size_t(index)] = PMakeBinToStr(piece);
     // Frames gather per connection: an announcement or a report counts however TCP cut it.
     const QList<QByteArray> frames = m_framers[size_t(index)].feed(piece);
@@ -175,7 +175,7 @@ void ConnectionTable::Winsock_Svr_DataArrival(int index)
         const quint64 connection = m_connection[size_t(index)];
         if (connection == 0)
             return;
-        if (quint8(frame[2]) == Link::KIND_DELIVERY)
+        if (quint8(frame[2]) == LinkFrame::KIND_DELIVERY)
             emit deliveryFrameReceived(index, connection, frame);
         else
             Parse_Announce_Str(index, PMakeBinToStr(frame));

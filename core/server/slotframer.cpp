@@ -4,10 +4,10 @@ int SlotFramer::frameBytes(quint8 kind)
 {
     // A new kind adds its length here.
     switch (kind) {
-    case Link::KIND_ANNOUNCE:
-        return Link::ANNOUNCE_BYTES;
-    case Link::KIND_DELIVERY:
-        return Link::DELIVERY_BYTES;
+    case LinkFrame::KIND_ANNOUNCE:
+        return LinkFrame::ANNOUNCE_BYTES;
+    case LinkFrame::KIND_DELIVERY:
+        return LinkFrame::DELIVERY_BYTES;
     default:
         return 0;
     }
@@ -21,15 +21,15 @@ QList<QByteArray> SlotFramer::feed(const QByteArray& bytes)
     qsizetype at = 0;
     const qsizetype size = data.size();
     while (at < size) {
-        if (quint8(data[at]) != Link::START_0) {
+        if (quint8(data[at]) != LinkFrame::START_0) {
             ++at;
             continue;
         }
-        if (at + 1 < size && quint8(data[at + 1]) != Link::START_1) {
+        if (at + 1 < size && quint8(data[at + 1]) != LinkFrame::START_1) {
             ++at;
             continue;
         }
-        if (at + Link::HEADER_BYTES > size)
+        if (at + LinkFrame::HEADER_BYTES > size)
             break; // FA or FA 01 at the end: wait for the kind
         const int length = frameBytes(quint8(data[at + 2]));
         if (length == 0) {

@@ -21,6 +21,6 @@ public:
     static int frameBytes(quint8 kind);
 
 private:
-    QByteArray
-        m_pending; // a frame's first bytes, never more than Link::LONGEST_SERVER_FRAME_BYTES - 1
+    QByteArray m_pending; // a frame's first bytes, never more than
+                          // LinkFrame::LONGEST_SERVER_FRAME_BYTES - 1
 };

@@ -5,17 +5,17 @@
 QStringList CommandFramer::feed(const QString& arrival)
 {
     // A kept piece whose rest never came is dropped when a new frame starts.
-    if (!m_buffer.isEmpty() && arrival.startsWith(Link::START_TEXT))
+    if (!m_buffer.isEmpty() && arrival.startsWith(LinkFrame::START_TEXT))
         m_buffer.clear();
     m_buffer += arrival;
 
     QStringList commands;
     for (;;) {
         resynchronise();
-        if (m_buffer.size() < Link::COMMAND_DIGITS)
+        if (m_buffer.size() < LinkFrame::COMMAND_DIGITS)
             break;
-        commands.append(m_buffer.left(Link::COMMAND_DIGITS));
-        m_buffer.remove(0, Link::COMMAND_DIGITS);
+        commands.append(m_buffer.left(LinkFrame::COMMAND_DIGITS));
+        m_buffer.remove(0, LinkFrame::COMMAND_DIGITS);
     }
     return commands;
 }
@@ -23,10 +23,11 @@ QStringList CommandFramer::feed(const QString& arrival)
 void CommandFramer::resynchronise()
 {
     // A frame starts only at a byte boundary.
-    for (qsizetype at = 0; at < m_buffer.size(); at += Link::BYTE_DIGITS) {
+    for (qsizetype at = 0; at < m_buffer.size(); at += LinkFrame::BYTE_DIGITS) {
         const QStringView rest = QStringView(m_buffer).mid(at);
         // A frame start, or "F", "FA" or "FA0" at the end that the next arrival may complete.
-        if (rest.startsWith(Link::START_TEXT) || QStringView(Link::START_TEXT).startsWith(rest)) {
+        if (rest.startsWith(LinkFrame::START_TEXT) ||
+            QStringView(LinkFrame::START_TEXT).startsWith(rest)) {
             m_buffer.remove(0, at);
             return;
         }

@@ -49,7 +49,7 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
 
     m_socket.setObjectName(QStringLiteral("Winsock_Svr"));
     // A flood waits in the kernel and the sender, not in this process.
-    m_socket.setReadBufferSize(Link::READ_BUFFER_BYTES);
+    m_socket.setReadBufferSize(LinkFrame::READ_BUFFER_BYTES);
     connect(&m_socket, &QTcpSocket::readyRead, this, &ServerLink::Winsock_Svr_DataArrival);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &ServerLink::socketErrorOccurred);
     connect(&m_socket, &QTcpSocket::disconnected, this, &ServerLink::socketDisconnected);
@@ -325,7 +325,7 @@ void ServerLink::Winsock_Svr_DataArrival()
 {
     m_readLater.cancel();
     // One chunk per event, so that a flood never keeps timers and other sockets waiting.
-    const QByteArray bytes = m_socket.read(Link::READ_CHUNK_BYTES);
+    const QByteArray bytes = m_socket.read(LinkFrame::READ_CHUNK_BYTES);
     if (!bytes.isEmpty())
         forward(m_framer.feed(PMakeBinToStr(bytes)));
     if (m_socket.bytesAvailable() > 0)

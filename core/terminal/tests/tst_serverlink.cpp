@@ -709,7 +709,7 @@ void tst_ServerLink::floodIsReadInBoundedSteps()
     QTRY_COMPARE_WITH_TIMEOUT(framesAtUnit(), FRAMES, FLOOD_WAIT);
     QVERIFY(l.ports.port(0)->writes().join() == payload.repeated(FRAMES));
     observer.stop();
-    const qsizetype framesPerRead = Link::READ_CHUNK_BYTES / FRAME_BYTES + 1;
+    const qsizetype framesPerRead = LinkFrame::READ_CHUNK_BYTES / FRAME_BYTES + 1;
     // A socket notice and a continuation may both come between two timer events.
     QVERIFY2(largestStep <= 2 * framesPerRead, qPrintable(QString::number(largestStep)));
     QVERIFY(largestStep > 0);
