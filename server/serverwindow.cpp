@@ -170,7 +170,7 @@ void ServerWindow::Grid_Mach_Click(int row)
 
 void ServerWindow::closeEvent(QCloseEvent* event)
 {
-    if (!m_engine.CloseRequest()) {
+    if (!m_engine.closeRequest()) {
         event->ignore();
         return;
     }

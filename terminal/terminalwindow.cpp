@@ -160,12 +160,10 @@ bool TerminalWindow::Form_Load(SingleInstance& instance)
 
 void TerminalWindow::closeEvent(QCloseEvent* event)
 {
-    if (MessageBoxes::show(CLOSE_QUESTION, SYSTEM_TITLE, MessageBoxes::Icon::Question,
-                           MessageBoxes::Buttons::YesNo) != MessageBoxes::Answer::Yes) {
+    if (!m_engine->closeRequest()) {
         event->ignore();
         return;
     }
-    m_engine->closeAll();
     m_tray->RemoveTrayIcon();
     event->accept();
     ProcessExit::now(EXIT_NORMAL);

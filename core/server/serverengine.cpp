@@ -211,7 +211,7 @@ void ServerEngine::refreshDeliveryLine()
     emit deliveryLineChanged(line);
 }
 
-bool ServerEngine::CloseRequest()
+bool ServerEngine::closeRequest()
 {
     const MessageBoxes::Answer answer =
         MessageBoxes::show(ServerTexts::CLOSE_QUESTION, ServerTexts::CLOSE_TITLE,

@@ -54,7 +54,7 @@ public:
     DeliveryTracker& deliveries() { return m_deliveries; }
 
     // The close question; on Yes every socket is closed and true returned.
-    bool CloseRequest();
+    bool closeRequest();
 
     ConnectionTable& connections() { return m_table; }
     const ConnectionTable& connections() const { return m_table; }

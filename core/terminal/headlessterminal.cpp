@@ -45,7 +45,7 @@ int HeadlessTerminal::start(SingleInstance& instance)
         tellUser(QStringLiteral("configuration file %1 not found").arg(path));
         return EXIT_CONFIG;
     }
-    m_engine.link().Cmd_NIC_Connect_Click();
+    m_engine.link().switchOn();
     if (!m_engine.link().isOn()) {
         tellUser(QStringLiteral("no alarm unit is in use in %1").arg(path));
         return EXIT_CONFIG;
@@ -59,7 +59,7 @@ void HeadlessTerminal::stop(int signalNumber)
         qCInfo(lcApp).noquote() << "signal" << signalNumber << "received, closing";
     // Switching off stops both timers and closes the socket and every port, quietly.
     if (m_engine.link().isOn())
-        m_engine.link().Cmd_NIC_Connect_Click();
+        m_engine.link().switchOff();
     m_engine.closeAll();
     emit finished();
 }

@@ -38,6 +38,10 @@ public:
 
     // Event handlers.
     void Cmd_NIC_Connect_Click();
+    // The switch's two ways, for a runner without the button: on refuses (with its box) while
+    // no row is in use; off closes the socket and every port.
+    void switchOn();
+    void switchOff();
     void Tmr_Net_Connect_Timer();
     void Winsock_Svr_DataArrival();
     void Winsock_Svr_Error();
@@ -78,8 +82,6 @@ signals:
     void payloadForwarded(const QString& payload);
 
 private:
-    void switchOn();
-    void switchOff();
     void ping();
     void connectToServer();
     void announce();

@@ -69,6 +69,15 @@ TerminalEngine::LoadResult TerminalEngine::Form_Load(SingleInstance& instance)
     return LoadResult::Loaded;
 }
 
+bool TerminalEngine::closeRequest()
+{
+    if (MessageBoxes::show(CLOSE_QUESTION, SYSTEM_TITLE, MessageBoxes::Icon::Question,
+                           MessageBoxes::Buttons::YesNo) != MessageBoxes::Answer::Yes)
+        return false;
+    closeAll();
+    return true;
+}
+
 void TerminalEngine::closeAll()
 {
     m_link.CloseSocket();

@@ -38,6 +38,8 @@ public:
     LoadResult Form_Load(SingleInstance& instance);
     // Parameter saving, after the operator's Yes.
     void Cmd_Save_Para_Click();
+    // The close question; on Yes the socket and every port are closed and true returned.
+    bool closeRequest();
     // The close: socket and every port closed, errors ignored.
     void closeAll();
 

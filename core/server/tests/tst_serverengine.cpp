@@ -353,7 +353,7 @@ void tst_ServerEngine::closeRequest()
     QVERIFY(closed.isValid());
     e.events.clear();
     e.boxes.queue(Answer(answer));
-    QCOMPARE(e.engine.CloseRequest(), yes);
+    QCOMPARE(e.engine.closeRequest(), yes);
     QCOMPARE(e.events, QStringList{QStringLiteral("box:    是否关闭本系统？   ")});
     QCOMPARE(e.boxes.boxes().at(0).title, QStringLiteral("系统提示"));
     QCOMPARE(e.boxes.boxes().at(0).icon, MessageBoxes::Icon::Question);

@@ -71,6 +71,7 @@ private slots:
     void configurationNamedElsewhere();
     void savingWritesTheEngineState();
     void savingAnsweredNoWritesNothing();
+    void closingClosesSocketAndPorts_data();
     void closingClosesSocketAndPorts();
     void loggingBoxesAnswerAsDismissed();
 };
@@ -211,14 +212,38 @@ void tst_TerminalEngine::savingAnsweredNoWritesNothing()
     QVERIFY(!QFile::exists(b.dir.filePath(QStringLiteral("System.tmp"))));
 }
 
+void tst_TerminalEngine::closingClosesSocketAndPorts_data()
+{
+    QTest::addColumn<int>("answer"); // to the close question; 0: closeAll without the question
+    QTest::newRow("closeAll") << 0;
+    QTest::newRow("question, No") << int(Answer::No);
+    QTest::newRow("question, Yes") << int(Answer::Yes);
+}
+
 void tst_TerminalEngine::closingClosesSocketAndPorts()
 {
+    QFETCH(int, answer);
     EngineBench b;
     QCOMPARE(b.engine->Form_Load(b.instance), LoadResult::Loaded);
     QCOMPARE(b.engine->rows().Comm_Open(0), SerialPortManager::CLASS_OPEN);
     QCOMPARE(b.engine->rows().Comm_Open(1), SerialPortManager::CLASS_OPEN);
     const int lines = int(b.lines.size());
-    b.engine->closeAll();
+    if (answer == 0) {
+        b.engine->closeAll();
+    } else {
+        b.boxes.queue(Answer(answer));
+        QCOMPARE(b.engine->closeRequest(), Answer(answer) == Answer::Yes);
+        QCOMPARE(b.boxes.boxes().size(), 1);
+        QCOMPARE(b.boxes.boxes().at(0).text, QStringLiteral("    是否关闭本系统？   "));
+        QCOMPARE(b.boxes.boxes().at(0).title, QStringLiteral("系统提示"));
+        QCOMPARE(b.boxes.boxes().at(0).icon, MessageBoxes::Icon::Question);
+        QCOMPARE(b.boxes.boxes().at(0).buttons, MessageBoxes::Buttons::YesNo);
+        if (Answer(answer) == Answer::No) {
+            QVERIFY(b.ports.port(0)->isOpen());
+            QVERIFY(b.ports.port(1)->isOpen());
+            return;
+        }
+    }
     for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row) {
         QVERIFY(!b.ports.port(row)->isOpen());
         QVERIFY(!b.engine->rows().isMarkGreen(row));
