@@ -109,15 +109,12 @@ SerialPortManager::ErrorClass SerialPortManager::Comm_Open(int row)
     const QString settings = r.rateText + SETTINGS_SUFFIX;
     const double number = PortNumberOfText(r.portText);
 
+    // No port object, or a number no port can have, is CLASS_OTHER.
     ErrorClass result = CLASS_OTHER;
-    if (!port)
-        result = CLASS_OTHER;
-    else if (port->isOpen()) // an open port is never touched, whatever the row says
+    if (port && port->isOpen()) // an open port is never touched, whatever the row says
         result = CLASS_IN_USE;
-    else if (number < std::numeric_limits<qint16>::min() ||
-             number > std::numeric_limits<qint16>::max())
-        result = CLASS_OTHER;
-    else
+    else if (port && number >= std::numeric_limits<qint16>::min() &&
+             number <= std::numeric_limits<qint16>::max())
         result = classOf(port->open(settings, int(number)));
 
     if (result == CLASS_OPEN) {

@@ -375,7 +375,6 @@ void ServerLink::forward(const QStringList& commands)
         if (f.unit == 0)
             continue;
         m_rows.setSendText(f.payload);
-        emit payloadForwarded(f.payload);
         log(LOG_FORWARD + QString::number(f.unit) + LOG_FORWARD_PORT +
             m_rows.row(f.unit - 1).portText + LOG_FORWARD_DATA + f.payload + BRACKET_CLOSE);
     }

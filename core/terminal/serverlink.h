@@ -78,8 +78,6 @@ signals:
     // The switch moved: the tray's picture follows it.
     void trayStateChanged(TrayState state);
     void logLine(const QString& line);
-    // A forwarded command's payload, as the test panel's send field shows it.
-    void payloadForwarded(const QString& payload);
 
 private:
     void ping();

@@ -464,7 +464,8 @@ void tst_ServerLink::arrivalsAreForwardedAsWholeCommands()
     QVERIFY(l.ports.port(0)->isOpen());
     QVERIFY(l.ports.port(1)->isOpen());
     QVERIFY(!l.ports.port(2)->isOpen());
-    QSignalSpy shown(&l.link, &ServerLink::payloadForwarded);
+    // The test panel's send field follows the rows' send text.
+    QSignalSpy shown(&l.rows, &SerialPortManager::sendTextChanged);
     QVERIFY(shown.isValid());
     const int before = int(l.lines.size());
 
@@ -748,7 +749,12 @@ void tst_ServerLink::floodDoesNotPileUp()
     l.keepLines = false;
     l.link.setServerPort(QString::number(port));
     qint64 forwarded = 0;
-    connect(&l.link, &ServerLink::payloadForwarded, this, [&forwarded] { ++forwarded; });
+    // Each forwarded command is logged once as received.
+    const QString received = QStringLiteral("→收到【");
+    connect(&l.link, &ServerLink::logLine, this, [&forwarded, &received](const QString& line) {
+        if (line.startsWith(received))
+            ++forwarded;
+    });
     const qint64 start = residentBytes();
     QVERIFY(start > 0);
     qint64 peak = start;
