@@ -65,6 +65,8 @@ AdapterPanel::AdapterPanel(Program program, ActivityLog& log, AdapterSource& sou
       m_gatewayLabel(makeLabel(
           program == Program::Terminal ? TERMINAL_GATEWAY_CAPTION : SERVER_GATEWAY_CAPTION, parent))
 {
+    connect(&m_reporter, &LogReporter::paneLine, this,
+            [this](const QString& line) { m_log.AppendLogLine(line); });
     m_select->setObjectName(QStringLiteral("Combo_NIC_Select"));
     // A closed list paints its face as a button with a lightened gradient; only a style sheet,
     // which takes the frame over too, gives it the flat grey.
@@ -96,7 +98,7 @@ void AdapterPanel::setMainActionButton(QPushButton* button)
 void AdapterPanel::ListAdapters(bool refresh)
 {
     if (refresh && m_program == Program::Terminal)
-        log(REFRESH_LINE);
+        m_reporter.report(REFRESH_LINE);
     // Empty already at start-up; cleared every time so that a second start-up listing cannot
     // double the entries.
     m_select->clear();
@@ -139,13 +141,7 @@ void AdapterPanel::ShowSelectedAdapter()
             m_gateway->setText(record.defaultGateway);
         }
     }
-    log(SELECT_LINE + text);
-}
-
-void AdapterPanel::log(const QString& line)
-{
-    qCInfo(lcAdapters).noquote() << line;
-    m_log.AppendLogLine(line);
+    m_reporter.report(SELECT_LINE + text);
 }
 
 void AdapterPanel::Combo_NIC_Select_Click()

@@ -12,7 +12,9 @@
 
 ServerEngine::ServerEngine(QObject* parent) : QObject(parent), m_portText(ServerTexts::DEFAULT_PORT)
 {
-    connect(&m_table, &ConnectionTable::logLine, this, &ServerEngine::reportLink);
+    connect(&m_linkLog, &LogReporter::paneLine, this, &ServerEngine::logLine);
+    connect(&m_alarmLog, &LogReporter::paneLine, this, &ServerEngine::logLine);
+    connect(&m_table, &ConnectionTable::logLine, &m_linkLog, &LogReporter::report);
     connect(&m_table, &ConnectionTable::deliveryFrameReceived, this,
             &ServerEngine::DeliveryFrameReceived);
     connect(&m_table, &ConnectionTable::connectionEnded, this, &ServerEngine::ConnectionEnded);
@@ -67,14 +69,14 @@ void ServerEngine::StartListening(const QString& shownAddress)
         ListenFailed();
         return;
     }
-    reportLink(ServerTexts::ListenStartedLine(shownAddress.trimmed(), m_portText.trimmed()));
+    m_linkLog.report(ServerTexts::ListenStartedLine(shownAddress.trimmed(), m_portText.trimmed()));
     emit trayStateChanged(TrayState::Running);
 }
 
 void ServerEngine::ListenFailed()
 {
     m_table.listener().close();
-    reportLink(ServerTexts::LISTEN_FAILED_LINE);
+    m_linkLog.report(ServerTexts::LISTEN_FAILED_LINE);
     MessageBoxes::show(ServerTexts::LISTEN_FAILED, ServerTexts::LISTEN_FAILED_TITLE,
                        MessageBoxes::Icon::Stop, MessageBoxes::Buttons::Ok);
     setListenSwitch(false);
@@ -86,7 +88,7 @@ void ServerEngine::StopListening(const QString& shownAddress)
     // Rows and received texts stay: the own close raises no close event.
     m_table.CloseAll();
     setListenSwitch(false);
-    reportLink(ServerTexts::ListenStoppedLine(shownAddress.trimmed(), m_portText.trimmed()));
+    m_linkLog.report(ServerTexts::ListenStoppedLine(shownAddress.trimmed(), m_portText.trimmed()));
     emit trayStateChanged(TrayState::Idle);
 }
 
@@ -163,7 +165,7 @@ void ServerEngine::Data_Send_Ok(const QString& Send_Str)
     // SendFrame writes and flushes before the line is logged.
     if (!SendFrame(m_table.Winsock_Svr(slot), Send_Str))
         return;
-    reportAlarm(SentFrameLine(Send_Str));
+    m_alarmLog.report(SentFrameLine(Send_Str));
     m_deliveries.commandSent(current, m_pickedUnit);
 }
 
@@ -220,16 +222,4 @@ bool ServerEngine::closeRequest()
         return false;
     m_table.CloseAll();
     return true;
-}
-
-void ServerEngine::reportLink(const QString& line)
-{
-    qCInfo(lcServerLink).noquote() << line;
-    emit logLine(line);
-}
-
-void ServerEngine::reportAlarm(const QString& line)
-{
-    qCInfo(lcServerAlarm).noquote() << line;
-    emit logLine(line);
 }

@@ -2,6 +2,8 @@
 
 #include "connectiontable.h"
 #include "deliverytracker.h"
+#include "logcategories.h"
+#include "logreporter.h"
 #include "traystate.h"
 
 #include <QObject>
@@ -79,14 +81,14 @@ private:
     void ListenFailed();
     void StopListening(const QString& shownAddress);
     void setListenSwitch(bool on);
-    void reportLink(const QString& line);
-    void reportAlarm(const QString& line);
     void DeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame);
     void ConnectionEnded(int slot, quint64 connection);
     void refreshDeliveryLine();
     void SlotAccepted(int slot, const QString& address);
     void SlotFreed(int slot);
 
+    LogReporter m_linkLog{lcServerLink};
+    LogReporter m_alarmLog{lcServerAlarm};
     ConnectionTable m_table;
     DeliveryTracker m_deliveries;
     bool m_listenSwitchOn = false;

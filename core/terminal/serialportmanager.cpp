@@ -46,6 +46,7 @@ SerialPortManager::SerialPortManager(QObject* parent) : QObject(parent)
     m_comRound.setObjectName(QStringLiteral("Tmr_Com_Round"));
     m_comRound.setInterval(COM_ROUND_INTERVAL);
     connect(&m_comRound, &QTimer::timeout, this, &SerialPortManager::Tmr_Com_Round_Timer);
+    connect(&m_log, &LogReporter::paneLine, this, &SerialPortManager::logLine);
     // The lists' first entries, as the rows stand before start-up fills them.
     for (Row& r : m_rows) {
         r.portText = PORT_ENTRIES.first();
@@ -54,12 +55,6 @@ SerialPortManager::SerialPortManager(QObject* parent) : QObject(parent)
 }
 
 SerialPortManager::~SerialPortManager() = default;
-
-void SerialPortManager::log(const QString& line)
-{
-    qCInfo(lcTerminalSerial).noquote() << line;
-    emit logLine(line);
-}
 
 QString SerialPortManager::unitOnPort(int row) const
 {
@@ -249,9 +244,9 @@ void SerialPortManager::Tmr_Com_Round_Timer()
         const QString head =
             LOG_ROW_BEFORE + QString::number(row + 1) + LOG_PORT_BEFORE + port + LOG_PORT_AFTER;
         if (result == CLASS_OPEN)
-            log(head + LOG_OPENED);
+            m_log.report(head + LOG_OPENED);
         else if (result != CLASS_WORKING)
-            log(head + Comm_Err_Info(result));
+            m_log.report(head + Comm_Err_Info(result));
     }
 }
 

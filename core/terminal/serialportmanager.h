@@ -2,6 +2,8 @@
 
 #include "comportsetting.h"
 #include "linkconstants.h"
+#include "logcategories.h"
+#include "logreporter.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -114,10 +116,10 @@ signals:
     void portLost(int row);
 
 private:
+    LogReporter m_log{lcTerminalSerial};
     // Writes and flushes the row's held bytes; true when the port took them all.
     bool writeHeld(int row);
     void paintMark(int row, bool green);
-    void log(const QString& line);
     // "unit 2 on COM2", for the lasting log's lines about a row.
     QString unitOnPort(int row) const;
 

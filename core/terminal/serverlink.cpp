@@ -46,6 +46,7 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
     m_netConnect.setObjectName(QStringLiteral("Tmr_Net_Connect"));
     m_netConnect.setInterval(NET_CONNECT_INTERVAL);
     connect(&m_netConnect, &QTimer::timeout, this, &ServerLink::Tmr_Net_Connect_Timer);
+    connect(&m_log, &LogReporter::paneLine, this, &ServerLink::logLine);
 
     m_socket.setObjectName(QStringLiteral("Winsock_Svr"));
     // A flood waits in the kernel and the sender, not in this process.
@@ -68,12 +69,6 @@ ServerLink::~ServerLink()
 {
     // A socket destroyed while connected would report its close to a half-destroyed link.
     CloseSocket();
-}
-
-void ServerLink::log(const QString& line)
-{
-    qCInfo(lcTerminalLink).noquote() << line;
-    emit logLine(line);
 }
 
 void ServerLink::setServerAddress(const QString& address)
@@ -121,7 +116,7 @@ void ServerLink::switchOn()
     m_netConnect.start();
     emit changed();
     emit trayStateChanged(TrayState::Running);
-    log(LOG_CONNECTING + m_address + LOG_TRYING_TAIL);
+    m_log.report(LOG_CONNECTING + m_address + LOG_TRYING_TAIL);
 }
 
 void ServerLink::switchOff()
@@ -129,7 +124,7 @@ void ServerLink::switchOff()
     CloseSocket();
     m_netConnect.stop();
     setStep(0, false);
-    log(LOG_STOPPED);
+    m_log.report(LOG_STOPPED);
     m_on = false;
     emit changed();
     emit trayStateChanged(TrayState::Idle);
@@ -158,16 +153,16 @@ void ServerLink::Tmr_Net_Connect_Timer()
 void ServerLink::ping()
 {
     if (m_pinger.PingHost(m_address, PING_PAYLOAD)) {
-        log(LOG_PEER + m_address + LOG_PEER_OK);
+        m_log.report(LOG_PEER + m_address + LOG_PEER_OK);
         return;
     }
-    log(LOG_PEER + m_address + LOG_PEER_DOWN);
+    m_log.report(LOG_PEER + m_address + LOG_PEER_DOWN);
     setStep(0, m_stepShown);
 }
 
 void ServerLink::connectToServer()
 {
-    log(LOG_OPENING + addressAndPort() + LOG_OPENING_TAIL);
+    m_log.report(LOG_OPENING + addressAndPort() + LOG_OPENING_TAIL);
     CloseSocket();
     // Bytes kept from the last connection belong to no frame of the new one.
     m_framer.reset();
@@ -175,7 +170,7 @@ void ServerLink::connectToServer()
     const QHostAddress host(m_address);
     if (port < LOWEST_PORT || port > HIGHEST_PORT || host.isNull()) {
         CloseSocket();
-        log(LOG_OPEN_FAILED + addressAndPort() + LOG_OPEN_FAILED_TAIL);
+        m_log.report(LOG_OPEN_FAILED + addressAndPort() + LOG_OPEN_FAILED_TAIL);
         setStep(0, m_stepShown);
         return;
     }
@@ -198,7 +193,7 @@ void ServerLink::announce()
 void ServerLink::Net_Data_Send_Ok(const QString& sendStr)
 {
     if (SendFrame(&m_socket, sendStr))
-        log(SentFrameLine(sendStr));
+        m_log.report(SentFrameLine(sendStr));
     else
         qCWarning(lcTerminalLink).noquote() << "not sent, no connection:" << sendStr;
 }
@@ -285,12 +280,12 @@ void ServerLink::Winsock_Svr_Close()
 
 void ServerLink::restartSequence(const QString& firstLine)
 {
-    log(firstLine);
+    m_log.report(firstLine);
     setStep(0, true);
     // A running sequence keeps its rhythm.
     if (!m_netConnect.isActive())
         m_netConnect.start();
-    log(LOG_RECONNECTING + m_address + LOG_TRYING_TAIL);
+    m_log.report(LOG_RECONNECTING + m_address + LOG_TRYING_TAIL);
 }
 
 void ServerLink::socketErrorOccurred(QAbstractSocket::SocketError error)
@@ -371,11 +366,12 @@ void ServerLink::forward(const QStringList& commands)
     if (m_socket.bytesToWrite() > 0)
         m_socket.flush();
     for (const Forwarding& f : done) {
-        log(ReceivedCommandLine(f.command));
+        m_log.report(ReceivedCommandLine(f.command));
         if (f.unit == 0)
             continue;
         m_rows.setSendText(f.payload);
-        log(LOG_FORWARD + QString::number(f.unit) + LOG_FORWARD_PORT +
-            m_rows.row(f.unit - 1).portText + LOG_FORWARD_DATA + f.payload + BRACKET_CLOSE);
+        m_log.report(LOG_FORWARD + QString::number(f.unit) + LOG_FORWARD_PORT +
+                     m_rows.row(f.unit - 1).portText + LOG_FORWARD_DATA + f.payload +
+                     BRACKET_CLOSE);
     }
 }

@@ -4,6 +4,8 @@
 #include "deliveryreport.h"
 #include "deliverywatch.h"
 #include "linkprotocol.h"
+#include "logcategories.h"
+#include "logreporter.h"
 #include "queuedcall.h"
 #include "traystate.h"
 
@@ -89,7 +91,6 @@ private:
     void MSComm_BytesRead(int row, const QByteArray& bytes);
     void MSComm_PortLost(int row);
     void setStep(int step, bool shown);
-    void log(const QString& line);
     QString addressAndPort() const;
 
     // Qt's socket signals, sorted into the error and close events the link knows.
@@ -99,6 +100,7 @@ private:
 
     SerialPortManager& m_rows;
     Pinger& m_pinger;
+    LogReporter m_log{lcTerminalLink};
     QString m_address = QStringLiteral("0.0.0.0");
     QString m_portText;
     bool m_on = false;

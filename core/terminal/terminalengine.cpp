@@ -28,18 +28,13 @@ TerminalEngine::TerminalEngine(SerialPortFactory& ports, Pinger& pinger, const Q
       m_strpath(configPath.isEmpty() ? Pub_Ini::configPath(m_ini.programDir()) : configPath),
       m_portFactory(ports), m_link(m_rows, pinger), m_testMode(m_rows)
 {
+    connect(&m_log, &LogReporter::paneLine, this, &TerminalEngine::logLine);
     connect(&m_rows, &SerialPortManager::logLine, this, &TerminalEngine::logLine);
     connect(&m_link, &ServerLink::logLine, this, &TerminalEngine::logLine);
     connect(&m_testMode, &SerialTestMode::logLine, this, &TerminalEngine::logLine);
 }
 
 TerminalEngine::~TerminalEngine() = default;
-
-void TerminalEngine::log(const QString& line)
-{
-    qCInfo(lcApp).noquote() << line;
-    emit logLine(line);
-}
 
 QString TerminalEngine::StartLine(const QDateTime& when)
 {
@@ -53,7 +48,7 @@ TerminalEngine::LoadResult TerminalEngine::Form_Load(SingleInstance& instance)
         MessageBoxes::show(SECOND_COPY, SECOND_COPY_TITLE, MessageBoxes::Icon::Stop);
         return LoadResult::SecondCopy;
     }
-    log(StartLine(QDateTime::currentDateTime()));
+    m_log.report(StartLine(QDateTime::currentDateTime()));
 
     if (!QFileInfo(m_strpath).isFile()) {
         qCWarning(lcTerminalConfig).noquote() << CONFIG_MISSING.trimmed() << m_strpath;

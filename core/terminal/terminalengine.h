@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logcategories.h"
+#include "logreporter.h"
 #include "pubini.h"
 #include "serialportmanager.h"
 #include "serialtestmode.h"
@@ -57,8 +59,7 @@ signals:
     void logLine(const QString& line);
 
 private:
-    void log(const QString& line);
-
+    LogReporter m_log{lcApp};
     Pub_Ini m_ini;
     QString m_strpath;
     SerialPortFactory& m_portFactory;

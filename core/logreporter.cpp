@@ -1,0 +1,11 @@
+#include "logreporter.h"
+
+LogReporter::LogReporter(Category category, QObject* parent) : QObject(parent), m_category(category)
+{
+}
+
+void LogReporter::report(const QString& line)
+{
+    qCInfo(m_category).noquote() << line;
+    emit paneLine(line);
+}
