@@ -1,6 +1,7 @@
 #include "linkprotocol.h"
 
 #include "hexcodec.h"
+#include "sharedtexts.h"
 
 #include <QAbstractSocket>
 
@@ -24,14 +25,14 @@ bool isDecimalDigit(QChar c)
 const std::array<AlarmCommand, ALARM_COMMAND_COUNT>& AlarmCommands()
 {
     static const std::array<AlarmCommand, ALARM_COMMAND_COUNT> commands{{
-        {AlarmMode::Sound1_Flash, QStringLiteral("声音1+闪光"),
+        {AlarmMode::Sound1_Flash, SharedTexts::COMMAND_SOUND1_FLASH,
          QStringLiteral("0110001A000101CE18")},
-        {AlarmMode::Sound2_Flash, QStringLiteral("声音2+闪光"),
+        {AlarmMode::Sound2_Flash, SharedTexts::COMMAND_SOUND2_FLASH,
          QStringLiteral("0110001A0001040E1B")},
-        {AlarmMode::Sound1, QStringLiteral("声音1"), QStringLiteral("0110001A0001034FD9")},
-        {AlarmMode::Sound2, QStringLiteral("声音2"), QStringLiteral("0110001A000105CFDB")},
-        {AlarmMode::Flash, QStringLiteral("闪光"), QStringLiteral("0110001A0001028E19")},
-        {AlarmMode::All_Off, QStringLiteral("全关闭"), QStringLiteral("0110001A0001000FD8")},
+        {AlarmMode::Sound1, SharedTexts::COMMAND_SOUND1, QStringLiteral("0110001A0001034FD9")},
+        {AlarmMode::Sound2, SharedTexts::COMMAND_SOUND2, QStringLiteral("0110001A000105CFDB")},
+        {AlarmMode::Flash, SharedTexts::COMMAND_FLASH, QStringLiteral("0110001A0001028E19")},
+        {AlarmMode::All_Off, SharedTexts::COMMAND_ALL_OFF, QStringLiteral("0110001A0001000FD8")},
     }};
     return commands;
 }
@@ -80,17 +81,17 @@ QString AnnouncedCount(const QString& announcement)
 
 QString SentFrameLine(const QString& sendStr)
 {
-    return QStringLiteral("←发送【") + sendStr + QStringLiteral("】指令");
+    return SharedTexts::SENT_BEFORE + sendStr + SharedTexts::SENT_AFTER;
 }
 
 QString ReceivedCommandLine(const QString& text)
 {
-    return QStringLiteral("→收到【") + text + QStringLiteral("】报警器指令信息");
+    return SharedTexts::RECEIVED_BEFORE + text + SharedTexts::RECEIVED_COMMAND_AFTER;
 }
 
 QString ReceivedCountLine(const QString& text)
 {
-    return QStringLiteral("→收到【") + text + QStringLiteral("】报警器个数信息");
+    return SharedTexts::RECEIVED_BEFORE + text + SharedTexts::RECEIVED_COUNT_AFTER;
 }
 
 bool SendFrame(QAbstractSocket* socket, const QString& sendStr)

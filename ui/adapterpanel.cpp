@@ -5,6 +5,7 @@
 #include "labelledcombobox.h"
 #include "logcategories.h"
 #include "messageboxes.h"
+#include "sharedtexts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -12,15 +13,7 @@
 #include <QPushButton>
 
 namespace {
-const QString SELECT_CAPTION = QStringLiteral("网卡信息");
-const QString IP_CAPTION = QStringLiteral(" IP 地址");
-const QString SUBNET_CAPTION = QStringLiteral("子网掩码");
-const QString TERMINAL_GATEWAY_CAPTION = QStringLiteral("网关");
-const QString SERVER_GATEWAY_CAPTION = QStringLiteral("  网 关 ");
-const QString REFRESH_CAPTION = QStringLiteral("网卡刷新");
-const QString REFRESH_LINE = QStringLiteral("◆网卡刷新");
-const QString SELECT_LINE = QStringLiteral("◆网卡选择");
-const QString NO_ADAPTER_TEXT = QStringLiteral(" 未找到可用的网卡，请检查网卡口是否正常工作？ ");
+using namespace SharedTexts;
 
 const QColor FIELD_BACKGROUND(224, 224, 224);
 const QSize FIELD_SIZE(121, 20);  // pixels, until the window places it

@@ -1,14 +1,11 @@
 #include "trayicon.h"
 
 #include "programicons.h"
+#include "sharedtexts.h"
 #include "systemtraybackend.h"
 #include "taskbarhint.h"
 
 #include <QWidget>
-
-namespace {
-const QString VERSION_TAIL = QStringLiteral("(版本 %1.%2.%3)");
-} // namespace
 
 TrayIcon::TrayIcon(Program program, QWidget* window, TrayBackend* backend)
     : QObject(window), m_program(program), m_window(window),
@@ -59,7 +56,7 @@ QIcon TrayIcon::windowIcon(Program program)
 QString TrayIcon::versionTip(Program program)
 {
     return ApplicationTitle(program) +
-           VERSION_TAIL.arg(VERSION_MAJOR).arg(VERSION_MINOR).arg(VERSION_REVISION);
+           SharedTexts::VERSION_TAIL.arg(VERSION_MAJOR).arg(VERSION_MINOR).arg(VERSION_REVISION);
 }
 
 void TrayIcon::applyTaskbarPolicy(QWidget* window, bool trayAvailable)

@@ -58,9 +58,7 @@ SerialPortManager::~SerialPortManager() = default;
 
 QString SerialPortManager::unitOnPort(int row) const
 {
-    return QStringLiteral("unit %1 on COM%2")
-        .arg(row + 1)
-        .arg(PortNumberOfText(m_rows[size_t(row)].portText), 0, 'f', 0);
+    return UnitOnPortDetail(row + 1, PortNumberOfText(m_rows[size_t(row)].portText));
 }
 
 void SerialPortManager::CreatePorts(SerialPortFactory& factory)
@@ -161,8 +159,7 @@ bool SerialPortManager::Comm_Data_Send(int row, const QString& text, Flush flush
     if (!port || !port->isOpen()) {
         if (validRow(row))
             qCWarning(lcTerminalSerial).noquote()
-                << unitOnPort(row) << (m_rows[size_t(row)].ticked ? "port closed" : "not in use")
-                << "- not written:" << text;
+                << NotWrittenDetail(unitOnPort(row), m_rows[size_t(row)].ticked, text);
         return false;
     }
     const QByteArray bytes = DigitPairsToBytes(withoutOuterBlanks(text));
@@ -186,8 +183,7 @@ bool SerialPortManager::writeHeld(int row)
     port->flush();
     if (written != bytes.size())
         qCWarning(lcTerminalSerial).noquote()
-            << unitOnPort(row) << "write failed," << written << "of" << bytes.size()
-            << "bytes written:" << PMakeBinToStr(bytes);
+            << WriteFailedDetail(unitOnPort(row), written, bytes.size(), PMakeBinToStr(bytes));
     return written == bytes.size();
 }
 
@@ -262,7 +258,7 @@ void SerialPortManager::MSComm_OnComm(int row)
     if (bytes.isEmpty())
         return;
     const QString hex = PMakeBinToStr(bytes);
-    qCInfo(lcTerminalSerial).noquote() << unitOnPort(row) << "replied" << hex;
+    qCInfo(lcTerminalSerial).noquote() << RepliedDetail(unitOnPort(row), hex);
     // Only the last digits are kept, so an endless reply costs no more than the limit.
     QString text = m_revData + (hex.size() > REV_DATA_LIMIT ? hex.right(REV_DATA_LIMIT) : hex);
     if (text.size() > REV_DATA_LIMIT)
@@ -276,7 +272,7 @@ void SerialPortManager::MSComm_DeviceLost(int row)
 {
     if (!validRow(row))
         return;
-    qCWarning(lcTerminalSerial).noquote() << "unit" << row + 1 << "device lost";
+    qCWarning(lcTerminalSerial).noquote() << DeviceLostDetail(row + 1);
     // Red lets the serial-port timer open the port again once the device is back.
     if (SerialPort* port = MSComm(row))
         port->close();

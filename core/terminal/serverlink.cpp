@@ -19,25 +19,6 @@ namespace {
 constexpr quint16 LOWEST_PORT = 1;
 constexpr quint16 HIGHEST_PORT = 65535;
 
-QString ReportDetail(int unit, DeliveryOutcome outcome)
-{
-    QString what;
-    switch (outcome) {
-    case DeliveryOutcome::Confirmed:
-        what = QStringLiteral("confirmed");
-        break;
-    case DeliveryOutcome::NoAnswer:
-        what = QStringLiteral("no answer");
-        break;
-    case DeliveryOutcome::WrongAnswer:
-        what = QStringLiteral("wrong answer");
-        break;
-    case DeliveryOutcome::NotWritten:
-        what = QStringLiteral("not written, port closed");
-        break;
-    }
-    return QStringLiteral("unit %1 %2").arg(unit).arg(what);
-}
 } // namespace
 
 ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
@@ -195,20 +176,19 @@ void ServerLink::Net_Data_Send_Ok(const QString& sendStr)
     if (SendFrame(&m_socket, sendStr))
         m_log.report(SentFrameLine(sendStr));
     else
-        qCWarning(lcTerminalLink).noquote() << "not sent, no connection:" << sendStr;
+        qCWarning(lcTerminalLink).noquote() << NotSentDetail(sendStr);
 }
 
 void ServerLink::CloseSocket()
 {
     m_readLater.cancel();
     if (!m_endpoints.isEmpty())
-        qCInfo(lcTerminalLink).noquote() << "connection closed by the terminal," << m_endpoints;
+        qCInfo(lcTerminalLink).noquote() << ClosedByTerminalDetail(m_endpoints);
     m_endpoints.clear();
     CloseQuietly(&m_socket);
     for (const auto& watch : m_watches) {
         if (watch->watching())
-            qCInfo(lcTerminalLink).noquote()
-                << "unit" << watch->unit() << "watch ended with the connection, no report";
+            qCInfo(lcTerminalLink).noquote() << WatchEndedDetail(watch->unit());
         watch->cancel();
     }
 }
@@ -220,27 +200,24 @@ void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome)
         return;
     const QString text = PMakeBinToStr(frame);
     if (m_socket.state() != QAbstractSocket::ConnectedState) {
-        qCInfo(lcTerminalLink).noquote() << "report" << text << "not sent, no connection";
+        qCInfo(lcTerminalLink).noquote() << ReportNotSentDetail(text);
         return;
     }
     // A server that sends but never reads must not make the terminal buffer without end.
     if (m_socket.bytesToWrite() + frame.size() > REPORT_BACKLOG) {
         if (m_reportsDropped++ == 0)
-            qCWarning(lcTerminalLink).noquote()
-                << "the server reads nothing back: reports dropped from" << text << "on,"
-                << m_endpoints;
+            qCWarning(lcTerminalLink).noquote() << ReportsDroppedFromDetail(text, m_endpoints);
         return;
     }
     if (m_reportsDropped > 0) {
-        qCWarning(lcTerminalLink).noquote()
-            << m_reportsDropped << "reports dropped while the server read nothing";
+        qCWarning(lcTerminalLink).noquote() << ReportsDroppedDetail(m_reportsDropped);
         m_reportsDropped = 0;
     }
     m_socket.write(frame);
     // On the wire now, apart from whatever is written next.
     if (!m_holdReports)
         m_socket.flush();
-    qCInfo(lcTerminalLink).noquote() << "report" << text << "sent:" << ReportDetail(unit, outcome);
+    qCInfo(lcTerminalLink).noquote() << ReportSentDetail(text, unit, outcome);
 }
 
 void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome)
@@ -263,17 +240,15 @@ void ServerLink::MSComm_PortLost(int row)
 void ServerLink::Winsock_Svr_Error()
 {
     // Before a connection the only address known is the one being connected to.
-    const QString endpoints =
-        m_endpoints.isEmpty() ? QStringLiteral("peer ") + addressAndPort() : m_endpoints;
+    const QString endpoints = m_endpoints.isEmpty() ? PeerDetail(addressAndPort()) : m_endpoints;
     m_endpoints.clear();
-    qCWarning(lcTerminalLink).noquote()
-        << "socket error," << endpoints + QLatin1Char(':') << m_socket.errorString();
+    qCWarning(lcTerminalLink).noquote() << SocketErrorDetail(endpoints, m_socket.errorString());
     restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_ERROR);
 }
 
 void ServerLink::Winsock_Svr_Close()
 {
-    qCInfo(lcTerminalLink).noquote() << "connection closed by the server," << m_endpoints;
+    qCInfo(lcTerminalLink).noquote() << ClosedByServerDetail(m_endpoints);
     m_endpoints.clear();
     restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_CLOSED);
 }
@@ -308,12 +283,9 @@ void ServerLink::socketConnected()
     m_reportsDropped = 0;
     ConfigureLinkSocket(&m_socket);
     // Kept: the socket forgets both ends before it reports a close.
-    m_endpoints = QStringLiteral("local %1:%2, peer %3:%4")
-                      .arg(m_socket.localAddress().toString())
-                      .arg(m_socket.localPort())
-                      .arg(m_socket.peerAddress().toString())
-                      .arg(m_socket.peerPort());
-    qCInfo(lcTerminalLink).noquote() << "connected," << m_endpoints;
+    m_endpoints = EndpointsDetail(m_socket.localAddress().toString(), m_socket.localPort(),
+                                  m_socket.peerAddress().toString(), m_socket.peerPort());
+    qCInfo(lcTerminalLink).noquote() << ConnectedDetail(m_endpoints);
 }
 
 void ServerLink::Winsock_Svr_DataArrival()

@@ -55,7 +55,7 @@ TerminalEngine::LoadResult TerminalEngine::Form_Load(SingleInstance& instance)
         MessageBoxes::show(CONFIG_MISSING, CONFIG_MISSING_TITLE, MessageBoxes::Icon::Stop);
         return LoadResult::ConfigMissing;
     }
-    qCInfo(lcTerminalConfig).noquote() << "reading" << m_strpath;
+    qCInfo(lcTerminalConfig).noquote() << ReadingConfigDetail(m_strpath);
     m_config = TerminalConfig::read(m_ini, m_strpath);
     m_link.setServerAddress(m_config.Server_IP);
     m_link.setServerPort(m_config.Server_Port);
@@ -101,7 +101,7 @@ void TerminalEngine::Cmd_Save_Para_Click()
         write(section, KEY_COM_BPS, r.rateText);
     }
     if (!allStored) {
-        qCWarning(lcTerminalConfig).noquote() << "saving failed:" << m_strpath;
+        qCWarning(lcTerminalConfig).noquote() << SavingFailedDetail(m_strpath);
         MessageBoxes::show(SAVE_FAILED, SAVE_FAILED_TITLE, MessageBoxes::Icon::Stop);
     }
 }
