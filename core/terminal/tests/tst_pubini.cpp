@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -437,17 +438,22 @@ void tst_PubIni::writeRemovesLeftoversOfKilledSaves()
     QVERIFY(writeBytes(target, "kept"));
     QString leftover = m_dir->filePath(name);
     if (name.isEmpty()) {
-        QTemporaryFile named(configPath() + QStringLiteral(".XXXXXX"));
-        named.setAutoRemove(false);
-        QVERIFY(named.open());
-        // One name in 32 comes out in a single case, which is kept as an operator's copy.
-        const QString letters = named.fileName().right(6);
-        if (letters == letters.toLower() || letters == letters.toUpper()) {
-            named.remove();
-            QSKIP("Qt drew a single-case name this time");
+        // One name in 32 comes out in a single case, which is kept as an operator's copy: draw
+        // again until the name is one a save leaves.
+        const auto mixedCase = [](const QString& letters) {
+            return letters != letters.toLower() && letters != letters.toUpper();
+        };
+        std::unique_ptr<QTemporaryFile> named;
+        for (int draw = 0; draw < 100 && !(named && mixedCase(named->fileName().right(6)));
+             ++draw) {
+            named = std::make_unique<QTemporaryFile>(configPath() + QStringLiteral(".XXXXXX"));
+            QVERIFY(named->open());
         }
-        named.write(gbk(example()).left(20)); // cut short, as by a kill
-        leftover = named.fileName();
+        QVERIFY(mixedCase(named->fileName().right(6)));
+        named->setAutoRemove(false);
+        named->write(gbk(example()).left(20)); // cut short, as by a kill
+        named->close();
+        leftover = named->fileName();
     } else if (kind == QLatin1String("dir")) {
         QVERIFY(QDir(m_dir->path()).mkdir(name));
     } else if (kind == QLatin1String("link")) {

@@ -6,6 +6,7 @@
 #include "serialtestmode.h"
 #include "serverlink.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -15,7 +16,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -142,6 +145,23 @@ QStringList forwardLines(int unit, const QString& payload)
 }
 
 // Keeps the lasting log's info lines out of a flood test's output.
+// Waits, without running the event loop, until the kernel holds at least `bytes` unread bytes
+// for the socket, so that the socket's next read event takes them all at once.
+bool waitForPendingBytes(const QTcpSocket& socket, qsizetype bytes)
+{
+    QDeadlineTimer deadline(CONNECT_WAIT);
+    for (;;) {
+        int pending = 0;
+        if (::ioctl(int(socket.socketDescriptor()), FIONREAD, &pending) != 0)
+            return false;
+        if (pending >= bytes)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+}
+
 struct QuietInfo
 {
     // Warnings too: a flood to a unit not in use says "not written" once per frame.
@@ -521,9 +541,12 @@ void tst_ServerLink::frameIsOnTheLineBeforeItIsLogged()
     const QByteArray read = frame(1, FLASH) + frame(2, ALL_OFF) + frame(1, SOUND1_FLASH);
     QSignalSpy arrivals(&l.link.Winsock_Svr(), &QTcpSocket::readyRead);
     l.peer->write(read);
+    QVERIFY(l.peer->waitForBytesWritten(CONNECT_WAIT));
+    // All of it waits in the terminal's socket before its event loop runs again: one read.
+    QVERIFY(waitForPendingBytes(l.link.Winsock_Svr(), read.size()));
     QTRY_COMPARE(unit2->writes().size(), 1);
-    if (l.link.Winsock_Svr().bytesAvailable() > 0 || arrivals.count() != 1)
-        QSKIP("the three frames came in more than one read");
+    QCOMPARE(l.link.Winsock_Svr().bytesAvailable(), qint64(0));
+    QCOMPARE(arrivals.count(), 1);
     QCOMPARE(unit1->writes(),
              QList<QByteArray>{QByteArray::fromHex((FLASH + SOUND1_FLASH).toLatin1())});
     QCOMPARE(unit2->writes(), QList<QByteArray>{QByteArray::fromHex(ALL_OFF.toLatin1())});
