@@ -3,6 +3,7 @@
 #include "fakeserialport.h"
 #include "ipbox.h"
 #include "ipfield.h"
+#include "linksequence.h"
 #include "serialportmanager.h"
 #include "serialrowsview.h"
 #include "serialtestpanel.h"
@@ -52,18 +53,8 @@ struct LinkBench
     bool runToAnnouncement()
     {
         link.Cmd_NIC_Connect()->click();
-        link.engine().Tmr_Net_Connect_Timer();
-        link.engine().Tmr_Net_Connect_Timer();
-        if (!server.waitForNewConnection(CONNECT_WAIT))
-            return false;
-        peer = server.nextPendingConnection();
-        if (!QTest::qWaitFor(
-                [this] { return link.Winsock_Svr().state() == QAbstractSocket::ConnectedState; },
-                CONNECT_WAIT))
-            return false;
-        link.engine().Tmr_Net_Connect_Timer();
-        return QTest::qWaitFor([this] { return peer->bytesAvailable() >= ANNOUNCE_BYTES; },
-                               CONNECT_WAIT);
+        peer = RunLinkToAnnouncement(link.engine(), server);
+        return peer != nullptr;
     }
 
     TerminalBench b;

@@ -1,6 +1,7 @@
 #include "fakepinger.h"
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
+#include "linksequence.h"
 #include "scriptedmessageboxes.h"
 #include "serialportmanager.h"
 #include "serialtestmode.h"
@@ -99,19 +100,8 @@ struct LinkBench
     bool runToAnnouncement()
     {
         link.Cmd_NIC_Connect_Click();
-        link.Tmr_Net_Connect_Timer();
-        link.Tmr_Net_Connect_Timer();
-        if (!server.waitForNewConnection(CONNECT_WAIT))
-            return false;
-        peer = server.nextPendingConnection();
-        if (!QTest::qWaitFor(
-                [this] { return link.Winsock_Svr().state() == QAbstractSocket::ConnectedState; },
-                CONNECT_WAIT))
-            return false;
-        link.Tmr_Net_Connect_Timer();
-        return QTest::qWaitFor([this] { return peer->bytesAvailable() >= ANNOUNCE_BYTES; },
-                               CONNECT_WAIT) &&
-               peer->read(ANNOUNCE_BYTES).size() == ANNOUNCE_BYTES;
+        peer = RunLinkToAnnouncement(link, server);
+        return peer && peer->read(ANNOUNCE_BYTES).size() == ANNOUNCE_BYTES;
     }
     QStringList linesFrom(int from) const { return lines.mid(from); }
     QString serverLine(const QString& tail) const
