@@ -2,6 +2,7 @@
 
 #include "commandbuttons.h"
 #include "panelinstance.h"
+#include "serverlayout.h"
 #include "servertexts.h"
 #include "songfont.h"
 #include "xpcontainer.h"
@@ -12,20 +13,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+using namespace ServerLayout;
+
 namespace {
-const QRect FRAME_SG1(8, 32, 329, 217);
 const QRect ADDRESS_LABEL(8, 16, 73, 17);
 const QRect ADDRESS_FIELD(72, 8, 113, 25);
 const QRect COUNT_LABEL(200, 16, 73, 17);
 const QRect COUNT_FIELD(264, 8, 49, 25);
-const QRect FRAME_SG2(8, 48, 313, 65);
-constexpr int UNIT_Y = 32;
-constexpr int UNIT_X[ALARM_UNIT_COUNT] = {8, 46, 83, 121, 159, 196, 234, 272};
-const QSize UNIT_SIZE(33, 25);
-// Buttons 0, 2, 4 in the first row, 1, 3, 5 in the second: pairs stand in columns.
-constexpr std::array<int, 3> COMMAND_X = {24, 128, 232};
-constexpr std::array<int, 2> COMMAND_Y = {128, 168};
-const QSize COMMAND_SIZE(73, 33);
 // Below the second row of buttons (y 168 + 33), above the panel's lower border.
 const QRect STATE_LINE(8, 201, 313, 15);
 constexpr double FIELD_FONT_POINTS = 10.5;
@@ -84,7 +78,7 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
     for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit) {
         auto* button = new QRadioButton(QString::number(unit), m_unitFrame);
         button->setObjectName(QStringLiteral("Opt_Sg_Num_%1").arg(unit));
-        button->setGeometry(QRect(QPoint(UNIT_X[unit - 1], UNIT_Y), UNIT_SIZE));
+        button->setGeometry(QRect(QPoint(UNIT_X[size_t(unit - 1)], UNIT_Y), UNIT_SIZE));
         // The caption is the bare number; a screen reader gets the unit it picks.
         button->setAccessibleName(ServerTexts::UNIT_NAME + QString::number(unit));
         paintBackground(button, LIGHT_ORANGE);

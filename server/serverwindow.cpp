@@ -5,6 +5,7 @@
 #include "alarmpanel.h"
 #include "appsetup.h"
 #include "panelinstance.h"
+#include "serverlayout.h"
 #include "servertexts.h"
 #include "songfont.h"
 #include "terminalgrid.h"
@@ -18,15 +19,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+using namespace ServerLayout;
+
 namespace {
 const QSize WINDOW_SIZE(751, 477);
-const QRect CONNECTIONS_PANEL(8, 8, 385, 217);
-const QRect GRID(8, 32, 369, 177);
 const QRect LOG_PANEL(8, 232, 385, 201);
 const QRect LOG_PANE(8, 30, 369, 164);
-const QRect SETTINGS_PANEL(400, 8, 345, 161);
-const QRect ALARMS_PANEL(400, 176, 345, 257);
-const QRect EXIT_BUTTON(656, 440, 89, 33);
 
 // In the settings panel: the adapter controls on the left, the listener on the right.
 const QRect SELECT_LABEL(8, 36, 57, 17);
@@ -39,8 +37,6 @@ const QRect GATEWAY_LABEL(8, 132, 57, 17);
 const QRect GATEWAY_FIELD(72, 128, 121, 22);
 const QRect REFRESH_BUTTON(200, 120, 57, 32);
 const QRect PORT_LABEL(208, 88, 57, 17);
-const QRect PORT_FIELD(264, 80, 73, 25);
-const QRect LISTEN_BUTTON(264, 120, 73, 32);
 constexpr int LISTEN_FONT_POINTS = 9;
 constexpr int PORT_FONT_POINTS = 12;
 const QColor LIGHT_ORANGE(255, 224, 192);
