@@ -358,10 +358,9 @@ void tst_ServerWindow::listeningStartsWithLineAndGreenTray()
 
 void tst_ServerWindow::listeningFails_data()
 {
+    // Which port texts fail is the engine's table; the window shows one failure.
     QTest::addColumn<QString>("portText"); // empty: a port another program holds
     QTest::newRow("port in use") << QString();
-    QTest::newRow("not a number") << QStringLiteral("abc");
-    QTest::newRow("above 65535") << QStringLiteral("70000");
 }
 
 void tst_ServerWindow::listeningFails()
@@ -684,20 +683,10 @@ void tst_ServerWindow::commandStateShowsInPanelAndLog_data()
     QTest::addColumn<QByteArray>("report"); // empty: a terminal of the old kind, silent
     QTest::addColumn<QString>("panelLine"); // a pattern: the time is the report's
     QTest::addColumn<QString>("logLine");   // empty: no line after the command's
+    // Each outcome is the engine's table; the panel and the pane show one.
     QTest::newRow("confirmed") << QByteArray::fromHex("FA01030200")
                                << QStringLiteral("^报警器2：已执行（\\d\\d:\\d\\d:\\d\\d）$")
                                << QStringLiteral("→收到【FA01030200】报警器2执行成功");
-    QTest::newRow("no answer") << QByteArray::fromHex("FA01030201")
-                               << QStringLiteral("^报警器2：无应答$")
-                               << QStringLiteral("→收到【FA01030201】报警器2无应答");
-    QTest::newRow("wrong answer") << QByteArray::fromHex("FA01030202")
-                                  << QStringLiteral("^报警器2：应答错误$")
-                                  << QStringLiteral("→收到【FA01030202】报警器2应答错误");
-    QTest::newRow("not written") << QByteArray::fromHex("FA01030203")
-                                 << QStringLiteral("^报警器2：未发送（串口未打开）$")
-                                 << QStringLiteral("→收到【FA01030203】报警器2未发送");
-    QTest::newRow("old terminal, never confirms")
-        << QByteArray() << QStringLiteral("^报警器2：终端未确认$") << QString();
 }
 
 void tst_ServerWindow::commandStateShowsInPanelAndLog()
