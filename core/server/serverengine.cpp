@@ -16,13 +16,13 @@ ServerEngine::ServerEngine(QObject* parent) : QObject(parent), m_portText(Server
     connect(&m_alarmLog, &LogReporter::paneLine, this, &ServerEngine::logLine);
     connect(&m_table, &ConnectionTable::logLine, &m_linkLog, &LogReporter::report);
     connect(&m_table, &ConnectionTable::deliveryFrameReceived, this,
-            &ServerEngine::DeliveryFrameReceived);
-    connect(&m_table, &ConnectionTable::connectionEnded, this, &ServerEngine::ConnectionEnded);
+            &ServerEngine::onDeliveryFrameReceived);
+    connect(&m_table, &ConnectionTable::connectionEnded, this, &ServerEngine::onConnectionEnded);
     connect(&m_table, &ConnectionTable::slotAccepted, this,
             [this](int slot, const QString&, const QString& address, const QString&) {
-                SlotAccepted(slot, address);
+                onSlotAccepted(slot, address);
             });
-    connect(&m_table, &ConnectionTable::slotFreed, this, &ServerEngine::SlotFreed);
+    connect(&m_table, &ConnectionTable::slotFreed, this, &ServerEngine::onSlotFreed);
     connect(&m_table, &ConnectionTable::alarmCountAnnounced, this,
             [this](int slot, const QString& count) { m_rowCount[size_t(slot)] = count; });
     connect(&m_deliveries, &DeliveryTracker::statusChanged, this,
@@ -98,13 +98,13 @@ void ServerEngine::setListenSwitch(bool on)
     emit listenSwitchChanged(on);
 }
 
-void ServerEngine::SlotAccepted(int slot, const QString& address)
+void ServerEngine::onSlotAccepted(int slot, const QString& address)
 {
     // The count stays until the terminal announces again, as the grid's cell does.
     m_rowAddress[size_t(slot)] = address;
 }
 
-void ServerEngine::SlotFreed(int slot)
+void ServerEngine::onSlotFreed(int slot)
 {
     m_rowAddress[size_t(slot)].clear();
     m_rowCount[size_t(slot)].clear();
@@ -169,7 +169,7 @@ void ServerEngine::Data_Send_Ok(const QString& Send_Str)
     m_deliveries.commandSent(current, m_pickedUnit);
 }
 
-void ServerEngine::DeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame)
+void ServerEngine::onDeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame)
 {
     const QString frameText = PMakeBinToStr(frame);
     const QString address = m_table.remoteAddress(slot);
@@ -193,7 +193,7 @@ void ServerEngine::DeliveryFrameReceived(int slot, quint64 connection, const QBy
     emit logLine(line);
 }
 
-void ServerEngine::ConnectionEnded(int /*slot*/, quint64 connection)
+void ServerEngine::onConnectionEnded(int /*slot*/, quint64 connection)
 {
     m_deliveries.forget(connection);
     refreshDeliveryLine();

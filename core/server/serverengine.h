@@ -81,11 +81,11 @@ private:
     void ListenFailed();
     void StopListening(const QString& shownAddress);
     void setListenSwitch(bool on);
-    void DeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame);
-    void ConnectionEnded(int slot, quint64 connection);
+    void onDeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame);
+    void onConnectionEnded(int slot, quint64 connection);
     void refreshDeliveryLine();
-    void SlotAccepted(int slot, const QString& address);
-    void SlotFreed(int slot);
+    void onSlotAccepted(int slot, const QString& address);
+    void onSlotFreed(int slot);
 
     LogReporter m_linkLog{lcServerLink};
     LogReporter m_alarmLog{lcServerAlarm};
