@@ -1,6 +1,7 @@
 #include "fakepinger.h"
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
+#include "filebytes.h"
 #include "loggingmessageboxes.h"
 #include "saveini.h"
 #include "scriptedmessageboxes.h"
@@ -19,12 +20,6 @@ using LoadResult = TerminalEngine::LoadResult;
 Q_DECLARE_METATYPE(LoadResult)
 
 namespace {
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The terminal engine on fakes, its files in a temporary directory.
 struct EngineBench
 {
@@ -163,7 +158,7 @@ void tst_TerminalEngine::configurationNamedElsewhere()
     b.engine->link().setServerPort(QStringLiteral("50003"));
     b.boxes.queue(Answer::Yes);
     b.engine->Cmd_Save_Para_Click();
-    QVERIFY(IniLines(fileBytes(b.configPath)).contains(QStringLiteral("Server_Port=50003")));
+    QVERIFY(IniLines(ReadFileBytes(b.configPath)).contains(QStringLiteral("Server_Port=50003")));
     // The scratch file stands beside the file it rewrites.
     QVERIFY(QFile::exists(b.configDir + QStringLiteral("/System.tmp")));
     QVERIFY(!QFile::exists(b.dir.filePath(QStringLiteral("System.tmp"))));
@@ -173,7 +168,7 @@ void tst_TerminalEngine::savingWritesTheEngineState()
 {
     EngineBench b;
     QCOMPARE(b.engine->Form_Load(b.instance), LoadResult::Loaded);
-    const QStringList before = IniLines(fileBytes(b.configPath));
+    const QStringList before = IniLines(ReadFileBytes(b.configPath));
     b.engine->link().setServerAddress(QStringLiteral("10.0.0.5"));
     b.engine->link().setServerPort(QStringLiteral("50001abc"));
     b.engine->rows().Chk_Com_Sel_Click(1, false);
@@ -185,7 +180,7 @@ void tst_TerminalEngine::savingWritesTheEngineState()
     QCOMPARE(b.boxes.boxes().size(), 1);
     QCOMPARE(b.boxes.boxes()[0].text, QStringLiteral("    确定保存以上的参数吗？   "));
     QCOMPARE(b.boxes.boxes()[0].buttons, MessageBoxes::Buttons::YesNo);
-    const QStringList after = IniLines(fileBytes(b.configPath));
+    const QStringList after = IniLines(ReadFileBytes(b.configPath));
     QCOMPARE(after.size(), before.size());
     QStringList changed;
     for (int i = 0; i < after.size(); ++i) {
@@ -204,11 +199,11 @@ void tst_TerminalEngine::savingAnsweredNoWritesNothing()
 {
     EngineBench b;
     QCOMPARE(b.engine->Form_Load(b.instance), LoadResult::Loaded);
-    const QByteArray before = fileBytes(b.configPath);
+    const QByteArray before = ReadFileBytes(b.configPath);
     b.engine->rows().Chk_Com_Sel_Click(0, false);
     b.boxes.queue(Answer::No);
     b.engine->Cmd_Save_Para_Click();
-    QCOMPARE(fileBytes(b.configPath), before);
+    QCOMPARE(ReadFileBytes(b.configPath), before);
     QVERIFY(!QFile::exists(b.dir.filePath(QStringLiteral("System.tmp"))));
 }
 
