@@ -3,6 +3,7 @@
 #include "ipbox.h"
 #include "ipfield.h"
 #include "serverlink.h"
+#include "terminallayout.h"
 #include "terminaltexts.h"
 #include "xp_progressbar.h"
 
@@ -19,7 +20,7 @@ const QRect SERVER_IP_LABEL_RECT(12, 36, 88, 21);
 const QRect SERVER_IP_RECT(104, 35, 148, 23);
 const QRect SERVER_PORT_LABEL_RECT(12, 68, 88, 21);
 const QRect SERVER_PORT_RECT(104, 67, 72, 23);
-const QRect CONNECT_RECT(264, 35, 89, 33);
+const QRect& CONNECT_RECT = TerminalLayout::CONNECT_BUTTON;
 const QRect PROGRESS_RECT(12, 104, 341, 17);
 } // namespace
 

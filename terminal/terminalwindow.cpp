@@ -13,6 +13,7 @@
 #include "singleinstance.h"
 #include "songfont.h"
 #include "terminalengine.h"
+#include "terminallayout.h"
 #include "terminaltexts.h"
 #include "trayicon.h"
 #include "xpcontainer.h"
@@ -30,7 +31,7 @@ using namespace TerminalTexts;
 namespace {
 const QSize WINDOW_SIZE(758, 496);
 const QRect NETWORK_RECT(8, 8, 369, 137);
-const QRect SERVER_LINK_RECT(384, 8, 369, 137);
+const QRect& SERVER_LINK_RECT = TerminalLayout::SERVER_LINK_PANEL;
 const QRect LOG_PANEL_RECT(8, 152, 369, 297);
 const QRect SERIAL_RECT(384, 152, 361, 297);
 const QRect DEVELOPER_RECT(8, 464, 473, 25);

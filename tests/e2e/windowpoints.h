@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serverlayout.h"
+#include "terminallayout.h"
 
 #include <QPoint>
 
@@ -48,8 +49,9 @@ inline constexpr QPoint EXIT = middle(QPoint(0, 0), EXIT_BUTTON);
 } // namespace ServerPoints
 
 namespace TerminalPoints {
-// "服务器端联接信息" at 384, 8 holds Cmd_NIC_Connect at 264, 35 (89 x 33).
-inline constexpr QPoint CONNECT(384 + 264 + 44, 8 + 35 + 16);
+// "服务器端联接信息" holds Cmd_NIC_Connect.
+inline constexpr QPoint CONNECT = ServerPoints::middle(TerminalLayout::SERVER_LINK_PANEL.topLeft(),
+                                                       TerminalLayout::CONNECT_BUTTON);
 } // namespace TerminalPoints
 
 namespace BoxPoints {
