@@ -14,8 +14,10 @@ inline constexpr QRect CONNECTIONS_PANEL(8, 8, 385, 217);
 inline constexpr QRect SETTINGS_PANEL(400, 8, 345, 161);
 inline constexpr QRect ALARMS_PANEL(400, 176, 345, 257);
 inline constexpr QRect EXIT_BUTTON(656, 440, 89, 33);
-// In the connections panel.
+// In the connections panel: the grid, its rows and its columns (row and column 0 the headers).
 inline constexpr QRect GRID(8, 32, 369, 177);
+inline constexpr int GRID_ROW_HEIGHT = 16;
+inline constexpr std::array<int, 5> GRID_COLUMN_WIDTHS = {33, 120, 80, 40, 80};
 // In the settings panel, the listener on the right.
 inline constexpr QRect PORT_FIELD(264, 80, 73, 25);
 inline constexpr QRect LISTEN_BUTTON(264, 120, 73, 32);

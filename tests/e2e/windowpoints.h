@@ -22,11 +22,12 @@ inline constexpr QPoint middle(const QPoint& origin, const QRect& place)
 // "服务器运行参数设定": the port field and the listen button.
 inline constexpr QPoint PORT_FIELD = middle(SETTINGS_PANEL.topLeft(), ServerLayout::PORT_FIELD);
 inline constexpr QPoint LISTEN = middle(SETTINGS_PANEL.topLeft(), LISTEN_BUTTON);
-// "设备连接情况" holds the grid; rows are 16 pixels high under a one-pixel frame, row 0 is the
-// header; the address column starts after 33 + 120 pixels.
-inline constexpr int GRID_X = CONNECTIONS_PANEL.x() + GRID.x() + 1 + 33 + 120 + 40;
+// "设备连接情况" holds the grid; its rows stand under a one-pixel frame, row 0 is the header; a
+// row is clicked 40 pixels into the address column, after the number and time columns.
+inline constexpr int GRID_X =
+    CONNECTIONS_PANEL.x() + GRID.x() + 1 + GRID_COLUMN_WIDTHS[0] + GRID_COLUMN_WIDTHS[1] + 40;
 inline constexpr int GRID_TOP = CONNECTIONS_PANEL.y() + GRID.y() + 1;
-inline constexpr int ROW_HEIGHT = 16;
+inline constexpr int ROW_HEIGHT = GRID_ROW_HEIGHT;
 inline constexpr QPoint row(int r)
 {
     return {GRID_X, GRID_TOP + r * ROW_HEIGHT + ROW_HEIGHT / 2};
