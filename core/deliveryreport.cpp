@@ -3,10 +3,15 @@
 #include "modbuscrc.h"
 
 namespace {
-constexpr char FRAME_START_0 = char(0xFA);
-constexpr char FRAME_START_1 = char(0x01);
-constexpr int LOWEST_UNIT = 1;
-constexpr int HIGHEST_UNIT = 8;
+constexpr char FRAME_START_0 = char(LinkFrame::START_0);
+constexpr char FRAME_START_1 = char(LinkFrame::START_1);
+constexpr int FRAME_BYTES = LinkFrame::DELIVERY_BYTES;
+constexpr quint8 FRAME_KIND = LinkFrame::KIND_DELIVERY;
+constexpr quint8 SEQUENCED_KIND = LinkFrame::KIND_SEQUENCED_DELIVERY;
+constexpr int SEQUENCE_BYTES = LinkFrame::SEQUENCE_BYTES;
+constexpr int SEQUENCED_FRAME_BYTES = LinkFrame::SEQUENCED_DELIVERY_BYTES;
+constexpr int LOWEST_UNIT = LinkFrame::LOWEST_UNIT;
+constexpr int HIGHEST_UNIT = ALARM_UNIT_COUNT;
 // Address 1, function 16 (write registers), register 26, count 1.
 const QByteArray REPLY_HEAD = QByteArray::fromHex("0110001A0001");
 constexpr int BITS_PER_BYTE = 8;

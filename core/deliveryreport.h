@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkconstants.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <optional>
@@ -19,11 +21,6 @@ enum class DeliveryOutcome : quint8
 // those four bytes and still reads the plain report; one that knows it matches the report to the
 // very command it answers.
 namespace DeliveryReport {
-constexpr int FRAME_BYTES = 5;
-constexpr quint8 FRAME_KIND = 0x03; // third byte: after FA 01 01 (announcement)
-constexpr quint8 SEQUENCED_KIND = 0x05;
-constexpr int SEQUENCE_BYTES = 5;                                   // FA 01 05 high low
-constexpr int SEQUENCED_FRAME_BYTES = SEQUENCE_BYTES + FRAME_BYTES; // then FA 01 03 unit outcome
 constexpr int REPLY_BYTES = 8;  // 01 10 00 1A 00 01 + CRC, low byte first
 constexpr int REPLY_WAIT = 500; // milliseconds the terminal watches a port after a write
 

@@ -1,10 +1,12 @@
 #include "healthreport.h"
 
 namespace {
-constexpr char FRAME_START_0 = char(0xFA);
-constexpr char FRAME_START_1 = char(0x01);
-constexpr int LOWEST_UNIT = 1;
-constexpr int HIGHEST_UNIT = 8;
+constexpr char FRAME_START_0 = char(LinkFrame::START_0);
+constexpr char FRAME_START_1 = char(LinkFrame::START_1);
+constexpr int FRAME_BYTES = LinkFrame::HEALTH_BYTES;
+constexpr quint8 FRAME_KIND = LinkFrame::KIND_HEALTH;
+constexpr int LOWEST_UNIT = LinkFrame::LOWEST_UNIT;
+constexpr int HIGHEST_UNIT = ALARM_UNIT_COUNT;
 
 bool sentState(quint8 byte)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linkconstants.h"
 #include "unithealth.h"
 
 #include <QByteArray>
@@ -8,9 +9,6 @@
 
 // The terminal's health frame FA 01 04 unit state: what became of an alarm unit's serial line.
 namespace HealthReport {
-constexpr int FRAME_BYTES = 5;
-constexpr quint8 FRAME_KIND = 0x04; // third byte: after FA 01 03 (delivery report)
-
 struct Report
 {
     int unit = 0;

@@ -37,6 +37,22 @@ QByteArray PMakeStrToBin(const QString& sStr)
     return out;
 }
 
+QByteArray DigitPairsToBytes(const QString& text)
+{
+    if (text.size() % 2 != 0)
+        return QByteArray();
+    QByteArray bytes;
+    bytes.reserve(text.size() / 2);
+    for (qsizetype k = 0; k < text.size(); k += 2) {
+        const int high = HexDigitValue(text.at(k));
+        const int low = HexDigitValue(text.at(k + 1));
+        if (high < 0 || low < 0)
+            return QByteArray();
+        bytes.append(char(high * 16 + low));
+    }
+    return bytes;
+}
+
 QString PMakeBinToStr(const QByteArray& bBuffer)
 {
     return QString::fromLatin1(bBuffer.toHex().toUpper());

@@ -1,17 +1,20 @@
 #include "linkprotocol.h"
 
 #include "hexcodec.h"
+#include "sharedtexts.h"
 
 #include <QAbstractSocket>
 
 namespace {
-const QString FRAME_START = QStringLiteral("FA01");
-const QString COMMAND_START = QStringLiteral("FA010");
-const QString ANNOUNCE_START = QStringLiteral("FA0101");
-const QString ANNOUNCE_TEXT = QStringLiteral("FA01010");
-constexpr int ANNOUNCE_LENGTH = 8; // hex digits of the 4-byte announcement
-constexpr int UNIT_DIGITS_AT = 4;  // the unit byte follows the two start bytes
-constexpr int PAYLOAD_AT = 6;      // the serial frame follows the unit byte
+const QString& FRAME_START = LinkFrame::START_TEXT;
+// A command's unit byte is its unit number as two decimal digits: "0" and the unit's digit.
+const QString COMMAND_START = LinkFrame::START_TEXT + QLatin1Char('0');
+const QString ANNOUNCE_START =
+    LinkFrame::START_TEXT + PMakeBinToStr(QByteArray(1, char(LinkFrame::KIND_ANNOUNCE)));
+// The count byte's first digit: counts are 0 to 8.
+const QString ANNOUNCE_TEXT = ANNOUNCE_START + QLatin1Char('0');
+constexpr int UNIT_DIGITS_AT = 2 * LinkFrame::BYTE_DIGITS;          // the unit byte follows FA 01
+constexpr int PAYLOAD_AT = UNIT_DIGITS_AT + LinkFrame::BYTE_DIGITS; // then the serial frame
 
 bool isDecimalDigit(QChar c)
 {
@@ -22,14 +25,14 @@ bool isDecimalDigit(QChar c)
 const std::array<AlarmCommand, ALARM_COMMAND_COUNT>& AlarmCommands()
 {
     static const std::array<AlarmCommand, ALARM_COMMAND_COUNT> commands{{
-        {AlarmMode::Sound1_Flash, QStringLiteral("声音1+闪光"),
+        {AlarmMode::Sound1_Flash, SharedTexts::COMMAND_SOUND1_FLASH,
          QStringLiteral("0110001A000101CE18")},
-        {AlarmMode::Sound2_Flash, QStringLiteral("声音2+闪光"),
+        {AlarmMode::Sound2_Flash, SharedTexts::COMMAND_SOUND2_FLASH,
          QStringLiteral("0110001A0001040E1B")},
-        {AlarmMode::Sound1, QStringLiteral("声音1"), QStringLiteral("0110001A0001034FD9")},
-        {AlarmMode::Sound2, QStringLiteral("声音2"), QStringLiteral("0110001A000105CFDB")},
-        {AlarmMode::Flash, QStringLiteral("闪光"), QStringLiteral("0110001A0001028E19")},
-        {AlarmMode::All_Off, QStringLiteral("全关闭"), QStringLiteral("0110001A0001000FD8")},
+        {AlarmMode::Sound1, SharedTexts::COMMAND_SOUND1, QStringLiteral("0110001A0001034FD9")},
+        {AlarmMode::Sound2, SharedTexts::COMMAND_SOUND2, QStringLiteral("0110001A000105CFDB")},
+        {AlarmMode::Flash, SharedTexts::COMMAND_FLASH, QStringLiteral("0110001A0001028E19")},
+        {AlarmMode::All_Off, SharedTexts::COMMAND_ALL_OFF, QStringLiteral("0110001A0001000FD8")},
     }};
     return commands;
 }
@@ -67,27 +70,28 @@ std::optional<ParsedCommand> Parse_Command_Str(const QString& text)
 
 bool IsAnnounceStr(const QString& text)
 {
-    return text.size() == ANNOUNCE_LENGTH && text.startsWith(ANNOUNCE_START, Qt::CaseSensitive);
+    return text.size() == LinkFrame::ANNOUNCE_DIGITS &&
+           text.startsWith(ANNOUNCE_START, Qt::CaseSensitive);
 }
 
 QString AnnouncedCount(const QString& announcement)
 {
-    return StrHexToStr(announcement.right(2));
+    return StrHexToStr(announcement.right(LinkFrame::BYTE_DIGITS));
 }
 
 QString SentFrameLine(const QString& sendStr)
 {
-    return QStringLiteral("←发送【") + sendStr + QStringLiteral("】指令");
+    return SharedTexts::SENT_BEFORE + sendStr + SharedTexts::SENT_AFTER;
 }
 
 QString ReceivedCommandLine(const QString& text)
 {
-    return QStringLiteral("→收到【") + text + QStringLiteral("】报警器指令信息");
+    return SharedTexts::RECEIVED_BEFORE + text + SharedTexts::RECEIVED_COMMAND_AFTER;
 }
 
 QString ReceivedCountLine(const QString& text)
 {
-    return QStringLiteral("→收到【") + text + QStringLiteral("】报警器个数信息");
+    return SharedTexts::RECEIVED_BEFORE + text + SharedTexts::RECEIVED_COUNT_AFTER;
 }
 
 bool SendFrame(QAbstractSocket* socket, const QString& sendStr)

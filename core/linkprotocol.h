@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkconstants.h"
+
 #include <QString>
 #include <array>
 #include <optional>
@@ -24,9 +26,6 @@ struct AlarmCommand
     QString caption;    // the command button's caption
     QString storedText; // 18 hex digits: the 9-byte frame
 };
-
-constexpr int ALARM_COMMAND_COUNT = 6;
-constexpr int ALARM_UNIT_COUNT = 8;
 
 // The six commands in the order of the command buttons 0 to 5.
 const std::array<AlarmCommand, ALARM_COMMAND_COUNT>& AlarmCommands();

@@ -2,8 +2,8 @@
 
 #include "accessibility.h"
 #include "commandbuttons.h"
-#include "leadingnumber.h"
 #include "panelinstance.h"
+#include "serverlayout.h"
 #include "servertexts.h"
 #include "songfont.h"
 #include "xpcontainer.h"
@@ -15,16 +15,13 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
+using namespace ServerLayout;
+
 namespace {
-const QRect FRAME_SG1(8, 32, 329, 217);
 const QRect ADDRESS_LABEL(8, 16, 73, 17);
 const QRect ADDRESS_FIELD(72, 8, 113, 25);
 const QRect COUNT_LABEL(200, 16, 73, 17);
 const QRect COUNT_FIELD(264, 8, 49, 25);
-const QRect FRAME_SG2(8, 48, 313, 65);
-constexpr int UNIT_Y = 32;
-constexpr int UNIT_X[ALARM_UNIT_COUNT] = {8, 46, 83, 121, 159, 196, 234, 272};
-const QSize UNIT_SIZE(33, 25);
 // A strip under each option, above Fram_SG2's lower border (y 65).
 constexpr int HEALTH_Y = 58;
 const QSize HEALTH_SIZE(33, 5);
@@ -36,10 +33,6 @@ const QColor HEALTH_LOST_COLOUR(255, 0, 0);
 const QColor HEALTH_BUSY_COLOUR(255, 160, 0);
 const QColor HEALTH_ABSENT_COLOUR(128, 0, 128);
 const QColor HEALTH_UNKNOWN_COLOUR(160, 160, 160);
-// Buttons 0, 2, 4 in the first row, 1, 3, 5 in the second: pairs stand in columns.
-constexpr std::array<int, 3> COMMAND_X = {24, 128, 232};
-constexpr std::array<int, 2> COMMAND_Y = {128, 168};
-const QSize COMMAND_SIZE(73, 33);
 // Below the second row of buttons (y 168 + 33), above the panel's lower border.
 const QRect STATE_LINE(8, 201, 313, 15);
 constexpr double FIELD_FONT_POINTS = 10.5;
@@ -98,7 +91,7 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
     for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit) {
         auto* button = new QRadioButton(QString::number(unit), m_unitFrame);
         button->setObjectName(QStringLiteral("Opt_Sg_Num_%1").arg(unit));
-        button->setGeometry(QRect(QPoint(UNIT_X[unit - 1], UNIT_Y), UNIT_SIZE));
+        button->setGeometry(QRect(QPoint(UNIT_X[size_t(unit - 1)], UNIT_Y), UNIT_SIZE));
         // The caption is the bare number; a screen reader gets the unit it picks.
         button->setAccessibleName(ServerTexts::UNIT_NAME + QString::number(unit));
         paintBackground(button, LIGHT_ORANGE);
@@ -142,34 +135,24 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
     m_unitNum = makeHiddenField(QStringLiteral("Cmd_Sg_Num"), QStringLiteral("1"), parent);
 }
 
-bool AlarmPanel::PickRow(int row, const QString& address, const QString& count)
+void AlarmPanel::ShowPickedRow(const QString& address, const QString& count, int units)
 {
-    if (row <= 0 || address.isEmpty()) {
-        m_frame->hide();
-        return false;
-    }
     m_address->setText(address);
     m_count->setText(count);
-    const int announced = int(LeadingWholeNumber(m_count->text()));
-    if (m_count->text().isEmpty() || announced <= 0) {
+    if (units <= 0) {
         m_frame->hide();
-        return false;
+        return;
     }
-    // Terminals announce at most 8; a larger count from any other peer offers all eight.
-    const int shown = qMin(announced, ALARM_UNIT_COUNT);
     for (QRadioButton* button : m_units)
         button->hide();
-    for (int unit = 1; unit <= shown; ++unit)
+    for (int unit = 1; unit <= qMin(units, ALARM_UNIT_COUNT); ++unit)
         m_units[size_t(unit - 1)]->show();
-    {
-        // Picked below once, whether or not unit 1 was checked already.
-        const QSignalBlocker blocker(m_unitGroup);
-        m_units[0]->setChecked(true);
-    }
-    m_unitNum->setText(QStringLiteral("1"));
-    emit unitPicked(1);
     m_frame->show();
-    return true;
+}
+
+void AlarmPanel::HidePickedRow()
+{
+    m_frame->hide();
 }
 
 void AlarmPanel::ShowPickedSlot(int slot)
@@ -179,17 +162,28 @@ void AlarmPanel::ShowPickedSlot(int slot)
 
 void AlarmPanel::Opt_Sg_Num_Click(int unit)
 {
-    if (unit < 1 || unit > ALARM_UNIT_COUNT)
-        return;
-    m_units[size_t(unit - 1)]->setChecked(true);
-    m_unitNum->setText(QString::number(unit));
     emit unitPicked(unit);
+}
+
+void AlarmPanel::ShowPickedUnit(int unit)
+{
+    QRadioButton* option = nullptr;
+    if (unit == ALL_UNITS_ID)
+        option = m_all;
+    else if (unit >= 1 && unit <= ALARM_UNIT_COUNT)
+        option = m_units[size_t(unit - 1)];
+    if (!option)
+        return;
+    {
+        // A mirror, not a pick: the option's toggle must not come back as one.
+        const QSignalBlocker blocker(m_unitGroup);
+        option->setChecked(true);
+    }
+    m_unitNum->setText(QString::number(unit));
 }
 
 void AlarmPanel::Opt_Sg_All_Click()
 {
-    m_all->setChecked(true);
-    m_unitNum->setText(QString::number(ALL_UNITS_ID));
     emit unitPicked(ALL_UNITS_ID);
 }
 
@@ -233,11 +227,5 @@ void AlarmPanel::ShowDeliveryLine(const QString& line)
 
 void AlarmPanel::Com_Sg_Send_Click(int button)
 {
-    if (button < 0 || button >= ALARM_COMMAND_COUNT)
-        return;
-    if (m_all->isChecked()) {
-        emit allUnitsSendRequested(button);
-        return;
-    }
-    emit sendRequested(Make_Command_Str(m_unitNum->text().trimmed(), button));
+    emit commandPressed(button);
 }

@@ -17,18 +17,23 @@ class XPContainer;
 
 // The alarm panel: the picked terminal, its unit buttons with each unit's health beside them,
 // the option for all units, the six command buttons and the line on the last command.
-// It makes its controls inside parent (the panel "报警器操作") and asks for each send.
+// It makes its controls inside parent (the panel "报警器操作"), mirrors the server engine's pick
+// and passes each press on.
 class AlarmPanel : public QObject
 {
     Q_OBJECT
 public:
     explicit AlarmPanel(QWidget* parent);
 
-    // The click rules for grid row `row` holding `address` (column 2) and `count` (column 4);
-    // true when the row's terminal is picked, so that the engine picks its slot.
-    bool PickRow(int row, const QString& address, const QString& count);
+    // Mirrors the engine's picked row: its address and count, and the first `units` unit
+    // buttons; 0 units hides the panel.
+    void ShowPickedRow(const QString& address, const QString& count, int units);
+    // Hides the panel after a click that picks nothing.
+    void HidePickedRow();
     // Mirrors the engine's picked slot in Txt_Sock_Num.
     void ShowPickedSlot(int slot);
+    // Mirrors the engine's picked unit in Opt_Sg_Num and Cmd_Sg_Num.
+    void ShowPickedUnit(int unit);
     void Opt_Sg_Num_Click(int unit);
     // The option for every unit of the picked terminal: Cmd_Sg_Num holds "0".
     void Opt_Sg_All_Click();
@@ -54,11 +59,9 @@ public:
     QLabel* Lab_Sg_State() const { return m_state; }
 
 signals:
-    // A command press: Data_Send_Ok is to send this hex text on the slot in Txt_Sock_Num.
-    void sendRequested(const QString& sendStr);
-    // A command press while the option for all units is picked: button 0 to 5.
-    void allUnitsSendRequested(int button);
-    // Cmd_Sg_Num now names this unit, 1 to 8.
+    // A press of command button 0 to 5.
+    void commandPressed(int button);
+    // The operator picked this unit, 1 to 8, or 0 for the option for all units.
     void unitPicked(int unit);
 
 private:

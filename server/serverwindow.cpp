@@ -5,6 +5,7 @@
 #include "alarmpanel.h"
 #include "appsetup.h"
 #include "panelinstance.h"
+#include "serverlayout.h"
 #include "servertexts.h"
 #include "songfont.h"
 #include "terminalgrid.h"
@@ -18,15 +19,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+using namespace ServerLayout;
+
 namespace {
 const QSize WINDOW_SIZE(751, 477);
-const QRect CONNECTIONS_PANEL(8, 8, 385, 217);
-const QRect GRID(8, 32, 369, 177);
 const QRect LOG_PANEL(8, 232, 385, 201);
 const QRect LOG_PANE(8, 30, 369, 164);
-const QRect SETTINGS_PANEL(400, 8, 345, 161);
-const QRect ALARMS_PANEL(400, 176, 345, 257);
-const QRect EXIT_BUTTON(656, 440, 89, 33);
 
 // In the settings panel: the adapter controls on the left, the listener on the right.
 const QRect SELECT_LABEL(8, 36, 57, 17);
@@ -39,8 +37,6 @@ const QRect GATEWAY_LABEL(8, 132, 57, 17);
 const QRect GATEWAY_FIELD(72, 128, 121, 22);
 const QRect REFRESH_BUTTON(200, 120, 57, 32);
 const QRect PORT_LABEL(208, 88, 57, 17);
-const QRect PORT_FIELD(264, 80, 73, 25);
-const QRect LISTEN_BUTTON(264, 120, 73, 32);
 constexpr int LISTEN_FONT_POINTS = 9;
 constexpr int PORT_FONT_POINTS = 12;
 const QColor LIGHT_ORANGE(255, 224, 192);
@@ -95,12 +91,13 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
 
     XPContainer* alarmsPanel = MakePanel(this, PanelInstance::ServerAlarm, ALARMS_PANEL);
     m_alarms = new AlarmPanel(alarmsPanel);
-    connect(m_alarms, &AlarmPanel::sendRequested, this, &ServerWindow::Data_Send_Ok);
+    connect(m_alarms, &AlarmPanel::commandPressed, &m_engine, &ServerEngine::Com_Sg_Send_Click);
+    connect(&m_engine, &ServerEngine::rowPicked, m_alarms, &AlarmPanel::ShowPickedRow);
+    connect(&m_engine, &ServerEngine::rowRefused, m_alarms, &AlarmPanel::HidePickedRow);
     connect(&m_engine, &ServerEngine::pickedSlotChanged, m_alarms, &AlarmPanel::ShowPickedSlot);
     connect(m_alarms, &AlarmPanel::unitPicked, &m_engine, &ServerEngine::PickUnit);
+    connect(&m_engine, &ServerEngine::pickedUnitChanged, m_alarms, &AlarmPanel::ShowPickedUnit);
     connect(&m_engine, &ServerEngine::deliveryLineChanged, m_alarms, &AlarmPanel::ShowDeliveryLine);
-    connect(m_alarms, &AlarmPanel::allUnitsSendRequested, this,
-            [this](int button) { m_engine.sendToAllUnits(m_engine.pickedSlot(), button); });
     connect(&m_engine, &ServerEngine::unitHealthChanged, this,
             [this](int slot, int unit, UnitHealth health) {
                 if (slot == m_engine.pickedSlot())
@@ -175,19 +172,12 @@ void ServerWindow::Cmd_Exit_Click()
 
 void ServerWindow::Grid_Mach_Click(int row)
 {
-    if (m_alarms->PickRow(row, m_grid->cellText(row, TerminalGrid::ADDRESS),
-                          m_grid->cellText(row, TerminalGrid::ALARM_COUNT)))
-        m_engine.PickSlot(row);
-}
-
-void ServerWindow::Data_Send_Ok(const QString& Send_Str)
-{
-    m_engine.Data_Send_Ok(Send_Str);
+    m_engine.pickRow(row);
 }
 
 void ServerWindow::closeEvent(QCloseEvent* event)
 {
-    if (!m_engine.CloseRequest()) {
+    if (!m_engine.closeRequest()) {
         event->ignore();
         return;
     }

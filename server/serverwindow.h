@@ -34,7 +34,6 @@ public:
     void Cmd_NIC_Listen_Click();
     void Cmd_Exit_Click();
     void Grid_Mach_Click(int row);
-    void Data_Send_Ok(const QString& Send_Str);
 
     ServerEngine& engine() { return m_engine; }
     ConnectionTable& connections() { return m_engine.connections(); }

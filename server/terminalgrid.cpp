@@ -1,6 +1,7 @@
 #include "terminalgrid.h"
 
 #include "linktlstexts.h"
+#include "serverlayout.h"
 #include "servertexts.h"
 #include "songfont.h"
 
@@ -9,8 +10,9 @@
 #include <QMouseEvent>
 
 namespace {
-constexpr int COLUMN_WIDTHS[TerminalGrid::COLUMN_COUNT] = {33, 120, 80, 40, 80}; // pixels
-constexpr int ROW_HEIGHT = 16;                                                   // pixels
+constexpr const auto& COLUMN_WIDTHS = ServerLayout::GRID_COLUMN_WIDTHS;
+constexpr int ROW_HEIGHT = ServerLayout::GRID_ROW_HEIGHT;
+static_assert(COLUMN_WIDTHS.size() == TerminalGrid::COLUMN_COUNT);
 constexpr int FONT_POINTS = 9;
 const QColor FIXED_CELL_COLOUR(192, 192, 192);
 const QColor GRID_LINE_COLOUR(224, 224, 224);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkconstants.h"
+
 #include <QObject>
 #include <array>
 
@@ -15,7 +17,7 @@ class SerialRowsView : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int ROW_COUNT = 8;
+    static constexpr int ROW_COUNT = ALARM_UNIT_COUNT; // one row per alarm unit
 
     SerialRowsView(QWidget* panel, SerialPortManager& engine, QObject* parent = nullptr);
 

@@ -3,8 +3,8 @@
 #include "ipbox.h"
 #include "ipfield.h"
 #include "serverlink.h"
+#include "terminallayout.h"
 #include "terminaltexts.h"
-#include "trayicon.h"
 #include "xp_progressbar.h"
 
 #include <QFont>
@@ -15,20 +15,17 @@
 using namespace TerminalTexts;
 
 namespace {
-constexpr int TRAY_IDLE = 1;
-constexpr int TRAY_RUNNING = 2;
-
 // Positions inside the panel, in pixels, below its 23-pixel caption band.
 const QRect SERVER_IP_LABEL_RECT(12, 36, 88, 21);
 const QRect SERVER_IP_RECT(104, 35, 148, 23);
 const QRect SERVER_PORT_LABEL_RECT(12, 68, 88, 21);
 const QRect SERVER_PORT_RECT(104, 67, 72, 23);
-const QRect CONNECT_RECT(264, 35, 89, 33);
+const QRect& CONNECT_RECT = TerminalLayout::CONNECT_BUTTON;
 const QRect PROGRESS_RECT(12, 104, 341, 17);
 } // namespace
 
-ServerLinkView::ServerLinkView(QWidget* panel, ServerLink& engine, TrayIcon& tray, QObject* parent)
-    : QObject(parent), m_engine(engine), m_tray(tray)
+ServerLinkView::ServerLinkView(QWidget* panel, ServerLink& engine, QObject* parent)
+    : QObject(parent), m_engine(engine)
 {
     m_serverIpLabel = new QLabel(SERVER_IP_LABEL, panel);
     m_serverIpLabel->setGeometry(SERVER_IP_LABEL_RECT);
@@ -107,6 +104,5 @@ void ServerLinkView::showState()
         if (control)
             control->setEnabled(!on);
     }
-    m_tray.SetTrayState(on ? TRAY_RUNNING : TRAY_IDLE);
     emit switchedOn(on);
 }

@@ -11,17 +11,16 @@ class QTcpSocket;
 class QTimer;
 class QWidget;
 class ServerLink;
-class TrayIcon;
 class Xp_ProgressBar;
 class ipBox;
 
 // The server link's controls in the panel "服务器端联接信息", mirroring the link engine: the
-// switch's caption, the step bar, the locked settings and the tray icon's colour.
+// switch's caption, the step bar and the locked settings.
 class ServerLinkView : public QObject
 {
     Q_OBJECT
 public:
-    ServerLinkView(QWidget* panel, ServerLink& engine, TrayIcon& tray, QObject* parent = nullptr);
+    ServerLinkView(QWidget* panel, ServerLink& engine, QObject* parent = nullptr);
 
     ServerLink& engine() const { return m_engine; }
     // Controls that stay locked while the link is on, besides the port field.
@@ -46,7 +45,6 @@ private:
     void addressEdited();
 
     ServerLink& m_engine;
-    TrayIcon& m_tray;
     QLabel* m_serverIpLabel = nullptr;
     ipBox* m_serverIp = nullptr;
     QLabel* m_serverPortLabel = nullptr;

@@ -13,6 +13,7 @@
 #include "singleinstance.h"
 #include "songfont.h"
 #include "terminalengine.h"
+#include "terminallayout.h"
 #include "terminaltexts.h"
 #include "trayicon.h"
 #include "xpcontainer.h"
@@ -30,7 +31,7 @@ using namespace TerminalTexts;
 namespace {
 const QSize WINDOW_SIZE(758, 496);
 const QRect NETWORK_RECT(8, 8, 369, 137);
-const QRect SERVER_LINK_RECT(384, 8, 369, 137);
+const QRect& SERVER_LINK_RECT = TerminalLayout::SERVER_LINK_PANEL;
 const QRect LOG_PANEL_RECT(8, 152, 369, 297);
 const QRect SERIAL_RECT(384, 152, 361, 297);
 const QRect DEVELOPER_RECT(8, 464, 473, 25);
@@ -95,7 +96,8 @@ TerminalWindow::TerminalWindow(AdapterSource& adapters, TrayBackend* tray, Seria
     m_tray = new TrayIcon(Program::Terminal, this, tray);
     setWindowIcon(TrayIcon::windowIcon(Program::Terminal));
     TrayIcon::applyTaskbarPolicy(this, m_tray->available());
-    m_link = std::make_unique<ServerLinkView>(m_linkPanel, m_engine->link(), *m_tray);
+    m_link = std::make_unique<ServerLinkView>(m_linkPanel, m_engine->link());
+    connect(&m_engine->link(), &ServerLink::trayStateChanged, m_tray, &TrayIcon::SetTrayState);
     connect(m_link.get(), &ServerLinkView::switchedOn, m_rows.get(), &SerialRowsView::setLocked);
     m_adapters->setMainActionButton(m_link->Cmd_NIC_Connect());
 
@@ -159,12 +161,10 @@ bool TerminalWindow::Form_Load(SingleInstance& instance)
 
 void TerminalWindow::closeEvent(QCloseEvent* event)
 {
-    if (MessageBoxes::show(CLOSE_QUESTION, SYSTEM_TITLE, MessageBoxes::Icon::Question,
-                           MessageBoxes::Buttons::YesNo) != MessageBoxes::Answer::Yes) {
+    if (!m_engine->closeRequest()) {
         event->ignore();
         return;
     }
-    m_engine->closeAll();
     m_tray->RemoveTrayIcon();
     event->accept();
     ProcessExit::now(EXIT_NORMAL);

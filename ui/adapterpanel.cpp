@@ -5,6 +5,7 @@
 #include "labelledcombobox.h"
 #include "logcategories.h"
 #include "messageboxes.h"
+#include "sharedtexts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -12,15 +13,7 @@
 #include <QPushButton>
 
 namespace {
-const QString SELECT_CAPTION = QStringLiteral("网卡信息");
-const QString IP_CAPTION = QStringLiteral(" IP 地址");
-const QString SUBNET_CAPTION = QStringLiteral("子网掩码");
-const QString TERMINAL_GATEWAY_CAPTION = QStringLiteral("网关");
-const QString SERVER_GATEWAY_CAPTION = QStringLiteral("  网 关 ");
-const QString REFRESH_CAPTION = QStringLiteral("网卡刷新");
-const QString REFRESH_LINE = QStringLiteral("◆网卡刷新");
-const QString SELECT_LINE = QStringLiteral("◆网卡选择");
-const QString NO_ADAPTER_TEXT = QStringLiteral(" 未找到可用的网卡，请检查网卡口是否正常工作？ ");
+using namespace SharedTexts;
 
 const QColor FIELD_BACKGROUND(224, 224, 224);
 const QSize FIELD_SIZE(121, 20);  // pixels, until the window places it
@@ -65,6 +58,8 @@ AdapterPanel::AdapterPanel(Program program, ActivityLog& log, AdapterSource& sou
       m_gatewayLabel(makeLabel(
           program == Program::Terminal ? TERMINAL_GATEWAY_CAPTION : SERVER_GATEWAY_CAPTION, parent))
 {
+    connect(&m_reporter, &LogReporter::paneLine, this,
+            [this](const QString& line) { m_log.AppendLogLine(line); });
     m_select->setObjectName(QStringLiteral("Combo_NIC_Select"));
     // A closed list paints its face as a button with a lightened gradient; only a style sheet,
     // which takes the frame over too, gives it the flat grey.
@@ -96,7 +91,7 @@ void AdapterPanel::setMainActionButton(QPushButton* button)
 void AdapterPanel::ListAdapters(bool refresh)
 {
     if (refresh && m_program == Program::Terminal)
-        log(REFRESH_LINE);
+        m_reporter.report(REFRESH_LINE);
     // Empty already at start-up; cleared every time so that a second start-up listing cannot
     // double the entries.
     m_select->clear();
@@ -139,13 +134,7 @@ void AdapterPanel::ShowSelectedAdapter()
             m_gateway->setText(record.defaultGateway);
         }
     }
-    log(SELECT_LINE + text);
-}
-
-void AdapterPanel::log(const QString& line)
-{
-    qCInfo(lcAdapters).noquote() << line;
-    m_log.AppendLogLine(line);
+    m_reporter.report(SELECT_LINE + text);
 }
 
 void AdapterPanel::Combo_NIC_Select_Click()

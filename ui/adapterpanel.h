@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logcategories.h"
+#include "logreporter.h"
 #include "program.h"
 
 #include <QObject>
@@ -43,11 +45,10 @@ public:
 private:
     void Combo_NIC_Select_Click();
     void Cmd_NIC_Fresh_Click();
-    // A line for the pane, which also goes to the lasting log.
-    void log(const QString& line);
-
     Program m_program;
     ActivityLog& m_log;
+    // Lines for the pane, which also go to the lasting log.
+    LogReporter m_reporter{lcAdapters};
     AdapterSource& m_source;
     std::unique_ptr<AdapterConnection> m_connection;
     QPushButton* m_mainAction = nullptr;

@@ -156,9 +156,9 @@ Drawing windowDrawing(Program program)
 }
 } // namespace
 
-QIcon StateIcon(Program program, int state)
+QIcon StateIcon(Program program, TrayState state)
 {
-    const QColor colour = state == 2 ? GREEN : RED;
+    const QColor colour = state == TrayState::Running ? GREEN : RED;
     if (program == Program::Terminal)
         return drawnIcon([&](QPainter& p) { drawTerminalState(p, colour); });
     return drawnIcon([&](QPainter& p) { drawServerState(p, colour); });

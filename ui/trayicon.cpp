@@ -1,14 +1,11 @@
 #include "trayicon.h"
 
 #include "programicons.h"
+#include "sharedtexts.h"
 #include "systemtraybackend.h"
 #include "taskbarhint.h"
 
 #include <QWidget>
-
-namespace {
-const QString VERSION_TAIL = QStringLiteral("(版本 %1.%2.%3)");
-} // namespace
 
 TrayIcon::TrayIcon(Program program, QWidget* window, TrayBackend* backend)
     : QObject(window), m_program(program), m_window(window),
@@ -21,12 +18,12 @@ TrayIcon::~TrayIcon() = default;
 
 void TrayIcon::AddTrayIcon()
 {
-    m_state = 1;
+    m_state = TrayState::Idle;
     m_tip = ApplicationTitle(m_program).left(TIP_LENGTH);
     showIcon();
 }
 
-void TrayIcon::SetTrayState(int state)
+void TrayIcon::SetTrayState(TrayState state)
 {
     m_state = state;
     m_tip = versionTip(m_program).left(TIP_LENGTH);
@@ -52,7 +49,7 @@ bool TrayIcon::available() const
     return m_backend->available();
 }
 
-QIcon TrayIcon::stateIcon(Program program, int state)
+QIcon TrayIcon::stateIcon(Program program, TrayState state)
 {
     return StateIcon(program, state);
 }
@@ -65,7 +62,7 @@ QIcon TrayIcon::windowIcon(Program program)
 QString TrayIcon::versionTip(Program program)
 {
     return ApplicationTitle(program) +
-           VERSION_TAIL.arg(VERSION_MAJOR).arg(VERSION_MINOR).arg(VERSION_REVISION);
+           SharedTexts::VERSION_TAIL.arg(VERSION_MAJOR).arg(VERSION_MINOR).arg(VERSION_REVISION);
 }
 
 void TrayIcon::applyTaskbarPolicy(QWidget* window, bool trayAvailable)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "program.h"
+#include "traystate.h"
 
 #include <QIcon>
 #include <QObject>
@@ -24,7 +25,7 @@ signals:
     void leftClicked();
 };
 
-// The program's one tray icon: red (1) while idle, green (2) while its main activity is on.
+// The program's one tray icon, in the state its engine reports.
 class TrayIcon : public QObject
 {
     Q_OBJECT
@@ -36,18 +37,18 @@ public:
     ~TrayIcon() override;
 
     void AddTrayIcon();
-    void SetTrayState(int state);
+    void SetTrayState(TrayState state);
     void RemoveTrayIcon();
     // A message beside the icon while it is shown; nothing otherwise.
     void ShowMessage(const QString& title, const QString& text, bool warning);
 
-    int state() const { return m_state; }
+    TrayState state() const { return m_state; }
     QString tip() const { return m_tip; }
     bool shown() const { return m_shown; }
     // Whether the desktop has a tray to show the icon in.
     bool available() const;
-    // The picture of a state (1 or 2) for this program.
-    static QIcon stateIcon(Program program, int state);
+    // The picture of a state for this program.
+    static QIcon stateIcon(Program program, TrayState state);
     // The main window's own icon, a third picture never shown in the tray.
     static QIcon windowIcon(Program program);
     // The title with the version tail "(版本 1.0.0)".
@@ -64,7 +65,7 @@ private:
     Program m_program;
     QWidget* m_window = nullptr;
     TrayBackend* m_backend = nullptr;
-    int m_state = 1;
+    TrayState m_state = TrayState::Idle;
     QString m_tip;
     bool m_shown = false;
 };

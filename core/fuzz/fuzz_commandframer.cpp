@@ -20,11 +20,11 @@ constexpr uint8_t MAX_JUNK_BYTE = 0xEF; // no byte F0 to FF: junk never starts a
 void checkSane(const CommandFramer& framer, const QStringList& commands)
 {
     for (const QString& command : commands) {
-        FuzzCheck(command.size() == CommandFramer::COMMAND_DIGITS, "command of the wrong length");
+        FuzzCheck(command.size() == LinkFrame::COMMAND_DIGITS, "command of the wrong length");
         FuzzCheck(command.startsWith(FRAME_START), "command without its start");
     }
     const QString pending = framer.pending();
-    FuzzCheck(pending.size() < CommandFramer::COMMAND_DIGITS, "a whole command kept back");
+    FuzzCheck(pending.size() < LinkFrame::COMMAND_DIGITS, "a whole command kept back");
     FuzzCheck(pending.isEmpty() || pending.startsWith(FRAME_START) ||
                   FRAME_START.startsWith(pending),
               "kept text that cannot become a command");

@@ -1,4 +1,5 @@
 // Fuzz target: reading and writing keys of a configuration file made of any bytes.
+#include "filebytes.h"
 #include "fuzzcheck.h"
 #include "messageboxes.h"
 #include "pubini.h"
@@ -45,18 +46,6 @@ struct Fixture
     CountingBoxes boxes;
 };
 
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -86,20 +75,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Pub_Ini ini(fixture.dir.path());
     const QString path = Pub_Ini::configPath(fixture.dir.path());
     const QString leftoverPath = QDir(fixture.dir.path()).filePath(LEFTOVER);
-    FuzzCheck(writeBytes(path, QByteArray(file.data(), qsizetype(file.size()))), "setting up");
+    FuzzCheck(WriteFileBytes(path, QByteArray(file.data(), qsizetype(file.size()))), "setting up");
     if (leftover)
-        FuzzCheck(writeBytes(leftoverPath, "[System]"), "setting up the leftover");
+        FuzzCheck(WriteFileBytes(leftoverPath, "[System]"), "setting up the leftover");
 
     fixture.boxes.reset(retries);
     (void)ini.Ini_Read(path, section, key);
     FuzzCheck(fixture.boxes.shown() <= retries + 1, "more boxes than answers asked for");
 
     FuzzCheck(ini.Ini_Write(path, section, key, value), "write refused in a writable directory");
-    const QByteArray once = readBytes(path);
-    FuzzCheck(readBytes(ini.scratchPath()) == once, "scratch file differs from the file");
+    const QByteArray once = ReadFileBytes(path);
+    FuzzCheck(ReadFileBytes(ini.scratchPath()) == once, "scratch file differs from the file");
     FuzzCheck(!QFile::exists(leftoverPath), "leftover of a killed save kept");
     FuzzCheck(ini.Ini_Write(path, section, key, value), "second write refused");
-    FuzzCheck(readBytes(path) == once, "writing the same value twice changed the file");
+    FuzzCheck(ReadFileBytes(path) == once, "writing the same value twice changed the file");
 
     fixture.boxes.reset(0);
     (void)ini.Ini_Read(path, section, key);

@@ -3,6 +3,7 @@
 // when fed whole; any bytes keep the framer sane.
 #include "feedcut.h"
 #include "fuzzcheck.h"
+#include "linkconstants.h"
 #include "slotframer.h"
 
 #include <cstddef>
@@ -18,14 +19,14 @@ constexpr uint8_t MAX_JUNK_BYTE = 0xEF; // no byte F0 to FF: junk never starts a
 void checkSane(const SlotFramer& framer, const QList<QByteArray>& frames)
 {
     for (const QByteArray& frame : frames) {
-        FuzzCheck(frame.size() >= SlotFramer::HEADER_BYTES, "frame shorter than its header");
-        FuzzCheck(quint8(frame[0]) == SlotFramer::FRAME_START &&
-                      quint8(frame[1]) == SlotFramer::FRAME_LINK,
+        FuzzCheck(frame.size() >= LinkFrame::HEADER_BYTES, "frame shorter than its header");
+        FuzzCheck(quint8(frame[0]) == LinkFrame::START_0 && quint8(frame[1]) == LinkFrame::START_1,
                   "frame without its start");
         FuzzCheck(frame.size() == SlotFramer::frameBytes(quint8(frame[2])),
                   "frame of the wrong length for its kind");
     }
-    FuzzCheck(framer.pendingBytes() < SlotFramer::LONGEST_FRAME_BYTES, "a whole frame kept back");
+    FuzzCheck(framer.pendingBytes() < LinkFrame::LONGEST_SERVER_FRAME_BYTES,
+              "a whole frame kept back");
 }
 
 void cutAndJoin(FuzzedDataProvider& input)

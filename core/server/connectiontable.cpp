@@ -256,7 +256,7 @@ void ConnectionTable::Accept(qintptr requestId, int slot)
     }
     ConfigureLinkSocket(socket);
     // The TLS-capable socket reads ahead up to one device chunk above its plain socket's buffer.
-    socket->setReadBufferSize(READ_BUFFER_BYTES - DEVICE_CHUNK_BYTES);
+    socket->setReadBufferSize(LinkFrame::READ_BUFFER_BYTES - DEVICE_CHUNK_BYTES);
     m_framers[size_t(slot)].reset();
     m_security[size_t(slot)] = Security::Undecided;
     m_certificateName[size_t(slot)].clear();
@@ -294,7 +294,7 @@ void ConnectionTable::Winsock_Svr_DataArrival(int index)
     if (m_security[size_t(index)] == Security::Handshake)
         return;
     // A bounded piece per event: a flood neither starves the other events nor fills memory.
-    const QByteArray piece = socket->read(READ_CHUNK_BYTES);
+    const QByteArray piece = socket->read(LinkFrame::READ_CHUNK_BYTES);
     m_rcvStr[size_t(index)] = PMakeBinToStr(piece);
     // Frames gather per connection: an announcement or a report counts however TCP cut it.
     const QList<QByteArray> frames = m_framers[size_t(index)].feed(piece);
@@ -303,9 +303,9 @@ void ConnectionTable::Winsock_Svr_DataArrival(int index)
         if (connection == 0)
             return;
         const quint8 kind = quint8(frame[2]);
-        if (kind == SlotFramer::KIND_DELIVERY || kind == SlotFramer::KIND_SEQUENCED_DELIVERY)
+        if (kind == LinkFrame::KIND_DELIVERY || kind == LinkFrame::KIND_SEQUENCED_DELIVERY)
             emit deliveryFrameReceived(index, connection, frame);
-        else if (quint8(frame[2]) == SlotFramer::KIND_HEALTH)
+        else if (kind == LinkFrame::KIND_HEALTH)
             emit healthFrameReceived(index, connection, frame);
         else
             Parse_Announce_Str(index, PMakeBinToStr(frame));

@@ -23,10 +23,6 @@ class ConnectionTable : public QObject
     Q_OBJECT
 public:
     static constexpr int Svr_Num = 10; // connection slots, also the highest socket number
-    // One receive event takes at most this much; more waits for the next turn of the event loop.
-    static constexpr qint64 READ_CHUNK_BYTES = 4096;
-    // What a slot socket holds unread before TCP makes its peer wait.
-    static constexpr qint64 READ_BUFFER_BYTES = 64 * 1024;
     // A connection that has not announced itself by then is closed and its slot freed.
     static constexpr int ANNOUNCE_TIMEOUT_MS = 10000;
     // A full table closes the oldest connection that has not announced to take a newcomer, once

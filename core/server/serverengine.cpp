@@ -15,17 +15,21 @@ ServerEngine::ServerEngine(QObject* parent) : QObject(parent), m_portText(Server
 {
     for (auto& units : m_health)
         units.fill(UnitHealth::Unknown);
-    connect(&m_table, &ConnectionTable::slotAccepted, this,
-            [this](int slot) { SlotAccepted(slot); });
-    connect(&m_table, &ConnectionTable::slotFreed, this, &ServerEngine::SlotFreed);
-    connect(&m_table, &ConnectionTable::alarmCountAnnounced, this,
-            &ServerEngine::AlarmCountAnnounced);
+    connect(&m_linkLog, &LogReporter::paneLine, this, &ServerEngine::logLine);
+    connect(&m_alarmLog, &LogReporter::paneLine, this, &ServerEngine::logLine);
+    connect(&m_table, &ConnectionTable::logLine, &m_linkLog, &LogReporter::report);
     connect(&m_table, &ConnectionTable::healthFrameReceived, this,
-            &ServerEngine::HealthFrameReceived);
-    connect(&m_table, &ConnectionTable::logLine, this, &ServerEngine::reportLink);
+            &ServerEngine::onHealthFrameReceived);
     connect(&m_table, &ConnectionTable::deliveryFrameReceived, this,
-            &ServerEngine::DeliveryFrameReceived);
-    connect(&m_table, &ConnectionTable::connectionEnded, this, &ServerEngine::ConnectionEnded);
+            &ServerEngine::onDeliveryFrameReceived);
+    connect(&m_table, &ConnectionTable::connectionEnded, this, &ServerEngine::onConnectionEnded);
+    connect(&m_table, &ConnectionTable::slotAccepted, this,
+            [this](int slot, const QString&, const QString& address, const QString&) {
+                onSlotAccepted(slot, address);
+            });
+    connect(&m_table, &ConnectionTable::slotFreed, this, &ServerEngine::onSlotFreed);
+    connect(&m_table, &ConnectionTable::alarmCountAnnounced, this,
+            &ServerEngine::onAlarmCountAnnounced);
     connect(&m_deliveries, &DeliveryTracker::statusChanged, this,
             &ServerEngine::refreshDeliveryLine);
 }
@@ -70,18 +74,18 @@ void ServerEngine::StartListening(const QString& shownAddress)
         ListenFailed();
         return;
     }
-    reportLink(ServerTexts::ListenStartedLine(shownAddress.trimmed(), m_portText.trimmed()));
-    emit trayStateChanged(TRAY_RUNNING);
+    m_linkLog.report(ServerTexts::ListenStartedLine(shownAddress.trimmed(), m_portText.trimmed()));
+    emit trayStateChanged(TrayState::Running);
 }
 
 void ServerEngine::ListenFailed()
 {
     m_table.listener().close();
-    reportLink(ServerTexts::LISTEN_FAILED_LINE);
+    m_linkLog.report(ServerTexts::LISTEN_FAILED_LINE);
     MessageBoxes::show(ServerTexts::LISTEN_FAILED, ServerTexts::LISTEN_FAILED_TITLE,
                        MessageBoxes::Icon::Stop, MessageBoxes::Buttons::Ok);
     setListenSwitch(false);
-    emit trayStateChanged(TRAY_IDLE);
+    emit trayStateChanged(TrayState::Idle);
 }
 
 void ServerEngine::StopListening(const QString& shownAddress)
@@ -89,14 +93,35 @@ void ServerEngine::StopListening(const QString& shownAddress)
     // Rows and received texts stay: the own close raises no close event.
     m_table.CloseAll();
     setListenSwitch(false);
-    reportLink(ServerTexts::ListenStoppedLine(shownAddress.trimmed(), m_portText.trimmed()));
-    emit trayStateChanged(TRAY_IDLE);
+    m_linkLog.report(ServerTexts::ListenStoppedLine(shownAddress.trimmed(), m_portText.trimmed()));
+    emit trayStateChanged(TrayState::Idle);
 }
 
 void ServerEngine::setListenSwitch(bool on)
 {
     m_listenSwitchOn = on;
     emit listenSwitchChanged(on);
+}
+
+
+
+bool ServerEngine::pickRow(int row)
+{
+    if (row <= 0 || row > ConnectionTable::Svr_Num || m_rowAddress[size_t(row)].isEmpty()) {
+        emit rowRefused();
+        return false;
+    }
+    const QString& count = m_rowCount[size_t(row)];
+    const int announced = int(LeadingWholeNumber(count));
+    if (count.isEmpty() || announced <= 0) {
+        emit rowPicked(m_rowAddress[size_t(row)], count, 0);
+        return false;
+    }
+    // Terminals announce at most 8; a larger count from any other peer offers all eight.
+    emit rowPicked(m_rowAddress[size_t(row)], count, qMin(announced, ALARM_UNIT_COUNT));
+    PickUnit(1);
+    PickSlot(row);
+    return true;
 }
 
 void ServerEngine::PickSlot(int slot)
@@ -109,8 +134,22 @@ void ServerEngine::PickSlot(int slot)
 
 void ServerEngine::PickUnit(int unit)
 {
+    if (unit != ALL_UNITS && (unit < 1 || unit > ALARM_UNIT_COUNT))
+        return;
     m_pickedUnit = unit;
+    emit pickedUnitChanged(unit);
     refreshDeliveryLine();
+}
+
+void ServerEngine::Com_Sg_Send_Click(int button)
+{
+    if (button < 0 || button >= ALARM_COMMAND_COUNT)
+        return;
+    if (m_pickedUnit == ALL_UNITS) {
+        sendToAllUnits(m_pickedSlot, button);
+        return;
+    }
+    Data_Send_Ok(Make_Command_Str(QString::number(m_pickedUnit), button));
 }
 
 quint64 ServerEngine::Data_Send_Ok(const QString& Send_Str)
@@ -125,11 +164,11 @@ quint64 ServerEngine::Data_Send_Ok(const QString& Send_Str)
     // SendFrame writes and flushes before the line is logged.
     if (!SendFrame(m_table.Winsock_Svr(slot), Send_Str))
         return 0;
-    reportAlarm(SentFrameLine(Send_Str));
+    m_alarmLog.report(SentFrameLine(Send_Str));
     return m_deliveries.commandSent(current, m_pickedUnit);
 }
 
-void ServerEngine::DeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame)
+void ServerEngine::onDeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame)
 {
     const QString frameText = PMakeBinToStr(frame);
     const QString address = m_table.remoteAddress(slot);
@@ -169,7 +208,7 @@ int ServerEngine::sendToAllUnits(int slot, int button)
         // Each frame written and flushed on its own, as a press would.
         if (!SendFrame(m_table.Winsock_Svr(slot), text))
             break;
-        reportAlarm(SentFrameLine(text));
+        m_alarmLog.report(SentFrameLine(text));
         m_deliveries.commandSent(connection, unit);
         ++sent;
     }
@@ -209,15 +248,18 @@ void ServerEngine::forgetHealth(int slot)
         setHealth(slot, unit, UnitHealth::Unknown);
 }
 
-void ServerEngine::SlotAccepted(int slot)
+void ServerEngine::onSlotAccepted(int slot, const QString& address)
 {
+    // The count stays until the terminal announces again, as the grid's cell does.
+    m_rowAddress[size_t(slot)] = address;
     m_announcedConnection[size_t(slot)] = 0;
     m_announcedCount[size_t(slot)] = 0;
     forgetHealth(slot);
 }
 
-void ServerEngine::AlarmCountAnnounced(int slot, const QString& count)
+void ServerEngine::onAlarmCountAnnounced(int slot, const QString& count)
 {
+    m_rowCount[size_t(slot)] = count;
     m_announcedConnection[size_t(slot)] = m_table.connectionId(slot);
     m_announcedCount[size_t(slot)] = qBound(0, int(LeadingWholeNumber(count)), ALARM_UNIT_COUNT);
     const QString address = m_table.remoteAddress(slot).trimmed();
@@ -225,8 +267,10 @@ void ServerEngine::AlarmCountAnnounced(int slot, const QString& count)
         raiseAlert(ServerTexts::TerminalBackLine(address), false);
 }
 
-void ServerEngine::SlotFreed(int slot)
+void ServerEngine::onSlotFreed(int slot)
 {
+    m_rowAddress[size_t(slot)].clear();
+    m_rowCount[size_t(slot)].clear();
     // The terminal went: alerted. The server's own close of every slot is no news.
     if (m_announcedConnection[size_t(slot)] == 0)
         return;
@@ -235,7 +279,7 @@ void ServerEngine::SlotFreed(int slot)
     raiseAlert(ServerTexts::TerminalLostLine(address), true);
 }
 
-void ServerEngine::HealthFrameReceived(int slot, quint64 connection, const QByteArray& frame)
+void ServerEngine::onHealthFrameReceived(int slot, quint64 connection, const QByteArray& frame)
 {
     const QString frameText = PMakeBinToStr(frame);
     const QString address = m_table.remoteAddress(slot);
@@ -266,10 +310,9 @@ void ServerEngine::HealthFrameReceived(int slot, quint64 connection, const QByte
 void ServerEngine::raiseAlert(const QString& line, bool warning)
 {
     if (warning)
-        qCWarning(lcServerLink).noquote() << line;
+        m_linkLog.reportWarning(line);
     else
-        qCInfo(lcServerLink).noquote() << line;
-    emit logLine(line);
+        m_linkLog.report(line);
     // The tray's balloon carries the line without the log's own mark.
     QString text = line;
     if (text.startsWith(QStringLiteral("◆")))
@@ -278,7 +321,7 @@ void ServerEngine::raiseAlert(const QString& line, bool warning)
                warning);
 }
 
-void ServerEngine::ConnectionEnded(int slot, quint64 connection)
+void ServerEngine::onConnectionEnded(int slot, quint64 connection)
 {
     m_deliveries.forget(connection);
     m_groupCount.remove(connection);
@@ -325,7 +368,7 @@ void ServerEngine::refreshDeliveryLine()
     emit deliveryLineChanged(line);
 }
 
-bool ServerEngine::CloseRequest()
+bool ServerEngine::closeRequest()
 {
     const MessageBoxes::Answer answer =
         MessageBoxes::show(ServerTexts::CLOSE_QUESTION, ServerTexts::CLOSE_TITLE,
@@ -334,16 +377,4 @@ bool ServerEngine::CloseRequest()
         return false;
     m_table.CloseAll();
     return true;
-}
-
-void ServerEngine::reportLink(const QString& line)
-{
-    qCInfo(lcServerLink).noquote() << line;
-    emit logLine(line);
-}
-
-void ServerEngine::reportAlarm(const QString& line)
-{
-    qCInfo(lcServerAlarm).noquote() << line;
-    emit logLine(line);
 }

@@ -3,6 +3,9 @@
 #include "connectiontable.h"
 #include "deliverytracker.h"
 #include "linkprotocol.h"
+#include "logcategories.h"
+#include "logreporter.h"
+#include "traystate.h"
 #include "unithealth.h"
 
 #include <QHash>
@@ -18,9 +21,7 @@ class ServerEngine : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int TRAY_IDLE = 1;    // red tray picture
-    static constexpr int TRAY_RUNNING = 2; // green tray picture
-    static constexpr int ALL_UNITS = 0;    // PickUnit: every unit of the picked terminal
+    static constexpr int ALL_UNITS = 0; // PickUnit: every unit of the picked terminal
 
     explicit ServerEngine(QObject* parent = nullptr);
     ~ServerEngine() override;
@@ -37,14 +38,20 @@ public:
     void setPortText(const QString& text) { m_portText = text; }
     QString portText() const { return m_portText; }
 
+    // A click on grid row `row`: a row with an address and an announced count above 0 picks
+    // its slot and unit 1 and offers that many units, eight at most; true then. The row's
+    // texts are those the grid shows.
+    bool pickRow(int row);
     // The terminal the alarm panel shows: its slot and the connection the slot held then.
     void PickSlot(int slot);
     int pickedSlot() const { return m_pickedSlot; }
     quint64 pickedConnection() const { return m_pickedConnection; }
-    // The alarm unit the panel addresses, 1 to 8: what Cmd_Sg_Num holds; ALL_UNITS for all.
+    // The alarm unit the panel addresses, 1 to 8: what Cmd_Sg_Num shows; ALL_UNITS for all.
     void PickUnit(int unit);
     int pickedUnit() const { return m_pickedUnit; }
 
+    // A command button's press, 0 to 5: its command to the picked unit, by Data_Send_Ok.
+    void Com_Sg_Send_Click(int button);
     // Sends the hex text on the picked slot's current connection, then logs it; the command
     // to the picked unit then waits for the terminal's report. The command's identity in
     // deliveries(), 0 when nothing was sent.
@@ -67,7 +74,7 @@ public:
     DeliveryTracker& deliveries() { return m_deliveries; }
 
     // The close question; on Yes every socket is closed and true returned.
-    bool CloseRequest();
+    bool closeRequest();
 
     ConnectionTable& connections() { return m_table; }
     const ConnectionTable& connections() const { return m_table; }
@@ -77,8 +84,14 @@ signals:
     void logLine(const QString& text);
     // The switch moved: the caption and whether the adapter and port controls are locked.
     void listenSwitchChanged(bool on);
-    void trayStateChanged(int state);
+    void trayStateChanged(TrayState state);
     void pickedSlotChanged(int slot);
+    // A grid click the panel shows: the row's address and count, and the units it offers, 0
+    // when the panel is hidden again.
+    void rowPicked(const QString& address, const QString& count, int units);
+    // A click on the header or on a row without a terminal: the panel is hidden.
+    void rowRefused();
+    void pickedUnitChanged(int unit);
     void deliveryLineChanged(const QString& line);
     // A unit's health as unitHealth() gives it changed; Unknown for every unit when the slot's
     // connection starts or ends.
@@ -94,20 +107,20 @@ private:
     void ListenFailed();
     void StopListening(const QString& shownAddress);
     void setListenSwitch(bool on);
-    void reportLink(const QString& line);
-    void reportAlarm(const QString& line);
-    void DeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame);
-    void ConnectionEnded(int slot, quint64 connection);
+    void onDeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame);
+    void onConnectionEnded(int slot, quint64 connection);
     void refreshDeliveryLine();
     QString groupLine(quint64 connection) const;
-    void SlotAccepted(int slot);
-    void SlotFreed(int slot);
-    void AlarmCountAnnounced(int slot, const QString& count);
-    void HealthFrameReceived(int slot, quint64 connection, const QByteArray& frame);
+    void onSlotAccepted(int slot, const QString& address);
+    void onSlotFreed(int slot);
+    void onAlarmCountAnnounced(int slot, const QString& count);
+    void onHealthFrameReceived(int slot, quint64 connection, const QByteArray& frame);
     void setHealth(int slot, int unit, UnitHealth health);
     void forgetHealth(int slot);
     void raiseAlert(const QString& line, bool warning);
 
+    LogReporter m_linkLog{lcServerLink};
+    LogReporter m_alarmLog{lcServerAlarm};
     ConnectionTable m_table;
     DeliveryTracker m_deliveries;
     bool m_listenSwitchOn = false;
@@ -115,6 +128,9 @@ private:
     int m_pickedSlot = 0;
     quint64 m_pickedConnection = 0;
     int m_pickedUnit = 1;
+    // What the grid shows of each slot's terminal: its address and announced count.
+    std::array<QString, ConnectionTable::Svr_Num + 1> m_rowAddress{};
+    std::array<QString, ConnectionTable::Svr_Num + 1> m_rowCount{};
     QString m_deliveryLine;
     static constexpr int SLOTS = ConnectionTable::Svr_Num + 1;
     std::array<std::array<UnitHealth, ALARM_UNIT_COUNT>, SLOTS> m_health{};

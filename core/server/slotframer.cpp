@@ -4,14 +4,14 @@ int SlotFramer::frameBytes(quint8 kind)
 {
     // A new kind adds its length here.
     switch (kind) {
-    case KIND_ANNOUNCE:
-        return ANNOUNCE_BYTES;
-    case KIND_DELIVERY:
-        return DeliveryReport::FRAME_BYTES;
-    case KIND_HEALTH:
-        return HealthReport::FRAME_BYTES;
-    case KIND_SEQUENCED_DELIVERY:
-        return DeliveryReport::SEQUENCED_FRAME_BYTES;
+    case LinkFrame::KIND_ANNOUNCE:
+        return LinkFrame::ANNOUNCE_BYTES;
+    case LinkFrame::KIND_DELIVERY:
+        return LinkFrame::DELIVERY_BYTES;
+    case LinkFrame::KIND_HEALTH:
+        return LinkFrame::HEALTH_BYTES;
+    case LinkFrame::KIND_SEQUENCED_DELIVERY:
+        return LinkFrame::SEQUENCED_DELIVERY_BYTES;
     default:
         return 0;
     }
@@ -25,15 +25,15 @@ QList<QByteArray> SlotFramer::feed(const QByteArray& bytes)
     qsizetype at = 0;
     const qsizetype size = data.size();
     while (at < size) {
-        if (quint8(data[at]) != FRAME_START) {
+        if (quint8(data[at]) != LinkFrame::START_0) {
             ++at;
             continue;
         }
-        if (at + 1 < size && quint8(data[at + 1]) != FRAME_LINK) {
+        if (at + 1 < size && quint8(data[at + 1]) != LinkFrame::START_1) {
             ++at;
             continue;
         }
-        if (at + HEADER_BYTES > size)
+        if (at + LinkFrame::HEADER_BYTES > size)
             break; // FA or FA 01 at the end: wait for the kind
         const int length = frameBytes(quint8(data[at + 2]));
         if (length == 0) {

@@ -8,8 +8,6 @@
 class CommandFramer
 {
 public:
-    static constexpr int COMMAND_DIGITS = 24; // 12-byte command frame as hex text
-
     // A new connection starts with nothing kept.
     void reset() { m_buffer.clear(); }
     // Adds one arrival's hex text and returns the whole commands it completes, in order.

@@ -3,10 +3,13 @@
 #include "logcategories.h"
 #include "serveraddress.h"
 #include "singleinstance.h"
+#include "terminaltexts.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+
+using namespace TerminalTexts;
 
 namespace {
 const QByteArray UTF8_MARK = QByteArrayLiteral("\xEF\xBB\xBF");
@@ -30,22 +33,21 @@ int HeadlessTerminal::start(SingleInstance& instance)
     const QString path = m_engine.Strpath();
     const QFileInfo info(path);
     if (!info.isFile()) {
-        tellUser(QStringLiteral("configuration file %1 not found").arg(path));
+        tellUser(ConfigNotFoundMessage(path));
         return EXIT_CONFIG;
     }
     if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
-        tellUser(QStringLiteral("configuration file %1 cannot be read: %2")
-                     .arg(path, file.errorString()));
+        tellUser(ConfigUnreadableMessage(path, file.errorString()));
         return EXIT_CONFIG;
     }
     switch (m_engine.Form_Load(instance)) {
     case TerminalEngine::LoadResult::Loaded:
         break;
     case TerminalEngine::LoadResult::SecondCopy:
-        tellUser(QStringLiteral("another copy is running (lock %1)").arg(instance.lockPath()));
+        tellUser(SecondCopyMessage(instance.lockPath()));
         return EXIT_SECOND_COPY;
     case TerminalEngine::LoadResult::ConfigMissing:
-        tellUser(QStringLiteral("configuration file %1 not found").arg(path));
+        tellUser(ConfigNotFoundMessage(path));
         return EXIT_CONFIG;
     }
     // Read as GBK, a UTF-8 mark swallows the "[" of the first section: the window would find
@@ -68,9 +70,9 @@ int HeadlessTerminal::start(SingleInstance& instance)
         return EXIT_CONFIG;
     }
     m_engine.link().setServerAddress(address.text());
-    m_engine.link().Cmd_NIC_Connect_Click();
+    m_engine.link().switchOn();
     if (!m_engine.link().isOn()) {
-        tellUser(QStringLiteral("no alarm unit is in use in %1").arg(path));
+        tellUser(NoUnitInUseMessage(path));
         return EXIT_CONFIG;
     }
     return EXIT_NORMAL;
@@ -79,10 +81,10 @@ int HeadlessTerminal::start(SingleInstance& instance)
 void HeadlessTerminal::stop(int signalNumber)
 {
     if (signalNumber != 0)
-        qCInfo(lcApp).noquote() << "signal" << signalNumber << "received, closing";
+        qCInfo(lcApp).noquote() << SignalDetail(signalNumber);
     // Switching off stops both timers and closes the socket and every port, quietly.
     if (m_engine.link().isOn())
-        m_engine.link().Cmd_NIC_Connect_Click();
+        m_engine.link().switchOff();
     m_engine.closeAll();
     emit finished();
 }

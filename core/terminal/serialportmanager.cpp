@@ -46,6 +46,7 @@ SerialPortManager::SerialPortManager(QObject* parent) : QObject(parent)
     m_comRound.setObjectName(QStringLiteral("Tmr_Com_Round"));
     m_comRound.setInterval(COM_ROUND_INTERVAL);
     connect(&m_comRound, &QTimer::timeout, this, &SerialPortManager::Tmr_Com_Round_Timer);
+    connect(&m_log, &LogReporter::paneLine, this, &SerialPortManager::logLine);
     // The lists' first entries, as the rows stand before start-up fills them.
     for (Row& r : m_rows) {
         r.portText = PORT_ENTRIES.first();
@@ -55,17 +56,9 @@ SerialPortManager::SerialPortManager(QObject* parent) : QObject(parent)
 
 SerialPortManager::~SerialPortManager() = default;
 
-void SerialPortManager::log(const QString& line)
-{
-    qCInfo(lcTerminalSerial).noquote() << line;
-    emit logLine(line);
-}
-
 QString SerialPortManager::unitOnPort(int row) const
 {
-    return QStringLiteral("unit %1 on COM%2")
-        .arg(row + 1)
-        .arg(PortNumberOfText(m_rows[size_t(row)].portText), 0, 'f', 0);
+    return UnitOnPortDetail(row + 1, PortNumberOfText(m_rows[size_t(row)].portText));
 }
 
 void SerialPortManager::CreatePorts(SerialPortFactory& factory)
@@ -109,15 +102,12 @@ SerialPortManager::ErrorClass SerialPortManager::Comm_Open(int row)
     const QString settings = r.rateText + SETTINGS_SUFFIX;
     const double number = PortNumberOfText(r.portText);
 
+    // No port object, or a number no port can have, is CLASS_OTHER.
     ErrorClass result = CLASS_OTHER;
-    if (!port)
-        result = CLASS_OTHER;
-    else if (port->isOpen()) // an open port is never touched, whatever the row says
+    if (port && port->isOpen()) // an open port is never touched, whatever the row says
         result = CLASS_IN_USE;
-    else if (number < std::numeric_limits<qint16>::min() ||
-             number > std::numeric_limits<qint16>::max())
-        result = CLASS_OTHER;
-    else
+    else if (port && number >= std::numeric_limits<qint16>::min() &&
+             number <= std::numeric_limits<qint16>::max())
         result = classOf(port->open(settings, int(number)));
 
     if (result == CLASS_OPEN) {
@@ -157,22 +147,6 @@ bool SerialPortManager::Check_Com_Num() const
     return false;
 }
 
-QByteArray SerialPortManager::DigitPairsToBytes(const QString& text)
-{
-    if (text.size() % 2 != 0)
-        return QByteArray();
-    QByteArray bytes;
-    bytes.reserve(text.size() / 2);
-    for (qsizetype k = 0; k < text.size(); k += 2) {
-        const int high = HexDigitValue(text.at(k));
-        const int low = HexDigitValue(text.at(k + 1));
-        if (high < 0 || low < 0)
-            return QByteArray();
-        bytes.append(char(high * 16 + low));
-    }
-    return bytes;
-}
-
 void SerialPortManager::Comm_Data_Send(int row)
 {
     Comm_Data_Send(row, m_sendText);
@@ -185,8 +159,7 @@ bool SerialPortManager::Comm_Data_Send(int row, const QString& text, Flush flush
     if (!port || !port->isOpen()) {
         if (validRow(row))
             qCWarning(lcTerminalSerial).noquote()
-                << unitOnPort(row) << (m_rows[size_t(row)].ticked ? "port closed" : "not in use")
-                << "- not written:" << text;
+                << NotWrittenDetail(unitOnPort(row), m_rows[size_t(row)].ticked, text);
         return false;
     }
     const QByteArray bytes = DigitPairsToBytes(withoutOuterBlanks(text));
@@ -213,8 +186,7 @@ bool SerialPortManager::writeHeld(int row)
     port->flush();
     if (written != bytes.size())
         qCWarning(lcTerminalSerial).noquote()
-            << unitOnPort(row) << "write failed," << written << "of" << bytes.size()
-            << "bytes written:" << PMakeBinToStr(bytes);
+            << WriteFailedDetail(unitOnPort(row), written, bytes.size(), PMakeBinToStr(bytes));
     return written == bytes.size();
 }
 
@@ -271,9 +243,9 @@ void SerialPortManager::Tmr_Com_Round_Timer()
         const QString head =
             LOG_ROW_BEFORE + QString::number(row + 1) + LOG_PORT_BEFORE + port + LOG_PORT_AFTER;
         if (result == CLASS_OPEN)
-            log(head + LOG_OPENED);
+            m_log.report(head + LOG_OPENED);
         else if (result != CLASS_WORKING)
-            log(head + Comm_Err_Info(result));
+            m_log.report(head + Comm_Err_Info(result));
         emit portTried(row, result);
     }
     emit comRoundDone();
@@ -296,7 +268,7 @@ void SerialPortManager::MSComm_OnComm(int row)
     if (shown.size() == 1)
         return;
     const QString hex = PMakeBinToStr(std::exchange(shown, QByteArray()));
-    qCInfo(lcTerminalSerial).noquote() << unitOnPort(row) << "replied" << hex;
+    qCInfo(lcTerminalSerial).noquote() << RepliedDetail(unitOnPort(row), hex);
     // Only the last digits are kept, so an endless reply costs no more than the limit.
     QString text = m_revData + (hex.size() > REV_DATA_LIMIT ? hex.right(REV_DATA_LIMIT) : hex);
     if (text.size() > REV_DATA_LIMIT)
@@ -309,7 +281,7 @@ void SerialPortManager::MSComm_DeviceLost(int row)
 {
     if (!validRow(row))
         return;
-    qCWarning(lcTerminalSerial).noquote() << "unit" << row + 1 << "device lost";
+    qCWarning(lcTerminalSerial).noquote() << DeviceLostDetail(row + 1);
     // Red lets the serial-port timer open the port again once the device is back.
     if (SerialPort* port = MSComm(row))
         port->close();

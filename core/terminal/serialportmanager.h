@@ -1,6 +1,9 @@
 #pragma once
 
 #include "comportsetting.h"
+#include "linkconstants.h"
+#include "logcategories.h"
+#include "logreporter.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -18,9 +21,9 @@ class SerialPortManager : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int ROW_COUNT = 8;
-    static constexpr int COM_ROUND_INTERVAL = 5000; // milliseconds
-    static constexpr int REV_DATA_LIMIT = 4096;     // hex digits kept of the received bytes
+    static constexpr int ROW_COUNT = ALARM_UNIT_COUNT; // one row per alarm unit
+    static constexpr int COM_ROUND_INTERVAL = 5000;    // milliseconds
+    static constexpr int REV_DATA_LIMIT = 4096;        // hex digits kept of the received bytes
 
     // Result of Comm_Open.
     using ErrorClass = qint16;
@@ -99,8 +102,6 @@ public:
 
     // The port number at the start of a port text, taken to the nearest whole number.
     static double PortNumberOfText(const QString& text);
-    // Hex text of whole digit pairs to bytes; an empty array for any other text.
-    static QByteArray DigitPairsToBytes(const QString& text);
     static bool validRow(int row) { return row >= 0 && row < ROW_COUNT; }
 
 signals:
@@ -120,10 +121,10 @@ signals:
     void comRoundDone();
 
 private:
+    LogReporter m_log{lcTerminalSerial};
     // Writes and flushes the row's held bytes; true when the port took them all.
     bool writeHeld(int row);
     void paintMark(int row, bool green);
-    void log(const QString& line);
     // "unit 2 on COM2", for the lasting log's lines about a row.
     QString unitOnPort(int row) const;
 

@@ -11,12 +11,7 @@ using namespace TerminalTexts;
 SerialTestMode::SerialTestMode(SerialPortManager& rows, QObject* parent)
     : QObject(parent), m_rows(rows)
 {
-}
-
-void SerialTestMode::log(const QString& line)
-{
-    qCInfo(lcTerminalSerial).noquote() << line;
-    emit logLine(line);
+    connect(&m_log, &LogReporter::paneLine, this, &SerialTestMode::logLine);
 }
 
 int SerialTestMode::rowUnderTest() const
@@ -31,13 +26,13 @@ void SerialTestMode::Opt_Com_Sel_Click(int row)
         return;
     m_active = true;
     emit changed();
-    log(LOG_TEST_ENTERED);
+    m_log.report(LOG_TEST_ENTERED);
     const QString port = m_rows.row(row).portText;
-    log(LOG_TEST_OPENING + port + LOG_TEST_OPENING_TAIL);
+    m_log.report(LOG_TEST_OPENING + port + LOG_TEST_OPENING_TAIL);
     const SerialPortManager::ErrorClass result = m_rows.Comm_Open(row);
     m_stateText =
         TEST_PORT + port + (result == SerialPortManager::CLASS_OPEN ? TEST_OPENED : TEST_FAILED);
-    log(LOG_MARK + m_stateText);
+    m_log.report(LOG_MARK + m_stateText);
     m_sendShown = result == SerialPortManager::CLASS_OPEN;
     m_rowUnderTest = QString::number(row);
     emit changed();
@@ -51,8 +46,8 @@ void SerialTestMode::Com_Sg_Send_Click(int button)
     const int row = rowUnderTest();
     if (!SerialPortManager::validRow(row))
         return;
-    log(LOG_TEST_SEND + m_rows.row(row).portText + LOG_TEST_SEND_DATA + m_rows.sendText() +
-        BRACKET_CLOSE);
+    m_log.report(LOG_TEST_SEND + m_rows.row(row).portText + LOG_TEST_SEND_DATA + m_rows.sendText() +
+                 BRACKET_CLOSE);
     m_rows.Comm_Data_Send(row);
 }
 
@@ -61,5 +56,5 @@ void SerialTestMode::Cmd_CloseTest_Click()
     m_active = false;
     emit changed();
     m_rows.CloseRowPort(rowUnderTest());
-    log(LOG_TEST_CLOSED);
+    m_log.report(LOG_TEST_CLOSED);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "logcategories.h"
+#include "logreporter.h"
+
 #include <QObject>
 #include <QString>
 
@@ -32,7 +35,8 @@ signals:
 
 private:
     int rowUnderTest() const;
-    void log(const QString& line);
+
+    LogReporter m_log{lcTerminalSerial};
 
     SerialPortManager& m_rows;
     bool m_active = false;

@@ -22,48 +22,6 @@ namespace {
 constexpr quint16 LOWEST_PORT = 1;
 constexpr quint16 HIGHEST_PORT = 65535;
 
-QString ReportDetail(int unit, DeliveryOutcome outcome)
-{
-    QString what;
-    switch (outcome) {
-    case DeliveryOutcome::Confirmed:
-        what = QStringLiteral("confirmed");
-        break;
-    case DeliveryOutcome::NoAnswer:
-        what = QStringLiteral("no answer");
-        break;
-    case DeliveryOutcome::WrongAnswer:
-        what = QStringLiteral("wrong answer");
-        break;
-    case DeliveryOutcome::NotWritten:
-        what = QStringLiteral("not written, port closed");
-        break;
-    }
-    return QStringLiteral("unit %1 %2").arg(unit).arg(what);
-}
-
-QString HealthDetail(int unit, UnitHealth health)
-{
-    QString what;
-    switch (health) {
-    case UnitHealth::Open:
-        what = QStringLiteral("port open");
-        break;
-    case UnitHealth::Lost:
-        what = QStringLiteral("line lost");
-        break;
-    case UnitHealth::Busy:
-        what = QStringLiteral("port held by another program");
-        break;
-    case UnitHealth::Absent:
-        what = QStringLiteral("no device");
-        break;
-    case UnitHealth::Unknown:
-        what = QStringLiteral("unknown");
-        break;
-    }
-    return QStringLiteral("unit %1 %2").arg(unit).arg(what);
-}
 } // namespace
 
 ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
@@ -72,10 +30,11 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
     m_netConnect.setObjectName(QStringLiteral("Tmr_Net_Connect"));
     m_netConnect.setInterval(NET_CONNECT_INTERVAL);
     connect(&m_netConnect, &QTimer::timeout, this, &ServerLink::Tmr_Net_Connect_Timer);
+    connect(&m_log, &LogReporter::paneLine, this, &ServerLink::logLine);
 
     m_socket.setObjectName(QStringLiteral("Winsock_Svr"));
     // A flood waits in the kernel and the sender, not in this process.
-    m_socket.setReadBufferSize(READ_BUFFER);
+    m_socket.setReadBufferSize(LinkFrame::READ_BUFFER_BYTES);
     connect(&m_socket, &QSslSocket::readyRead, this, &ServerLink::Winsock_Svr_DataArrival);
     connect(&m_socket, &QSslSocket::errorOccurred, this, &ServerLink::socketErrorOccurred);
     connect(&m_socket, &QSslSocket::disconnected, this, &ServerLink::socketDisconnected);
@@ -97,12 +56,6 @@ ServerLink::~ServerLink()
 {
     // A socket destroyed while connected would report its close to a half-destroyed link.
     CloseSocket();
-}
-
-void ServerLink::log(const QString& line)
-{
-    qCInfo(lcTerminalLink).noquote() << line;
-    emit logLine(line);
 }
 
 void ServerLink::setServerAddress(const QString& address)
@@ -159,7 +112,8 @@ void ServerLink::switchOn()
     m_stepShown = true;
     m_netConnect.start();
     emit changed();
-    log(LOG_CONNECTING + m_address + LOG_TRYING_TAIL);
+    emit trayStateChanged(TrayState::Running);
+    m_log.report(LOG_CONNECTING + m_address + LOG_TRYING_TAIL);
 }
 
 void ServerLink::switchOff()
@@ -167,9 +121,10 @@ void ServerLink::switchOff()
     CloseSocket();
     m_netConnect.stop();
     setStep(0, false);
-    log(LOG_STOPPED);
+    m_log.report(LOG_STOPPED);
     m_on = false;
     emit changed();
+    emit trayStateChanged(TrayState::Idle);
     m_rows.StopComRound();
     m_rows.CloseAllPorts();
     m_health.portsClosed();
@@ -196,16 +151,16 @@ void ServerLink::Tmr_Net_Connect_Timer()
 void ServerLink::ping()
 {
     if (m_pinger.PingHost(m_address, PING_PAYLOAD)) {
-        log(LOG_PEER + m_address + LOG_PEER_OK);
+        m_log.report(LOG_PEER + m_address + LOG_PEER_OK);
         return;
     }
-    log(LOG_PEER + m_address + LOG_PEER_DOWN);
+    m_log.report(LOG_PEER + m_address + LOG_PEER_DOWN);
     setStep(0, m_stepShown);
 }
 
 void ServerLink::connectToServer()
 {
-    log(LOG_OPENING + addressAndPort() + LOG_OPENING_TAIL);
+    m_log.report(LOG_OPENING + addressAndPort() + LOG_OPENING_TAIL);
     CloseSocket();
     // Bytes kept from the last connection belong to no frame of the new one.
     m_framer.reset();
@@ -213,7 +168,7 @@ void ServerLink::connectToServer()
     const QHostAddress host(m_address);
     if (port < LOWEST_PORT || port > HIGHEST_PORT || host.isNull()) {
         CloseSocket();
-        log(LOG_OPEN_FAILED + addressAndPort() + LOG_OPEN_FAILED_TAIL);
+        m_log.report(LOG_OPEN_FAILED + addressAndPort() + LOG_OPEN_FAILED_TAIL);
         setStep(0, m_stepShown);
         return;
     }
@@ -223,7 +178,7 @@ void ServerLink::connectToServer()
     }
     // Never plain instead: a terminal set up for TLS talks to the site's server or to no one.
     if (!m_tls.isUsable()) {
-        log(LinkTlsTexts::TlsUnusableLine(m_tls.error()));
+        m_log.report(LinkTlsTexts::TlsUnusableLine(m_tls.error()));
         setStep(0, m_stepShown);
         return;
     }
@@ -262,9 +217,9 @@ void ServerLink::announce()
 void ServerLink::Net_Data_Send_Ok(const QString& sendStr)
 {
     if (SendFrame(&m_socket, sendStr))
-        log(SentFrameLine(sendStr));
+        m_log.report(SentFrameLine(sendStr));
     else
-        qCWarning(lcTerminalLink).noquote() << "not sent, no connection:" << sendStr;
+        qCWarning(lcTerminalLink).noquote() << NotSentDetail(sendStr);
 }
 
 void ServerLink::CloseSocket()
@@ -272,15 +227,14 @@ void ServerLink::CloseSocket()
     m_readLater.cancel();
     m_announceWhenUp = false;
     if (!m_endpoints.isEmpty())
-        qCInfo(lcTerminalLink).noquote() << "connection closed by the terminal," << m_endpoints;
+        qCInfo(lcTerminalLink).noquote() << ClosedByTerminalDetail(m_endpoints);
     m_endpoints.clear();
     m_serverCertificate.clear();
     CloseQuietly(&m_socket);
     m_health.connectionEnded();
     for (const auto& watch : m_watches) {
         if (watch->watching())
-            qCInfo(lcTerminalLink).noquote()
-                << "unit" << watch->unit() << "watch ended with the connection, no report";
+            qCInfo(lcTerminalLink).noquote() << WatchEndedDetail(watch->unit());
         watch->cancel();
     }
 }
@@ -292,27 +246,24 @@ void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequ
         return;
     const QString text = PMakeBinToStr(frame);
     if (m_socket.state() != QAbstractSocket::ConnectedState) {
-        qCInfo(lcTerminalLink).noquote() << "report" << text << "not sent, no connection";
+        qCInfo(lcTerminalLink).noquote() << ReportNotSentDetail(text);
         return;
     }
     // A server that sends but never reads must not make the terminal buffer without end.
     if (m_socket.bytesToWrite() + frame.size() > REPORT_BACKLOG) {
         if (m_reportsDropped++ == 0)
-            qCWarning(lcTerminalLink).noquote()
-                << "the server reads nothing back: reports dropped from" << text << "on,"
-                << m_endpoints;
+            qCWarning(lcTerminalLink).noquote() << ReportsDroppedFromDetail(text, m_endpoints);
         return;
     }
     if (m_reportsDropped > 0) {
-        qCWarning(lcTerminalLink).noquote()
-            << m_reportsDropped << "reports dropped while the server read nothing";
+        qCWarning(lcTerminalLink).noquote() << ReportsDroppedDetail(m_reportsDropped);
         m_reportsDropped = 0;
     }
     m_socket.write(frame);
     // On the wire now, apart from whatever is written next.
     if (!m_holdReports)
         m_socket.flush();
-    qCInfo(lcTerminalLink).noquote() << "report" << text << "sent:" << ReportDetail(unit, outcome);
+    qCInfo(lcTerminalLink).noquote() << ReportSentDetail(text, unit, outcome);
 }
 
 void ServerLink::Net_Health_Send(int unit, UnitHealth health)
@@ -322,17 +273,16 @@ void ServerLink::Net_Health_Send(int unit, UnitHealth health)
         return;
     const QString text = PMakeBinToStr(frame);
     if (m_socket.state() != QAbstractSocket::ConnectedState) {
-        qCInfo(lcTerminalLink).noquote() << "health" << text << "not sent, no connection";
+        qCInfo(lcTerminalLink).noquote() << HealthNotSentDetail(text);
         return;
     }
     if (m_socket.bytesToWrite() + frame.size() > REPORT_BACKLOG) {
-        qCWarning(lcTerminalLink).noquote()
-            << "the server reads nothing back: health" << text << "dropped," << m_endpoints;
+        qCWarning(lcTerminalLink).noquote() << HealthDroppedDetail(text, m_endpoints);
         return;
     }
     m_socket.write(frame);
     m_socket.flush();
-    qCInfo(lcTerminalLink).noquote() << "health" << text << "sent:" << HealthDetail(unit, health);
+    qCInfo(lcTerminalLink).noquote() << HealthSentDetail(text, unit, health);
 }
 
 void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence)
@@ -355,20 +305,18 @@ void ServerLink::MSComm_PortLost(int row)
 void ServerLink::Winsock_Svr_Error()
 {
     // Before a connection the only address known is the one being connected to.
-    const QString endpoints =
-        m_endpoints.isEmpty() ? QStringLiteral("peer ") + addressAndPort() : m_endpoints;
+    const QString endpoints = m_endpoints.isEmpty() ? PeerDetail(addressAndPort()) : m_endpoints;
     m_endpoints.clear();
-    qCWarning(lcTerminalLink).noquote()
-        << "socket error," << endpoints + QLatin1Char(':') << m_socket.errorString();
+    qCWarning(lcTerminalLink).noquote() << SocketErrorDetail(endpoints, m_socket.errorString());
     m_serverCertificate.clear();
     if (m_socket.error() == QAbstractSocket::SslHandshakeFailedError && !m_tlsCauseShown)
-        log(LinkTlsTexts::ServerRefusedLine(addressAndPort(), m_socket.errorString()));
+        m_log.report(LinkTlsTexts::ServerRefusedLine(addressAndPort(), m_socket.errorString()));
     restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_ERROR);
 }
 
 void ServerLink::Winsock_Svr_Close()
 {
-    qCInfo(lcTerminalLink).noquote() << "connection closed by the server," << m_endpoints;
+    qCInfo(lcTerminalLink).noquote() << ClosedByServerDetail(m_endpoints);
     m_endpoints.clear();
     m_serverCertificate.clear();
     restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_CLOSED);
@@ -377,12 +325,12 @@ void ServerLink::Winsock_Svr_Close()
 void ServerLink::restartSequence(const QString& firstLine)
 {
     m_health.connectionEnded();
-    log(firstLine);
+    m_log.report(firstLine);
     setStep(0, true);
     // A running sequence keeps its rhythm.
     if (!m_netConnect.isActive())
         m_netConnect.start();
-    log(LOG_RECONNECTING + m_address + LOG_TRYING_TAIL);
+    m_log.report(LOG_RECONNECTING + m_address + LOG_TRYING_TAIL);
 }
 
 void ServerLink::socketErrorOccurred(QAbstractSocket::SocketError error)
@@ -407,12 +355,9 @@ void ServerLink::socketConnected()
     m_nextCommand = 0;
     ConfigureLinkSocket(&m_socket);
     // Kept: the socket forgets both ends before it reports a close.
-    m_endpoints = QStringLiteral("local %1:%2, peer %3:%4")
-                      .arg(m_socket.localAddress().toString())
-                      .arg(m_socket.localPort())
-                      .arg(m_socket.peerAddress().toString())
-                      .arg(m_socket.peerPort());
-    qCInfo(lcTerminalLink).noquote() << "connected," << m_endpoints;
+    m_endpoints = EndpointsDetail(m_socket.localAddress().toString(), m_socket.localPort(),
+                                  m_socket.peerAddress().toString(), m_socket.peerPort());
+    qCInfo(lcTerminalLink).noquote() << ConnectedDetail(m_endpoints);
     if (m_announceWhenUp)
         announce();
 }
@@ -428,7 +373,7 @@ void ServerLink::socketEncrypted()
                     m_socket.sessionCipher().name(), m_serverCertificate,
                     server.issuerInfo(QSslCertificate::CommonName).join(QLatin1Char(',')))
         << m_endpoints;
-    log(LinkTlsTexts::ServerSecuredLine(addressAndPort(), m_serverCertificate));
+    m_log.report(LinkTlsTexts::ServerSecuredLine(addressAndPort(), m_serverCertificate));
     emit changed();
 }
 
@@ -439,14 +384,14 @@ void ServerLink::socketSslErrors(const QList<QSslError>& errors)
     qCWarning(lcTerminalLink).noquote()
         << "server certificate refused," << m_endpoints + u':' << cause;
     m_tlsCauseShown = true;
-    log(LinkTlsTexts::ServerRefusedLine(addressAndPort(), cause));
+    m_log.report(LinkTlsTexts::ServerRefusedLine(addressAndPort(), cause));
 }
 
 void ServerLink::Winsock_Svr_DataArrival()
 {
     m_readLater.cancel();
     // One chunk per event, so that a flood never keeps timers and other sockets waiting.
-    const QByteArray bytes = m_socket.read(READ_CHUNK);
+    const QByteArray bytes = m_socket.read(LinkFrame::READ_CHUNK_BYTES);
     if (!bytes.isEmpty())
         forward(m_framer.feed(PMakeBinToStr(bytes)));
     if (m_socket.bytesAvailable() > 0)
@@ -493,12 +438,12 @@ void ServerLink::forward(const QStringList& commands)
     if (m_socket.bytesToWrite() > 0)
         m_socket.flush();
     for (const Forwarding& f : done) {
-        log(ReceivedCommandLine(f.command));
+        m_log.report(ReceivedCommandLine(f.command));
         if (f.unit == 0)
             continue;
         m_rows.setSendText(f.payload);
-        emit payloadForwarded(f.payload);
-        log(LOG_FORWARD + QString::number(f.unit) + LOG_FORWARD_PORT +
-            m_rows.row(f.unit - 1).portText + LOG_FORWARD_DATA + f.payload + BRACKET_CLOSE);
+        m_log.report(LOG_FORWARD + QString::number(f.unit) + LOG_FORWARD_PORT +
+                     m_rows.row(f.unit - 1).portText + LOG_FORWARD_DATA + f.payload +
+                     BRACKET_CLOSE);
     }
 }

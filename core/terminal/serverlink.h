@@ -6,7 +6,10 @@
 #include "healthreporter.h"
 #include "linkprotocol.h"
 #include "linktls.h"
+#include "logcategories.h"
+#include "logreporter.h"
 #include "queuedcall.h"
+#include "traystate.h"
 
 #include <QAbstractSocket>
 #include <QObject>
@@ -32,15 +35,17 @@ public:
     static constexpr int STEP_PING = 1;
     static constexpr int STEP_CONNECT = 2;
     static constexpr int STEP_ANNOUNCE = 3;
-    static constexpr qint64 READ_CHUNK = 4096;       // bytes read from the socket per event
-    static constexpr qint64 REPORT_BACKLOG = 65536;  // unsent bytes that reports never go past
-    static constexpr qint64 READ_BUFFER = 64 * 1024; // bytes the socket holds before TCP waits
+    static constexpr qint64 REPORT_BACKLOG = 65536; // unsent bytes that reports never go past
 
     ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent = nullptr);
     ~ServerLink() override;
 
     // Event handlers.
     void Cmd_NIC_Connect_Click();
+    // The switch's two ways, for a runner without the button: on refuses (with its box) while
+    // no row is in use; off closes the socket and every port.
+    void switchOn();
+    void switchOff();
     void Tmr_Net_Connect_Timer();
     void Winsock_Svr_DataArrival();
     void Winsock_Svr_Error();
@@ -91,13 +96,11 @@ public:
 signals:
     // The switch, the step or its visibility changed.
     void changed();
+    // The switch moved: the tray's picture follows it.
+    void trayStateChanged(TrayState state);
     void logLine(const QString& line);
-    // A forwarded command's payload, as the test panel's send field shows it.
-    void payloadForwarded(const QString& payload);
 
 private:
-    void switchOn();
-    void switchOff();
     void ping();
     void connectToServer();
     void announce();
@@ -107,7 +110,6 @@ private:
     void MSComm_BytesRead(int row, const QByteArray& bytes);
     void MSComm_PortLost(int row);
     void setStep(int step, bool shown);
-    void log(const QString& line);
     QString addressAndPort() const;
 
     // Qt's socket signals, sorted into the error and close events the link knows.
@@ -119,6 +121,7 @@ private:
 
     SerialPortManager& m_rows;
     Pinger& m_pinger;
+    LogReporter m_log{lcTerminalLink};
     QString m_address = QStringLiteral("0.0.0.0");
     QString m_portText;
     bool m_on = false;

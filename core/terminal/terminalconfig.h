@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comportsetting.h"
+#include "linkconstants.h"
 #include "linktls.h"
 
 #include <QString>
@@ -11,7 +12,7 @@ class Pub_Ini;
 // The values start-up reads from "Save.ini", in the order it reads them.
 struct TerminalConfig
 {
-    static constexpr int ROW_COUNT = 8;
+    static constexpr int ROW_COUNT = ALARM_UNIT_COUNT; // one row per alarm unit
 
     QString Softname;
     QString Developer;

@@ -28,18 +28,13 @@ TerminalEngine::TerminalEngine(SerialPortFactory& ports, Pinger& pinger, const Q
       m_strpath(configPath.isEmpty() ? Pub_Ini::configPath(m_ini.programDir()) : configPath),
       m_portFactory(ports), m_link(m_rows, pinger), m_testMode(m_rows)
 {
+    connect(&m_log, &LogReporter::paneLine, this, &TerminalEngine::logLine);
     connect(&m_rows, &SerialPortManager::logLine, this, &TerminalEngine::logLine);
     connect(&m_link, &ServerLink::logLine, this, &TerminalEngine::logLine);
     connect(&m_testMode, &SerialTestMode::logLine, this, &TerminalEngine::logLine);
 }
 
 TerminalEngine::~TerminalEngine() = default;
-
-void TerminalEngine::log(const QString& line)
-{
-    qCInfo(lcApp).noquote() << line;
-    emit logLine(line);
-}
 
 QString TerminalEngine::StartLine(const QDateTime& when)
 {
@@ -53,14 +48,14 @@ TerminalEngine::LoadResult TerminalEngine::Form_Load(SingleInstance& instance)
         MessageBoxes::show(SECOND_COPY, SECOND_COPY_TITLE, MessageBoxes::Icon::Stop);
         return LoadResult::SecondCopy;
     }
-    log(StartLine(QDateTime::currentDateTime()));
+    m_log.report(StartLine(QDateTime::currentDateTime()));
 
     if (!QFileInfo(m_strpath).isFile()) {
         qCWarning(lcTerminalConfig).noquote() << CONFIG_MISSING.trimmed() << m_strpath;
         MessageBoxes::show(CONFIG_MISSING, CONFIG_MISSING_TITLE, MessageBoxes::Icon::Stop);
         return LoadResult::ConfigMissing;
     }
-    qCInfo(lcTerminalConfig).noquote() << "reading" << m_strpath;
+    qCInfo(lcTerminalConfig).noquote() << ReadingConfigDetail(m_strpath);
     m_config = TerminalConfig::read(m_ini, m_strpath);
     m_link.setServerAddress(m_config.Server_IP);
     m_link.setServerPort(m_config.Server_Port);
@@ -68,6 +63,15 @@ TerminalEngine::LoadResult TerminalEngine::Form_Load(SingleInstance& instance)
     m_rows.LoadRows(m_config.rows);
     m_rows.CreatePorts(m_portFactory);
     return LoadResult::Loaded;
+}
+
+bool TerminalEngine::closeRequest()
+{
+    if (MessageBoxes::show(CLOSE_QUESTION, SYSTEM_TITLE, MessageBoxes::Icon::Question,
+                           MessageBoxes::Buttons::YesNo) != MessageBoxes::Answer::Yes)
+        return false;
+    closeAll();
+    return true;
 }
 
 void TerminalEngine::closeAll()
@@ -98,7 +102,7 @@ void TerminalEngine::Cmd_Save_Para_Click()
         write(section, KEY_COM_BPS, r.rateText);
     }
     if (!allStored) {
-        qCWarning(lcTerminalConfig).noquote() << "saving failed:" << m_strpath;
+        qCWarning(lcTerminalConfig).noquote() << SavingFailedDetail(m_strpath);
         MessageBoxes::show(SAVE_FAILED, SAVE_FAILED_TITLE, MessageBoxes::Icon::Stop);
     }
 }

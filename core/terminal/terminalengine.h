@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logcategories.h"
+#include "logreporter.h"
 #include "pubini.h"
 #include "serialportmanager.h"
 #include "serialtestmode.h"
@@ -38,6 +40,8 @@ public:
     LoadResult Form_Load(SingleInstance& instance);
     // Parameter saving, after the operator's Yes.
     void Cmd_Save_Para_Click();
+    // The close question; on Yes the socket and every port are closed and true returned.
+    bool closeRequest();
     // The close: socket and every port closed, errors ignored.
     void closeAll();
 
@@ -55,8 +59,7 @@ signals:
     void logLine(const QString& line);
 
 private:
-    void log(const QString& line);
-
+    LogReporter m_log{lcApp};
     Pub_Ini m_ini;
     QString m_strpath;
     SerialPortFactory& m_portFactory;

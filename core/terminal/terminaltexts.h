@@ -1,5 +1,8 @@
 #pragma once
 
+#include "deliveryreport.h"
+#include "unithealth.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -122,5 +125,168 @@ inline const QStringList PORT_ENTRIES = {
     QStringLiteral("13"), QStringLiteral("14"), QStringLiteral("15"), QStringLiteral("16")};
 inline const QStringList RATE_ENTRIES = {QStringLiteral("4800"), QStringLiteral("9600"),
                                          QStringLiteral("38400")};
+
+// The lasting log's details, which the pane leaves out; in English, for the site's technician.
+inline QString ReadingConfigDetail(const QString& path)
+{
+    return QStringLiteral("reading ") + path;
+}
+inline QString SavingFailedDetail(const QString& path)
+{
+    return QStringLiteral("saving failed: ") + path;
+}
+inline QString SignalDetail(int signalNumber)
+{
+    return QStringLiteral("signal %1 received, closing").arg(signalNumber);
+}
+inline QString EndpointsDetail(const QString& local, quint16 localPort, const QString& peer,
+                               quint16 peerPort)
+{
+    return QStringLiteral("local %1:%2, peer %3:%4")
+        .arg(local)
+        .arg(localPort)
+        .arg(peer)
+        .arg(peerPort);
+}
+// The only end known before a connection stands: the one being connected to.
+inline QString PeerDetail(const QString& addressAndPort)
+{
+    return QStringLiteral("peer ") + addressAndPort;
+}
+inline QString ConnectedDetail(const QString& endpoints)
+{
+    return QStringLiteral("connected, ") + endpoints;
+}
+inline QString ClosedByTerminalDetail(const QString& endpoints)
+{
+    return QStringLiteral("connection closed by the terminal, ") + endpoints;
+}
+inline QString ClosedByServerDetail(const QString& endpoints)
+{
+    return QStringLiteral("connection closed by the server, ") + endpoints;
+}
+inline QString SocketErrorDetail(const QString& endpoints, const QString& error)
+{
+    return QStringLiteral("socket error, ") + endpoints + QStringLiteral(": ") + error;
+}
+inline QString NotSentDetail(const QString& sendStr)
+{
+    return QStringLiteral("not sent, no connection: ") + sendStr;
+}
+inline QString WatchEndedDetail(int unit)
+{
+    return QStringLiteral("unit %1 watch ended with the connection, no report").arg(unit);
+}
+inline QString ReportNotSentDetail(const QString& frameText)
+{
+    return QStringLiteral("report %1 not sent, no connection").arg(frameText);
+}
+inline QString ReportsDroppedFromDetail(const QString& frameText, const QString& endpoints)
+{
+    return QStringLiteral("the server reads nothing back: reports dropped from %1 on, ")
+               .arg(frameText) +
+           endpoints;
+}
+inline QString ReportsDroppedDetail(qint64 count)
+{
+    return QStringLiteral("%1 reports dropped while the server read nothing").arg(count);
+}
+inline QString ReportSentDetail(const QString& frameText, int unit, DeliveryOutcome outcome)
+{
+    QString what;
+    switch (outcome) {
+    case DeliveryOutcome::Confirmed:
+        what = QStringLiteral("confirmed");
+        break;
+    case DeliveryOutcome::NoAnswer:
+        what = QStringLiteral("no answer");
+        break;
+    case DeliveryOutcome::WrongAnswer:
+        what = QStringLiteral("wrong answer");
+        break;
+    case DeliveryOutcome::NotWritten:
+        what = QStringLiteral("not written, port closed");
+        break;
+    }
+    return QStringLiteral("report %1 sent: unit %2 %3").arg(frameText).arg(unit).arg(what);
+}
+// "health FA01040201 sent: unit 2 line lost" and the other lines of a health frame.
+inline QString HealthDetail(int unit, UnitHealth health)
+{
+    QString what;
+    switch (health) {
+    case UnitHealth::Open:
+        what = QStringLiteral("port open");
+        break;
+    case UnitHealth::Lost:
+        what = QStringLiteral("line lost");
+        break;
+    case UnitHealth::Busy:
+        what = QStringLiteral("port held by another program");
+        break;
+    case UnitHealth::Absent:
+        what = QStringLiteral("no device");
+        break;
+    case UnitHealth::Unknown:
+        what = QStringLiteral("unknown");
+        break;
+    }
+    return QStringLiteral("unit %1 %2").arg(unit).arg(what);
+}
+inline QString HealthSentDetail(const QString& frameText, int unit, UnitHealth health)
+{
+    return QStringLiteral("health %1 sent: %2").arg(frameText, HealthDetail(unit, health));
+}
+inline QString HealthNotSentDetail(const QString& frameText)
+{
+    return QStringLiteral("health %1 not sent, no connection").arg(frameText);
+}
+inline QString HealthDroppedDetail(const QString& frameText, const QString& endpoints)
+{
+    return QStringLiteral("the server reads nothing back: health %1 dropped, %2")
+        .arg(frameText, endpoints);
+}
+// "unit 2 on COM2", for the lines about a row.
+inline QString UnitOnPortDetail(int unit, double port)
+{
+    return QStringLiteral("unit %1 on COM%2").arg(unit).arg(port, 0, 'f', 0);
+}
+inline QString NotWrittenDetail(const QString& unitOnPort, bool ticked, const QString& text)
+{
+    return unitOnPort + (ticked ? QStringLiteral(" port closed") : QStringLiteral(" not in use")) +
+           QStringLiteral(" - not written: ") + text;
+}
+inline QString WriteFailedDetail(const QString& unitOnPort, qint64 written, qint64 size,
+                                 const QString& hex)
+{
+    return unitOnPort +
+           QStringLiteral(" write failed, %1 of %2 bytes written: ").arg(written).arg(size) + hex;
+}
+inline QString RepliedDetail(const QString& unitOnPort, const QString& hex)
+{
+    return unitOnPort + QStringLiteral(" replied ") + hex;
+}
+inline QString DeviceLostDetail(int unit)
+{
+    return QStringLiteral("unit %1 device lost").arg(unit);
+}
+
+// What the terminal without a display tells on standard error before it ends.
+inline QString ConfigNotFoundMessage(const QString& path)
+{
+    return QStringLiteral("configuration file %1 not found").arg(path);
+}
+inline QString ConfigUnreadableMessage(const QString& path, const QString& error)
+{
+    return QStringLiteral("configuration file %1 cannot be read: %2").arg(path, error);
+}
+inline QString SecondCopyMessage(const QString& lockPath)
+{
+    return QStringLiteral("another copy is running (lock %1)").arg(lockPath);
+}
+inline QString NoUnitInUseMessage(const QString& path)
+{
+    return QStringLiteral("no alarm unit is in use in %1").arg(path);
+}
 
 } // namespace TerminalTexts

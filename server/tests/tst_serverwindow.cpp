@@ -77,7 +77,7 @@ struct Server
     }
     QString shownIp() { return window.adapters().Txt_NIC_IP()->text().trimmed(); }
     // Exactly one tray icon, with the picture of the state.
-    bool trayShows(int state)
+    bool trayShows(TrayState state)
     {
         const QSize size(16, 16);
         return trayBackend.iconsShown() == 1 &&
@@ -186,8 +186,7 @@ private slots:
     void eleventhTerminalIsClosedAndTableUnchanged();
     void announcementFillsAlarmCount_data();
     void announcementFillsAlarmCount();
-    void gridClickRules_data();
-    void gridClickRules();
+    void gridClickShowsTheEnginesPick();
     void clickBesideTheCellsPicksTheSelectedRow();
     void commandPressSendsFrameToPickedTerminal();
     void commandPressAfterDisconnectDoesNothing();
@@ -246,7 +245,7 @@ void tst_ServerWindow::startsIdleWithGridAndHiddenPanel()
     QVERIFY(s.window.alarms().Cmd_Sg_Num()->isHidden());
     for (int b = 0; b < 6; ++b)
         QCOMPARE(s.window.alarms().Com_Sg_Send(b)->text(), AlarmCommands()[size_t(b)].caption);
-    QVERIFY(s.trayShows(1));
+    QVERIFY(s.trayShows(TrayState::Idle));
     QCOMPARE(s.trayBackend.currentTip(), ApplicationTitle(Program::Server));
     QCOMPARE(s.shownIp(), ADAPTER_IP);
     QCOMPARE(s.logLines(), QStringList{QStringLiteral("◆网卡选择eth0")});
@@ -365,7 +364,7 @@ void tst_ServerWindow::listeningStartsWithLineAndGreenTray()
     QVERIFY(!s.window.Txt_NIC_Port()->isEnabled());
     QVERIFY(!s.window.adapters().Cmd_NIC_Fresh()->isEnabled());
     QVERIFY(!s.window.adapters().Combo_NIC_Select()->isEnabled());
-    QVERIFY(s.trayShows(2));
+    QVERIFY(s.trayShows(TrayState::Running));
     QCOMPARE(s.trayBackend.currentTip(), TrayIcon::versionTip(Program::Server));
     QVERIFY(s.boxes.boxes().isEmpty());
 
@@ -375,10 +374,9 @@ void tst_ServerWindow::listeningStartsWithLineAndGreenTray()
 
 void tst_ServerWindow::listeningFails_data()
 {
+    // Which port texts fail is the engine's table; the window shows one failure.
     QTest::addColumn<QString>("portText"); // empty: a port another program holds
     QTest::newRow("port in use") << QString();
-    QTest::newRow("not a number") << QStringLiteral("abc");
-    QTest::newRow("above 65535") << QStringLiteral("70000");
 }
 
 void tst_ServerWindow::listeningFails()
@@ -406,7 +404,7 @@ void tst_ServerWindow::listeningFails()
     QVERIFY(s.window.adapters().Cmd_NIC_Fresh()->isEnabled());
     QVERIFY(s.window.adapters().Combo_NIC_Select()->isEnabled());
     QVERIFY(!s.window.connections().isListening());
-    QVERIFY(s.trayShows(1));
+    QVERIFY(s.trayShows(TrayState::Idle));
     QCOMPARE(s.trayBackend.currentTip(), TrayIcon::versionTip(Program::Server));
 
     // The server stays usable: a good port listens next time.
@@ -531,61 +529,42 @@ void tst_ServerWindow::announcementFillsAlarmCount()
     QCOMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QString());
 }
 
-void tst_ServerWindow::gridClickRules_data()
+void tst_ServerWindow::gridClickShowsTheEnginesPick()
 {
-    QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("address"); // written into the row before the click
-    QTest::addColumn<QString>("count");
-    QTest::addColumn<bool>("shown");
-    QTest::addColumn<int>("units"); // unit buttons offered when shown
-    QTest::newRow("header row") << 0 << QString() << QString() << false << 0;
-    QTest::newRow("free row") << 3 << QString() << QString() << false << 0;
-    QTest::newRow("no count") << 3 << QStringLiteral("10.0.0.3") << QString() << false << 0;
-    QTest::newRow("count 0") << 3 << QStringLiteral("10.0.0.3") << QStringLiteral("0") << false
-                             << 0;
-    QTest::newRow("count 3") << 3 << QStringLiteral("10.0.0.3") << QStringLiteral("3") << true << 3;
-    QTest::newRow("count 9") << 3 << QStringLiteral("10.0.0.3") << QStringLiteral("9") << true << 8;
-}
-
-void tst_ServerWindow::gridClickRules()
-{
-    QFETCH(int, row);
-    QFETCH(QString, address);
-    QFETCH(QString, count);
-    QFETCH(bool, shown);
-    QFETCH(int, units);
+    // The rules are the engine's; the panel mirrors a pick, a refused count and a refused row.
     Server s;
-    TerminalGrid* grid = s.window.Grid_Mach();
+    QVERIFY(s.listen());
+    auto first = connectIntoRow(s, 1);
+    QVERIFY(first);
+    first->write(QByteArray::fromHex("FA010109"));
+    QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("9"));
+    auto second = connectIntoRow(s, 2);
+    QVERIFY(second);
+    second->write(QByteArray::fromHex("FA010100"));
+    QTRY_COMPARE(s.cell(2, TerminalGrid::ALARM_COUNT), QStringLiteral("0"));
     AlarmPanel& panel = s.window.alarms();
-    // Before: row 5 picked, unit 5 chosen, so that every change below shows.
-    grid->setCellText(5, TerminalGrid::ADDRESS, QStringLiteral("10.0.0.5"));
-    grid->setCellText(5, TerminalGrid::ALARM_COUNT, QStringLiteral("8"));
-    s.clickRow(5);
+
+    s.clickRow(1);
     QVERIFY(!panel.Fram_SG1()->isHidden());
+    QCOMPARE(panel.Txt_Zd_IP()->text(), s.cell(1, TerminalGrid::ADDRESS));
+    QCOMPARE(panel.Txt_Zd_Num()->text(), QStringLiteral("9"));
+    QCOMPARE(panel.Txt_Sock_Num()->text(), QStringLiteral("1"));
+    for (int unit = 1; unit <= 8; ++unit)
+        QVERIFY(!panel.Opt_Sg_Num(unit)->isHidden());
     QTest::mouseClick(panel.Opt_Sg_Num(5), Qt::LeftButton);
     QCOMPARE(panel.Cmd_Sg_Num()->text(), QStringLiteral("5"));
-    QCOMPARE(panel.Txt_Sock_Num()->text(), QStringLiteral("5"));
+    QCOMPARE(s.window.engine().pickedUnit(), 5);
 
-    if (row > 0) {
-        grid->setCellText(row, TerminalGrid::ADDRESS, address);
-        grid->setCellText(row, TerminalGrid::ALARM_COUNT, count);
-    }
-    s.clickRow(row);
-
-    QCOMPARE(!panel.Fram_SG1()->isHidden(), shown);
-    if (!address.isEmpty()) {
-        QCOMPARE(panel.Txt_Zd_IP()->text(), address);
-        QCOMPARE(panel.Txt_Zd_Num()->text(), count);
-    }
-    if (!shown) {
-        QCOMPARE(panel.Txt_Sock_Num()->text(), QStringLiteral("5"));
-        return;
-    }
-    QCOMPARE(panel.Txt_Sock_Num()->text(), QString::number(row));
-    for (int unit = 1; unit <= 8; ++unit)
-        QCOMPARE(!panel.Opt_Sg_Num(unit)->isHidden(), unit <= units);
+    s.clickRow(2);
+    QVERIFY(panel.Fram_SG1()->isHidden());
+    QCOMPARE(panel.Txt_Zd_Num()->text(), QStringLiteral("0"));
+    QCOMPARE(panel.Txt_Sock_Num()->text(), QStringLiteral("1"));
+    s.clickRow(1);
+    QVERIFY(!panel.Fram_SG1()->isHidden());
     QVERIFY(panel.Opt_Sg_Num(1)->isChecked());
     QCOMPARE(panel.Cmd_Sg_Num()->text(), QStringLiteral("1"));
+    s.clickRow(0);
+    QVERIFY(panel.Fram_SG1()->isHidden());
 }
 
 void tst_ServerWindow::commandPressSendsFrameToPickedTerminal()
@@ -697,7 +676,7 @@ void tst_ServerWindow::stopKeepsRowsAndClosesTerminals()
     QVERIFY(s.window.Txt_NIC_Port()->isEnabled());
     QVERIFY(s.window.adapters().Cmd_NIC_Fresh()->isEnabled());
     QVERIFY(s.window.adapters().Combo_NIC_Select()->isEnabled());
-    QVERIFY(s.trayShows(1));
+    QVERIFY(s.trayShows(TrayState::Idle));
     QVERIFY(!s.window.connections().isListening());
     QTRY_COMPARE(firstClosed.count(), 1);
     QTRY_COMPARE(secondClosed.count(), 1);
@@ -723,20 +702,10 @@ void tst_ServerWindow::commandStateShowsInPanelAndLog_data()
     QTest::addColumn<QByteArray>("report"); // empty: a terminal of the old kind, silent
     QTest::addColumn<QString>("panelLine"); // a pattern: the time is the report's
     QTest::addColumn<QString>("logLine");   // empty: no line after the command's
+    // Each outcome is the engine's table; the panel and the pane show one.
     QTest::newRow("confirmed") << QByteArray::fromHex("FA01030200")
                                << QStringLiteral("^报警器2：已执行（\\d\\d:\\d\\d:\\d\\d）$")
                                << QStringLiteral("→收到【FA01030200】报警器2执行成功");
-    QTest::newRow("no answer") << QByteArray::fromHex("FA01030201")
-                               << QStringLiteral("^报警器2：无应答$")
-                               << QStringLiteral("→收到【FA01030201】报警器2无应答");
-    QTest::newRow("wrong answer") << QByteArray::fromHex("FA01030202")
-                                  << QStringLiteral("^报警器2：应答错误$")
-                                  << QStringLiteral("→收到【FA01030202】报警器2应答错误");
-    QTest::newRow("not written") << QByteArray::fromHex("FA01030203")
-                                 << QStringLiteral("^报警器2：未发送（串口未打开）$")
-                                 << QStringLiteral("→收到【FA01030203】报警器2未发送");
-    QTest::newRow("old terminal, never confirms")
-        << QByteArray() << QStringLiteral("^报警器2：终端未确认$") << QString();
 }
 
 void tst_ServerWindow::commandStateShowsInPanelAndLog()

@@ -1,5 +1,6 @@
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
+#include "rowtable.h"
 #include "serialportmanager.h"
 #include "serialrowsview.h"
 
@@ -129,13 +130,7 @@ void tst_SerialRowsView::clicksAndEditsReachTheEngine()
 void tst_SerialRowsView::controlsMirrorTheLoadedRows()
 {
     Bench b;
-    std::array<ComPortSetting, SerialPortManager::ROW_COUNT> table{};
-    for (ComPortSetting& s : table)
-        s = {QStringLiteral("0"), 1, 9600};
-    table[0] = {QStringLiteral("1"), 3, 9600};
-    table[1] = {QStringLiteral("0"), 5, 4800};
-    table[2] = {QStringLiteral("1"), 20, 115200}; // both outside the lists
-    table[3] = {QStringLiteral("1.2"), 4, 9600};
+    const auto table = EdgeCaseRowTable();
     // Loading twice must not grow the lists.
     b.engine.LoadRows(table);
     b.engine.LoadRows(table);

@@ -3,6 +3,7 @@
 #include "fakeserialport.h"
 #include "ipbox.h"
 #include "ipfield.h"
+#include "linksequence.h"
 #include "serialportmanager.h"
 #include "serialrowsview.h"
 #include "serialtestpanel.h"
@@ -52,18 +53,8 @@ struct LinkBench
     bool runToAnnouncement()
     {
         link.Cmd_NIC_Connect()->click();
-        link.engine().Tmr_Net_Connect_Timer();
-        link.engine().Tmr_Net_Connect_Timer();
-        if (!server.waitForNewConnection(CONNECT_WAIT))
-            return false;
-        peer = server.nextPendingConnection();
-        if (!QTest::qWaitFor(
-                [this] { return link.Winsock_Svr().state() == QAbstractSocket::ConnectedState; },
-                CONNECT_WAIT))
-            return false;
-        link.engine().Tmr_Net_Connect_Timer();
-        return QTest::qWaitFor([this] { return peer->bytesAvailable() >= ANNOUNCE_BYTES; },
-                               CONNECT_WAIT);
+        peer = RunLinkToAnnouncement(link.engine(), server);
+        return peer != nullptr;
     }
 
     TerminalBench b;
@@ -103,7 +94,7 @@ void tst_ServerLinkView::switchingOnWithoutRowsChangesNothing()
     QVERIFY(l.b.w().Cmd_Save_Para()->isEnabled());
     QVERIFY(l.b.w().adapters().Cmd_NIC_Fresh()->isEnabled());
     QVERIFY(l.rows.Chk_Com_Sel(0)->isEnabled());
-    QCOMPARE(l.b.w().tray().state(), 1);
+    QCOMPARE(l.b.w().tray().state(), TrayState::Idle);
     QCOMPARE(l.b.logLines().size(), lines);
 }
 
@@ -130,7 +121,7 @@ void tst_ServerLinkView::switchingOnLocksTheSettings()
         QVERIFY(!l.rows.Comb_Com_Bps(row)->isEnabled());
         QVERIFY(!l.rows.Opt_Com_Sel(row)->isEnabled());
     }
-    QCOMPARE(l.b.w().tray().state(), 2);
+    QCOMPARE(l.b.w().tray().state(), TrayState::Running);
     QCOMPARE(l.b.trayBackend.iconsShown(), 1);
 }
 
@@ -165,7 +156,7 @@ void tst_ServerLinkView::restartShowsTheBarAndKeepsTheLock()
     QCOMPARE(l.b.logLines().last(), QStringLiteral("◆正在重新联接对方IP【127.0.0.1】……"));
     QCOMPARE(l.link.Cmd_NIC_Connect()->text(), QStringLiteral("停止联接"));
     QVERIFY(!l.link.Server_Port()->isEnabled());
-    QCOMPARE(l.b.w().tray().state(), 2);
+    QCOMPARE(l.b.w().tray().state(), TrayState::Running);
 }
 
 void tst_ServerLinkView::switchingOffUnlocks()
@@ -188,7 +179,7 @@ void tst_ServerLinkView::switchingOffUnlocks()
     QVERIFY(l.b.w().Cmd_Save_Para()->isEnabled());
     QVERIFY(l.b.w().adapters().Cmd_NIC_Fresh()->isEnabled());
     QVERIFY(l.link.Server_Port()->isEnabled());
-    QCOMPARE(l.b.w().tray().state(), 1);
+    QCOMPARE(l.b.w().tray().state(), TrayState::Idle);
     QCOMPARE(l.b.trayBackend.iconsShown(), 1);
     QCOMPARE(l.b.logLines().last(), QStringLiteral("◆电脑成功与服务器终止设备联接"));
 }

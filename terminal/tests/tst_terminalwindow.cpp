@@ -274,7 +274,7 @@ void tst_TerminalWindow::startUpFillsTheWindowFromSaveIni()
     QCOMPARE(lines[1], QStringLiteral("◆网卡选择eth-test"));
 
     QCOMPARE(b.trayBackend.iconsShown(), 1);
-    QCOMPARE(w.tray().state(), 1);
+    QCOMPARE(w.tray().state(), TrayState::Idle);
     QCOMPARE(w.tray().tip(), ApplicationTitle(Program::Terminal));
 }
 

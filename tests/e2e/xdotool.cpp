@@ -1,8 +1,8 @@
 #include "xdotool.h"
 
+#include "commandrun.h"
 #include "xdotooltitle.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -18,20 +18,16 @@ Xdotool::Xdotool(const QString& display) : m_environment(QProcessEnvironment::sy
 
 bool Xdotool::run(const QString& program, const QStringList& arguments, QString* output)
 {
-    QProcess process;
-    process.setProcessEnvironment(m_environment);
-    process.start(program, arguments);
-    if (!process.waitForFinished(COMMAND_WAIT)) {
-        process.kill();
-        process.waitForFinished();
+    const CommandRun run = RunCommand(m_environment, program, arguments, COMMAND_WAIT);
+    if (!run.finished) {
         m_lastError = program + QStringLiteral(" did not finish: ") + arguments.join(u' ');
         return false;
     }
     if (output)
-        *output = QString::fromUtf8(process.readAllStandardOutput());
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        m_lastError = program + u' ' + arguments.join(u' ') + QStringLiteral(" failed: ") +
-                      QString::fromUtf8(process.readAllStandardError());
+        *output = run.output;
+    if (!run.succeeded) {
+        m_lastError =
+            program + u' ' + arguments.join(u' ') + QStringLiteral(" failed: ") + run.errors;
         return false;
     }
     return true;

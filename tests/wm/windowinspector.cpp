@@ -1,8 +1,8 @@
 #include "windowinspector.h"
 
+#include "commandrun.h"
 #include "xdotooltitle.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 
 namespace {
@@ -29,19 +29,10 @@ WindowInspector::WindowInspector(const QString& display)
 
 QString WindowInspector::run(const QString& program, const QStringList& arguments, bool* ok)
 {
+    const CommandRun run = RunCommand(m_environment, program, arguments, COMMAND_WAIT);
     if (ok)
-        *ok = false;
-    QProcess process;
-    process.setProcessEnvironment(m_environment);
-    process.start(program, arguments);
-    if (!process.waitForFinished(COMMAND_WAIT)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    if (ok)
-        *ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return QString::fromUtf8(process.readAllStandardOutput());
+        *ok = run.finished && run.succeeded;
+    return run.output;
 }
 
 QList<int> WindowInspector::cardinals(const QStringList& target, const QString& property)

@@ -4,6 +4,7 @@
 #include "benchclock.h"
 #include "framesequence.h"
 #include "loopback.h"
+#include "servertexts.h"
 #include "windowpoints.h"
 #include "xdotoolsession.h"
 
@@ -12,7 +13,7 @@
 #include <unistd.h>
 
 namespace {
-const QString SERVER_TITLE = QStringLiteral("QuillonV1.0");
+const QString& SERVER_TITLE = ServerTexts::WINDOW_TITLE;
 const QString BUTTON_TITLE = QStringLiteral("QuillonBenchButton");
 const QString RUNTIME = QStringLiteral("runtime");
 const QByteArray ANNOUNCEMENT = QByteArray::fromHex("FA010102");

@@ -2,6 +2,7 @@
 
 #include "benchclock.h"
 #include "loopback.h"
+#include "servertexts.h"
 #include "windowpoints.h"
 #include "xdotoolsession.h"
 
@@ -14,7 +15,7 @@
 #include <unistd.h>
 
 namespace {
-const QString SERVER_TITLE = QStringLiteral("QuillonV1.0");
+const QString& SERVER_TITLE = ServerTexts::WINDOW_TITLE;
 const QString TERMINAL_TITLE = QStringLiteral("QuillonDeliveryBench");
 const QString RUNTIME = QStringLiteral("runtime");
 const QString STATE = QStringLiteral("state");

@@ -87,9 +87,9 @@ void tst_TrayIcon::tipNamesTheProgram()
     QCOMPARE(f.backend.currentTip(), title);
     QCOMPARE(f.tray.tip(), title);
 
-    f.tray.SetTrayState(2);
+    f.tray.SetTrayState(TrayState::Running);
     QCOMPARE(f.backend.currentTip(), title + QStringLiteral("(版本 1.0.0)"));
-    f.tray.SetTrayState(1);
+    f.tray.SetTrayState(TrayState::Idle);
     QCOMPARE(f.backend.currentTip(), title + QStringLiteral("(版本 1.0.0)"));
     QVERIFY(f.backend.currentTip().size() <= TrayIcon::TIP_LENGTH);
 }
@@ -105,15 +105,15 @@ void tst_TrayIcon::startAndStopKeepOneIconOfTheState()
 {
     QFETCH(Program, program);
     Fixture f(program);
-    const QImage red = pictureOf(TrayIcon::stateIcon(program, 1));
-    const QImage green = pictureOf(TrayIcon::stateIcon(program, 2));
+    const QImage red = pictureOf(TrayIcon::stateIcon(program, TrayState::Idle));
+    const QImage green = pictureOf(TrayIcon::stateIcon(program, TrayState::Running));
 
     f.tray.AddTrayIcon();
     QCOMPARE(f.backend.iconsShown(), 1);
     QCOMPARE(pictureOf(f.backend.currentIcon()), red);
 
     for (int round = 0; round < 3; ++round) {
-        for (const int state : {2, 1}) {
+        for (const TrayState state : {TrayState::Running, TrayState::Idle}) {
             const qsizetype callsBefore = f.backend.calls().size();
             f.tray.SetTrayState(state);
             // Deleted, then added again.
@@ -123,7 +123,7 @@ void tst_TrayIcon::startAndStopKeepOneIconOfTheState()
             QCOMPARE(calls[1].kind, FakeTrayBackend::Call::Show);
             QCOMPARE(f.backend.iconsShown(), 1);
             QCOMPARE(f.tray.state(), state);
-            QCOMPARE(pictureOf(f.backend.currentIcon()), state == 2 ? green : red);
+            QCOMPARE(pictureOf(f.backend.currentIcon()), state == TrayState::Running ? green : red);
         }
     }
 }
@@ -132,7 +132,7 @@ void tst_TrayIcon::removeLeavesNoIcon()
 {
     Fixture f(Program::Server);
     f.tray.AddTrayIcon();
-    f.tray.SetTrayState(2);
+    f.tray.SetTrayState(TrayState::Running);
     f.tray.RemoveTrayIcon();
     QCOMPARE(f.backend.iconsShown(), 0);
     QVERIFY(!f.tray.shown());
@@ -196,10 +196,10 @@ void tst_TrayIcon::picturesTellProgramAndState()
 {
     QFETCH(int, size);
     const QList<QImage> pictures = {
-        pictureOf(TrayIcon::stateIcon(Program::Terminal, 1), size),
-        pictureOf(TrayIcon::stateIcon(Program::Terminal, 2), size),
-        pictureOf(TrayIcon::stateIcon(Program::Server, 1), size),
-        pictureOf(TrayIcon::stateIcon(Program::Server, 2), size),
+        pictureOf(TrayIcon::stateIcon(Program::Terminal, TrayState::Idle), size),
+        pictureOf(TrayIcon::stateIcon(Program::Terminal, TrayState::Running), size),
+        pictureOf(TrayIcon::stateIcon(Program::Server, TrayState::Idle), size),
+        pictureOf(TrayIcon::stateIcon(Program::Server, TrayState::Running), size),
         pictureOf(TrayIcon::windowIcon(Program::Terminal), size),
         pictureOf(TrayIcon::windowIcon(Program::Server), size),
     };
@@ -222,7 +222,7 @@ void tst_TrayIcon::picturesTellProgramAndState()
         QCOMPARE(huesOf(pictures[window]).red, 0);
         QCOMPARE(huesOf(pictures[window]).green, 0);
     }
-    QCOMPARE(TrayIcon::stateIcon(Program::Terminal, 1).availableSizes(),
+    QCOMPARE(TrayIcon::stateIcon(Program::Terminal, TrayState::Idle).availableSizes(),
              (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
 }
 

@@ -1,10 +1,13 @@
 #include "panelinstance.h"
 
+#include "sharedtexts.h"
 #include "xpcontainer.h"
 
 #include <QString>
 #include <array>
 #include <optional>
+
+using namespace SharedTexts;
 
 namespace {
 struct InstanceSettings
@@ -25,18 +28,18 @@ constexpr int STYLE_NO_HEADER = 1;
 
 // clang-format off
 const std::array<InstanceSettings, 12> INSTANCES = {{
-    {PanelInstance::TerminalNetwork,    QStringLiteral("XPContainer1"), QStringLiteral("本机网络信息"),       0, {}, STYLE_HEADER},
-    {PanelInstance::TerminalLog,        QStringLiteral("XPContainer3"), QStringLiteral("操作提示"),           0, {}, STYLE_HEADER},
-    {PanelInstance::TerminalServerLink, QStringLiteral("XPContainer4"), QStringLiteral("服务器端联接信息"),   0, {}, STYLE_HEADER},
-    {PanelInstance::TerminalSerial,     QStringLiteral("XPContainer5"), QStringLiteral("串口设置"),           0, FLAT_LIGHT_CYAN, STYLE_HEADER},
-    {PanelInstance::TerminalSerialTest, QStringLiteral("Frm_Com_Test"), QStringLiteral("串口测试"),           6, {}, STYLE_HEADER},
-    {PanelInstance::TerminalSerialSend, QStringLiteral("Frm_Com_Send"), QStringLiteral("向串口发送指令"),     0, {}, STYLE_HEADER},
-    {PanelInstance::ServerParameters,   QStringLiteral("XPContainer1"), QStringLiteral("服务器运行参数设定"), 0, {}, STYLE_HEADER},
-    {PanelInstance::ServerAlarm,        QStringLiteral("XPContainer2"), QStringLiteral("报警器操作"),         0, {}, STYLE_HEADER},
-    {PanelInstance::ServerSG1,          QStringLiteral("Fram_SG1"),     QStringLiteral(""),                   0, {}, STYLE_NO_HEADER},
-    {PanelInstance::ServerSG2,          QStringLiteral("Fram_SG2"),     QStringLiteral("报警器编号选择"),     2, FLAT_LIGHT_ORANGE, STYLE_HEADER},
-    {PanelInstance::ServerConnections,  QStringLiteral("Frm_Work_1"),   QStringLiteral("设备连接情况"),       4, {}, STYLE_HEADER},
-    {PanelInstance::ServerLog,          QStringLiteral("XPContainer3"), QStringLiteral("操作提示"),           0, {}, STYLE_HEADER},
+    {PanelInstance::TerminalNetwork,    QStringLiteral("XPContainer1"), PANEL_TERMINAL_NETWORK,       0, {}, STYLE_HEADER},
+    {PanelInstance::TerminalLog,        QStringLiteral("XPContainer3"), PANEL_LOG,                    0, {}, STYLE_HEADER},
+    {PanelInstance::TerminalServerLink, QStringLiteral("XPContainer4"), PANEL_TERMINAL_SERVER_LINK,   0, {}, STYLE_HEADER},
+    {PanelInstance::TerminalSerial,     QStringLiteral("XPContainer5"), PANEL_TERMINAL_SERIAL,        0, FLAT_LIGHT_CYAN, STYLE_HEADER},
+    {PanelInstance::TerminalSerialTest, QStringLiteral("Frm_Com_Test"), PANEL_TERMINAL_SERIAL_TEST,   6, {}, STYLE_HEADER},
+    {PanelInstance::TerminalSerialSend, QStringLiteral("Frm_Com_Send"), PANEL_TERMINAL_SERIAL_SEND,   0, {}, STYLE_HEADER},
+    {PanelInstance::ServerParameters,   QStringLiteral("XPContainer1"), PANEL_SERVER_PARAMETERS,      0, {}, STYLE_HEADER},
+    {PanelInstance::ServerAlarm,        QStringLiteral("XPContainer2"), PANEL_SERVER_ALARM,           0, {}, STYLE_HEADER},
+    {PanelInstance::ServerSG1,          QStringLiteral("Fram_SG1"),     QStringLiteral(""),           0, {}, STYLE_NO_HEADER},
+    {PanelInstance::ServerSG2,          QStringLiteral("Fram_SG2"),     PANEL_SERVER_UNITS,           2, FLAT_LIGHT_ORANGE, STYLE_HEADER},
+    {PanelInstance::ServerConnections,  QStringLiteral("Frm_Work_1"),   PANEL_SERVER_CONNECTIONS,     4, {}, STYLE_HEADER},
+    {PanelInstance::ServerLog,          QStringLiteral("XPContainer3"), PANEL_LOG,                    0, {}, STYLE_HEADER},
 }};
 // clang-format on
 } // namespace

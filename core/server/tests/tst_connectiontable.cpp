@@ -183,11 +183,10 @@ void tst_ConnectionTable::floodIsReadInBoundedPieces()
     QCOMPARE(client.bytesToWrite(), qint64(0));
     QCOMPARE(slot->bytesAvailable(), qint64(0));
 
-    QVERIFY2(longestText <= 2 * ConnectionTable::READ_CHUNK_BYTES,
+    QVERIFY2(longestText <= 2 * LinkFrame::READ_CHUNK_BYTES,
              qPrintable(QString::number(longestText)));
     QVERIFY(turnsWithBytesLeft > 0);
-    QVERIFY2(mostUnread <= ConnectionTable::READ_BUFFER_BYTES,
-             qPrintable(QString::number(mostUnread)));
+    QVERIFY2(mostUnread <= LinkFrame::READ_BUFFER_BYTES, qPrintable(QString::number(mostUnread)));
     QCOMPARE(slot->state(), QAbstractSocket::ConnectedState);
     // The framing is intact behind the flood.
     client.write(QByteArray::fromHex("FA010105"));

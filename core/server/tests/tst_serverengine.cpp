@@ -89,8 +89,9 @@ struct Engine
         QObject::connect(&engine, &ServerEngine::listenSwitchChanged, &engine, [this](bool on) {
             events << (on ? QStringLiteral("switch:on") : QStringLiteral("switch:off"));
         });
-        QObject::connect(&engine, &ServerEngine::trayStateChanged, &engine,
-                         [this](int state) { events << QStringLiteral("tray:%1").arg(state); });
+        QObject::connect(
+            &engine, &ServerEngine::trayStateChanged, &engine,
+            [this](TrayState state) { events << QStringLiteral("tray:%1").arg(int(state)); });
         engine.Form_Load(false);
     }
 
@@ -170,6 +171,8 @@ private slots:
     void listenSwitchStartsAndStops();
     void listeningFails_data();
     void listeningFails();
+    void pickRowRules_data();
+    void pickRowRules();
     void commandGoesOutFlushedBeforeItsLine();
     void commandToClosedSlotSendsAndLogsNothing();
     void commandGoesToTerminalThatTookThePickedSlot();
@@ -371,7 +374,7 @@ void tst_ServerEngine::closeRequest()
     QVERIFY(closed.isValid());
     e.events.clear();
     e.boxes.queue(Answer(answer));
-    QCOMPARE(e.engine.CloseRequest(), yes);
+    QCOMPARE(e.engine.closeRequest(), yes);
     QCOMPARE(e.events, QStringList{QStringLiteral("box:    是否关闭本系统？   ")});
     QCOMPARE(e.boxes.boxes().at(0).title, QStringLiteral("系统提示"));
     QCOMPARE(e.boxes.boxes().at(0).icon, MessageBoxes::Icon::Question);
@@ -941,6 +944,85 @@ void tst_ServerEngine::commandToAllUnitsNeedsAnAnnouncedTerminal()
     QByteArray arrived;
     QTRY_VERIFY((arrived += terminal->readAll()).size() >= 24);
     QCOMPARE(arrived.size(), 24);
+}
+
+void tst_ServerEngine::pickRowRules_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("connected");    // a terminal holds slot 2 before the click
+    QTest::addColumn<QString>("announced"); // the hex count it announced, none when empty
+    QTest::addColumn<QString>("count");     // the count the row shows
+    QTest::addColumn<bool>("picked");
+    QTest::addColumn<int>("units"); // unit buttons offered when shown
+    QTest::newRow("header row") << 0 << false << QString() << QString() << false << 0;
+    QTest::newRow("free row") << 2 << false << QString() << QString() << false << 0;
+    QTest::newRow("no count") << 2 << true << QString() << QString() << false << 0;
+    QTest::newRow("count 0") << 2 << true << QStringLiteral("00") << QStringLiteral("0") << false
+                             << 0;
+    QTest::newRow("count 3") << 2 << true << QStringLiteral("03") << QStringLiteral("3") << true
+                             << 3;
+    QTest::newRow("count 9") << 2 << true << QStringLiteral("09") << QStringLiteral("9") << true
+                             << 8;
+}
+
+void tst_ServerEngine::pickRowRules()
+{
+    QFETCH(int, row);
+    QFETCH(bool, connected);
+    QFETCH(QString, announced);
+    QFETCH(QString, count);
+    QFETCH(bool, picked);
+    QFETCH(int, units);
+    Engine e;
+    QVERIFY(e.listen());
+    // Before: row 1 picked, unit 5 chosen, so that every change below shows.
+    auto first = e.connectIntoSlot(1);
+    QVERIFY(first);
+    first->write(QByteArray::fromHex("FA010108"));
+    QTRY_VERIFY(e.events.contains(QStringLiteral("log:→收到【FA010108】报警器个数信息")));
+    QVERIFY(e.engine.pickRow(1));
+    e.engine.PickUnit(5);
+    QCOMPARE(e.engine.pickedUnit(), 5);
+    QCOMPARE(e.engine.pickedSlot(), 1);
+
+    std::unique_ptr<QTcpSocket> second;
+    if (connected) {
+        second = e.connectIntoSlot(2);
+        QVERIFY(second);
+    }
+    if (!announced.isEmpty()) {
+        const QString frame = QStringLiteral("FA0101") + announced;
+        second->write(QByteArray::fromHex(frame.toLatin1()));
+        QTRY_VERIFY(e.events.contains(QStringLiteral("log:→收到【%1】报警器个数信息").arg(frame)));
+    }
+    QSignalSpy shown(&e.engine, &ServerEngine::rowPicked);
+    QSignalSpy refused(&e.engine, &ServerEngine::rowRefused);
+    QSignalSpy unitShown(&e.engine, &ServerEngine::pickedUnitChanged);
+    QVERIFY(shown.isValid() && refused.isValid() && unitShown.isValid());
+
+    QCOMPARE(e.engine.pickRow(row), picked);
+
+    if (connected) {
+        QCOMPARE(refused.count(), 0);
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(shown.at(0).at(0).toString(), e.engine.connections().remoteAddress(2));
+        QVERIFY(!shown.at(0).at(0).toString().isEmpty());
+        QCOMPARE(shown.at(0).at(1).toString(), count);
+        QCOMPARE(shown.at(0).at(2).toInt(), units);
+    } else {
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(shown.count(), 0);
+    }
+    if (!picked) {
+        QCOMPARE(e.engine.pickedSlot(), 1);
+        QCOMPARE(e.engine.pickedUnit(), 5);
+        QCOMPARE(unitShown.count(), 0);
+        return;
+    }
+    QCOMPARE(e.engine.pickedSlot(), row);
+    QCOMPARE(e.engine.pickedUnit(), 1);
+    QCOMPARE(unitShown.count(), 1);
+    QCOMPARE(unitShown.at(0).at(0).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_ServerEngine)

@@ -93,7 +93,7 @@ void tst_SlotFramer::keepsNoMoreThanOneFrameStart()
     QByteArray flood(100000, char(0x55));
     flood += QByteArray::fromHex("FA0101");
     QVERIFY(framer.feed(flood).isEmpty());
-    QVERIFY(framer.pendingBytes() < SlotFramer::LONGEST_FRAME_BYTES);
+    QVERIFY(framer.pendingBytes() < LinkFrame::LONGEST_SERVER_FRAME_BYTES);
     const QList<QByteArray> frames = framer.feed(QByteArray::fromHex("03"));
     QCOMPARE(frames, QList<QByteArray>{QByteArray::fromHex("FA010103")});
 }

@@ -1,3 +1,4 @@
+#include "filebytes.h"
 #include "program.h"
 #include "pubini.h"
 #include "scriptedmessageboxes.h"
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,18 +69,6 @@ QByteArray gbk(const QString& text)
     return encoder(text);
 }
 
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
 } // namespace
 
 Q_DECLARE_METATYPE(Box)
@@ -179,7 +169,7 @@ void tst_PubIni::readsValue()
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(Box, box);
-    QVERIFY(writeBytes(configPath(), gbk(text)));
+    QVERIFY(WriteFileBytes(configPath(), gbk(text)));
 
     ScriptedMessageBoxes boxes;
     const QString read = Pub_Ini(m_dir->path()).Ini_Read(configPath(), section, key);
@@ -218,7 +208,7 @@ void tst_PubIni::keyBoxComesBackUntilAbort_data()
 void tst_PubIni::keyBoxComesBackUntilAbort()
 {
     QFETCH(QList<Answer>, answers);
-    QVERIFY(writeBytes(configPath(), gbk(example())));
+    QVERIFY(WriteFileBytes(configPath(), gbk(example())));
     ScriptedMessageBoxes boxes;
     for (Answer a : answers)
         boxes.queue(a);
@@ -306,13 +296,13 @@ void tst_PubIni::writeReplacesKeyLine()
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QString, after);
-    QVERIFY(writeBytes(configPath(), gbk(before)));
+    QVERIFY(WriteFileBytes(configPath(), gbk(before)));
 
     QVERIFY(Pub_Ini(m_dir->path()).Ini_Write(configPath(), section, key, value));
     QStringDecoder decoder("GBK");
-    QCOMPARE(QString(decoder(readBytes(configPath()))), after);
-    QCOMPARE(readBytes(configPath()), gbk(after));
-    QCOMPARE(readBytes(scratchPath()), gbk(after));
+    QCOMPARE(QString(decoder(ReadFileBytes(configPath()))), after);
+    QCOMPARE(ReadFileBytes(configPath()), gbk(after));
+    QCOMPARE(ReadFileBytes(scratchPath()), gbk(after));
     // The replacement leaves no temporary file behind.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
              QStringList({QStringLiteral("Save.ini"), QStringLiteral("System.tmp")}));
@@ -320,7 +310,7 @@ void tst_PubIni::writeReplacesKeyLine()
 
 void tst_PubIni::replacementKeepsPermissions()
 {
-    QVERIFY(writeBytes(configPath(), gbk(example())));
+    QVERIFY(WriteFileBytes(configPath(), gbk(example())));
     const QFile::Permissions owned = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
     QVERIFY(QFile::setPermissions(configPath(), owned));
 
@@ -334,7 +324,7 @@ void tst_PubIni::addedKeyIsReadBack()
 {
     QStringList lines = exampleLines();
     lines.removeAt(8); // Com_Bps of Com1
-    QVERIFY(writeBytes(configPath(), gbk(crlf(lines))));
+    QVERIFY(WriteFileBytes(configPath(), gbk(crlf(lines))));
     const Pub_Ini ini(m_dir->path());
 
     QVERIFY(ini.Ini_Write(configPath(), QStringLiteral("Com1"), QStringLiteral("Com_Bps"),
@@ -352,18 +342,18 @@ void tst_PubIni::gbkTextSurvivesRewriteByteExactly()
     // Written on a Chinese Windows: 报警 is B1 A8 BE AF in GBK.
     const QByteArray head = "[System]\r\nSoftname=\xB1\xA8\xBE\xAF\r\nServer_IP=10.0.0.1\r\n";
     const QByteArray tail = "[Com1]\r\nEnabled=1\r\n";
-    QVERIFY(writeBytes(configPath(), head + tail));
+    QVERIFY(WriteFileBytes(configPath(), head + tail));
     const Pub_Ini ini(m_dir->path());
 
     QVERIFY(ini.Ini_Write(configPath(), QStringLiteral("Com1"), QStringLiteral("Enabled"),
                           QStringLiteral("1")));
-    QCOMPARE(readBytes(configPath()), head + tail);
+    QCOMPARE(ReadFileBytes(configPath()), head + tail);
     QCOMPARE(ini.Ini_Read(configPath(), QStringLiteral("System"), QStringLiteral("Softname")),
              QStringLiteral("报警"));
 
     QVERIFY(ini.Ini_Write(configPath(), QStringLiteral("System"), QStringLiteral("Softname"),
                           QStringLiteral("终端")));
-    QCOMPARE(readBytes(configPath()),
+    QCOMPARE(ReadFileBytes(configPath()),
              QByteArray("[System]\r\nSoftname=\xD6\xD5\xB6\xCB\r\nServer_IP=10.0.0.1\r\n") + tail);
 }
 
@@ -381,7 +371,7 @@ void tst_PubIni::failedWriteKeepsFileAndReportsFailure()
 {
     QFETCH(QString, failure);
     QString path = configPath();
-    QVERIFY(writeBytes(path, gbk(example())));
+    QVERIFY(WriteFileBytes(path, gbk(example())));
     if (failure == QLatin1String("scratch dir")) {
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("System.tmp")));
     } else if (failure == QLatin1String("config dir")) {
@@ -397,12 +387,12 @@ void tst_PubIni::failedWriteKeepsFileAndReportsFailure()
             QSKIP("root writes read-only files");
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
     }
-    const QByteArray before = readBytes(path);
+    const QByteArray before = ReadFileBytes(path);
 
     QVERIFY(!Pub_Ini(m_dir->path())
                  .Ini_Write(path, QStringLiteral("Com2"), QStringLiteral("Enabled"),
                             QStringLiteral("0")));
-    QCOMPARE(readBytes(path), before);
+    QCOMPARE(ReadFileBytes(path), before);
     if (failure == QLatin1String("missing"))
         QVERIFY(!QFile::exists(path));
 }
@@ -432,28 +422,33 @@ void tst_PubIni::writeRemovesLeftoversOfKilledSaves()
     QFETCH(QString, name);
     QFETCH(QString, kind);
     QFETCH(bool, removed);
-    QVERIFY(writeBytes(configPath(), gbk(example())));
+    QVERIFY(WriteFileBytes(configPath(), gbk(example())));
     const QString target = m_dir->filePath(QStringLiteral("target"));
-    QVERIFY(writeBytes(target, "kept"));
+    QVERIFY(WriteFileBytes(target, "kept"));
     QString leftover = m_dir->filePath(name);
     if (name.isEmpty()) {
-        QTemporaryFile named(configPath() + QStringLiteral(".XXXXXX"));
-        named.setAutoRemove(false);
-        QVERIFY(named.open());
-        // One name in 32 comes out in a single case, which is kept as an operator's copy.
-        const QString letters = named.fileName().right(6);
-        if (letters == letters.toLower() || letters == letters.toUpper()) {
-            named.remove();
-            QSKIP("Qt drew a single-case name this time");
+        // One name in 32 comes out in a single case, which is kept as an operator's copy: draw
+        // again until the name is one a save leaves.
+        const auto mixedCase = [](const QString& letters) {
+            return letters != letters.toLower() && letters != letters.toUpper();
+        };
+        std::unique_ptr<QTemporaryFile> named;
+        for (int draw = 0; draw < 100 && !(named && mixedCase(named->fileName().right(6)));
+             ++draw) {
+            named = std::make_unique<QTemporaryFile>(configPath() + QStringLiteral(".XXXXXX"));
+            QVERIFY(named->open());
         }
-        named.write(gbk(example()).left(20)); // cut short, as by a kill
-        leftover = named.fileName();
+        QVERIFY(mixedCase(named->fileName().right(6)));
+        named->setAutoRemove(false);
+        named->write(gbk(example()).left(20)); // cut short, as by a kill
+        named->close();
+        leftover = named->fileName();
     } else if (kind == QLatin1String("dir")) {
         QVERIFY(QDir(m_dir->path()).mkdir(name));
     } else if (kind == QLatin1String("link")) {
         QVERIFY(QFile::link(target, leftover));
     } else {
-        QVERIFY(writeBytes(leftover, "[System]\r\n"));
+        QVERIFY(WriteFileBytes(leftover, "[System]\r\n"));
         if (kind == QLatin1String("foreign")) {
             if (geteuid() != 0)
                 QSKIP("only root gives a file to another user");
@@ -468,13 +463,13 @@ void tst_PubIni::writeRemovesLeftoversOfKilledSaves()
     {
     };
     QCOMPARE(::lstat(QFile::encodeName(leftover).constData(), &entry) == 0, !removed);
-    QCOMPARE(readBytes(configPath()), gbk(exampleWith(10, QStringLiteral("Enabled=0"))));
-    QCOMPARE(readBytes(target), QByteArray("kept"));
+    QCOMPARE(ReadFileBytes(configPath()), gbk(exampleWith(10, QStringLiteral("Enabled=0"))));
+    QCOMPARE(ReadFileBytes(target), QByteArray("kept"));
 }
 
 void tst_PubIni::defaultFileHoldsNewcomerSettings()
 {
-    const QByteArray bytes = readBytes(QStringLiteral(QUILLON_DEFAULT_INI));
+    const QByteArray bytes = ReadFileBytes(QStringLiteral(QUILLON_DEFAULT_INI));
     QVERIFY(!bytes.isEmpty());
     QVERIFY(bytes.endsWith("\r\n"));
     QCOMPARE(bytes.count("\n"), bytes.count("\r\n"));
@@ -482,7 +477,7 @@ void tst_PubIni::defaultFileHoldsNewcomerSettings()
     QStringDecoder decoder("GBK");
     const QString text = decoder(bytes);
     QVERIFY(!decoder.hasError());
-    QVERIFY(writeBytes(configPath(), bytes));
+    QVERIFY(WriteFileBytes(configPath(), bytes));
 
     ScriptedMessageBoxes boxes;
     const Pub_Ini ini(m_dir->path());

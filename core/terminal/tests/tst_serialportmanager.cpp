@@ -1,5 +1,6 @@
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
+#include "rowtable.h"
 #include "serialportmanager.h"
 
 #include <QSignalSpy>
@@ -105,15 +106,7 @@ void tst_SerialPortManager::rowsStartWithTheListsFirstEntries()
 void tst_SerialPortManager::loadSetsRowsFromTheTable()
 {
     Bench b;
-    std::array<ComPortSetting, SerialPortManager::ROW_COUNT> table{};
-    for (ComPortSetting& s : table)
-        s = {QStringLiteral("0"), 1, 9600};
-    table[0] = {QStringLiteral("1"), 3, 9600};
-    table[1] = {QStringLiteral("0"), 5, 4800};
-    table[2] = {QStringLiteral("1"), 20, 115200}; // both outside the lists
-    table[3] = {QStringLiteral("1.2"), 4, 9600};  // ticked as a whole number, hidden as a number
-    table[7] = {QStringLiteral("1"), 16, 38400};
-    b.manager.LoadRows(table);
+    b.manager.LoadRows(EdgeCaseRowTable());
 
     const auto expect = [&b](int row, bool ticked, bool shown, const char* port, const char* rate) {
         const SerialPortManager::Row& r = b.manager.row(row);

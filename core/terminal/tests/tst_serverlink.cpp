@@ -2,11 +2,13 @@
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
 #include "healthreport.h"
+#include "linksequence.h"
 #include "scriptedmessageboxes.h"
 #include "serialportmanager.h"
 #include "serialtestmode.h"
 #include "serverlink.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -16,7 +18,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -32,7 +36,7 @@ constexpr int CONNECT_WAIT = 5000; // milliseconds
 constexpr int FLOOD_WAIT = 120000; // milliseconds
 constexpr int ANNOUNCE_BYTES = 4;
 constexpr int FRAME_BYTES = 12;
-constexpr int REPORT_BYTES = DeliveryReport::SEQUENCED_FRAME_BYTES;
+constexpr int REPORT_BYTES = LinkFrame::SEQUENCED_DELIVERY_BYTES;
 constexpr int AFTER_WAIT = DeliveryReport::REPLY_WAIT + 200; // milliseconds: no second verdict
 constexpr qint64 FLOOD_BYTES = 10 * 1024 * 1024;             // bytes of frames in the flood
 #if defined(__has_feature)
@@ -97,19 +101,8 @@ struct LinkBench
     bool runToAnnouncement()
     {
         link.Cmd_NIC_Connect_Click();
-        link.Tmr_Net_Connect_Timer();
-        link.Tmr_Net_Connect_Timer();
-        if (!server.waitForNewConnection(CONNECT_WAIT))
-            return false;
-        peer = server.nextPendingConnection();
-        if (!QTest::qWaitFor(
-                [this] { return link.Winsock_Svr().state() == QAbstractSocket::ConnectedState; },
-                CONNECT_WAIT))
-            return false;
-        link.Tmr_Net_Connect_Timer();
-        return QTest::qWaitFor([this] { return peer->bytesAvailable() >= ANNOUNCE_BYTES; },
-                               CONNECT_WAIT) &&
-               peer->read(ANNOUNCE_BYTES).size() == ANNOUNCE_BYTES;
+        peer = RunLinkToAnnouncement(link, server);
+        return peer && peer->read(ANNOUNCE_BYTES).size() == ANNOUNCE_BYTES;
     }
     QStringList linesFrom(int from) const { return lines.mid(from); }
     QString serverLine(const QString& tail) const
@@ -143,6 +136,23 @@ QStringList forwardLines(int unit, const QString& payload)
 }
 
 // Keeps the lasting log's info lines out of a flood test's output.
+// Waits, without running the event loop, until the kernel holds at least `bytes` unread bytes
+// for the socket, so that the socket's next read event takes them all at once.
+bool waitForPendingBytes(const QTcpSocket& socket, qsizetype bytes)
+{
+    QDeadlineTimer deadline(CONNECT_WAIT);
+    for (;;) {
+        int pending = 0;
+        if (::ioctl(int(socket.socketDescriptor()), FIONREAD, &pending) != 0)
+            return false;
+        if (pending >= bytes)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+}
+
 struct QuietInfo
 {
     // Warnings too: a flood to a unit not in use says "not written" once per frame.
@@ -492,7 +502,8 @@ void tst_ServerLink::arrivalsAreForwardedAsWholeCommands()
     QVERIFY(l.ports.port(0)->isOpen());
     QVERIFY(l.ports.port(1)->isOpen());
     QVERIFY(!l.ports.port(2)->isOpen());
-    QSignalSpy shown(&l.link, &ServerLink::payloadForwarded);
+    // The test panel's send field follows the rows' send text.
+    QSignalSpy shown(&l.rows, &SerialPortManager::sendTextChanged);
     QVERIFY(shown.isValid());
     const int before = int(l.lines.size());
 
@@ -548,9 +559,12 @@ void tst_ServerLink::frameIsOnTheLineBeforeItIsLogged()
     const QByteArray read = frame(1, FLASH) + frame(2, ALL_OFF) + frame(1, SOUND1_FLASH);
     QSignalSpy arrivals(&l.link.Winsock_Svr(), &QTcpSocket::readyRead);
     l.peer->write(read);
+    QVERIFY(l.peer->waitForBytesWritten(CONNECT_WAIT));
+    // All of it waits in the terminal's socket before its event loop runs again: one read.
+    QVERIFY(waitForPendingBytes(l.link.Winsock_Svr(), read.size()));
     QTRY_COMPARE(unit2->writes().size(), 1);
-    if (l.link.Winsock_Svr().bytesAvailable() > 0 || arrivals.count() != 1)
-        QSKIP("the three frames came in more than one read");
+    QCOMPARE(l.link.Winsock_Svr().bytesAvailable(), qint64(0));
+    QCOMPARE(arrivals.count(), 1);
     QCOMPARE(unit1->writes(),
              QList<QByteArray>{QByteArray::fromHex((FLASH + SOUND1_FLASH).toLatin1())});
     QCOMPARE(unit2->writes(), QList<QByteArray>{QByteArray::fromHex(ALL_OFF.toLatin1())});
@@ -792,19 +806,19 @@ void tst_ServerLink::healthWaitsForAQuietRoundThenFollowsChanges()
     QTest::qWait(HealthReporter::QUIET_AFTER_ANNOUNCE);
     l.ports.setOpenResult(1, SerialPort::OpenError::InvalidPort);
     l.rows.Tmr_Com_Round_Timer();
-    QCOMPARE(arrived(3 * HealthReport::FRAME_BYTES), QByteArray("FA01040101FA01040202FA01040403"));
+    QCOMPARE(arrived(3 * LinkFrame::HEALTH_BYTES), QByteArray("FA01040101FA01040202FA01040403"));
     QTest::qWait(100);
     QCOMPARE(l.peer->bytesAvailable(), qint64(0));
 
     // From now on each change as it comes, and a round that changes nothing sends nothing.
     l.ports.setOpenResult(1, SerialPort::OpenError::None);
     l.rows.Tmr_Com_Round_Timer();
-    QCOMPARE(arrived(HealthReport::FRAME_BYTES), QByteArray("FA01040100"));
+    QCOMPARE(arrived(LinkFrame::HEALTH_BYTES), QByteArray("FA01040100"));
     l.rows.Tmr_Com_Round_Timer();
     QTest::qWait(100);
     QCOMPARE(l.peer->bytesAvailable(), qint64(0));
     l.ports.port(0)->loseDevice();
-    QCOMPARE(arrived(HealthReport::FRAME_BYTES), QByteArray("FA01040101"));
+    QCOMPARE(arrived(LinkFrame::HEALTH_BYTES), QByteArray("FA01040101"));
 
     // Switched off: the ports close and nothing more is said.
     l.link.Cmd_NIC_Connect_Click();
@@ -844,7 +858,7 @@ void tst_ServerLink::floodIsReadInBoundedSteps()
     QTRY_COMPARE_WITH_TIMEOUT(framesAtUnit(), FRAMES, FLOOD_WAIT);
     QVERIFY(l.ports.port(0)->writes().join() == payload.repeated(FRAMES));
     observer.stop();
-    const qsizetype framesPerRead = ServerLink::READ_CHUNK / FRAME_BYTES + 1;
+    const qsizetype framesPerRead = LinkFrame::READ_CHUNK_BYTES / FRAME_BYTES + 1;
     // A socket notice and a continuation may both come between two timer events.
     QVERIFY2(largestStep <= 2 * framesPerRead, qPrintable(QString::number(largestStep)));
     QVERIFY(largestStep > 0);
@@ -883,7 +897,12 @@ void tst_ServerLink::floodDoesNotPileUp()
     l.keepLines = false;
     l.link.setServerPort(QString::number(port));
     qint64 forwarded = 0;
-    connect(&l.link, &ServerLink::payloadForwarded, this, [&forwarded] { ++forwarded; });
+    // Each forwarded command is logged once as received.
+    const QString received = QStringLiteral("→收到【");
+    connect(&l.link, &ServerLink::logLine, this, [&forwarded, &received](const QString& line) {
+        if (line.startsWith(received))
+            ++forwarded;
+    });
     const qint64 start = residentBytes();
     QVERIFY(start > 0);
     qint64 peak = start;

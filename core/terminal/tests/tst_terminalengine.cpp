@@ -1,6 +1,7 @@
 #include "fakepinger.h"
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
+#include "filebytes.h"
 #include "loggingmessageboxes.h"
 #include "saveini.h"
 #include "scriptedmessageboxes.h"
@@ -19,12 +20,6 @@ using LoadResult = TerminalEngine::LoadResult;
 Q_DECLARE_METATYPE(LoadResult)
 
 namespace {
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The terminal engine on fakes, its files in a temporary directory.
 struct EngineBench
 {
@@ -71,6 +66,7 @@ private slots:
     void configurationNamedElsewhere();
     void savingWritesTheEngineState();
     void savingAnsweredNoWritesNothing();
+    void closingClosesSocketAndPorts_data();
     void closingClosesSocketAndPorts();
     void loggingBoxesAnswerAsDismissed();
 };
@@ -162,7 +158,7 @@ void tst_TerminalEngine::configurationNamedElsewhere()
     b.engine->link().setServerPort(QStringLiteral("50003"));
     b.boxes.queue(Answer::Yes);
     b.engine->Cmd_Save_Para_Click();
-    QVERIFY(IniLines(fileBytes(b.configPath)).contains(QStringLiteral("Server_Port=50003")));
+    QVERIFY(IniLines(ReadFileBytes(b.configPath)).contains(QStringLiteral("Server_Port=50003")));
     // The scratch file stands beside the file it rewrites.
     QVERIFY(QFile::exists(b.configDir + QStringLiteral("/System.tmp")));
     QVERIFY(!QFile::exists(b.dir.filePath(QStringLiteral("System.tmp"))));
@@ -172,7 +168,7 @@ void tst_TerminalEngine::savingWritesTheEngineState()
 {
     EngineBench b;
     QCOMPARE(b.engine->Form_Load(b.instance), LoadResult::Loaded);
-    const QStringList before = IniLines(fileBytes(b.configPath));
+    const QStringList before = IniLines(ReadFileBytes(b.configPath));
     b.engine->link().setServerAddress(QStringLiteral("10.0.0.5"));
     b.engine->link().setServerPort(QStringLiteral("50001abc"));
     b.engine->rows().Chk_Com_Sel_Click(1, false);
@@ -184,7 +180,7 @@ void tst_TerminalEngine::savingWritesTheEngineState()
     QCOMPARE(b.boxes.boxes().size(), 1);
     QCOMPARE(b.boxes.boxes()[0].text, QStringLiteral("    确定保存以上的参数吗？   "));
     QCOMPARE(b.boxes.boxes()[0].buttons, MessageBoxes::Buttons::YesNo);
-    const QStringList after = IniLines(fileBytes(b.configPath));
+    const QStringList after = IniLines(ReadFileBytes(b.configPath));
     QCOMPARE(after.size(), before.size());
     QStringList changed;
     for (int i = 0; i < after.size(); ++i) {
@@ -203,22 +199,46 @@ void tst_TerminalEngine::savingAnsweredNoWritesNothing()
 {
     EngineBench b;
     QCOMPARE(b.engine->Form_Load(b.instance), LoadResult::Loaded);
-    const QByteArray before = fileBytes(b.configPath);
+    const QByteArray before = ReadFileBytes(b.configPath);
     b.engine->rows().Chk_Com_Sel_Click(0, false);
     b.boxes.queue(Answer::No);
     b.engine->Cmd_Save_Para_Click();
-    QCOMPARE(fileBytes(b.configPath), before);
+    QCOMPARE(ReadFileBytes(b.configPath), before);
     QVERIFY(!QFile::exists(b.dir.filePath(QStringLiteral("System.tmp"))));
+}
+
+void tst_TerminalEngine::closingClosesSocketAndPorts_data()
+{
+    QTest::addColumn<int>("answer"); // to the close question; 0: closeAll without the question
+    QTest::newRow("closeAll") << 0;
+    QTest::newRow("question, No") << int(Answer::No);
+    QTest::newRow("question, Yes") << int(Answer::Yes);
 }
 
 void tst_TerminalEngine::closingClosesSocketAndPorts()
 {
+    QFETCH(int, answer);
     EngineBench b;
     QCOMPARE(b.engine->Form_Load(b.instance), LoadResult::Loaded);
     QCOMPARE(b.engine->rows().Comm_Open(0), SerialPortManager::CLASS_OPEN);
     QCOMPARE(b.engine->rows().Comm_Open(1), SerialPortManager::CLASS_OPEN);
     const int lines = int(b.lines.size());
-    b.engine->closeAll();
+    if (answer == 0) {
+        b.engine->closeAll();
+    } else {
+        b.boxes.queue(Answer(answer));
+        QCOMPARE(b.engine->closeRequest(), Answer(answer) == Answer::Yes);
+        QCOMPARE(b.boxes.boxes().size(), 1);
+        QCOMPARE(b.boxes.boxes().at(0).text, QStringLiteral("    是否关闭本系统？   "));
+        QCOMPARE(b.boxes.boxes().at(0).title, QStringLiteral("系统提示"));
+        QCOMPARE(b.boxes.boxes().at(0).icon, MessageBoxes::Icon::Question);
+        QCOMPARE(b.boxes.boxes().at(0).buttons, MessageBoxes::Buttons::YesNo);
+        if (Answer(answer) == Answer::No) {
+            QVERIFY(b.ports.port(0)->isOpen());
+            QVERIFY(b.ports.port(1)->isOpen());
+            return;
+        }
+    }
     for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row) {
         QVERIFY(!b.ports.port(row)->isOpen());
         QVERIFY(!b.engine->rows().isMarkGreen(row));

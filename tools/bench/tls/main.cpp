@@ -80,7 +80,12 @@ Figures forwarding(TestCertificates& certs, bool tls)
         return result;
     rows.Tmr_Com_Round_Timer();
     int forwarded = 0;
-    QObject::connect(&link, &ServerLink::payloadForwarded, [&] { ++forwarded; });
+    // Each forwarded command shows once in the pane as received, after its port write.
+    const QString received = QStringLiteral("→收到【");
+    QObject::connect(&link, &ServerLink::logLine, [&](const QString& line) {
+        if (line.startsWith(received))
+            ++forwarded;
+    });
     QElapsedTimer clock;
     for (int i = 0; i < WARM_UP + FRAMES; ++i) {
         clock.start();

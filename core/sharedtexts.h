@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+// The texts both programs show: the command captions, the link's log lines, the adapter panel,
+// the panels' captions and the tray's version tail. Each program's own texts are in
+// TerminalTexts and ServerTexts.
+namespace SharedTexts {
+
+// The six command buttons, in the order 0 to 5.
+inline const QString COMMAND_SOUND1_FLASH = QStringLiteral("声音1+闪光");
+inline const QString COMMAND_SOUND2_FLASH = QStringLiteral("声音2+闪光");
+inline const QString COMMAND_SOUND1 = QStringLiteral("声音1");
+inline const QString COMMAND_SOUND2 = QStringLiteral("声音2");
+inline const QString COMMAND_FLASH = QStringLiteral("闪光");
+inline const QString COMMAND_ALL_OFF = QStringLiteral("全关闭");
+
+// The link's log lines: "←发送【…】指令", "→收到【…】报警器指令信息", "→收到【…】报警器个数信息".
+inline const QString SENT_BEFORE = QStringLiteral("←发送【");
+inline const QString SENT_AFTER = QStringLiteral("】指令");
+inline const QString RECEIVED_BEFORE = QStringLiteral("→收到【");
+inline const QString RECEIVED_COMMAND_AFTER = QStringLiteral("】报警器指令信息");
+inline const QString RECEIVED_COUNT_AFTER = QStringLiteral("】报警器个数信息");
+
+// The network adapter panel.
+inline const QString SELECT_CAPTION = QStringLiteral("网卡信息");
+inline const QString IP_CAPTION = QStringLiteral(" IP 地址");
+inline const QString SUBNET_CAPTION = QStringLiteral("子网掩码");
+inline const QString TERMINAL_GATEWAY_CAPTION = QStringLiteral("网关");
+inline const QString SERVER_GATEWAY_CAPTION = QStringLiteral("  网 关 ");
+inline const QString REFRESH_CAPTION = QStringLiteral("网卡刷新");
+inline const QString REFRESH_LINE = QStringLiteral("◆网卡刷新");
+inline const QString SELECT_LINE = QStringLiteral("◆网卡选择");
+inline const QString NO_ADAPTER_TEXT =
+    QStringLiteral(" 未找到可用的网卡，请检查网卡口是否正常工作？ ");
+
+// The panels' captions.
+inline const QString PANEL_TERMINAL_NETWORK = QStringLiteral("本机网络信息");
+inline const QString PANEL_LOG = QStringLiteral("操作提示");
+inline const QString PANEL_TERMINAL_SERVER_LINK = QStringLiteral("服务器端联接信息");
+inline const QString PANEL_TERMINAL_SERIAL = QStringLiteral("串口设置");
+inline const QString PANEL_TERMINAL_SERIAL_TEST = QStringLiteral("串口测试");
+inline const QString PANEL_TERMINAL_SERIAL_SEND = QStringLiteral("向串口发送指令");
+inline const QString PANEL_SERVER_PARAMETERS = QStringLiteral("服务器运行参数设定");
+inline const QString PANEL_SERVER_ALARM = QStringLiteral("报警器操作");
+inline const QString PANEL_SERVER_UNITS = QStringLiteral("报警器编号选择");
+inline const QString PANEL_SERVER_CONNECTIONS = QStringLiteral("设备连接情况");
+
+// The tray tip's tail after the title, with the version's three numbers.
+inline const QString VERSION_TAIL = QStringLiteral("(版本 %1.%2.%3)");
+
+} // namespace SharedTexts
