@@ -27,7 +27,7 @@ const QString SOUND1_FLASH = QStringLiteral("0110001A000101CE18");
 const QString UNIT_REPLY = QStringLiteral("0110001A0001200E");
 constexpr int WAIT = 10000; // milliseconds for a loopback event or a timer step
 const QRegularExpression
-    STAMP(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+    STAMP(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d "));
 
 enum class Event
 {
