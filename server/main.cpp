@@ -1,58 +1,56 @@
 #include "appsetup.h"
+#include "earlycommandline.h"
 #include "lastinglog.h"
 #include "logcategories.h"
 #include "program.h"
 #include "qtmessageboxes.h"
 #include "serverwindow.h"
+#include "signalwatcher.h"
 #include "singleinstance.h"
 #include "systemadaptersource.h"
+#include "trayicon.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <optional>
 
 namespace {
-// Help and version are answered without a display, before any window system is opened.
-bool onlyAsksForText(int argc, char* argv[])
+// Read before any application object, so that help, version and usage errors need no display.
+std::optional<int> processCommandLine(const QStringList& arguments)
 {
-    static const QStringList TEXT_OPTIONS = {QStringLiteral("-h"),     QStringLiteral("-?"),
-                                             QStringLiteral("--help"), QStringLiteral("--help-all"),
-                                             QStringLiteral("-v"),     QStringLiteral("--version")};
-    for (int i = 1; i < argc; ++i) {
-        if (TEXT_OPTIONS.contains(QString::fromLocal8Bit(argv[i])))
-            return true;
-    }
-    return false;
-}
-
-void processCommandLine(QCoreApplication& app)
-{
-    app.setApplicationName(QStringLiteral("quillon_server"));
-    app.setApplicationVersion(QUILLON_VERSION);
+    QCoreApplication::setApplicationName(QStringLiteral("quillon_server"));
+    QCoreApplication::setApplicationVersion(QUILLON_VERSION);
     QCommandLineParser parser;
-    parser.setApplicationDescription(ApplicationTitle(Program::Server));
+    parser.setApplicationDescription(
+        QStringLiteral("Quillon server: the control point that sends alarm commands to the "
+                       "terminals connected to it over TCP."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.process(app);
+    return EarlyCommandLine::Parse(parser, arguments);
 }
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (onlyAsksForText(argc, argv)) {
-        QCoreApplication textOnly(argc, argv);
-        processCommandLine(textOnly); // prints and ends the process
-        return 0;
-    }
+    if (const std::optional<int> end = processCommandLine(EarlyCommandLine::Arguments(argc, argv)))
+        return *end;
     LastingLog lastingLog(QStringLiteral("quillon_server"));
     QApplication app(argc, argv);
-    processCommandLine(app);
     qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion() << "started";
     InstallChineseTranslations(app);
     QtMessageBoxes boxes;
     MessageBoxes::install(&boxes);
+    SignalWatcher stopSignals;
     SingleInstance single(QStringLiteral("quillon_server"));
     SystemAdapterSource adapters;
     ServerWindow window(adapters);
+    // A stop signal ends the window as the headless terminal ends: no question, sockets closed.
+    QObject::connect(&stopSignals, &SignalWatcher::stopRequested, &window, [&window](int number) {
+        qCInfo(lcApp).noquote() << "signal" << number << "received, closing";
+        window.engine().closeAll();
+        window.tray().RemoveTrayIcon();
+        QCoreApplication::exit(0);
+    });
     if (!window.Form_Load(!single.acquire()))
         return 0;
     window.show();

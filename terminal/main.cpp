@@ -1,7 +1,9 @@
 #include "appsetup.h"
+#include "earlycommandline.h"
 #include "headlessterminal.h"
 #include "icmppinger.h"
 #include "lastinglog.h"
+#include "logcategories.h"
 #include "loggingmessageboxes.h"
 #include "qtmessageboxes.h"
 #include "qtserialportfactory.h"
@@ -11,6 +13,7 @@
 #include "terminalcommandline.h"
 #include "terminalengine.h"
 #include "terminalwindow.h"
+#include "trayicon.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,22 +21,23 @@
 namespace {
 const QString INSTANCE_NAME = QStringLiteral("quillon_terminal");
 
-// No display at all: the engine alone, ended by SIGTERM or SIGINT.
-int runHeadless(QCoreApplication& app, const TerminalCommandLine& line)
+// No display at all: the engine alone, ended by SIGTERM or SIGINT, SIGHUP reads Save.ini again.
+int runHeadless(const TerminalCommandLine& line)
 {
     LoggingMessageBoxes boxes;
     MessageBoxes::install(&boxes);
-    SignalWatcher stopSignals;
+    SignalWatcher watcher;
+    watcher.watchHangUp();
+    const QString files = line.filesDirectory(QCoreApplication::applicationDirPath());
     SingleInstance instance(INSTANCE_NAME);
-    QtSerialPortFactory ports(line.filesDirectory());
+    QtSerialPortFactory ports(files);
     IcmpPinger pinger;
-    HeadlessTerminal terminal(ports, pinger, line.filesDirectory(), line.configPath);
-    QObject::connect(&stopSignals, &SignalWatcher::stopRequested, &terminal,
-                     &HeadlessTerminal::stop);
-    QObject::connect(&terminal, &HeadlessTerminal::finished, &app, &QCoreApplication::quit);
+    HeadlessTerminal terminal(ports, pinger, files, line.configPath);
+    QObject::connect(&watcher, &SignalWatcher::stopRequested, &terminal, &HeadlessTerminal::stop);
+    QObject::connect(&terminal, &HeadlessTerminal::finished, qApp, &QCoreApplication::quit);
     if (const int refused = terminal.start(instance); refused != HeadlessTerminal::EXIT_NORMAL)
         return refused;
-    return app.exec();
+    return QCoreApplication::exec();
 }
 
 int runWindow(QApplication& app, const TerminalCommandLine& line)
@@ -41,11 +45,22 @@ int runWindow(QApplication& app, const TerminalCommandLine& line)
     InstallChineseTranslations(app);
     QtMessageBoxes boxes;
     MessageBoxes::install(&boxes);
+    SignalWatcher stopSignals;
+    const QString files = line.filesDirectory(QCoreApplication::applicationDirPath());
     SingleInstance instance(INSTANCE_NAME);
     SystemAdapterSource adapters;
-    QtSerialPortFactory ports(line.filesDirectory());
+    QtSerialPortFactory ports(files);
     IcmpPinger pinger;
-    TerminalWindow window(adapters, nullptr, ports, pinger, line.filesDirectory(), line.configPath);
+    TerminalWindow window(adapters, nullptr, ports, pinger, files, line.configPath);
+    // A stop signal ends the window as it ends the headless terminal: no question, all closed.
+    QObject::connect(&stopSignals, &SignalWatcher::stopRequested, &window, [&window](int number) {
+        qCInfo(lcApp).noquote() << "signal" << number << "received, closing";
+        if (window.engine().link().isOn())
+            window.engine().link().Cmd_NIC_Connect_Click();
+        window.engine().closeAll();
+        window.tray().RemoveTrayIcon();
+        QCoreApplication::exit(0);
+    });
     if (!window.Form_Load(instance))
         return TerminalWindow::EXIT_REFUSED;
     window.show();
@@ -57,11 +72,15 @@ int runWindow(QApplication& app, const TerminalCommandLine& line)
 
 int main(int argc, char* argv[])
 {
+    TerminalCommandLine line;
+    if (const std::optional<int> end =
+            TerminalCommandLine::parse(EarlyCommandLine::Arguments(argc, argv), &line))
+        return *end;
     LastingLog lastingLog(INSTANCE_NAME);
-    if (TerminalCommandLine::needsNoDisplay(argc, argv)) {
+    if (line.needsNoDisplay()) {
         QCoreApplication app(argc, argv);
-        return runHeadless(app, TerminalCommandLine::parse(app));
+        return runHeadless(line);
     }
     QApplication app(argc, argv);
-    return runWindow(app, TerminalCommandLine::parse(app));
+    return runWindow(app, line);
 }

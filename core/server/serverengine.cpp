@@ -173,6 +173,11 @@ bool ServerEngine::CloseRequest()
     return true;
 }
 
+void ServerEngine::closeAll()
+{
+    m_table.CloseAll();
+}
+
 void ServerEngine::reportLink(const QString& line)
 {
     qCInfo(lcServerLink).noquote() << line;

@@ -50,6 +50,8 @@ public:
 
     // The close question; on Yes every socket is closed and true returned.
     bool CloseRequest();
+    // The close without the question: every socket closed (a stop signal).
+    void closeAll();
 
     ConnectionTable& connections() { return m_table; }
     const ConnectionTable& connections() const { return m_table; }

@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -47,6 +48,8 @@ private slots:
     void secondCopyEndsWithTwo();
     void sigtermEndsCleanly();
     void connectSwitchesTheWindowOn();
+    void windowEndsOnStopSignals_data();
+    void windowEndsOnStopSignals();
 
 private:
     bool pingAllowed() const;
@@ -355,6 +358,40 @@ void tst_HeadlessTerminal::connectSwitchesTheWindowOn()
     QVERIFY(unit);
     QCOMPARE(unit->read(ANNOUNCE_BYTES), ANNOUNCE_UNIT_2);
     QCOMPARE(m_terminal->state(), QProcess::Running);
+}
+
+void tst_HeadlessTerminal::windowEndsOnStopSignals_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void tst_HeadlessTerminal::windowEndsOnStopSignals()
+{
+    QFETCH(int, signalNumber);
+    if (!pingAllowed())
+        QSKIP("no ICMP socket can be opened here: the ping before connecting cannot work");
+    QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    writeConfig(configBytes());
+    m_terminal = startTerminal({QStringLiteral("--connect"), QStringLiteral("--config"),
+                                m_dir.filePath(QStringLiteral("terminal.ini"))},
+                               QStringLiteral("offscreen"));
+    QTcpSocket* unit = awaitAnnouncement();
+    QVERIFY(unit);
+
+    // No close question: the window ends as the headless terminal does.
+    QCOMPARE(::kill(pid_t(m_terminal->processId()), signalNumber), 0);
+    QVERIFY(m_terminal->waitForFinished(END_TIMEOUT));
+    QCOMPARE(m_terminal->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_terminal->exitCode(), 0);
+    QTRY_COMPARE(unit->state(), QAbstractSocket::UnconnectedState);
+    const QByteArray log = m_terminal->readAll();
+    QCOMPARE(log.count(QByteArray("quillon.app: signal ") + QByteArray::number(signalNumber) +
+                       " received, closing\n"),
+             1);
+    QVERIFY2(log.contains(QStringLiteral("◆电脑成功与服务器终止设备联接").toUtf8()),
+             log.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_HeadlessTerminal)
