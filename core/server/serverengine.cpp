@@ -55,6 +55,10 @@ void ServerEngine::StartListening(const QString& shownAddress)
 {
     setListenSwitch(true);
     const std::optional<quint16> port = ConnectionTable::PortFromText(m_portText);
+    if (!port)
+        qCWarning(lcServerLink).noquote()
+            << QStringLiteral("cannot listen: '%1' is not a TCP port from 0 to 65535")
+                   .arg(m_portText);
     if (!port || !m_table.Listen(*port)) {
         ListenFailed();
         return;

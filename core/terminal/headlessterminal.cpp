@@ -1,17 +1,17 @@
 #include "headlessterminal.h"
 
+#include "earlycommandline.h"
 #include "logcategories.h"
 #include "singleinstance.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
 
 namespace {
+// "quillon_terminal: text", with the error priority when standard error is the journal.
 void tellUser(const QString& text)
 {
-    std::fprintf(stderr, "quillon_terminal: %s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
+    EarlyCommandLine::WriteError(text);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "fakeprocessexit.h"
 #include "linkprotocol.h"
+#include "logcapture.h"
 #include "scriptedmessageboxes.h"
 #include "serverengine.h"
 
@@ -236,14 +237,23 @@ void tst_ServerEngine::listenSwitchStartsAndStops()
 void tst_ServerEngine::listeningFails_data()
 {
     QTest::addColumn<QString>("portText"); // empty: a port another program holds
-    QTest::newRow("port in use") << QString();
-    QTest::newRow("not a number") << QStringLiteral("abc");
-    QTest::newRow("above 65535") << QStringLiteral("70000");
+    QTest::addColumn<QString>("warning");  // the lasting log's, with its cause; %1 the port
+    QTest::newRow("port in use") << QString()
+                                 << QStringLiteral(
+                                        "cannot listen on TCP port %1: The bound address "
+                                        "is already in use");
+    QTest::newRow("not a number") << QStringLiteral("abc")
+                                  << QStringLiteral(
+                                         "cannot listen: 'abc' is not a TCP port from 0 to 65535");
+    QTest::newRow("above 65535") << QStringLiteral("70000")
+                                 << QStringLiteral(
+                                        "cannot listen: '70000' is not a TCP port from 0 to 65535");
 }
 
 void tst_ServerEngine::listeningFails()
 {
     QFETCH(QString, portText);
+    QFETCH(QString, warning);
     Engine e;
     QTcpServer holder;
     if (portText.isEmpty()) {
@@ -251,7 +261,10 @@ void tst_ServerEngine::listeningFails()
         portText = QString::number(holder.serverPort());
     }
     e.engine.setPortText(portText);
+    LogCapture log("quillon.server.link");
     e.engine.Cmd_NIC_Listen_Click(ADDRESS);
+    QCOMPARE(log.at(QtWarningMsg),
+             QStringList{warning.contains(QStringLiteral("%1")) ? warning.arg(portText) : warning});
     // The caption reads "停止侦听" while the box is up, and returns after it.
     QCOMPARE(e.events, (QStringList{QStringLiteral("switch:on"),
                                     QStringLiteral("log:◆设备的网络端口号打开失败"),
