@@ -118,7 +118,10 @@ void ServerEngine::Data_Send_Ok(const QString& Send_Str)
     // SendFrame writes and flushes before the line is logged.
     if (!SendFrame(m_table.Winsock_Svr(slot), Send_Str))
         return;
-    reportAlarm(SentFrameLine(Send_Str));
+    const QString line = SentFrameLine(Send_Str);
+    qCInfo(lcServerAlarm).noquote()
+        << ServerTexts::SentDetail(line, terminalName(slot), m_pickedUnit);
+    emit logLine(line);
     m_deliveries.commandSent(current, m_pickedUnit);
 }
 
@@ -141,8 +144,13 @@ void ServerEngine::DeliveryFrameReceived(int slot, quint64 connection, const QBy
         return;
     }
     const QString line = DeliveryTracker::LogLine(frameText, report->unit, report->outcome);
-    qCInfo(lcServerAlarm).noquote()
-        << ServerTexts::DeliveryCountedDetail(line, slot, connection, address, port);
+    // A unit that did not carry the command out is a fault the journal's warnings show.
+    if (report->outcome == DeliveryOutcome::Confirmed)
+        qCInfo(lcServerAlarm).noquote()
+            << ServerTexts::DeliveryCountedDetail(line, slot, connection, address, port);
+    else
+        qCWarning(lcServerAlarm).noquote()
+            << ServerTexts::DeliveryCountedDetail(line, slot, connection, address, port);
     emit logLine(line);
 }
 
@@ -162,7 +170,8 @@ void ServerEngine::refreshDeliveryLine()
     if (line == m_deliveryLine)
         return;
     m_deliveryLine = line;
-    qCInfo(lcServerAlarm).noquote() << ServerTexts::DeliveryLineDetail(line);
+    qCInfo(lcServerAlarm).noquote()
+        << ServerTexts::DeliveryLineDetail(terminalName(m_pickedSlot), m_pickedUnit, line);
     emit deliveryLineChanged(line);
 }
 
@@ -188,8 +197,11 @@ void ServerEngine::reportLink(const QString& line)
     emit logLine(line);
 }
 
-void ServerEngine::reportAlarm(const QString& line)
+QString ServerEngine::terminalName(int slot) const
 {
-    qCInfo(lcServerAlarm).noquote() << line;
-    emit logLine(line);
+    const quint64 connection = m_table.connectionId(slot);
+    if (connection == 0)
+        return QStringLiteral("slot %1: no terminal").arg(slot);
+    return ServerTexts::ConnectionName(slot, connection, m_table.remoteAddress(slot),
+                                       m_table.remotePort(slot));
 }

@@ -71,7 +71,8 @@ private:
     void StopListening(const QString& shownAddress);
     void setListenSwitch(bool on);
     void reportLink(const QString& line);
-    void reportAlarm(const QString& line);
+    // The terminal on a slot as the lasting log names it.
+    QString terminalName(int slot) const;
     void DeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame);
     void ConnectionEnded(int slot, quint64 connection);
     void refreshDeliveryLine();

@@ -46,19 +46,26 @@ public:
     LastingLogCapture()
     {
         s_lines.clear();
+        s_warnings.clear();
         m_previous = qInstallMessageHandler(&LastingLogCapture::handle);
     }
     ~LastingLogCapture() { qInstallMessageHandler(m_previous); }
     static QStringList lines() { return s_lines; }
+    static QStringList warnings() { return s_warnings; }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
         const QString category = QString::fromLatin1(context.category);
-        if (type == QtInfoMsg && category.startsWith(QStringLiteral("quillon.server.")))
+        if (!category.startsWith(QStringLiteral("quillon.server.")))
+            return;
+        if (type == QtInfoMsg || type == QtWarningMsg)
             s_lines << text;
+        if (type == QtWarningMsg)
+            s_warnings << text;
     }
     static inline QStringList s_lines;
+    static inline QStringList s_warnings;
     QtMessageHandler m_previous = nullptr;
 };
 
@@ -386,6 +393,7 @@ void tst_ServerEngine::paneLinesAndConnectionDetailsReachTheLastingLog()
     auto terminal = e.connectIntoSlot(1);
     QVERIFY(terminal);
     const QString peer = QString::number(terminal->localPort());
+    const quint64 connection = e.engine.connections().connectionId(1);
     terminal->write(QByteArray::fromHex("FA010103"));
     QTRY_VERIFY(e.events.contains(QStringLiteral("log:→收到【FA010103】报警器个数信息")));
     e.engine.PickSlot(1);
@@ -399,12 +407,19 @@ void tst_ServerEngine::paneLinesAndConnectionDetailsReachTheLastingLog()
             paneLines << event.mid(4);
     QCOMPARE(paneLines.size(), 5);
     const QStringList lasting = LastingLogCapture::lines();
-    // Every pane line, in order, with the details between them.
+    // Every pane line, in order, with the details between them or after it.
     qsizetype from = 0;
     for (const QString& line : std::as_const(paneLines)) {
-        from = lasting.indexOf(line, from);
-        QVERIFY2(from >= 0, qPrintable(line));
+        while (from < lasting.size() && !lasting.at(from).startsWith(line))
+            ++from;
+        QVERIFY2(from < lasting.size(), qPrintable(line));
     }
+    // The command's line names the terminal, its slot and the unit.
+    const QString sent = QStringLiteral("←发送【FA01010110001A0001000FD8】指令 (slot 1: connection "
+                                        "%1 from 127.0.0.1 port %2, unit 1)")
+                             .arg(connection)
+                             .arg(peer);
+    QVERIFY2(lasting.contains(sent), qPrintable(lasting.join(QLatin1Char('\n'))));
     int opened = 0;
     int closedLines = 0;
     for (const QString& line : lasting) {
@@ -485,6 +500,17 @@ void tst_ServerEngine::reportOutcomeReachesPaneLineAndLastingLog()
                                .arg(e.engine.connections().connectionId(1))
                                .arg(terminal->localPort());
     QVERIFY2(LastingLogCapture::lines().contains(detail), qPrintable(detail));
+    // What the unit did not carry out is a warning; a confirmation is not.
+    QCOMPARE(LastingLogCapture::warnings().contains(detail),
+             !detail.contains(QStringLiteral("执行成功")));
+    // The state line's detail names the terminal and the unit it is about.
+    QVERIFY2(LastingLogCapture::lines().contains(
+                 QStringLiteral("slot 1: connection %1 from 127.0.0.1 port %2, unit 2: alarm panel "
+                                "state line: ")
+                     .arg(e.engine.connections().connectionId(1))
+                     .arg(terminal->localPort()) +
+                 e.engine.deliveryLine()),
+             qPrintable(LastingLogCapture::lines().join(QLatin1Char('\n'))));
     // A report ends the wait: the old terminal's line does not follow.
     const QString line = e.engine.deliveryLine();
     QTest::qWait(2 * WAIT_MS);
