@@ -344,6 +344,8 @@ void ServerLink::forward(const QStringList& commands)
     // The units first: every frame is on its line before anything is logged or shown.
     for (const QString& command : commands) {
         Forwarding f{command, 0, QString()};
+        // The lasting log in the order things happen: received, then written or not, reported.
+        qCInfo(lcTerminalLink).noquote() << ReceivedCommandLine(command);
         const std::optional<ParsedCommand> parsed = Parse_Command_Str(command);
         if (parsed && parsed->unit >= 1 && parsed->unit <= ALARM_UNIT_COUNT) {
             f.unit = parsed->unit;
@@ -369,12 +371,18 @@ void ServerLink::forward(const QStringList& commands)
     if (m_socket.bytesToWrite() > 0)
         m_socket.flush();
     for (const Forwarding& f : done) {
-        log(ReceivedCommandLine(f.command));
+        emit logLine(ReceivedCommandLine(f.command));
         if (f.unit == 0)
             continue;
         m_rows.setSendText(f.payload);
         emit payloadForwarded(f.payload);
-        log(LOG_FORWARD + QString::number(f.unit) + LOG_FORWARD_PORT +
-            m_rows.row(f.unit - 1).portText + LOG_FORWARD_DATA + f.payload + BRACKET_CLOSE);
+        const QString line = LOG_FORWARD + QString::number(f.unit) + LOG_FORWARD_PORT +
+                             m_rows.row(f.unit - 1).portText + LOG_FORWARD_DATA + f.payload +
+                             BRACKET_CLOSE;
+        // The pane shows it always; the lasting log only for bytes that went out.
+        if (f.written)
+            log(line);
+        else
+            emit logLine(line);
     }
 }
