@@ -66,7 +66,41 @@ TerminalEngine::LoadResult TerminalEngine::Form_Load(SingleInstance& instance)
     m_link.setServerPort(m_config.Server_Port);
     m_rows.LoadRows(m_config.rows);
     m_rows.CreatePorts(m_portFactory);
+    m_storedTexts = parameterTexts();
     return LoadResult::Loaded;
+}
+
+QList<std::pair<QString, QString>> TerminalEngine::parameterTexts() const
+{
+    const auto name = [](const QString& section, const QString& key) {
+        return section + QLatin1Char('/') + key;
+    };
+    QList<std::pair<QString, QString>> texts;
+    texts.append({name(SECTION_SYSTEM, KEY_SERVER_IP), m_link.serverAddress()});
+    texts.append(
+        {name(SECTION_SYSTEM, KEY_SERVER_PORT), DecimalText(LeadingNumber(m_link.serverPort()))});
+    for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row) {
+        const QString section = TerminalConfig::comSection(row);
+        const SerialPortManager::Row& r = m_rows.row(row);
+        texts.append(
+            {name(section, KEY_ENABLED), r.ticked ? QStringLiteral("1") : QStringLiteral("0")});
+        texts.append({name(section, KEY_COM_NUM), r.portText});
+        texts.append({name(section, KEY_COM_BPS), r.rateText});
+    }
+    return texts;
+}
+
+QStringList TerminalEngine::changedParameters() const
+{
+    QStringList changed;
+    const QList<std::pair<QString, QString>> now = parameterTexts();
+    for (qsizetype k = 0; k < now.size(); ++k) {
+        const QString before = k < m_storedTexts.size() ? m_storedTexts.at(k).second : QString();
+        if (now.at(k).second != before)
+            changed
+                << QStringLiteral("%1: %2 -> %3").arg(now.at(k).first, before, now.at(k).second);
+    }
+    return changed;
 }
 
 void TerminalEngine::closeAll()
@@ -99,5 +133,11 @@ void TerminalEngine::Cmd_Save_Para_Click()
     if (!allStored) {
         qCWarning(lcTerminalConfig).noquote() << "saving failed:" << m_strpath;
         MessageBoxes::show(SAVE_FAILED, SAVE_FAILED_TITLE, MessageBoxes::Icon::Stop);
+        return;
     }
+    const QStringList changed = changedParameters();
+    qCInfo(lcTerminalConfig).noquote() << "saved" << m_strpath + QLatin1Char(':')
+                                       << (changed.isEmpty() ? QStringLiteral("nothing changed")
+                                                             : changed.join(QStringLiteral(", ")));
+    m_storedTexts = parameterTexts();
 }

@@ -56,6 +56,10 @@ signals:
 
 private:
     void log(const QString& line);
+    // What parameter saving writes, "Section/Key" and value, in the order it writes them.
+    QList<std::pair<QString, QString>> parameterTexts() const;
+    // Those of now that differ from the stored ones, as "Section/Key: old -> new".
+    QStringList changedParameters() const;
 
     Pub_Ini m_ini;
     QString m_strpath;
@@ -64,4 +68,5 @@ private:
     SerialPortManager m_rows;
     ServerLink m_link;
     SerialTestMode m_testMode;
+    QList<std::pair<QString, QString>> m_storedTexts; // as loaded or last saved
 };
