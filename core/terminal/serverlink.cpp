@@ -12,6 +12,7 @@
 
 #include <QHostAddress>
 #include <array>
+#include <utility>
 
 using namespace TerminalTexts;
 
@@ -156,9 +157,19 @@ void ServerLink::Tmr_Net_Connect_Timer()
 void ServerLink::ping()
 {
     if (m_pinger.PingHost(m_address, PING_PAYLOAD)) {
+        if (std::exchange(m_pingFailureNoted, false))
+            qCInfo(lcTerminalLink).noquote()
+                << "the server host" << m_address << "answers ping again";
         log(LOG_PEER + m_address + LOG_PEER_OK);
         return;
     }
+    // No connection is tried before the host answers; a firewall that drops ICMP echo looks
+    // exactly like a server that is off, so say it once.
+    if (!std::exchange(m_pingFailureNoted, true))
+        qCWarning(lcTerminalLink).noquote()
+            << QStringLiteral("ping of the server host %1 failed: no connection to TCP port %2 is "
+                              "tried until it answers; the host must answer ICMP echo")
+                   .arg(m_address, m_portText.trimmed());
     log(LOG_PEER + m_address + LOG_PEER_DOWN);
     setStep(0, m_stepShown);
 }

@@ -103,9 +103,10 @@ private:
     bool m_on = false;
     int m_step = 0;
     bool m_stepShown = false;
-    QueuedCall m_readLater;      // the next chunk of a long arrival
-    bool m_holdReports = false;  // reports of one read go out in one flush at its end
-    qint64 m_reportsDropped = 0; // on this connection, while the server reads nothing
+    QueuedCall m_readLater;          // the next chunk of a long arrival
+    bool m_holdReports = false;      // reports of one read go out in one flush at its end
+    qint64 m_reportsDropped = 0;     // on this connection, while the server reads nothing
+    bool m_pingFailureNoted = false; // the lasting log has said why no connection is tried
     QString m_endpoints; // "local a:p, peer a:p" of the open connection, for the lasting log
     QTimer m_netConnect;
     QTcpSocket m_socket;

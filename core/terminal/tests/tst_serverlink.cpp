@@ -1,6 +1,7 @@
 #include "fakepinger.h"
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
+#include "logcapture.h"
 #include "scriptedmessageboxes.h"
 #include "serialportmanager.h"
 #include "serialtestmode.h"
@@ -161,6 +162,7 @@ private slots:
     void switchingOnWithoutRowsChangesNothing();
     void switchingOnStartsTheSequence();
     void sequencePingsConnectsAndAnnounces();
+    void failedPingIsExplainedOnceInTheLastingLog();
     void causesRestartTheSequence_data();
     void causesRestartTheSequence();
     void serverComingBackGetsANewAnnouncement();
@@ -255,6 +257,28 @@ void tst_ServerLink::sequencePingsConnectsAndAnnounces()
     QVERIFY(l.link.isOn());
     // Opening the ports is the serial-port timer's job.
     QVERIFY(l.ports.port(0)->openCalls().isEmpty());
+}
+
+void tst_ServerLink::failedPingIsExplainedOnceInTheLastingLog()
+{
+    LinkBench l;
+    l.pinger.setDefaultAnswer(false);
+    LogCapture log("quillon.terminal.link");
+    l.link.Cmd_NIC_Connect_Click();
+    for (int round = 0; round < 3; ++round)
+        l.link.Tmr_Net_Connect_Timer();
+    // The pane every round, as ever; the lasting log's warning once, with what to check.
+    QCOMPARE(l.lines.filter(QStringLiteral("无法联接")).size(), 3);
+    QCOMPARE(log.at(QtWarningMsg),
+             QStringList{QStringLiteral("ping of the server host 127.0.0.1 failed: no connection "
+                                        "to TCP port %1 is tried until it answers; the host must "
+                                        "answer ICMP echo")
+                             .arg(l.link.serverPort())});
+    l.pinger.setDefaultAnswer(true);
+    l.link.Tmr_Net_Connect_Timer();
+    QCOMPARE(l.lines.last(), PEER_OK);
+    QCOMPARE(log.at(QtInfoMsg).filter(QStringLiteral("answers ping again")),
+             QStringList{QStringLiteral("the server host 127.0.0.1 answers ping again")});
 }
 
 void tst_ServerLink::causesRestartTheSequence_data()
