@@ -34,6 +34,8 @@ int runHeadless(const TerminalCommandLine& line)
     IcmpPinger pinger;
     HeadlessTerminal terminal(ports, pinger, files, line.configPath);
     QObject::connect(&watcher, &SignalWatcher::stopRequested, &terminal, &HeadlessTerminal::stop);
+    QObject::connect(&watcher, &SignalWatcher::reloadRequested, &terminal,
+                     &HeadlessTerminal::reload);
     QObject::connect(&terminal, &HeadlessTerminal::finished, qApp, &QCoreApplication::quit);
     if (const int refused = terminal.start(instance); refused != HeadlessTerminal::EXIT_NORMAL)
         return refused;

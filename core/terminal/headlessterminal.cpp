@@ -53,6 +53,12 @@ int HeadlessTerminal::start(SingleInstance& instance)
     return EXIT_NORMAL;
 }
 
+void HeadlessTerminal::reload()
+{
+    qCInfo(lcApp).noquote() << "SIGHUP received, reading the configuration again";
+    m_engine.reload();
+}
+
 void HeadlessTerminal::stop(int signalNumber)
 {
     if (signalNumber != 0)

@@ -47,6 +47,8 @@ private slots:
     void missingKeyIsLoggedAndAborted();
     void secondCopyEndsWithTwo();
     void sigtermEndsCleanly();
+    void sighupReadsTheConfigurationAgain_data();
+    void sighupReadsTheConfigurationAgain();
     void connectSwitchesTheWindowOn();
     void windowEndsOnStopSignals_data();
     void windowEndsOnStopSignals();
@@ -342,6 +344,65 @@ void tst_HeadlessTerminal::sigtermEndsCleanly()
     QVERIFY(instance.acquire());
     QSerialPort port(m_dir.filePath(QStringLiteral("COM2")));
     QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+}
+
+void tst_HeadlessTerminal::sighupReadsTheConfigurationAgain_data()
+{
+    QTest::addColumn<bool>("newServer"); // the file names another server port
+    QTest::addColumn<QString>("line");   // the one line saying what changed; %1, %2 the ports
+    QTest::newRow("server port changed: reconnects there")
+        << true << QStringLiteral(": System/Server_Port: %1 -> %2; reconnecting\n");
+    QTest::newRow("nothing changed: the connection stays")
+        << false << QStringLiteral(": nothing changed\n");
+}
+
+void tst_HeadlessTerminal::sighupReadsTheConfigurationAgain()
+{
+    QFETCH(bool, newServer);
+    QFETCH(QString, line);
+    if (!pingAllowed())
+        QSKIP("no ICMP socket can be opened here: the ping before connecting cannot work");
+    QByteArray log;
+    QString error;
+    QTcpSocket* unit = startForwarding(&log, &error);
+    QVERIFY2(unit, qPrintable(error));
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::LocalHost));
+    SaveIni ini;
+    ini.serverPort = QString::number(newServer ? other.serverPort() : m_server.serverPort());
+    ini.enabled.fill(QStringLiteral("0"));
+    ini.enabled[1] = QStringLiteral("1");
+    writeConfig(ini.bytes());
+
+    QCOMPARE(::kill(pid_t(m_terminal->processId()), SIGHUP), 0);
+    const QByteArray expected =
+        QString(line)
+            .replace(QStringLiteral("%1"), QString::number(m_server.serverPort()))
+            .replace(QStringLiteral("%2"), QString::number(other.serverPort()))
+            .toUtf8();
+    QVERIFY2(QTest::qWaitFor([&] { return (log += m_terminal->readAll()).contains(expected); },
+                             ARRIVAL_TIMEOUT),
+             log.constData());
+    QCOMPARE(log.count("read again "), 1);
+    if (newServer) {
+        // The old connection goes; the new server gets the announcement, then a command.
+        QTRY_COMPARE(unit->state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(QTest::qWaitFor([&] { return other.hasPendingConnections(); }, ANNOUNCE_TIMEOUT));
+        QTcpSocket* moved = other.nextPendingConnection();
+        QVERIFY(QTest::qWaitFor([&] { return moved->bytesAvailable() >= ANNOUNCE_BYTES; },
+                                ANNOUNCE_TIMEOUT));
+        QCOMPARE(moved->read(ANNOUNCE_BYTES), ANNOUNCE_UNIT_2);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (log += m_terminal->readAll()).count(PORT_OPENED.toUtf8()) >= 2; },
+            PORT_OPEN_TIMEOUT));
+        moved->write(UNIT_2 + FLASH);
+    } else {
+        QTest::qWait(500);
+        QCOMPARE(unit->state(), QAbstractSocket::ConnectedState);
+        unit->write(UNIT_2 + FLASH);
+    }
+    QCOMPARE(readPeer(FRAME_BYTES), FLASH);
+    QCOMPARE(m_terminal->state(), QProcess::Running);
 }
 
 void tst_HeadlessTerminal::connectSwitchesTheWindowOn()
