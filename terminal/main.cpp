@@ -29,7 +29,8 @@ int runHeadless(const TerminalCommandLine& line)
     SignalWatcher watcher;
     watcher.watchHangUp();
     const QString files = line.filesDirectory(QCoreApplication::applicationDirPath());
-    SingleInstance instance(INSTANCE_NAME);
+    // One copy per configuration file: two terminals on two files may share a PC.
+    SingleInstance instance(INSTANCE_NAME, line.configFile(QCoreApplication::applicationDirPath()));
     QtSerialPortFactory ports(files);
     IcmpPinger pinger;
     HeadlessTerminal terminal(ports, pinger, files, line.configPath);
@@ -49,7 +50,8 @@ int runWindow(QApplication& app, const TerminalCommandLine& line)
     MessageBoxes::install(&boxes);
     SignalWatcher stopSignals;
     const QString files = line.filesDirectory(QCoreApplication::applicationDirPath());
-    SingleInstance instance(INSTANCE_NAME);
+    // One copy per configuration file: two terminals on two files may share a PC.
+    SingleInstance instance(INSTANCE_NAME, line.configFile(QCoreApplication::applicationDirPath()));
     SystemAdapterSource adapters;
     QtSerialPortFactory ports(files);
     IcmpPinger pinger;

@@ -3,6 +3,7 @@
 #include "earlycommandline.h"
 #include "linkprotocol.h"
 #include "program.h"
+#include "pubini.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -32,6 +33,11 @@ int ModeOf(const QString& text)
 QString TerminalCommandLine::filesDirectory(const QString& programDir) const
 {
     return configPath.isEmpty() ? programDir : QFileInfo(configPath).absolutePath();
+}
+
+QString TerminalCommandLine::configFile(const QString& programDir) const
+{
+    return configPath.isEmpty() ? Pub_Ini::configPath(programDir) : configPath;
 }
 
 std::optional<int> TerminalCommandLine::parse(const QStringList& arguments,

@@ -18,6 +18,8 @@ struct TerminalCommandLine
     // Where System.tmp and the COMn links are: beside the configuration file. programDir: the
     // program's own directory, where Save.ini is when no --config is given.
     QString filesDirectory(const QString& programDir) const;
+    // The configuration file in use: --config's, or Save.ini in programDir.
+    QString configFile(const QString& programDir) const;
 
     // Parses argv; returns the exit status when the program must end now (help, version or a
     // usage error, its message printed), else nothing and *line filled in.

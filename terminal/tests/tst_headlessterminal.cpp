@@ -317,6 +317,18 @@ void tst_HeadlessTerminal::secondCopyEndsWithTwo()
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 2);
     QCOMPARE(m_terminal->state(), QProcess::Running);
+    // The lock is the file's: a terminal on a configuration of its own runs beside the first.
+    QTemporaryDir otherDir;
+    QVERIFY(otherDir.isValid());
+    const QString otherConfig = otherDir.filePath(QStringLiteral("Save.ini"));
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("terminal.ini")), otherConfig));
+    const std::unique_ptr<QProcess> beside =
+        startTerminal({QStringLiteral("--headless"), QStringLiteral("--config"), otherConfig});
+    QVERIFY(QTest::qWaitFor([&] { return m_server.hasPendingConnections(); }, ANNOUNCE_TIMEOUT));
+    QCOMPARE(beside->state(), QProcess::Running);
+    beside->terminate();
+    QVERIFY(beside->waitForFinished(END_TIMEOUT));
+    QCOMPARE(beside->exitCode(), 0);
 }
 
 void tst_HeadlessTerminal::sigtermEndsCleanly()
@@ -339,7 +351,7 @@ void tst_HeadlessTerminal::sigtermEndsCleanly()
     QVERIFY2(log.contains(QStringLiteral("◆电脑成功与服务器终止设备联接").toUtf8()),
              log.constData());
     // Removed, not merely left to be taken over as a dead copy's lock.
-    SingleInstance instance(INSTANCE_NAME);
+    SingleInstance instance(INSTANCE_NAME, m_dir.filePath(QStringLiteral("terminal.ini")));
     QVERIFY(!QFile::exists(instance.lockPath()));
     QVERIFY(instance.acquire());
     QSerialPort port(m_dir.filePath(QStringLiteral("COM2")));
