@@ -14,9 +14,12 @@
 #include "terminalengine.h"
 #include "terminalwindow.h"
 #include "trayicon.h"
+#include "unitcheck.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
 
 namespace {
 const QString INSTANCE_NAME = QStringLiteral("quillon_terminal");
@@ -41,6 +44,46 @@ int runHeadless(const TerminalCommandLine& line)
     if (const int refused = terminal.start(instance); refused != HeadlessTerminal::EXIT_NORMAL)
         return refused;
     return QCoreApplication::exec();
+}
+
+// --test N MODE: one unit's port, one command and its answer, printed; no display.
+int runTest(const TerminalCommandLine& line)
+{
+    LoggingMessageBoxes boxes;
+    MessageBoxes::install(&boxes);
+    const QString files = line.filesDirectory(QCoreApplication::applicationDirPath());
+    const QString config = line.configFile(QCoreApplication::applicationDirPath());
+    if (!QFileInfo(config).isFile()) {
+        EarlyCommandLine::WriteError(QStringLiteral("configuration file %1 not found").arg(config));
+        return HeadlessTerminal::EXIT_CONFIG;
+    }
+    SingleInstance instance(INSTANCE_NAME, config);
+    QtSerialPortFactory ports(files);
+    IcmpPinger pinger;
+    TerminalEngine engine(ports, pinger, files, line.configPath);
+    switch (engine.Form_Load(instance)) {
+    case TerminalEngine::LoadResult::Loaded:
+        break;
+    case TerminalEngine::LoadResult::SecondCopy:
+        // The running copy holds the unit's port; a test beside it would take its commands.
+        EarlyCommandLine::WriteError(
+            QStringLiteral("another copy runs on %1 (lock %2)").arg(config, instance.lockPath()));
+        return HeadlessTerminal::EXIT_SECOND_COPY;
+    case TerminalEngine::LoadResult::ConfigMissing:
+        return HeadlessTerminal::EXIT_CONFIG;
+    }
+    UnitCheck check(engine, line.testUnit, line.testMode);
+    int exitCode = UnitCheck::EXIT_FAILED;
+    QObject::connect(&check, &UnitCheck::finished, qApp, [&exitCode](int code) {
+        exitCode = code;
+        QCoreApplication::quit();
+    });
+    check.start();
+    QCoreApplication::exec();
+    engine.closeAll();
+    std::fputs(check.report().toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+    return exitCode;
 }
 
 int runWindow(QApplication& app, const TerminalCommandLine& line)
@@ -83,7 +126,7 @@ int main(int argc, char* argv[])
     LastingLog lastingLog(INSTANCE_NAME);
     if (line.needsNoDisplay()) {
         QCoreApplication app(argc, argv);
-        return runHeadless(line);
+        return line.testUnit != 0 ? runTest(line) : runHeadless(line);
     }
     QApplication app(argc, argv);
     return runWindow(app, line);

@@ -50,6 +50,9 @@ private slots:
     void sighupReadsTheConfigurationAgain_data();
     void sighupReadsTheConfigurationAgain();
     void connectSwitchesTheWindowOn();
+    void testsAUnitWithoutADisplay_data();
+    void testsAUnitWithoutADisplay();
+    void testIsRefusedBesideARunningCopy();
     void windowEndsOnStopSignals_data();
     void windowEndsOnStopSignals();
 
@@ -414,6 +417,87 @@ void tst_HeadlessTerminal::sighupReadsTheConfigurationAgain()
         unit->write(UNIT_2 + FLASH);
     }
     QCOMPARE(readPeer(FRAME_BYTES), FLASH);
+    QCOMPARE(m_terminal->state(), QProcess::Running);
+}
+
+void tst_HeadlessTerminal::testsAUnitWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("test"); // --test's N and MODE
+    QTest::addColumn<QByteArray>("frame"); // what the unit must receive; empty: nothing
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("printed"); // parts of standard output
+    const QByteArray reply = QByteArray::fromHex("0110001A0001200E");
+    QTest::newRow("confirmed, mode by caption")
+        << QStringList{QStringLiteral("2"), QStringLiteral("闪光")} << FLASH << reply << 0
+        << QStringList{QStringLiteral("frame:   01 10 00 1A 00 01 02 8E 19\n"),
+                       QStringLiteral("answer:  01 10 00 1A 00 01 20 0E\n"),
+                       QStringLiteral("verdict: confirmed\n")};
+    QTest::newRow("wrong answer, mode by number")
+        << QStringList{QStringLiteral("2"), QStringLiteral("5")} << ALL_OFF
+        << QByteArray::fromHex("0110001A0001FFFF") << 1
+        << QStringList{QStringLiteral("command: 5 (全关闭)\n"),
+                       QStringLiteral("verdict: wrong answer\n")};
+    QTest::newRow("no answer") << QStringList{QStringLiteral("2"), QStringLiteral("4")} << FLASH
+                               << QByteArray() << 1
+                               << QStringList{QStringLiteral("answer:  (none)\n"),
+                                              QStringLiteral("verdict: no answer\n")};
+    QTest::newRow("port that does not open")
+        << QStringList{QStringLiteral("3"), QStringLiteral("4")} << QByteArray() << QByteArray()
+        << 1 << QStringList{QStringLiteral("verdict: the port cannot be opened")};
+}
+
+void tst_HeadlessTerminal::testsAUnitWithoutADisplay()
+{
+    QFETCH(QStringList, test);
+    QFETCH(QByteArray, frame);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, printed);
+    QVERIFY(startSocat());
+    writeConfig(configBytes());
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    process->setProcessEnvironment(env);
+    process->start(PROGRAM, QStringList{QStringLiteral("--config"),
+                                        m_dir.filePath(QStringLiteral("terminal.ini")),
+                                        QStringLiteral("--test")} +
+                                test);
+    QVERIFY(process->waitForStarted(START_TIMEOUT));
+    if (!frame.isEmpty()) {
+        QCOMPARE(readPeer(FRAME_BYTES), frame);
+        m_peer->write(answer);
+        QVERIFY(m_peer->waitForBytesWritten(ARRIVAL_TIMEOUT) || answer.isEmpty());
+    }
+    QVERIFY(process->waitForFinished(END_TIMEOUT));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    const QString out = QString::fromUtf8(process->readAllStandardOutput());
+    QCOMPARE(process->exitCode(), exitCode);
+    QVERIFY2(out.startsWith(QStringLiteral("unit %1: COM%1 (").arg(test.constFirst())),
+             qPrintable(out));
+    for (const QString& part : printed)
+        QVERIFY2(out.contains(part), qPrintable(out));
+}
+
+void tst_HeadlessTerminal::testIsRefusedBesideARunningCopy()
+{
+    if (!pingAllowed())
+        QSKIP("no ICMP socket can be opened here: the ping before connecting cannot work");
+    QByteArray log;
+    QString error;
+    QVERIFY2(startForwarding(&log, &error), qPrintable(error));
+    const std::unique_ptr<QProcess> test =
+        startTerminal({QStringLiteral("--config"), m_dir.filePath(QStringLiteral("terminal.ini")),
+                       QStringLiteral("--test"), QStringLiteral("2"), QStringLiteral("0")});
+    QVERIFY(test->waitForFinished(END_TIMEOUT));
+    QCOMPARE(test->exitCode(), 2);
+    QVERIFY2(test->readAll().contains("another copy runs on"), "no reason given");
+    // The running copy keeps its port: nothing reached the unit.
+    QCOMPARE(m_peer->readAll(), QByteArray());
     QCOMPARE(m_terminal->state(), QProcess::Running);
 }
 

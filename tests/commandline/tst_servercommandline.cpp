@@ -6,6 +6,7 @@ namespace {
 constexpr int RUN_TIMEOUT = 30000; // milliseconds
 const QString SERVER = QStringLiteral(SERVER_PATH);
 const QString TERMINAL = QStringLiteral(TERMINAL_PATH);
+const QString ALARMSIM = QStringLiteral(ALARMSIM_PATH);
 const QString OFFSCREEN = QStringLiteral("offscreen");
 } // namespace
 
@@ -46,6 +47,12 @@ void tst_ServerCommandLine::answersAndEnds_data()
     QTest::newRow("stray argument")
         << SERVER << QStringList{QStringLiteral("stray")} << OFFSCREEN << 2
         << QStringLiteral("quillon_server: unexpected argument 'stray'\n") << QStringList();
+    QTest::newRow("terminal --version")
+        << TERMINAL << QStringList{QStringLiteral("--version")} << QString() << 0
+        << QStringLiteral("quillon_terminal " PROJECT_VERSION "\n") << QStringList();
+    QTest::newRow("simulator --version")
+        << ALARMSIM << QStringList{QStringLiteral("--version")} << QString() << 0
+        << QStringLiteral("quillon_alarmsim " PROJECT_VERSION "\n") << QStringList();
     QTest::newRow("terminal --help")
         << TERMINAL << QStringList{QStringLiteral("--help")} << QString() << 0 << QString()
         << QStringList{QStringLiteral("Usage: quillon_terminal [options] [MODE]\n"),

@@ -1,4 +1,5 @@
 #include "lineprinter.h"
+#include "program.h"
 #include "signalwatcher.h"
 #include "simulatedunit.h"
 
@@ -51,10 +52,12 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     app.setApplicationName(PROGRAM);
+    app.setApplicationVersion(VersionText());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(DESCRIPTION);
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOption({DIR_OPTION, DIR_HELP, DIR_VALUE});
     parser.addOption({PORT_OPTION, PORT_HELP, PORT_VALUE});
     parser.addOption({NO_REPLY_OPTION, NO_REPLY_HELP});
