@@ -34,7 +34,9 @@ SingleInstance::SingleInstance(const QString& name, const QString& file)
     const QString path = canonical.isEmpty() ? info.absoluteFilePath() : canonical;
     // Beside the file, a window of one user and the service of another see the same lock.
     if (QFileInfo(QFileInfo(path).absolutePath()).isWritable()) {
-        m_path = path + LOCK_SUFFIX;
+        // Hidden, so that it is not taken for one of the file's own temporaries.
+        const QFileInfo target(path);
+        m_path = target.absolutePath() + QStringLiteral("/.") + target.fileName() + LOCK_SUFFIX;
     } else {
         const QByteArray digest =
             QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex();

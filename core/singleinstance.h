@@ -13,7 +13,7 @@ class SingleInstance
 public:
     // name: e.g. "quillon_terminal"; the lock is <runtime dir>/<name>.lock
     explicit SingleInstance(const QString& name);
-    // One copy per file, whichever user runs it: the lock is <file>.lock beside it when that
+    // One copy per file, whichever user runs it: the lock is .<file name>.lock beside it when that
     // directory is writable, else <runtime dir>/<name>-<digest of the file's path>.lock.
     SingleInstance(const QString& name, const QString& file);
     ~SingleInstance();

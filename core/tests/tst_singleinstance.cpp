@@ -81,7 +81,7 @@ void tst_SingleInstance::oneCopyPerFile()
                          dir.filePath(QStringLiteral("a/Save.ini")));
     QVERIFY(first.acquire());
     // Beside the file, not in this user's runtime directory: another user's copy sees it.
-    QCOMPARE(first.lockPath(), dir.filePath(QStringLiteral("a/Save.ini.lock")));
+    QCOMPARE(first.lockPath(), dir.filePath(QStringLiteral("a/.Save.ini.lock")));
     SingleInstance other(QStringLiteral("quillon_test"), dir.filePath(second));
     QCOMPARE(other.acquire(), !refused);
     // A lock of the program's name alone is another matter.

@@ -1,4 +1,6 @@
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +20,8 @@ class tst_ServerCommandLine : public QObject
 private slots:
     void answersAndEnds_data();
     void answersAndEnds();
+    void manPageNamesEveryOption_data();
+    void manPageNamesEveryOption();
 };
 
 void tst_ServerCommandLine::answersAndEnds_data()
@@ -133,6 +137,41 @@ void tst_ServerCommandLine::answersAndEnds()
         QVERIFY2(out.contains(part), qPrintable(out + err));
     if (exitCode == 0)
         QVERIFY2(err.isEmpty(), qPrintable(err));
+}
+
+void tst_ServerCommandLine::manPageNamesEveryOption_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("quillon_server") << SERVER << QStringLiteral("quillon_server.1");
+    QTest::newRow("quillon_terminal") << TERMINAL << QStringLiteral("quillon_terminal.1");
+    QTest::newRow("quillon_alarmsim") << ALARMSIM << QStringLiteral("quillon_alarmsim.1");
+}
+
+void tst_ServerCommandLine::manPageNamesEveryOption()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, page);
+    QProcess process;
+    process.start(program, {QStringLiteral("--help")});
+    QVERIFY(process.waitForFinished(RUN_TIMEOUT));
+    const QString help = QString::fromUtf8(process.readAllStandardOutput());
+    QFile file(QStringLiteral(MAN_DIRECTORY "/") + page);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // roff writes a dash as \-, so --config is \-\-config there.
+    const QString man =
+        QString::fromUtf8(file.readAll()).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    const QRegularExpression option(QStringLiteral("^  (?:-\\w, )?(--[a-z-]+)"),
+                                    QRegularExpression::MultilineOption);
+    QStringList options;
+    for (const QRegularExpressionMatch& match : option.globalMatch(help))
+        options << match.captured(1);
+    QVERIFY2(options.size() >= 3, qPrintable(help));
+    for (const QString& name : std::as_const(options))
+        QVERIFY2(man.contains(name), qPrintable(page + QStringLiteral(" lacks ") + name));
+    for (const QString& section :
+         {QStringLiteral(".SH EXIT STATUS"), QStringLiteral(".SH OPTIONS")})
+        QVERIFY2(man.contains(section), qPrintable(page + QStringLiteral(" lacks ") + section));
 }
 
 QTEST_GUILESS_MAIN(tst_ServerCommandLine)

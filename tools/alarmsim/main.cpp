@@ -1,3 +1,4 @@
+#include "earlycommandline.h"
 #include "lineprinter.h"
 #include "program.h"
 #include "signalwatcher.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QSet>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -61,7 +63,8 @@ int main(int argc, char* argv[])
     parser.addOption({DIR_OPTION, DIR_HELP, DIR_VALUE});
     parser.addOption({PORT_OPTION, PORT_HELP, PORT_VALUE});
     parser.addOption({NO_REPLY_OPTION, NO_REPLY_HELP});
-    parser.process(app);
+    if (const std::optional<int> end = EarlyCommandLine::Parse(parser, app.arguments()))
+        return *end;
 
     const QString directory = parser.value(DIR_OPTION);
     if (directory.isEmpty()) {
