@@ -259,6 +259,21 @@ void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome)
 
 void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome)
 {
+    // A unit that stops confirming is a fault: warned once, noted once when it answers again.
+    bool& failing = m_unitFailing[size_t(unit - 1)];
+    const QString port = m_rows.row(unit - 1).portText;
+    if (outcome == DeliveryOutcome::Confirmed) {
+        if (std::exchange(failing, false))
+            qCInfo(lcTerminalLink).noquote()
+                << QStringLiteral("unit %1 on COM%2 confirms commands again").arg(unit).arg(port);
+    } else if (!std::exchange(failing, true)) {
+        qCWarning(lcTerminalLink).noquote()
+            << QStringLiteral("unit %1 on COM%2 did not confirm a command: %3")
+                   .arg(unit)
+                   .arg(port, outcome == DeliveryOutcome::NoAnswer
+                                  ? QStringLiteral("no answer")
+                                  : QStringLiteral("wrong answer"));
+    }
     Net_Report_Send(unit, outcome);
 }
 

@@ -107,6 +107,7 @@ private:
     bool m_holdReports = false;      // reports of one read go out in one flush at its end
     qint64 m_reportsDropped = 0;     // on this connection, while the server reads nothing
     bool m_pingFailureNoted = false; // the lasting log has said why no connection is tried
+    std::array<bool, ALARM_UNIT_COUNT> m_unitFailing{}; // the last command was not confirmed
     QString m_endpoints; // "local a:p, peer a:p" of the open connection, for the lasting log
     QTimer m_netConnect;
     QTcpSocket m_socket;

@@ -174,6 +174,7 @@ private slots:
     void newConnectionDropsAKeptPiece();
     void reportsWhatBecameOfTheCommand_data();
     void reportsWhatBecameOfTheCommand();
+    void unitFaultIsWarnedOnceAndItsEndNoted();
     void noReportOnceTheConnectionIsGone();
     void testModeCommandsAreNotReported();
     void floodIsReadInBoundedSteps();
@@ -595,23 +596,27 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand_data()
     QTest::addColumn<bool>("portClosed");          // the unit's row is in use, its port closed
     QTest::addColumn<QList<QByteArray>>("answer"); // what comes back, piece by piece
     QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<QStringList>("warnings"); // the link's, in the lasting log
+    const QString noAnswer = QStringLiteral("unit 2 on COM2 did not confirm a command: no answer");
+    const QString wrong = QStringLiteral("unit 2 on COM2 did not confirm a command: wrong answer");
     QTest::newRow("right answer") << 2 << false << QList<QByteArray>{ANSWER}
-                                  << QByteArray::fromHex("FA01030200");
+                                  << QByteArray::fromHex("FA01030200") << QStringList();
     QTest::newRow("no answer") << 2 << false << QList<QByteArray>{}
-                               << QByteArray::fromHex("FA01030201");
+                               << QByteArray::fromHex("FA01030201") << QStringList{noAnswer};
     QTest::newRow("wrong crc") << 2 << false
                                << QList<QByteArray>{QByteArray::fromHex("0110001A0001200F")}
-                               << QByteArray::fromHex("FA01030202");
+                               << QByteArray::fromHex("FA01030202") << QStringList{wrong};
     QTest::newRow("wrong register")
         << 2 << false << QList<QByteArray>{QByteArray::fromHex("0110001B000171CE")}
-        << QByteArray::fromHex("FA01030202");
+        << QByteArray::fromHex("FA01030202") << QStringList{wrong};
     QTest::newRow("answer in two pieces")
         << 1 << false << QList<QByteArray>{ANSWER.first(3), ANSWER.sliced(3)}
-        << QByteArray::fromHex("FA01030100");
+        << QByteArray::fromHex("FA01030100") << QStringList();
+    // Not written: the serial ports' own warning says so.
     QTest::newRow("port closed") << 2 << true << QList<QByteArray>{}
-                                 << QByteArray::fromHex("FA01030203");
+                                 << QByteArray::fromHex("FA01030203") << QStringList();
     QTest::newRow("unused row") << 3 << false << QList<QByteArray>{}
-                                << QByteArray::fromHex("FA01030303");
+                                << QByteArray::fromHex("FA01030303") << QStringList();
 }
 
 void tst_ServerLink::reportsWhatBecameOfTheCommand()
@@ -620,7 +625,9 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand()
     QFETCH(bool, portClosed);
     QFETCH(QList<QByteArray>, answer);
     QFETCH(QByteArray, report);
+    QFETCH(QStringList, warnings);
 
+    LogCapture log("quillon.terminal.link");
     LinkBench l;
     QVERIFY(l.runToAnnouncement());
     l.rows.Tmr_Com_Round_Timer();
@@ -646,6 +653,30 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand()
     QTest::qWait(AFTER_WAIT);
     QCOMPARE(l.peer->bytesAvailable(), 0);
     QCOMPARE(l.linesFrom(before), forwardLines(unit, ALL_OFF));
+    QCOMPARE(log.at(QtWarningMsg), warnings);
+}
+
+void tst_ServerLink::unitFaultIsWarnedOnceAndItsEndNoted()
+{
+    LogCapture log("quillon.terminal.link");
+    LinkBench l;
+    QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
+    FakeSerialPort* port = l.ports.port(1);
+    // Two commands unanswered, then one confirmed.
+    for (const bool answered : {false, false, true}) {
+        l.peer->write(frame(2, ALL_OFF));
+        QTRY_VERIFY(l.link.watch(2).watching());
+        if (answered)
+            port->receive(ANSWER);
+        QTRY_VERIFY(l.peer->bytesAvailable() >= REPORT_BYTES);
+        l.peer->read(REPORT_BYTES);
+        QTRY_VERIFY(!l.link.watch(2).watching());
+    }
+    QCOMPARE(log.at(QtWarningMsg),
+             QStringList{QStringLiteral("unit 2 on COM2 did not confirm a command: no answer")});
+    QCOMPARE(log.at(QtInfoMsg).filter(QStringLiteral("again")),
+             QStringList{QStringLiteral("unit 2 on COM2 confirms commands again")});
 }
 
 void tst_ServerLink::noReportOnceTheConnectionIsGone()
