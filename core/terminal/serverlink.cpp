@@ -6,6 +6,7 @@
 #include "logcategories.h"
 #include "messageboxes.h"
 #include "pinger.h"
+#include "serialport.h"
 #include "serialportmanager.h"
 #include "socketoptions.h"
 #include "terminaltexts.h"
@@ -364,17 +365,24 @@ void ServerLink::forward(const QStringList& commands)
         int unit = 0; // 0: no unit of this terminal
         QString payload;
         bool written = false;
+        bool logged = false; // its received line is in the lasting log already
     };
     QList<Forwarding> done;
     done.reserve(commands.size());
     // The units first: every frame is on its line before anything is logged or shown.
     for (const QString& command : commands) {
         Forwarding f{command, 0, QString()};
-        // The lasting log in the order things happen: received, then written or not, reported.
-        qCInfo(lcTerminalLink).noquote() << ReceivedCommandLine(command);
         const std::optional<ParsedCommand> parsed = Parse_Command_Str(command);
-        if (parsed && parsed->unit >= 1 && parsed->unit <= ALARM_UNIT_COUNT) {
+        if (parsed && parsed->unit >= 1 && parsed->unit <= ALARM_UNIT_COUNT)
             f.unit = parsed->unit;
+        // A frame that goes nowhere costs no unit any time: its received line goes first, so
+        // that the lasting log reads received, not written, reported, in that order.
+        const SerialPort* port = f.unit != 0 ? m_rows.MSComm(f.unit - 1) : nullptr;
+        if (!port || !port->isOpen()) {
+            qCInfo(lcTerminalLink).noquote() << ReceivedCommandLine(command);
+            f.logged = true;
+        }
+        if (f.unit != 0) {
             f.payload = parsed->payload;
             f.written =
                 m_rows.Comm_Data_Send(f.unit - 1, f.payload, SerialPortManager::Flush::Later);
@@ -397,7 +405,10 @@ void ServerLink::forward(const QStringList& commands)
     if (m_socket.bytesToWrite() > 0)
         m_socket.flush();
     for (const Forwarding& f : done) {
-        emit logLine(ReceivedCommandLine(f.command));
+        if (f.logged)
+            emit logLine(ReceivedCommandLine(f.command));
+        else
+            log(ReceivedCommandLine(f.command));
         if (f.unit == 0)
             continue;
         m_rows.setSendText(f.payload);
