@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <csignal>
 #include <optional>
 
 namespace {
@@ -45,12 +46,17 @@ int main(int argc, char* argv[])
     SystemAdapterSource adapters;
     ServerWindow window(adapters);
     // A stop signal ends the window as the headless terminal ends: no question, sockets closed.
-    QObject::connect(&stopSignals, &SignalWatcher::stopRequested, &window, [&window](int number) {
+    const auto end = [&window](int number) {
         qCInfo(lcApp).noquote() << "signal" << number << "received, closing";
         window.engine().closeAll();
         window.tray().RemoveTrayIcon();
         QCoreApplication::exit(0);
-    });
+    };
+    QObject::connect(&stopSignals, &SignalWatcher::stopRequested, &window, end);
+    // A hang-up (the starting terminal gone) ends the window the same way, not silently.
+    stopSignals.watchHangUp();
+    QObject::connect(&stopSignals, &SignalWatcher::reloadRequested, &window,
+                     [end] { end(SIGHUP); });
     if (!window.Form_Load(!single.acquire()))
         return 0;
     window.show();

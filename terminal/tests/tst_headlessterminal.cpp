@@ -522,6 +522,7 @@ void tst_HeadlessTerminal::windowEndsOnStopSignals_data()
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
 void tst_HeadlessTerminal::windowEndsOnStopSignals()

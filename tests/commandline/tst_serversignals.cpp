@@ -22,6 +22,7 @@ void tst_ServerSignals::stopSignalEndsTheWindow_data()
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
 void tst_ServerSignals::stopSignalEndsTheWindow()
