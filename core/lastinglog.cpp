@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -27,7 +28,7 @@ const QString FAILURE_NOTE =
     QStringLiteral("cannot write %1 (%2); the log goes to standard error only");
 const QString NO_DIRECTORY = QStringLiteral("the directory cannot be made");
 const QString REPEAT_NOTE = QStringLiteral("last line repeated %1 times");
-constexpr qsizetype STAMP_LENGTH = 24; // "2026-12-22 12:03:04.123 "
+constexpr qsizetype STAMP_LENGTH = 30; // "2026-12-22 12:03:04.123+01:00 "
 
 qint64 WriteToFile(int fd, const char* data, qint64 size)
 {
@@ -59,6 +60,24 @@ const char* LevelName(QtMsgType type)
     return "info";
 }
 
+// The syslog priorities the journal reads from a line's "<N>" prefix.
+char Priority(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return '7';
+    case QtInfoMsg:
+        return '6';
+    case QtWarningMsg:
+        return '4';
+    case QtCriticalMsg:
+        return '3';
+    case QtFatalMsg:
+        return '2';
+    }
+    return '6';
+}
+
 bool IsKept(QtMsgType type, const char* category)
 {
     if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
@@ -82,6 +101,7 @@ LastingLog::LastingLog(const QString& name, Options options)
       m_standardError(options.standardError ? std::move(options.standardError)
                                             : &WriteToStandardError),
       m_cap(options.fileCap), m_thread(QThread::currentThreadId()),
+      m_journal(!options.standardError && StandardErrorIsJournal()),
       m_writeFile(options.writeFile ? std::move(options.writeFile) : &WriteToFile)
 {
     m_writing = true;
@@ -146,10 +166,13 @@ QByteArray LastingLog::Line(const QDateTime& moment, QtMsgType type, const char*
     // By hand: QDateTime::toString parses its format on every call, and this runs per frame.
     const QDate d = moment.date();
     const QTime t = moment.time();
-    char stamp[40];
+    const int offset = moment.offsetFromUtc() / 60; // minutes east of UTC
+    const int east = offset < 0 ? -offset : offset;
+    char stamp[48];
     const int length =
-        std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d ", d.year(),
-                      d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
+        std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d%c%02d:%02d ",
+                      d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec(),
+                      offset < 0 ? '-' : '+', east / 60, east % 60);
     const QByteArray text = message.toUtf8();
     QByteArray line;
     line.reserve(length + 12 + qsizetype(qstrlen(category)) + text.size());
@@ -163,6 +186,46 @@ QByteArray LastingLog::Line(const QDateTime& moment, QtMsgType type, const char*
     return line;
 }
 
+QByteArray LastingLog::JournalLine(QtMsgType type, const char* category, const QString& message)
+{
+    const char prefix[] = {'<', Priority(type), '>'};
+    QByteArray text = message.toUtf8();
+    // A line of its own in the journal for each line of the message, each with its priority.
+    text.replace('\n', QByteArray("\n", 1) + QByteArray(prefix, sizeof prefix));
+    QByteArray line;
+    line.reserve(sizeof prefix + qsizetype(qstrlen(category)) + text.size() + 3);
+    line.append(prefix, sizeof prefix);
+    line.append(category);
+    line.append(": ");
+    line.append(text);
+    line.append('\n');
+    return line;
+}
+
+bool LastingLog::StandardErrorIsJournal()
+{
+    const QByteArray stream = qgetenv("JOURNAL_STREAM");
+    const qsizetype colon = stream.indexOf(':');
+    if (colon <= 0)
+        return false;
+    bool deviceOk = false;
+    bool inodeOk = false;
+    const qulonglong device = stream.left(colon).toULongLong(&deviceOk);
+    const qulonglong inode = stream.mid(colon + 1).toULongLong(&inodeOk);
+    struct stat info
+    {
+    };
+    // Inherited by a child whose standard error went elsewhere, it no longer matches.
+    return deviceOk && inodeOk && ::fstat(STDERR_FILENO, &info) == 0 &&
+           qulonglong(info.st_dev) == device && qulonglong(info.st_ino) == inode;
+}
+
+QByteArray LastingLog::errorLine(const QByteArray& line, QtMsgType type, const char* category,
+                                 const QString& message) const
+{
+    return m_journal ? JournalLine(type, category, message) : line;
+}
+
 void LastingLog::Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     LastingLog* log = s_current;
@@ -172,7 +235,9 @@ void LastingLog::Handle(QtMsgType type, const QMessageLogContext& context, const
         return;
     }
     if (!IsKept(type, category)) {
-        if (log->m_previous)
+        if (log->m_journal)
+            log->m_standardError(JournalLine(type, category, message));
+        else if (log->m_previous)
             log->m_previous(type, context, message);
         return;
     }
@@ -180,7 +245,7 @@ void LastingLog::Handle(QtMsgType type, const QMessageLogContext& context, const
     const QByteArray line = Line(now, type, category, message);
     // Messages from other threads, or raised while the file is being written, reach stderr only.
     if (log->m_writing || QThread::currentThreadId() != log->m_thread) {
-        log->m_standardError(line);
+        log->m_standardError(log->errorLine(line, type, category, message));
         return;
     }
     log->m_writing = true;
@@ -196,7 +261,7 @@ void LastingLog::Handle(QtMsgType type, const QMessageLogContext& context, const
         log->m_lastBody = body.toByteArray();
         log->m_lastType = type;
         log->m_repeatsSince = ms;
-        log->toStandardError(line);
+        log->toStandardError(log->errorLine(line, type, category, message));
         log->append(now, line);
     }
     if (!log->gathers(type) || log->m_errorBytes.size() + log->m_fileBytes.size() > GATHER_CAP) {
@@ -249,9 +314,9 @@ void LastingLog::append(const QDateTime& moment, const QByteArray& line)
         return;
     if (m_size + line.size() + m_noteBytes > m_cap) {
         m_full = true;
-        const QByteArray note =
-            Line(moment, QtWarningMsg, NOTE_CATEGORY, FULL_NOTE.arg(m_file.fileName()).arg(m_cap));
-        toStandardError(note);
+        const QString text = FULL_NOTE.arg(m_file.fileName()).arg(m_cap);
+        const QByteArray note = Line(moment, QtWarningMsg, NOTE_CATEGORY, text);
+        toStandardError(errorLine(note, QtWarningMsg, NOTE_CATEGORY, text));
         writeToFile(note);
         return;
     }
@@ -297,10 +362,10 @@ void LastingLog::noteRepeats(const QDateTime& moment)
 {
     if (m_repeats == 0)
         return;
-    const QByteArray note =
-        Line(moment, m_lastType, NOTE_CATEGORY, REPEAT_NOTE.arg(std::exchange(m_repeats, 0)));
+    const QString text = REPEAT_NOTE.arg(std::exchange(m_repeats, 0));
+    const QByteArray note = Line(moment, m_lastType, NOTE_CATEGORY, text);
     m_repeatsSince = moment.toMSecsSinceEpoch();
-    toStandardError(note);
+    toStandardError(errorLine(note, m_lastType, NOTE_CATEGORY, text));
     append(moment, note);
 }
 
@@ -368,5 +433,7 @@ void LastingLog::noteFailure(const QDateTime& moment, const QString& path, const
     if (m_failureNoted)
         return;
     m_failureNoted = true;
-    toStandardError(Line(moment, QtWarningMsg, NOTE_CATEGORY, FAILURE_NOTE.arg(path, what)));
+    const QString text = FAILURE_NOTE.arg(path, what);
+    toStandardError(errorLine(Line(moment, QtWarningMsg, NOTE_CATEGORY, text), QtWarningMsg,
+                              NOTE_CATEGORY, text));
 }

@@ -8,7 +8,8 @@
 #include <functional>
 
 // The program's lasting log: Qt's messages of the quillon.* categories, and warnings of any
-// category, dated to the millisecond, to standard error and to a daily file. One per process,
+// category, dated to the millisecond, to standard error and to a daily file. When standard error
+// is the journal, its lines carry a priority prefix instead of the date. One per process,
 // made in main(); it puts the previous message handler back when it goes. Inside a running event
 // loop the lines of one turn are gathered and written at its end, a warning or worse at once.
 class LastingLog
@@ -53,9 +54,13 @@ public:
 
     QString directory() const { return m_directory; }
     QString filePath(QDate day) const;
-    // The line for a message: "2026-12-22 12:03:04.123 info quillon.server.link: text\n".
+    // The line for a message: "2026-12-22 12:03:04.123+01:00 info quillon.server.link: text\n".
     static QByteArray Line(const QDateTime& moment, QtMsgType type, const char* category,
                            const QString& message);
+    // The journal's form: "<6>quillon.server.link: text\n", the prefix on every line of it.
+    static QByteArray JournalLine(QtMsgType type, const char* category, const QString& message);
+    // True when standard error is the journal's stream: JOURNAL_STREAM names its device:inode.
+    static bool StandardErrorIsJournal();
 
 private:
     static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
@@ -64,6 +69,9 @@ private:
     // Whether a line of this type waits for the end of the turn.
     bool gathers(QtMsgType type) const;
     void toStandardError(const QByteArray& line);
+    // The line for standard error: the file's line, or the journal's form of the message.
+    QByteArray errorLine(const QByteArray& line, QtMsgType type, const char* category,
+                         const QString& message) const;
     void flushFile();
     void append(const QDateTime& moment, const QByteArray& line);
     void openFor(QDate day, const QDateTime& moment);
@@ -91,6 +99,7 @@ private:
     QByteArray m_errorBytes;       // gathered for standard error
     QByteArray m_fileBytes;        // gathered for the open file
     bool m_flushPosted = false;
+    bool m_journal = false; // standard error is the journal
     QtMessageHandler m_previous = nullptr;
     std::function<qint64(int fd, const char* data, qint64 size)> m_writeFile;
     QByteArray m_lastBody; // the last line written, without its time

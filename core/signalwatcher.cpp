@@ -21,6 +21,19 @@ SignalWatcher::SignalWatcher(QObject* parent) : QObject(parent)
     connect(m_notifier, &QSocketNotifier::activated, this, &SignalWatcher::Signal_Arrived);
 }
 
+bool SignalWatcher::watchHangUp()
+{
+    if (m_fd < 0)
+        return false;
+    sigset_t watched;
+    sigemptyset(&watched);
+    sigaddset(&watched, SIGINT);
+    sigaddset(&watched, SIGTERM);
+    sigaddset(&watched, SIGHUP);
+    return sigprocmask(SIG_BLOCK, &watched, nullptr) == 0 &&
+           signalfd(m_fd, &watched, SFD_NONBLOCK | SFD_CLOEXEC) == m_fd;
+}
+
 SignalWatcher::~SignalWatcher()
 {
     delete m_notifier;
@@ -31,6 +44,10 @@ SignalWatcher::~SignalWatcher()
 void SignalWatcher::Signal_Arrived()
 {
     signalfd_siginfo info{};
-    while (::read(m_fd, &info, sizeof info) == ssize_t(sizeof info))
-        emit stopRequested(int(info.ssi_signo));
+    while (::read(m_fd, &info, sizeof info) == ssize_t(sizeof info)) {
+        if (info.ssi_signo == SIGHUP)
+            emit reloadRequested();
+        else
+            emit stopRequested(int(info.ssi_signo));
+    }
 }

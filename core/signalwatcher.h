@@ -4,8 +4,8 @@
 
 class QSocketNotifier;
 
-// Turns SIGINT and SIGTERM into a Qt signal, so that a console program ends through its event
-// loop and closes what it holds.
+// Turns SIGINT and SIGTERM into a Qt signal, so that a program ends through its event loop and
+// closes what it holds; on request SIGHUP too, for reading the configuration again.
 class SignalWatcher : public QObject
 {
     Q_OBJECT
@@ -14,9 +14,12 @@ public:
     ~SignalWatcher() override;
 
     bool isValid() const { return m_fd >= 0; }
+    // From now on SIGHUP comes as reloadRequested() instead of ending the process.
+    bool watchHangUp();
 
 signals:
     void stopRequested(int signalNumber);
+    void reloadRequested();
 
 private:
     void Signal_Arrived();

@@ -1,18 +1,50 @@
 #include "singleinstance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
 
-SingleInstance::SingleInstance(const QString& name)
+namespace {
+constexpr int DIGEST_CHARACTERS = 16;
+const QString LOCK_SUFFIX = QStringLiteral(".lock");
+
+QString RuntimeDirectory()
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty())
         dir = QDir::tempPath();
     QDir().mkpath(dir);
-    m_path = dir + QLatin1Char('/') + name + QStringLiteral(".lock");
+    return dir;
+}
+} // namespace
+
+SingleInstance::SingleInstance(const QString& name)
+{
+    m_path = RuntimeDirectory() + QLatin1Char('/') + name + LOCK_SUFFIX;
     m_lock = std::make_unique<QLockFile>(m_path);
     m_lock->setStaleLockTime(0); // only a dead holder makes a lock stale
+}
+
+SingleInstance::SingleInstance(const QString& name, const QString& file)
+{
+    const QFileInfo info(file);
+    const QString canonical = info.canonicalFilePath();
+    const QString path = canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    // Beside the file, a window of one user and the service of another see the same lock.
+    if (QFileInfo(QFileInfo(path).absolutePath()).isWritable()) {
+        // Hidden, so that it is not taken for one of the file's own temporaries.
+        const QFileInfo target(path);
+        m_path = target.absolutePath() + QStringLiteral("/.") + target.fileName() + LOCK_SUFFIX;
+    } else {
+        const QByteArray digest =
+            QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex();
+        m_path = RuntimeDirectory() + QLatin1Char('/') + name + QLatin1Char('-') +
+                 QString::fromLatin1(digest.left(DIGEST_CHARACTERS)) + LOCK_SUFFIX;
+    }
+    m_lock = std::make_unique<QLockFile>(m_path);
+    m_lock->setStaleLockTime(0);
 }
 
 SingleInstance::~SingleInstance() = default;

@@ -1,70 +1,77 @@
 #include "appsetup.h"
+#include "earlycommandline.h"
 #include "lastinglog.h"
 #include "logcategories.h"
 #include "program.h"
 #include "qtmessageboxes.h"
 #include "servertlsoptions.h"
 #include "serverwindow.h"
+#include "signalwatcher.h"
 #include "singleinstance.h"
 #include "systemadaptersource.h"
+#include "trayicon.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <cstdio>
+#include <csignal>
+#include <optional>
 
 namespace {
-// Help and version are answered without a display, before any window system is opened.
-bool onlyAsksForText(int argc, char* argv[])
+// Read before any application object, so that help, version and usage errors need no display.
+std::optional<int> processCommandLine(const QStringList& arguments,
+                                      ServerTlsOptions::Settings& tlsSettings)
 {
-    static const QStringList TEXT_OPTIONS = {QStringLiteral("-h"),     QStringLiteral("-?"),
-                                             QStringLiteral("--help"), QStringLiteral("--help-all"),
-                                             QStringLiteral("-v"),     QStringLiteral("--version")};
-    for (int i = 1; i < argc; ++i) {
-        if (TEXT_OPTIONS.contains(QString::fromLocal8Bit(argv[i])))
-            return true;
-    }
-    return false;
-}
-
-ServerTlsOptions::Settings processCommandLine(QCoreApplication& app)
-{
-    app.setApplicationName(QStringLiteral("quillon_server"));
-    app.setApplicationVersion(QUILLON_VERSION);
+    QCoreApplication::setApplicationName(QStringLiteral("quillon_server"));
+    QCoreApplication::setApplicationVersion(QUILLON_VERSION);
     QCommandLineParser parser;
-    parser.setApplicationDescription(ApplicationTitle(Program::Server));
+    parser.setApplicationDescription(
+        QStringLiteral("Quillon server: the control point that sends alarm commands to the "
+                       "terminals connected to it over TCP."));
     parser.addHelpOption();
     parser.addVersionOption();
     const ServerTlsOptions tlsOptions;
     tlsOptions.addTo(parser);
-    parser.process(app);
-    return tlsOptions.read(parser);
+    if (const std::optional<int> end = EarlyCommandLine::Parse(parser, arguments))
+        return end;
+    tlsSettings = tlsOptions.read(parser);
+    return std::nullopt;
 }
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (onlyAsksForText(argc, argv)) {
-        QCoreApplication textOnly(argc, argv);
-        processCommandLine(textOnly); // prints and ends the process
-        return 0;
+    ServerTlsOptions::Settings tlsSettings;
+    if (const std::optional<int> end =
+            processCommandLine(EarlyCommandLine::Arguments(argc, argv), tlsSettings))
+        return *end;
+    LinkTls tls = ServerTlsOptions::load(tlsSettings);
+    if (tls.isRequested() && !tls.isUsable()) {
+        EarlyCommandLine::WriteError(tls.error());
+        return EarlyCommandLine::EXIT_USAGE;
     }
     LastingLog lastingLog(QStringLiteral("quillon_server"));
     QApplication app(argc, argv);
-    const ServerTlsOptions::Settings tlsSettings = processCommandLine(app);
-    LinkTls tls = ServerTlsOptions::load(tlsSettings);
-    if (tls.isRequested() && !tls.isUsable()) {
-        qCCritical(lcServerLink).noquote() << "TLS unusable:" << tls.error();
-        std::fprintf(stderr, "quillon_server: %s\n", qPrintable(tls.error()));
-        return 2;
-    }
     qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion() << "started";
     InstallChineseTranslations(app);
     QtMessageBoxes boxes;
     MessageBoxes::install(&boxes);
+    SignalWatcher stopSignals;
     SingleInstance single(QStringLiteral("quillon_server"));
     SystemAdapterSource adapters;
     ServerWindow window(adapters);
     window.engine().connections().setTls(std::move(tls), tlsSettings.tlsOnly);
+    // A stop signal ends the window as the headless terminal ends: no question, sockets closed.
+    const auto end = [&window](int number) {
+        qCInfo(lcApp).noquote() << "signal" << number << "received, closing";
+        window.engine().closeAll();
+        window.tray().RemoveTrayIcon();
+        QCoreApplication::exit(0);
+    };
+    QObject::connect(&stopSignals, &SignalWatcher::stopRequested, &window, end);
+    // A hang-up (the starting terminal gone) ends the window the same way, not silently.
+    stopSignals.watchHangUp();
+    QObject::connect(&stopSignals, &SignalWatcher::reloadRequested, &window,
+                     [end] { end(SIGHUP); });
     if (!window.Form_Load(!single.acquire()))
         return 0;
     window.show();

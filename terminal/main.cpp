@@ -1,7 +1,9 @@
 #include "appsetup.h"
+#include "earlycommandline.h"
 #include "headlessterminal.h"
 #include "icmppinger.h"
 #include "lastinglog.h"
+#include "logcategories.h"
 #include "loggingmessageboxes.h"
 #include "qtmessageboxes.h"
 #include "qtserialportfactory.h"
@@ -11,29 +13,78 @@
 #include "terminalcommandline.h"
 #include "terminalengine.h"
 #include "terminalwindow.h"
+#include "trayicon.h"
+#include "unitcheck.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <csignal>
+#include <cstdio>
 
 namespace {
 const QString INSTANCE_NAME = QStringLiteral("quillon_terminal");
 
-// No display at all: the engine alone, ended by SIGTERM or SIGINT.
-int runHeadless(QCoreApplication& app, const TerminalCommandLine& line)
+// No display at all: the engine alone, ended by SIGTERM or SIGINT, SIGHUP reads Save.ini again.
+int runHeadless(const TerminalCommandLine& line)
 {
     LoggingMessageBoxes boxes;
     MessageBoxes::install(&boxes);
-    SignalWatcher stopSignals;
-    SingleInstance instance(INSTANCE_NAME);
-    QtSerialPortFactory ports(line.filesDirectory());
+    SignalWatcher watcher;
+    watcher.watchHangUp();
+    const QString files = line.filesDirectory(QCoreApplication::applicationDirPath());
+    // One copy per configuration file: two terminals on two files may share a PC.
+    SingleInstance instance(INSTANCE_NAME, line.configFile(QCoreApplication::applicationDirPath()));
+    QtSerialPortFactory ports(files);
     IcmpPinger pinger;
-    HeadlessTerminal terminal(ports, pinger, line.filesDirectory(), line.configPath);
-    QObject::connect(&stopSignals, &SignalWatcher::stopRequested, &terminal,
-                     &HeadlessTerminal::stop);
-    QObject::connect(&terminal, &HeadlessTerminal::finished, &app, &QCoreApplication::quit);
+    HeadlessTerminal terminal(ports, pinger, files, line.configPath);
+    QObject::connect(&watcher, &SignalWatcher::stopRequested, &terminal, &HeadlessTerminal::stop);
+    QObject::connect(&watcher, &SignalWatcher::reloadRequested, &terminal,
+                     &HeadlessTerminal::reload);
+    QObject::connect(&terminal, &HeadlessTerminal::finished, qApp, &QCoreApplication::quit);
     if (const int refused = terminal.start(instance); refused != HeadlessTerminal::EXIT_NORMAL)
         return refused;
-    return app.exec();
+    return QCoreApplication::exec();
+}
+
+// --test N MODE: one unit's port, one command and its answer, printed; no display.
+int runTest(const TerminalCommandLine& line)
+{
+    LoggingMessageBoxes boxes;
+    MessageBoxes::install(&boxes);
+    const QString files = line.filesDirectory(QCoreApplication::applicationDirPath());
+    const QString config = line.configFile(QCoreApplication::applicationDirPath());
+    if (!QFileInfo(config).isFile()) {
+        EarlyCommandLine::WriteError(QStringLiteral("configuration file %1 not found").arg(config));
+        return HeadlessTerminal::EXIT_CONFIG;
+    }
+    SingleInstance instance(INSTANCE_NAME, config);
+    QtSerialPortFactory ports(files);
+    IcmpPinger pinger;
+    TerminalEngine engine(ports, pinger, files, line.configPath);
+    switch (engine.Form_Load(instance)) {
+    case TerminalEngine::LoadResult::Loaded:
+        break;
+    case TerminalEngine::LoadResult::SecondCopy:
+        // The running copy holds the unit's port; a test beside it would take its commands.
+        EarlyCommandLine::WriteError(
+            QStringLiteral("another copy runs on %1 (lock %2)").arg(config, instance.lockPath()));
+        return HeadlessTerminal::EXIT_SECOND_COPY;
+    case TerminalEngine::LoadResult::ConfigMissing:
+        return HeadlessTerminal::EXIT_CONFIG;
+    }
+    UnitCheck check(engine, line.testUnit, line.testMode);
+    int exitCode = UnitCheck::EXIT_FAILED;
+    QObject::connect(&check, &UnitCheck::finished, qApp, [&exitCode](int code) {
+        exitCode = code;
+        QCoreApplication::quit();
+    });
+    check.start();
+    QCoreApplication::exec();
+    engine.closeAll();
+    std::fputs(check.report().toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+    return exitCode;
 }
 
 int runWindow(QApplication& app, const TerminalCommandLine& line)
@@ -41,11 +92,28 @@ int runWindow(QApplication& app, const TerminalCommandLine& line)
     InstallChineseTranslations(app);
     QtMessageBoxes boxes;
     MessageBoxes::install(&boxes);
-    SingleInstance instance(INSTANCE_NAME);
+    SignalWatcher stopSignals;
+    const QString files = line.filesDirectory(QCoreApplication::applicationDirPath());
+    // One copy per configuration file: two terminals on two files may share a PC.
+    SingleInstance instance(INSTANCE_NAME, line.configFile(QCoreApplication::applicationDirPath()));
     SystemAdapterSource adapters;
-    QtSerialPortFactory ports(line.filesDirectory());
+    QtSerialPortFactory ports(files);
     IcmpPinger pinger;
-    TerminalWindow window(adapters, nullptr, ports, pinger, line.filesDirectory(), line.configPath);
+    TerminalWindow window(adapters, nullptr, ports, pinger, files, line.configPath);
+    // A stop signal ends the window as it ends the headless terminal: no question, all closed.
+    const auto end = [&window](int number) {
+        qCInfo(lcApp).noquote() << "signal" << number << "received, closing";
+        if (window.engine().link().isOn())
+            window.engine().link().Cmd_NIC_Connect_Click();
+        window.engine().closeAll();
+        window.tray().RemoveTrayIcon();
+        QCoreApplication::exit(0);
+    };
+    QObject::connect(&stopSignals, &SignalWatcher::stopRequested, &window, end);
+    // A hang-up (the starting terminal gone) ends the window the same way, not silently.
+    stopSignals.watchHangUp();
+    QObject::connect(&stopSignals, &SignalWatcher::reloadRequested, &window,
+                     [end] { end(SIGHUP); });
     if (!window.Form_Load(instance))
         return TerminalWindow::EXIT_REFUSED;
     window.show();
@@ -57,11 +125,15 @@ int runWindow(QApplication& app, const TerminalCommandLine& line)
 
 int main(int argc, char* argv[])
 {
+    TerminalCommandLine line;
+    if (const std::optional<int> end =
+            TerminalCommandLine::parse(EarlyCommandLine::Arguments(argc, argv), &line))
+        return *end;
     LastingLog lastingLog(INSTANCE_NAME);
-    if (TerminalCommandLine::needsNoDisplay(argc, argv)) {
+    if (line.needsNoDisplay()) {
         QCoreApplication app(argc, argv);
-        return runHeadless(app, TerminalCommandLine::parse(app));
+        return line.testUnit != 0 ? runTest(line) : runHeadless(line);
     }
     QApplication app(argc, argv);
-    return runWindow(app, TerminalCommandLine::parse(app));
+    return runWindow(app, line);
 }

@@ -97,6 +97,9 @@ bool ConnectionTable::Listen(quint16 port)
 {
     if (m_listener.listen(QHostAddress::AnyIPv4, port))
         return true;
+    qCWarning(lcServerLink).noquote() << QStringLiteral("cannot listen on TCP port %1: %2")
+                                             .arg(port)
+                                             .arg(m_listener.errorString());
     m_listener.close();
     return false;
 }

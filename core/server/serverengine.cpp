@@ -70,6 +70,10 @@ void ServerEngine::StartListening(const QString& shownAddress)
 {
     setListenSwitch(true);
     const std::optional<quint16> port = ConnectionTable::PortFromText(m_portText);
+    if (!port)
+        qCWarning(lcServerLink).noquote()
+            << QStringLiteral("cannot listen: '%1' is not a TCP port from 0 to 65535")
+                   .arg(m_portText);
     if (!port || !m_table.Listen(*port)) {
         ListenFailed();
         return;
@@ -102,8 +106,6 @@ void ServerEngine::setListenSwitch(bool on)
     m_listenSwitchOn = on;
     emit listenSwitchChanged(on);
 }
-
-
 
 bool ServerEngine::pickRow(int row)
 {
@@ -164,7 +166,10 @@ quint64 ServerEngine::Data_Send_Ok(const QString& Send_Str)
     // SendFrame writes and flushes before the line is logged.
     if (!SendFrame(m_table.Winsock_Svr(slot), Send_Str))
         return 0;
-    m_alarmLog.report(SentFrameLine(Send_Str));
+    const QString line = SentFrameLine(Send_Str);
+    qCInfo(lcServerAlarm).noquote()
+        << ServerTexts::SentDetail(line, terminalName(slot), m_pickedUnit);
+    emit logLine(line);
     return m_deliveries.commandSent(current, m_pickedUnit);
 }
 
@@ -190,8 +195,13 @@ void ServerEngine::onDeliveryFrameReceived(int slot, quint64 connection, const Q
     const QString line =
         DeliveryTracker::LogLine(PMakeBinToStr(DeliveryReport::PlainPart(frame).toByteArray()),
                                  report->unit, report->outcome);
-    qCInfo(lcServerAlarm).noquote()
-        << ServerTexts::DeliveryCountedDetail(line, slot, connection, address, port);
+    // A unit that did not carry the command out is a fault the journal's warnings show.
+    if (report->outcome == DeliveryOutcome::Confirmed)
+        qCInfo(lcServerAlarm).noquote()
+            << ServerTexts::DeliveryCountedDetail(line, slot, connection, address, port);
+    else
+        qCWarning(lcServerAlarm).noquote()
+            << ServerTexts::DeliveryCountedDetail(line, slot, connection, address, port);
     emit logLine(line);
 }
 
@@ -208,7 +218,9 @@ int ServerEngine::sendToAllUnits(int slot, int button)
         // Each frame written and flushed on its own, as a press would.
         if (!SendFrame(m_table.Winsock_Svr(slot), text))
             break;
-        m_alarmLog.report(SentFrameLine(text));
+        const QString line = SentFrameLine(text);
+        qCInfo(lcServerAlarm).noquote() << ServerTexts::SentDetail(line, terminalName(slot), unit);
+        emit logLine(line);
         m_deliveries.commandSent(connection, unit);
         ++sent;
     }
@@ -364,7 +376,8 @@ void ServerEngine::refreshDeliveryLine()
     if (line == m_deliveryLine)
         return;
     m_deliveryLine = line;
-    qCInfo(lcServerAlarm).noquote() << ServerTexts::DeliveryLineDetail(line);
+    qCInfo(lcServerAlarm).noquote()
+        << ServerTexts::DeliveryLineDetail(terminalName(m_pickedSlot), m_pickedUnit, line);
     emit deliveryLineChanged(line);
 }
 
@@ -377,4 +390,18 @@ bool ServerEngine::closeRequest()
         return false;
     m_table.CloseAll();
     return true;
+}
+
+void ServerEngine::closeAll()
+{
+    m_table.CloseAll();
+}
+
+QString ServerEngine::terminalName(int slot) const
+{
+    const quint64 connection = m_table.connectionId(slot);
+    if (connection == 0)
+        return QStringLiteral("slot %1: no terminal").arg(slot);
+    return ServerTexts::ConnectionName(slot, connection, m_table.remoteAddress(slot),
+                                       m_table.remotePort(slot));
 }

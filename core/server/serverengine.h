@@ -75,6 +75,8 @@ public:
 
     // The close question; on Yes every socket is closed and true returned.
     bool closeRequest();
+    // The close without the question: every socket closed (a stop signal).
+    void closeAll();
 
     ConnectionTable& connections() { return m_table; }
     const ConnectionTable& connections() const { return m_table; }
@@ -109,6 +111,8 @@ private:
     void setListenSwitch(bool on);
     void onDeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame);
     void onConnectionEnded(int slot, quint64 connection);
+    // The terminal on a slot as the lasting log names it.
+    QString terminalName(int slot) const;
     void refreshDeliveryLine();
     QString groupLine(quint64 connection) const;
     void onSlotAccepted(int slot, const QString& address);

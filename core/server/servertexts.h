@@ -189,10 +189,15 @@ inline QString DeliveryCountedDetail(const QString& line, int slot, quint64 conn
     return line + QStringLiteral(" (") + ConnectionName(slot, connection, address, port) +
            QLatin1Char(')');
 }
-// What the alarm panel's state line shows from now on.
-inline QString DeliveryLineDetail(const QString& line)
+// What the alarm panel's state line shows from now on, for the picked terminal and unit.
+inline QString DeliveryLineDetail(const QString& terminal, int unit, const QString& line)
 {
-    return QStringLiteral("alarm panel state line: ") + line;
+    return QStringLiteral("%1, unit %2: alarm panel state line: ").arg(terminal).arg(unit) + line;
+}
+// A command's log line, with the terminal and unit it went to.
+inline QString SentDetail(const QString& line, const QString& terminal, int unit)
+{
+    return line + QStringLiteral(" (%1, unit %2)").arg(terminal).arg(unit);
 }
 inline QString DeliveryIgnoredDetail(int slot, quint64 connection, const QString& address,
                                      quint16 port, const QString& frameText)

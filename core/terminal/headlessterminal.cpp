@@ -1,5 +1,6 @@
 #include "headlessterminal.h"
 
+#include "earlycommandline.h"
 #include "logcategories.h"
 #include "serveraddress.h"
 #include "singleinstance.h"
@@ -7,17 +8,16 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
 
 using namespace TerminalTexts;
 
 namespace {
 const QByteArray UTF8_MARK = QByteArrayLiteral("\xEF\xBB\xBF");
 
+// "quillon_terminal: text", with the error priority when standard error is the journal.
 void tellUser(const QString& text)
 {
-    std::fprintf(stderr, "quillon_terminal: %s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
+    EarlyCommandLine::WriteError(text);
 }
 } // namespace
 
@@ -76,6 +76,12 @@ int HeadlessTerminal::start(SingleInstance& instance)
         return EXIT_CONFIG;
     }
     return EXIT_NORMAL;
+}
+
+void HeadlessTerminal::reload()
+{
+    qCInfo(lcApp).noquote() << "SIGHUP received, reading the configuration again";
+    m_engine.reload();
 }
 
 void HeadlessTerminal::stop(int signalNumber)

@@ -28,6 +28,8 @@ public:
     int start(SingleInstance& instance);
     // Socket and ports closed; then finished() is emitted.
     void stop(int signalNumber = 0);
+    // SIGHUP: the configuration read again and applied.
+    void reload();
 
     TerminalEngine& engine() { return m_engine; }
 

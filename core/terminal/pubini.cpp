@@ -224,8 +224,12 @@ QString Pub_Ini::Ini_Read(const QString& path, const QString& section, const QSt
         }
         QString rest;
         while (!readLine(text, pos, &rest)) {
-            qCWarning(lcTerminalConfig).noquote()
-                << "key" << key << "of section" << section << "not found in" << path;
+            // A file edited on Linux: read as ever, but the warning says what is likely wrong.
+            QString warning =
+                QStringLiteral("key %1 of section %2 not found in %3").arg(key, section, path);
+            if (text.count(QLatin1Char('\n')) > text.count(QStringLiteral("\r\n")))
+                warning += QStringLiteral(" (the file has LF line ends; CR LF is expected)");
+            qCWarning(lcTerminalConfig).noquote() << warning;
             // At the end of the file every retry fails the same way, until the operator aborts.
             const MessageBoxes::Answer answer =
                 MessageBoxes::show(KEY_NOT_FOUND, KEY_NOT_FOUND_TITLE, MessageBoxes::Icon::None,

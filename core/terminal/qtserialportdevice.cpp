@@ -49,18 +49,21 @@ SerialPort::OpenError QtSerialPortDevice::open(const QString& settings, int port
     const QString path =
         devicePath(m_programDirectory, portNumber, m_linkedPorts.contains(portNumber));
     m_port.setPortName(path);
+    m_path = path;
     m_port.setBaudRate(line->baudRate);
     m_port.setParity(line->parity);
     m_port.setDataBits(line->dataBits);
     m_port.setStopBits(line->stopBits);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     m_lostPending = false;
+    m_openError.clear();
     // The settings are applied by the open itself; a line that refuses one fails it.
     if (m_port.open(QIODevice::ReadWrite)) {
         if (path != systemPort(portNumber))
             m_linkedPorts.insert(portNumber);
         return OpenError::None;
     }
+    m_openError = m_port.errorString();
     switch (m_port.error()) {
     case QSerialPort::DeviceNotFoundError:
         return OpenError::InvalidPort;
@@ -72,6 +75,17 @@ SerialPort::OpenError QtSerialPortDevice::open(const QString& settings, int port
     default:
         return OpenError::Other;
     }
+}
+
+QString QtSerialPortDevice::deviceName() const
+{
+    const QString& path = m_path;
+    const QString target = QFileInfo(path).canonicalFilePath();
+    // A link is named with the device it leads to; a dangling one with nothing after it.
+    if (QFileInfo(path).isSymLink())
+        return path + QStringLiteral(" -> ") +
+               (target.isEmpty() ? QStringLiteral("(missing)") : target);
+    return path;
 }
 
 void QtSerialPortDevice::close()

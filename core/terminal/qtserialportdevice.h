@@ -31,6 +31,8 @@ public:
     QByteArray readAll() override;
 
     QString portName() const { return m_port.portName(); }
+    QString deviceName() const override;
+    QString openErrorText() const override { return m_openError; }
 
 private:
     void Port_ErrorOccurred(QSerialPort::SerialPortError error);
@@ -40,4 +42,6 @@ private:
     QSerialPort m_port;
     QSet<int> m_linkedPorts; // port numbers opened through their COMn link
     bool m_lostPending = false;
+    QString m_openError; // the system's reason the last open failed
+    QString m_path;      // the file the last open went to
 };

@@ -49,6 +49,10 @@ public:
     virtual qint64 bytesAvailable() const = 0;
     // Every received byte not yet read; they leave the port's buffer.
     virtual QByteArray readAll() = 0;
+    // For the lasting log: the device the last open went to, links resolved, and the system's
+    // reason when it failed; empty where the port cannot tell.
+    virtual QString deviceName() const { return QString(); }
+    virtual QString openErrorText() const { return QString(); }
 
 signals:
     // Bytes have arrived (the data-received event).

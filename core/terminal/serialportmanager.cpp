@@ -243,12 +243,44 @@ void SerialPortManager::Tmr_Com_Round_Timer()
         const QString head =
             LOG_ROW_BEFORE + QString::number(row + 1) + LOG_PORT_BEFORE + port + LOG_PORT_AFTER;
         if (result == CLASS_OPEN)
-            m_log.report(head + LOG_OPENED);
+            logOpen(row, result, head + LOG_OPENED);
         else if (result != CLASS_WORKING)
-            m_log.report(head + Comm_Err_Info(result));
+            logOpen(row, result, head + Comm_Err_Info(result));
         emit portTried(row, result);
     }
     emit comRoundDone();
+}
+
+void SerialPortManager::logOpen(int row, ErrorClass result, const QString& paneLine)
+{
+    emit logLine(paneLine);
+    const SerialPort* port = MSComm(row);
+    const QString device =
+        port && !port->deviceName().isEmpty() ? port->deviceName() : QStringLiteral("no device");
+    const QString rate = m_rows[size_t(row)].rateText;
+    QString& fault = m_openFault[size_t(row)];
+    if (result == CLASS_OPEN) {
+        qCInfo(lcTerminalSerial).noquote() << paneLine;
+        qCInfo(lcTerminalSerial).noquote()
+            << QStringLiteral("%1 open: %2 at %3 baud%4")
+                   .arg(unitOnPort(row), device, rate,
+                        fault.isEmpty() ? QString() : QStringLiteral(", the fault has cleared"));
+        fault.clear();
+        return;
+    }
+    QString reason = port ? port->openErrorText() : QString();
+    if (reason.isEmpty())
+        reason = Comm_Err_Info(result);
+    const QString text = QStringLiteral("%1 cannot be opened: %2 at %3 baud: %4")
+                             .arg(unitOnPort(row), device, rate, reason);
+    // Every round shows in the pane; the lasting log has the fault when it starts or changes.
+    if (text == fault) {
+        qCDebug(lcTerminalSerial).noquote() << paneLine;
+        return;
+    }
+    fault = text;
+    qCInfo(lcTerminalSerial).noquote() << paneLine;
+    qCWarning(lcTerminalSerial).noquote() << text;
 }
 
 void SerialPortManager::MSComm_OnComm(int row)
@@ -298,6 +330,8 @@ void SerialPortManager::StartComRound()
 void SerialPortManager::StopComRound()
 {
     m_comRound.stop();
+    // Switched on again, a fault that is still there is logged again.
+    m_openFault.fill(QString());
 }
 
 void SerialPortManager::CloseAllPorts()

@@ -127,11 +127,15 @@ private:
     void paintMark(int row, bool green);
     // "unit 2 on COM2", for the lasting log's lines about a row.
     QString unitOnPort(int row) const;
+    // The lasting log's lines of a round's open: a fault once when it starts or changes, with
+    // device, rate and the system's reason, and once when the port opens.
+    void logOpen(int row, ErrorClass result, const QString& paneLine);
 
     QTimer m_comRound;
     std::array<Row, ROW_COUNT> m_rows{};
     QString m_sendText;
-    std::array<QByteArray, ROW_COUNT> m_held; // Flush::Later bytes, per row
+    std::array<QByteArray, ROW_COUNT> m_held;   // Flush::Later bytes, per row
+    std::array<QString, ROW_COUNT> m_openFault; // the fault last logged, per row
     QString m_revData;
     std::array<QByteArray, ROW_COUNT> m_notShown; // a lone byte, per row, until more come
     std::array<std::unique_ptr<SerialPort>, ROW_COUNT>

@@ -3,6 +3,7 @@
 #include "leadingnumber.h"
 #include "linkprotocol.h"
 #include "logcategories.h"
+#include "serialport.h"
 #include "serialportmanager.h"
 #include "terminaltexts.h"
 
@@ -33,6 +34,12 @@ void SerialTestMode::Opt_Com_Sel_Click(int row)
     m_stateText =
         TEST_PORT + port + (result == SerialPortManager::CLASS_OPEN ? TEST_OPENED : TEST_FAILED);
     m_log.report(LOG_MARK + m_stateText);
+    if (const SerialPort* device = m_rows.MSComm(row);
+        device && result == SerialPortManager::CLASS_OPEN)
+        qCInfo(lcTerminalSerial).noquote()
+            << QStringLiteral("test mode: unit %1 on COM%2 open: %3 at %4 baud")
+                   .arg(row + 1)
+                   .arg(port, device->deviceName(), m_rows.row(row).rateText);
     m_sendShown = result == SerialPortManager::CLASS_OPEN;
     m_rowUnderTest = QString::number(row);
     emit changed();

@@ -8,6 +8,7 @@
 #include "logcategories.h"
 #include "messageboxes.h"
 #include "pinger.h"
+#include "serialport.h"
 #include "serialportmanager.h"
 #include "socketoptions.h"
 #include "terminaltexts.h"
@@ -15,6 +16,7 @@
 #include <QHostAddress>
 #include <QSslCipher>
 #include <array>
+#include <utility>
 
 using namespace TerminalTexts;
 
@@ -151,9 +153,19 @@ void ServerLink::Tmr_Net_Connect_Timer()
 void ServerLink::ping()
 {
     if (m_pinger.PingHost(m_address, PING_PAYLOAD)) {
+        if (std::exchange(m_pingFailureNoted, false))
+            qCInfo(lcTerminalLink).noquote()
+                << "the server host" << m_address << "answers ping again";
         m_log.report(LOG_PEER + m_address + LOG_PEER_OK);
         return;
     }
+    // No connection is tried before the host answers; a firewall that drops ICMP echo looks
+    // exactly like a server that is off, so say it once.
+    if (!std::exchange(m_pingFailureNoted, true))
+        qCWarning(lcTerminalLink).noquote()
+            << QStringLiteral("ping of the server host %1 failed: no connection to TCP port %2 is "
+                              "tried until it answers; the host must answer ICMP echo")
+                   .arg(m_address, m_portText.trimmed());
     m_log.report(LOG_PEER + m_address + LOG_PEER_DOWN);
     setStep(0, m_stepShown);
 }
@@ -287,6 +299,21 @@ void ServerLink::Net_Health_Send(int unit, UnitHealth health)
 
 void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence)
 {
+    // A unit that stops confirming is a fault: warned once, noted once when it answers again.
+    bool& failing = m_unitFailing[size_t(unit - 1)];
+    const QString port = m_rows.row(unit - 1).portText;
+    if (outcome == DeliveryOutcome::Confirmed) {
+        if (std::exchange(failing, false))
+            qCInfo(lcTerminalLink).noquote()
+                << QStringLiteral("unit %1 on COM%2 confirms commands again").arg(unit).arg(port);
+    } else if (!std::exchange(failing, true)) {
+        qCWarning(lcTerminalLink).noquote()
+            << QStringLiteral("unit %1 on COM%2 did not confirm a command: %3")
+                   .arg(unit)
+                   .arg(port, outcome == DeliveryOutcome::NoAnswer
+                                  ? QStringLiteral("no answer")
+                                  : QStringLiteral("wrong answer"));
+    }
     Net_Report_Send(unit, outcome, sequence);
 }
 
@@ -407,6 +434,7 @@ void ServerLink::forward(const QStringList& commands)
         QString payload;
         bool written = false;
         quint16 sequence = 0; // its number on the connection: every command frame counts
+        bool logged = false;  // its received line is in the lasting log already
     };
     QList<Forwarding> done;
     done.reserve(commands.size());
@@ -414,8 +442,16 @@ void ServerLink::forward(const QStringList& commands)
     for (const QString& command : commands) {
         Forwarding f{command, 0, QString(), false, m_nextCommand++};
         const std::optional<ParsedCommand> parsed = Parse_Command_Str(command);
-        if (parsed && parsed->unit >= 1 && parsed->unit <= ALARM_UNIT_COUNT) {
+        if (parsed && parsed->unit >= 1 && parsed->unit <= ALARM_UNIT_COUNT)
             f.unit = parsed->unit;
+        // A frame that goes nowhere costs no unit any time: its received line goes first, so
+        // that the lasting log reads received, not written, reported, in that order.
+        const SerialPort* port = f.unit != 0 ? m_rows.MSComm(f.unit - 1) : nullptr;
+        if (!port || !port->isOpen()) {
+            qCInfo(lcTerminalLink).noquote() << ReceivedCommandLine(command);
+            f.logged = true;
+        }
+        if (f.unit != 0) {
             f.payload = parsed->payload;
             f.written =
                 m_rows.Comm_Data_Send(f.unit - 1, f.payload, SerialPortManager::Flush::Later);
@@ -438,12 +474,20 @@ void ServerLink::forward(const QStringList& commands)
     if (m_socket.bytesToWrite() > 0)
         m_socket.flush();
     for (const Forwarding& f : done) {
-        m_log.report(ReceivedCommandLine(f.command));
+        if (f.logged)
+            emit logLine(ReceivedCommandLine(f.command));
+        else
+            m_log.report(ReceivedCommandLine(f.command));
         if (f.unit == 0)
             continue;
         m_rows.setSendText(f.payload);
-        m_log.report(LOG_FORWARD + QString::number(f.unit) + LOG_FORWARD_PORT +
-                     m_rows.row(f.unit - 1).portText + LOG_FORWARD_DATA + f.payload +
-                     BRACKET_CLOSE);
+        const QString line = LOG_FORWARD + QString::number(f.unit) + LOG_FORWARD_PORT +
+                             m_rows.row(f.unit - 1).portText + LOG_FORWARD_DATA + f.payload +
+                             BRACKET_CLOSE;
+        // The pane shows it always; the lasting log only for bytes that went out.
+        if (f.written)
+            m_log.report(line);
+        else
+            emit logLine(line);
     }
 }

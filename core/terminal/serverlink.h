@@ -127,11 +127,13 @@ private:
     bool m_on = false;
     int m_step = 0;
     bool m_stepShown = false;
-    QueuedCall m_readLater;        // the next chunk of a long arrival
-    bool m_holdReports = false;    // reports of one read go out in one flush at its end
-    qint64 m_reportsDropped = 0;   // on this connection, while the server reads nothing
-    quint16 m_nextCommand = 0;     // the number the next command frame of this connection gets
-    bool m_announceWhenUp = false; // the announcement's step came while still connecting
+    QueuedCall m_readLater;          // the next chunk of a long arrival
+    bool m_holdReports = false;      // reports of one read go out in one flush at its end
+    qint64 m_reportsDropped = 0;     // on this connection, while the server reads nothing
+    quint16 m_nextCommand = 0;       // the number the next command frame of this connection gets
+    bool m_announceWhenUp = false;   // the announcement's step came while still connecting
+    bool m_pingFailureNoted = false; // the lasting log has said why no connection is tried
+    std::array<bool, ALARM_UNIT_COUNT> m_unitFailing{}; // the last command was not confirmed
     QString m_endpoints; // "local a:p, peer a:p" of the open connection, for the lasting log
     QTimer m_netConnect;
     QSslSocket m_socket;

@@ -1,22 +1,27 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <optional>
 
-class QCoreApplication;
-
-// The terminal's command line: --headless, --config PATH, --connect, --help and --version.
+// The terminal's command line: --headless, --config PATH, --connect, --test N MODE, --help and
+// --version. Read before any application object exists, so that no display is needed for it.
 struct TerminalCommandLine
 {
     bool headless = false;
     bool connect = false;
     QString configPath; // empty: "Save.ini" beside the program
+    int testUnit = 0;   // --test: the alarm unit 1 to 8; 0 when not testing
+    int testMode = -1;  // --test: the command, 0 to 5 in button order
 
-    // Where System.tmp and the COMn links are: beside the configuration file.
-    QString filesDirectory() const;
+    bool needsNoDisplay() const { return headless || testUnit != 0; }
+    // Where System.tmp and the COMn links are: beside the configuration file. programDir: the
+    // program's own directory, where Save.ini is when no --config is given.
+    QString filesDirectory(const QString& programDir) const;
+    // The configuration file in use: --config's, or Save.ini in programDir.
+    QString configFile(const QString& programDir) const;
 
-    // True when the program must run without a display: headless, or only printing help or
-    // the version. Looked at before any application object exists.
-    static bool needsNoDisplay(int argc, char* argv[]);
-    // Parses the application's arguments; --help, --version and errors end the process here.
-    static TerminalCommandLine parse(const QCoreApplication& app);
+    // Parses argv; returns the exit status when the program must end now (help, version or a
+    // usage error, its message printed), else nothing and *line filled in.
+    static std::optional<int> parse(const QStringList& arguments, TerminalCommandLine* line);
 };

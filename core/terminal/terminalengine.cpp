@@ -62,6 +62,7 @@ TerminalEngine::LoadResult TerminalEngine::Form_Load(SingleInstance& instance)
     m_link.setTls(LinkTls::fromFiles(m_config.security));
     m_rows.LoadRows(m_config.rows);
     m_rows.CreatePorts(m_portFactory);
+    m_storedTexts = parameterTexts();
     return LoadResult::Loaded;
 }
 
@@ -71,6 +72,78 @@ bool TerminalEngine::closeRequest()
                            MessageBoxes::Buttons::YesNo) != MessageBoxes::Answer::Yes)
         return false;
     closeAll();
+    return true;
+}
+
+QList<std::pair<QString, QString>> TerminalEngine::parameterTexts() const
+{
+    const auto name = [](const QString& section, const QString& key) {
+        return section + QLatin1Char('/') + key;
+    };
+    QList<std::pair<QString, QString>> texts;
+    texts.append({name(SECTION_SYSTEM, KEY_SERVER_IP), m_link.serverAddress()});
+    texts.append(
+        {name(SECTION_SYSTEM, KEY_SERVER_PORT), DecimalText(LeadingNumber(m_link.serverPort()))});
+    for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row) {
+        const QString section = TerminalConfig::comSection(row);
+        const SerialPortManager::Row& r = m_rows.row(row);
+        texts.append(
+            {name(section, KEY_ENABLED), r.ticked ? QStringLiteral("1") : QStringLiteral("0")});
+        texts.append({name(section, KEY_COM_NUM), r.portText});
+        texts.append({name(section, KEY_COM_BPS), r.rateText});
+    }
+    return texts;
+}
+
+QStringList
+TerminalEngine::changedParameters(const QList<std::pair<QString, QString>>& before) const
+{
+    QStringList changed;
+    const QList<std::pair<QString, QString>> now = parameterTexts();
+    for (qsizetype k = 0; k < now.size(); ++k) {
+        const QString was = k < before.size() ? before.at(k).second : QString();
+        if (now.at(k).second != was)
+            changed << QStringLiteral("%1: %2 -> %3").arg(now.at(k).first, was, now.at(k).second);
+    }
+    return changed;
+}
+
+bool TerminalEngine::reload()
+{
+    if (!QFileInfo(m_strpath).isFile()) {
+        qCWarning(lcTerminalConfig).noquote()
+            << "reading again:" << m_strpath << "not found; the running settings stay";
+        return false;
+    }
+    qCInfo(lcTerminalConfig).noquote() << "reading again" << m_strpath;
+    const QList<std::pair<QString, QString>> before = parameterTexts();
+    const TerminalConfig config = TerminalConfig::read(m_ini, m_strpath);
+    bool reconnect =
+        config.Server_IP != m_config.Server_IP || config.Server_Port != m_config.Server_Port;
+    for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row) {
+        const ComPortSetting& was = m_config.rows[size_t(row)];
+        const ComPortSetting& now = config.rows[size_t(row)];
+        // The announcement names the units in use, so a changed one is announced anew.
+        reconnect = reconnect || was.Enabled != now.Enabled;
+        if (was.Enabled != now.Enabled || was.Com_Num != now.Com_Num || was.Com_Bps != now.Com_Bps)
+            m_rows.CloseRowPort(row);
+    }
+    m_config = config;
+    m_link.setServerAddress(m_config.Server_IP);
+    m_link.setServerPort(m_config.Server_Port);
+    m_rows.LoadRows(m_config.rows);
+    const QStringList changed = changedParameters(before);
+    reconnect = reconnect && m_link.isOn();
+    qCInfo(lcTerminalConfig).noquote()
+        << "read again" << m_strpath + QLatin1Char(':')
+        << (changed.isEmpty() ? QStringLiteral("nothing changed")
+                              : changed.join(QStringLiteral(", ")) +
+                                    (reconnect ? QStringLiteral("; reconnecting") : QString()));
+    m_storedTexts = parameterTexts();
+    if (reconnect) {
+        m_link.Cmd_NIC_Connect_Click(); // off: socket and ports closed
+        m_link.Cmd_NIC_Connect_Click(); // on again with the new settings
+    }
     return true;
 }
 
@@ -104,5 +177,11 @@ void TerminalEngine::Cmd_Save_Para_Click()
     if (!allStored) {
         qCWarning(lcTerminalConfig).noquote() << SavingFailedDetail(m_strpath);
         MessageBoxes::show(SAVE_FAILED, SAVE_FAILED_TITLE, MessageBoxes::Icon::Stop);
+        return;
     }
+    const QStringList changed = changedParameters(m_storedTexts);
+    qCInfo(lcTerminalConfig).noquote() << "saved" << m_strpath + QLatin1Char(':')
+                                       << (changed.isEmpty() ? QStringLiteral("nothing changed")
+                                                             : changed.join(QStringLiteral(", ")));
+    m_storedTexts = parameterTexts();
 }

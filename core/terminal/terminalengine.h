@@ -44,6 +44,10 @@ public:
     bool closeRequest();
     // The close: socket and every port closed, errors ignored.
     void closeAll();
+    // The configuration file read again and what changed applied: a changed server address or
+    // port, or changed units in use, reconnect; a changed row's port is closed for the
+    // serial-port timer to open anew. One line says what changed; false when the file is gone.
+    bool reload();
 
     // The first log line: "◆", the local short date, a blank, the long time, "==系统开始启动".
     static QString StartLine(const QDateTime& when);
@@ -60,6 +64,11 @@ signals:
 
 private:
     LogReporter m_log{lcApp};
+    // What parameter saving writes, "Section/Key" and value, in the order it writes them.
+    QList<std::pair<QString, QString>> parameterTexts() const;
+    // Those of now that differ from before, as "Section/Key: old -> new".
+    QStringList changedParameters(const QList<std::pair<QString, QString>>& before) const;
+
     Pub_Ini m_ini;
     QString m_strpath;
     SerialPortFactory& m_portFactory;
@@ -67,4 +76,5 @@ private:
     SerialPortManager m_rows;
     ServerLink m_link;
     SerialTestMode m_testMode;
+    QList<std::pair<QString, QString>> m_storedTexts; // as loaded or last saved
 };

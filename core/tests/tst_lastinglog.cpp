@@ -14,19 +14,23 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 const QString NAME = QStringLiteral("quillon_terminal");
 const char CHILD_ARGUMENT[] = "--child";
+const char JOURNAL_CHILD_ARGUMENT[] = "--journal-child";
 const QString PANE_LINE = QStringLiteral("◆正在联接对方IP【127.0.0.1:50000】……");
 const QString UNIT_REPLY = QStringLiteral("→收到【0110001A0001200E】报警器应答");
-constexpr qsizetype STAMP_LENGTH = 24; // "2026-12-22 12:03:04.123 "
+constexpr qsizetype STAMP_LENGTH = 30; // "2026-12-22 12:03:04.123+01:00 "
 constexpr int CHILD_TIMEOUT = 30000;   // milliseconds
 
+// An hour east of UTC, whatever the machine's zone: the lines show the offset.
 QDateTime At(int year, int month, int day, int hour, int minute, int second, int msec)
 {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec));
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec), Qt::OffsetFromUTC,
+                     3600);
 }
 
 // Messages that reached the handler installed before the log.
@@ -76,6 +80,21 @@ int RunChild(int argc, char* argv[])
     qWarning().noquote() << "plain warning";
     return 0;
 }
+// The child for the journal: every level, a message of two lines, a category not of ours.
+int RunJournalChild(int argc, char* argv[])
+{
+    LastingLog::Options options;
+    options.directory = QString::fromLocal8Bit(argv[2]);
+    LastingLog log(NAME, options);
+    QCoreApplication app(argc, argv);
+    qCDebug(lcTerminalSerial).noquote() << "detail";
+    qCInfo(lcTerminalLink).noquote() << PANE_LINE;
+    qCWarning(lcTerminalSerial).noquote() << "COM2 cannot be opened";
+    qCCritical(lcApp).noquote() << "first line\nsecond line";
+    qInfo().noquote() << "plain info";
+    qWarning().noquote() << "plain warning";
+    return 0;
+}
 } // namespace
 
 class tst_LastingLog : public QObject
@@ -90,6 +109,8 @@ private slots:
     void filterRulesLeaveMessagesOut();
     void programWritesStandardErrorAndFileAlike_data();
     void programWritesStandardErrorAndFileAlike();
+    void journalStreamGetsPrioritiesInsteadOfDates_data();
+    void journalStreamGetsPrioritiesInsteadOfDates();
     void unwritableLogLeavesOneNoteAndRunsOn_data();
     void unwritableLogLeavesOneNoteAndRunsOn();
     void unwritableDirectoryIsNotedOnceAcrossDays();
@@ -198,32 +219,32 @@ void tst_LastingLog::eventsBecomeLines_data()
     QTest::newRow("pane line of the link, Chinese")
         << QByteArray("quillon.terminal.link") << int(QtInfoMsg) << PANE_LINE
         << At(2026, 12, 22, 12, 3, 4, 123)
-        << "2026-12-22 12:03:04.123 info quillon.terminal.link: " + PANE_LINE;
+        << "2026-12-22 12:03:04.123+01:00 info quillon.terminal.link: " + PANE_LINE;
     QTest::newRow("unit reply, milliseconds padded")
         << QByteArray("quillon.terminal.serial") << int(QtInfoMsg) << UNIT_REPLY
         << At(2026, 1, 2, 1, 2, 3, 4)
-        << "2026-01-02 01:02:03.004 info quillon.terminal.serial: " + UNIT_REPLY;
+        << "2026-01-02 01:02:03.004+01:00 info quillon.terminal.serial: " + UNIT_REPLY;
     QTest::newRow("failure of ours, last millisecond of the day")
         << QByteArray("quillon.server.link") << int(QtWarningMsg)
         << QStringLiteral("◆设备[192.168.1.5]连接出错") << At(2026, 12, 22, 23, 59, 59, 999)
-        << QStringLiteral("2026-12-22 23:59:59.999 warning quillon.server.link: "
+        << QStringLiteral("2026-12-22 23:59:59.999+01:00 warning quillon.server.link: "
                           "◆设备[192.168.1.5]连接出错");
     QTest::newRow("debug of ours, midnight")
         << QByteArray("quillon.server.alarm") << int(QtDebugMsg) << QStringLiteral("detail")
         << At(2026, 12, 22, 0, 0, 0, 0)
-        << QStringLiteral("2026-12-22 00:00:00.000 debug quillon.server.alarm: detail");
+        << QStringLiteral("2026-12-22 00:00:00.000+01:00 debug quillon.server.alarm: detail");
     QTest::newRow("critical of ours")
         << QByteArray("quillon.app") << int(QtCriticalMsg) << QStringLiteral("cannot start")
         << At(2026, 12, 22, 8, 30, 0, 500)
-        << QStringLiteral("2026-12-22 08:30:00.500 critical quillon.app: cannot start");
+        << QStringLiteral("2026-12-22 08:30:00.500+01:00 critical quillon.app: cannot start");
     QTest::newRow("warning of Qt")
         << QByteArray("qt.network.ssl") << int(QtWarningMsg) << QStringLiteral("no certificates")
         << At(2026, 12, 22, 9, 0, 0, 1)
-        << QStringLiteral("2026-12-22 09:00:00.001 warning qt.network.ssl: no certificates");
+        << QStringLiteral("2026-12-22 09:00:00.001+01:00 warning qt.network.ssl: no certificates");
     QTest::newRow("critical without a category")
         << QByteArray("default") << int(QtCriticalMsg) << QStringLiteral("out of memory")
         << At(2026, 12, 22, 9, 0, 0, 2)
-        << QStringLiteral("2026-12-22 09:00:00.002 critical default: out of memory");
+        << QStringLiteral("2026-12-22 09:00:00.002+01:00 critical default: out of memory");
     QTest::newRow("info of Qt is left to the previous handler")
         << QByteArray("qt.qpa.xcb") << int(QtInfoMsg) << QStringLiteral("screen added")
         << At(2026, 12, 22, 9, 0, 0, 3) << QString();
@@ -344,7 +365,7 @@ void tst_LastingLog::programWritesStandardErrorAndFileAlike()
     const QList<QByteArray> fileLines = LinesOf(Contents(directory + '/' + files.constFirst()));
     QCOMPARE(Undated(fileLines), lines);
     const QRegularExpression dated(
-        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d "));
     for (const QByteArray& line : fileLines)
         QVERIFY2(dated.match(QString::fromUtf8(line)).hasMatch(), line.constData());
 
@@ -352,6 +373,69 @@ void tst_LastingLog::programWritesStandardErrorAndFileAlike()
     QList<QByteArray> errorLines = LinesOf(errors);
     QVERIFY2(errorLines.removeOne("plain info"), errors.constData());
     QCOMPARE(errorLines, fileLines);
+}
+
+void tst_LastingLog::journalStreamGetsPrioritiesInsteadOfDates_data()
+{
+    QTest::addColumn<bool>("matches"); // JOURNAL_STREAM names the child's standard error
+    QTest::newRow("standard error is the journal's stream") << true;
+    QTest::newRow("JOURNAL_STREAM inherited, standard error elsewhere") << false;
+}
+
+void tst_LastingLog::journalStreamGetsPrioritiesInsteadOfDates()
+{
+    QFETCH(bool, matches);
+    const QString directory = m_dir->path() + QStringLiteral("/quillon");
+    const QString stream = m_dir->filePath(QStringLiteral("stream"));
+    const QString other = m_dir->filePath(QStringLiteral("other"));
+    for (const QString& path : {stream, other}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    struct stat info
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(matches ? stream : other).constData(), &info), 0);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
+    environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quillon.*.debug=true"));
+    environment.insert(
+        QStringLiteral("JOURNAL_STREAM"),
+        QStringLiteral("%1:%2").arg(qulonglong(info.st_dev)).arg(qulonglong(info.st_ino)));
+    child.setProcessEnvironment(environment);
+    child.setStandardErrorFile(stream);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(JOURNAL_CHILD_ARGUMENT), directory});
+    QVERIFY(child.waitForFinished(CHILD_TIMEOUT));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+
+    const QByteArray errors = Contents(stream);
+    const QList<QByteArray> fileLines =
+        LinesOf(Contents(directory + '/' + NAME + '-' +
+                         QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + ".log"));
+    if (matches) {
+        // Byte for byte what the journal parses: its priority first, no date of our own.
+        QCOMPARE(errors, QByteArray("<7>quillon.terminal.serial: detail\n"
+                                    "<6>quillon.terminal.link: ") +
+                             PANE_LINE.toUtf8() +
+                             QByteArray("\n<4>quillon.terminal.serial: COM2 cannot be opened\n"
+                                        "<3>quillon.app: first line\n<3>second line\n"
+                                        "<6>default: plain info\n"
+                                        "<4>default: plain warning\n"));
+    } else {
+        QCOMPARE(LinesOf(errors).size(), 7);
+        QVERIFY2(!errors.contains("<6>") && !errors.contains("<4>"), errors.constData());
+    }
+    // The file keeps its dated lines either way, with the zone offset.
+    QCOMPARE(fileLines.size(), 6); // the five kept messages, the critical one of two lines
+    const QRegularExpression dated(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d "
+                       "warning quillon\\.terminal\\.serial: COM2 cannot be opened$"));
+    QVERIFY2(dated.match(QString::fromUtf8(fileLines.at(2))).hasMatch(),
+             fileLines.at(2).constData());
 }
 
 void tst_LastingLog::unwritableLogLeavesOneNoteAndRunsOn_data()
@@ -664,10 +748,12 @@ void tst_LastingLog::newDayStartsANewFileAndClearsOldOnes()
     m_now = At(2026, 12, 23, 0, 0, 0, 0);
     qCInfo(lcTerminalLink).noquote() << "after midnight";
 
-    QCOMPARE(Contents(fileOf(QDate(2026, 12, 22))),
-             QByteArray("2026-12-22 23:59:59.999 info quillon.terminal.link: before midnight\n"));
-    QCOMPARE(Contents(fileOf(QDate(2026, 12, 23))),
-             QByteArray("2026-12-23 00:00:00.000 info quillon.terminal.link: after midnight\n"));
+    QCOMPARE(
+        Contents(fileOf(QDate(2026, 12, 22))),
+        QByteArray("2026-12-22 23:59:59.999+01:00 info quillon.terminal.link: before midnight\n"));
+    QCOMPARE(
+        Contents(fileOf(QDate(2026, 12, 23))),
+        QByteArray("2026-12-23 00:00:00.000+01:00 info quillon.terminal.link: after midnight\n"));
     QVERIFY(!QFileInfo::exists(old));
 }
 
@@ -730,13 +816,16 @@ void tst_LastingLog::turnAcrossMidnightKeepsEachLineInItsDay()
         m_now = At(2026, 12, 23, 0, 0, 0, 0);
         qCInfo(lcTerminalLink).noquote() << "after midnight";
     });
-    QCOMPARE(Contents(fileOf(QDate(2026, 12, 22))),
-             QByteArray("2026-12-22 23:59:59.999 info quillon.terminal.link: before midnight\n"));
-    QCOMPARE(Contents(fileOf(QDate(2026, 12, 23))),
-             QByteArray("2026-12-23 00:00:00.000 info quillon.terminal.link: after midnight\n"));
-    QCOMPARE(m_errors, QByteArray("2026-12-22 23:59:59.999 info quillon.terminal.link: before "
-                                  "midnight\n2026-12-23 00:00:00.000 info "
-                                  "quillon.terminal.link: after midnight\n"));
+    QCOMPARE(
+        Contents(fileOf(QDate(2026, 12, 22))),
+        QByteArray("2026-12-22 23:59:59.999+01:00 info quillon.terminal.link: before midnight\n"));
+    QCOMPARE(
+        Contents(fileOf(QDate(2026, 12, 23))),
+        QByteArray("2026-12-23 00:00:00.000+01:00 info quillon.terminal.link: after midnight\n"));
+    QCOMPARE(m_errors,
+             QByteArray("2026-12-22 23:59:59.999+01:00 info quillon.terminal.link: before "
+                        "midnight\n2026-12-23 00:00:00.000+01:00 info "
+                        "quillon.terminal.link: after midnight\n"));
 }
 
 void tst_LastingLog::localNowIsTheWallClock()
@@ -792,6 +881,8 @@ int main(int argc, char* argv[])
 {
     if (argc == 3 && qstrcmp(argv[1], CHILD_ARGUMENT) == 0)
         return RunChild(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], JOURNAL_CHILD_ARGUMENT) == 0)
+        return RunJournalChild(argc, argv);
     QCoreApplication app(argc, argv);
     tst_LastingLog test;
     return QTest::qExec(&test, argc, argv);

@@ -1,5 +1,6 @@
 #include "singleinstance.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +12,8 @@ private slots:
     void initTestCase();
     void secondCopyIsRefused();
     void lockOfKilledCopyIsTakenOver();
+    void oneCopyPerFile_data();
+    void oneCopyPerFile();
 
 private:
     QTemporaryDir m_runtime;
@@ -49,6 +52,41 @@ void tst_SingleInstance::lockOfKilledCopyIsTakenOver()
 
     SingleInstance next(QStringLiteral("quillon_stale"));
     QVERIFY(next.acquire());
+}
+
+void tst_SingleInstance::oneCopyPerFile_data()
+{
+    QTest::addColumn<QString>("second"); // the second copy's file, relative to the first's
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the same file") << QStringLiteral("a/Save.ini") << true;
+    QTest::newRow("the same file by another path") << QStringLiteral("a/../a/./Save.ini") << true;
+    QTest::newRow("the same file through a link") << QStringLiteral("link/Save.ini") << true;
+    QTest::newRow("another file") << QStringLiteral("b/Save.ini") << false;
+}
+
+void tst_SingleInstance::oneCopyPerFile()
+{
+    QFETCH(QString, second);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString& sub : {QStringLiteral("a"), QStringLiteral("b")}) {
+        QVERIFY(QDir(dir.path()).mkpath(sub));
+        QFile file(dir.filePath(sub + QStringLiteral("/Save.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("link"))));
+
+    SingleInstance first(QStringLiteral("quillon_test"),
+                         dir.filePath(QStringLiteral("a/Save.ini")));
+    QVERIFY(first.acquire());
+    // Beside the file, not in this user's runtime directory: another user's copy sees it.
+    QCOMPARE(first.lockPath(), dir.filePath(QStringLiteral("a/.Save.ini.lock")));
+    SingleInstance other(QStringLiteral("quillon_test"), dir.filePath(second));
+    QCOMPARE(other.acquire(), !refused);
+    // A lock of the program's name alone is another matter.
+    SingleInstance byName(QStringLiteral("quillon_test"));
+    QVERIFY(byName.acquire());
 }
 
 QTEST_GUILESS_MAIN(tst_SingleInstance)

@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -48,7 +49,14 @@ private slots:
     void missingKeyIsLoggedAndAborted();
     void secondCopyEndsWithTwo();
     void sigtermEndsCleanly();
+    void sighupReadsTheConfigurationAgain_data();
+    void sighupReadsTheConfigurationAgain();
     void connectSwitchesTheWindowOn();
+    void testsAUnitWithoutADisplay_data();
+    void testsAUnitWithoutADisplay();
+    void testIsRefusedBesideARunningCopy();
+    void windowEndsOnStopSignals_data();
+    void windowEndsOnStopSignals();
 
 private:
     bool pingAllowed() const;
@@ -358,6 +366,18 @@ void tst_HeadlessTerminal::secondCopyEndsWithTwo()
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 2);
     QCOMPARE(m_terminal->state(), QProcess::Running);
+    // The lock is the file's: a terminal on a configuration of its own runs beside the first.
+    QTemporaryDir otherDir;
+    QVERIFY(otherDir.isValid());
+    const QString otherConfig = otherDir.filePath(QStringLiteral("Save.ini"));
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("terminal.ini")), otherConfig));
+    const std::unique_ptr<QProcess> beside =
+        startTerminal({QStringLiteral("--headless"), QStringLiteral("--config"), otherConfig});
+    QVERIFY(QTest::qWaitFor([&] { return m_server.hasPendingConnections(); }, ANNOUNCE_TIMEOUT));
+    QCOMPARE(beside->state(), QProcess::Running);
+    beside->terminate();
+    QVERIFY(beside->waitForFinished(END_TIMEOUT));
+    QCOMPARE(beside->exitCode(), 0);
 }
 
 void tst_HeadlessTerminal::sigtermEndsCleanly()
@@ -380,11 +400,151 @@ void tst_HeadlessTerminal::sigtermEndsCleanly()
     QVERIFY2(log.contains(QStringLiteral("◆电脑成功与服务器终止设备联接").toUtf8()),
              log.constData());
     // Removed, not merely left to be taken over as a dead copy's lock.
-    SingleInstance instance(INSTANCE_NAME);
+    SingleInstance instance(INSTANCE_NAME, m_dir.filePath(QStringLiteral("terminal.ini")));
     QVERIFY(!QFile::exists(instance.lockPath()));
     QVERIFY(instance.acquire());
     QSerialPort port(m_dir.filePath(QStringLiteral("COM2")));
     QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+}
+
+void tst_HeadlessTerminal::sighupReadsTheConfigurationAgain_data()
+{
+    QTest::addColumn<bool>("newServer"); // the file names another server port
+    QTest::addColumn<QString>("line");   // the one line saying what changed; %1, %2 the ports
+    QTest::newRow("server port changed: reconnects there")
+        << true << QStringLiteral(": System/Server_Port: %1 -> %2; reconnecting\n");
+    QTest::newRow("nothing changed: the connection stays")
+        << false << QStringLiteral(": nothing changed\n");
+}
+
+void tst_HeadlessTerminal::sighupReadsTheConfigurationAgain()
+{
+    QFETCH(bool, newServer);
+    QFETCH(QString, line);
+    if (!pingAllowed())
+        QSKIP("no ICMP socket can be opened here: the ping before connecting cannot work");
+    QByteArray log;
+    QString error;
+    QTcpSocket* unit = startForwarding(&log, &error);
+    QVERIFY2(unit, qPrintable(error));
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::LocalHost));
+    SaveIni ini;
+    ini.serverPort = QString::number(newServer ? other.serverPort() : m_server.serverPort());
+    ini.enabled.fill(QStringLiteral("0"));
+    ini.enabled[1] = QStringLiteral("1");
+    writeConfig(ini.bytes());
+
+    QCOMPARE(::kill(pid_t(m_terminal->processId()), SIGHUP), 0);
+    const QByteArray expected =
+        QString(line)
+            .replace(QStringLiteral("%1"), QString::number(m_server.serverPort()))
+            .replace(QStringLiteral("%2"), QString::number(other.serverPort()))
+            .toUtf8();
+    QVERIFY2(QTest::qWaitFor([&] { return (log += m_terminal->readAll()).contains(expected); },
+                             ARRIVAL_TIMEOUT),
+             log.constData());
+    QCOMPARE(log.count("read again "), 1);
+    if (newServer) {
+        // The old connection goes; the new server gets the announcement, then a command.
+        QTRY_COMPARE(unit->state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(QTest::qWaitFor([&] { return other.hasPendingConnections(); }, ANNOUNCE_TIMEOUT));
+        QTcpSocket* moved = other.nextPendingConnection();
+        QVERIFY(QTest::qWaitFor([&] { return moved->bytesAvailable() >= ANNOUNCE_BYTES; },
+                                ANNOUNCE_TIMEOUT));
+        QCOMPARE(moved->read(ANNOUNCE_BYTES), ANNOUNCE_UNIT_2);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (log += m_terminal->readAll()).count(PORT_OPENED.toUtf8()) >= 2; },
+            PORT_OPEN_TIMEOUT));
+        moved->write(UNIT_2 + FLASH);
+    } else {
+        QTest::qWait(500);
+        QCOMPARE(unit->state(), QAbstractSocket::ConnectedState);
+        unit->write(UNIT_2 + FLASH);
+    }
+    QCOMPARE(readPeer(FRAME_BYTES), FLASH);
+    QCOMPARE(m_terminal->state(), QProcess::Running);
+}
+
+void tst_HeadlessTerminal::testsAUnitWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("test"); // --test's N and MODE
+    QTest::addColumn<QByteArray>("frame"); // what the unit must receive; empty: nothing
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("printed"); // parts of standard output
+    const QByteArray reply = QByteArray::fromHex("0110001A0001200E");
+    QTest::newRow("confirmed, mode by caption")
+        << QStringList{QStringLiteral("2"), QStringLiteral("闪光")} << FLASH << reply << 0
+        << QStringList{QStringLiteral("frame:   01 10 00 1A 00 01 02 8E 19\n"),
+                       QStringLiteral("answer:  01 10 00 1A 00 01 20 0E\n"),
+                       QStringLiteral("verdict: confirmed\n")};
+    QTest::newRow("wrong answer, mode by number")
+        << QStringList{QStringLiteral("2"), QStringLiteral("5")} << ALL_OFF
+        << QByteArray::fromHex("0110001A0001FFFF") << 1
+        << QStringList{QStringLiteral("command: 5 (全关闭)\n"),
+                       QStringLiteral("verdict: wrong answer\n")};
+    QTest::newRow("no answer") << QStringList{QStringLiteral("2"), QStringLiteral("4")} << FLASH
+                               << QByteArray() << 1
+                               << QStringList{QStringLiteral("answer:  (none)\n"),
+                                              QStringLiteral("verdict: no answer\n")};
+    QTest::newRow("port that does not open")
+        << QStringList{QStringLiteral("3"), QStringLiteral("4")} << QByteArray() << QByteArray()
+        << 1 << QStringList{QStringLiteral("verdict: the port cannot be opened")};
+}
+
+void tst_HeadlessTerminal::testsAUnitWithoutADisplay()
+{
+    QFETCH(QStringList, test);
+    QFETCH(QByteArray, frame);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, printed);
+    QVERIFY(startSocat());
+    writeConfig(configBytes());
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    process->setProcessEnvironment(env);
+    process->start(PROGRAM, QStringList{QStringLiteral("--config"),
+                                        m_dir.filePath(QStringLiteral("terminal.ini")),
+                                        QStringLiteral("--test")} +
+                                test);
+    QVERIFY(process->waitForStarted(START_TIMEOUT));
+    if (!frame.isEmpty()) {
+        QCOMPARE(readPeer(FRAME_BYTES), frame);
+        m_peer->write(answer);
+        QVERIFY(m_peer->waitForBytesWritten(ARRIVAL_TIMEOUT) || answer.isEmpty());
+    }
+    QVERIFY(process->waitForFinished(END_TIMEOUT));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    const QString out = QString::fromUtf8(process->readAllStandardOutput());
+    QCOMPARE(process->exitCode(), exitCode);
+    QVERIFY2(out.startsWith(QStringLiteral("unit %1: COM%1 (").arg(test.constFirst())),
+             qPrintable(out));
+    for (const QString& part : printed)
+        QVERIFY2(out.contains(part), qPrintable(out));
+}
+
+void tst_HeadlessTerminal::testIsRefusedBesideARunningCopy()
+{
+    if (!pingAllowed())
+        QSKIP("no ICMP socket can be opened here: the ping before connecting cannot work");
+    QByteArray log;
+    QString error;
+    QVERIFY2(startForwarding(&log, &error), qPrintable(error));
+    const std::unique_ptr<QProcess> test =
+        startTerminal({QStringLiteral("--config"), m_dir.filePath(QStringLiteral("terminal.ini")),
+                       QStringLiteral("--test"), QStringLiteral("2"), QStringLiteral("0")});
+    QVERIFY(test->waitForFinished(END_TIMEOUT));
+    QCOMPARE(test->exitCode(), 2);
+    QVERIFY2(test->readAll().contains("another copy runs on"), "no reason given");
+    // The running copy keeps its port: nothing reached the unit.
+    QCOMPARE(m_peer->readAll(), QByteArray());
+    QCOMPARE(m_terminal->state(), QProcess::Running);
 }
 
 void tst_HeadlessTerminal::connectSwitchesTheWindowOn()
@@ -401,6 +561,41 @@ void tst_HeadlessTerminal::connectSwitchesTheWindowOn()
     QVERIFY(unit);
     QCOMPARE(unit->read(ANNOUNCE_BYTES), ANNOUNCE_UNIT_2);
     QCOMPARE(m_terminal->state(), QProcess::Running);
+}
+
+void tst_HeadlessTerminal::windowEndsOnStopSignals_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void tst_HeadlessTerminal::windowEndsOnStopSignals()
+{
+    QFETCH(int, signalNumber);
+    if (!pingAllowed())
+        QSKIP("no ICMP socket can be opened here: the ping before connecting cannot work");
+    QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    writeConfig(configBytes());
+    m_terminal = startTerminal({QStringLiteral("--connect"), QStringLiteral("--config"),
+                                m_dir.filePath(QStringLiteral("terminal.ini"))},
+                               QStringLiteral("offscreen"));
+    QTcpSocket* unit = awaitAnnouncement();
+    QVERIFY(unit);
+
+    // No close question: the window ends as the headless terminal does.
+    QCOMPARE(::kill(pid_t(m_terminal->processId()), signalNumber), 0);
+    QVERIFY(m_terminal->waitForFinished(END_TIMEOUT));
+    QCOMPARE(m_terminal->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_terminal->exitCode(), 0);
+    QTRY_COMPARE(unit->state(), QAbstractSocket::UnconnectedState);
+    const QByteArray log = m_terminal->readAll();
+    QCOMPARE(log.count(QByteArray("quillon.app: signal ") + QByteArray::number(signalNumber) +
+                       " received, closing\n"),
+             1);
+    QVERIFY2(log.contains(QStringLiteral("◆电脑成功与服务器终止设备联接").toUtf8()),
+             log.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_HeadlessTerminal)

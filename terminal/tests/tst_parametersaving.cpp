@@ -1,4 +1,5 @@
 #include "ipbox.h"
+#include "logcapture.h"
 #include "serialportmanager.h"
 #include "serialrowsview.h"
 #include "serverlink.h"
@@ -71,9 +72,12 @@ void tst_ParameterSaving::unchangedWindowRewritesTheSameLines()
     QVERIFY(b.load());
     const QByteArray before = b.iniBytes();
     b.boxes.queue(Answer::Yes);
+    LogCapture log("quillon.terminal.config");
     b.w().Cmd_Save_Para()->click();
     QCOMPARE(b.boxes.boxes().size(), 1);
     QCOMPARE(b.iniBytes(), before);
+    QCOMPARE(log.at(QtInfoMsg),
+             QStringList{QStringLiteral("saved %1: nothing changed").arg(b.iniPath())});
     QFile scratch(b.dirPath() + QStringLiteral("/System.tmp"));
     QVERIFY(scratch.open(QIODevice::ReadOnly));
     QCOMPARE(scratch.readAll(), before);
@@ -92,8 +96,20 @@ void tst_ParameterSaving::onlyChangedSettingsChangeTheirLines()
     w.rows().Comb_Com_Num(7)->setEditText(QStringLiteral("COM9"));
 
     b.boxes.queue(Answer::Yes);
+    LogCapture log("quillon.terminal.config");
     w.Cmd_Save_Para()->click();
     QCOMPARE(b.boxes.boxes().size(), 1);
+    // One line in the lasting log: the file and each change, old and new.
+    QCOMPARE(log.at(QtInfoMsg),
+             QStringList{QStringLiteral("saved %1: System/Server_IP: 127.0.0.1 -> 10.0.0.5, "
+                                        "System/Server_Port: 50000 -> 50001, Com1/Com_Bps: 9600 -> "
+                                        "115200, Com2/Enabled: 1 -> 0, Com8/Com_Num: 8 -> COM9")
+                             .arg(b.iniPath())});
+    // Saved again unchanged, nothing has changed since.
+    b.boxes.queue(Answer::Yes);
+    w.Cmd_Save_Para()->click();
+    QCOMPARE(log.at(QtInfoMsg).constLast(),
+             QStringLiteral("saved %1: nothing changed").arg(b.iniPath()));
     const QStringList after = IniLines(b.iniBytes());
     QCOMPARE(after.size(), before.size());
     QCOMPARE(

@@ -1,70 +1,177 @@
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 constexpr int RUN_TIMEOUT = 30000; // milliseconds
+const QString SERVER = QStringLiteral(SERVER_PATH);
+const QString TERMINAL = QStringLiteral(TERMINAL_PATH);
+const QString ALARMSIM = QStringLiteral(ALARMSIM_PATH);
+const QString OFFSCREEN = QStringLiteral("offscreen");
 } // namespace
 
-// The server's --help and --version, which answer without a display.
+// Both programs' command lines, read before any display is opened: help and version answer,
+// a bad option or a stray argument ends with "program: message" and the usage status 2.
 class tst_ServerCommandLine : public QObject
 {
     Q_OBJECT
 private slots:
     void answersAndEnds_data();
     void answersAndEnds();
+    void manPageNamesEveryOption_data();
+    void manPageNamesEveryOption();
 };
 
 void tst_ServerCommandLine::answersAndEnds_data()
 {
+    QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("platform"); // empty: no display and no platform plugin at all
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("output");       // all of standard output, when not null
-    QTest::addColumn<QStringList>("contains"); // parts of standard output, or of standard error
+    QTest::addColumn<QString>("output");       // all of standard output, or of standard error
+    QTest::addColumn<QStringList>("contains"); // parts of standard output
     const QString version = QStringLiteral("quillon_server " PROJECT_VERSION "\n");
-    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0 << version
-                               << QStringList();
-    QTest::newRow("-v") << QStringList{QStringLiteral("-v")} << 0 << version << QStringList();
-    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0 << QString()
-                            << QStringList{
-                                   QStringLiteral("Usage: "), QStringLiteral("Quillon服务器"),
-                                   QStringLiteral("-h, --help"), QStringLiteral("-v, --version")};
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << 1 << QString()
-                                    << QStringList{QStringLiteral("Unknown option 'bogus'")};
+    QTest::newRow("--version") << SERVER << QStringList{QStringLiteral("--version")} << QString()
+                               << 0 << version << QStringList();
+    QTest::newRow("-v") << SERVER << QStringList{QStringLiteral("-v")} << QString() << 0 << version
+                        << QStringList();
+    QTest::newRow("--help, in English")
+        << SERVER << QStringList{QStringLiteral("--help")} << QString() << 0 << QString()
+        << QStringList{QStringLiteral("Usage: quillon_server [options]\n"),
+                       QStringLiteral("Quillon server: "), QStringLiteral("-h, --help"),
+                       QStringLiteral("-v, --version")};
+    QTest::newRow("unknown option, no display")
+        << SERVER << QStringList{QStringLiteral("--bogus")} << QString() << 2
+        << QStringLiteral("quillon_server: Unknown option 'bogus'.\n") << QStringList();
+    QTest::newRow("unknown option, a display")
+        << SERVER << QStringList{QStringLiteral("--bogus")} << OFFSCREEN << 2
+        << QStringLiteral("quillon_server: Unknown option 'bogus'.\n") << QStringList();
+    QTest::newRow("stray argument")
+        << SERVER << QStringList{QStringLiteral("stray")} << OFFSCREEN << 2
+        << QStringLiteral("quillon_server: unexpected argument 'stray'\n") << QStringList();
+    QTest::newRow("terminal --version")
+        << TERMINAL << QStringList{QStringLiteral("--version")} << QString() << 0
+        << QStringLiteral("quillon_terminal " PROJECT_VERSION "\n") << QStringList();
+    QTest::newRow("simulator --version")
+        << ALARMSIM << QStringList{QStringLiteral("--version")} << QString() << 0
+        << QStringLiteral("quillon_alarmsim " PROJECT_VERSION "\n") << QStringList();
+    QTest::newRow("terminal --help")
+        << TERMINAL << QStringList{QStringLiteral("--help")} << QString() << 0 << QString()
+        << QStringList{QStringLiteral("Usage: quillon_terminal [options] [MODE]\n"),
+                       QStringLiteral("--test <n>"), QStringLiteral("--config <path>"),
+                       QStringLiteral("--connect"), QStringLiteral("--headless")};
+    QTest::newRow("terminal unknown option, no display")
+        << TERMINAL << QStringList{QStringLiteral("--bogus")} << QString() << 2
+        << QStringLiteral("quillon_terminal: Unknown option 'bogus'.\n") << QStringList();
+    QTest::newRow("terminal stray argument, a display")
+        << TERMINAL << QStringList{QStringLiteral("stray")} << OFFSCREEN << 2
+        << QStringLiteral("quillon_terminal: unexpected argument 'stray'\n") << QStringList();
+    QTest::newRow("terminal --config without its value")
+        << TERMINAL << QStringList{QStringLiteral("--config")} << QString() << 2
+        << QStringLiteral("quillon_terminal: Missing value after '--config'.\n") << QStringList();
+    QTest::newRow("--test: unit out of range")
+        << TERMINAL
+        << QStringList{QStringLiteral("--test"), QStringLiteral("9"), QStringLiteral("0")}
+        << QString() << 2
+        << QStringLiteral("quillon_terminal: --test: '9' is not an alarm unit from 1 to 8\n")
+        << QStringList();
+    QTest::newRow("--test: no mode")
+        << TERMINAL << QStringList{QStringLiteral("--test"), QStringLiteral("2")} << QString() << 2
+        << QStringLiteral("quillon_terminal: --test 2: MODE is missing\n") << QStringList();
+    QTest::newRow("--test: mode out of range")
+        << TERMINAL
+        << QStringList{QStringLiteral("--test"), QStringLiteral("2"), QStringLiteral("6")}
+        << QString() << 2
+        << QStringLiteral(
+               "quillon_terminal: --test: '6' is not a mode from 0 to 5 nor a button's caption\n")
+        << QStringList();
+    QTest::newRow("--test: two modes")
+        << TERMINAL
+        << QStringList{QStringLiteral("--test"), QStringLiteral("2"), QStringLiteral("0"),
+                       QStringLiteral("1")}
+        << QString() << 2 << QStringLiteral("quillon_terminal: unexpected argument '1'\n")
+        << QStringList();
+    QTest::newRow("--test with --headless")
+        << TERMINAL
+        << QStringList{QStringLiteral("--headless"), QStringLiteral("--test"), QStringLiteral("2"),
+                       QStringLiteral("闪光")}
+        << QString() << 2 << QStringLiteral("quillon_terminal: --test goes with --config only\n")
+        << QStringList();
 }
 
 void tst_ServerCommandLine::answersAndEnds()
 {
+    QFETCH(QString, program);
     QFETCH(QStringList, arguments);
+    QFETCH(QString, platform);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
     QFETCH(QStringList, contains);
 
-    // Its own runtime and state directories: a running server or its log are left alone.
+    // Its own runtime and state directories: a running program or its log are left alone.
     QTemporaryDir runtime;
     QVERIFY(runtime.isValid());
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     environment.insert(QStringLiteral("XDG_STATE_HOME"), runtime.path());
-    // Help and version need no display; an unknown option is refused before any window opens.
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    if (exitCode != 0)
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess server;
-    server.setProcessEnvironment(environment);
-    server.start(QStringLiteral(SERVER_PATH), arguments);
-    QVERIFY(server.waitForFinished(RUN_TIMEOUT));
-    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
-    const QString out = QString::fromUtf8(server.readAllStandardOutput());
-    const QString err = QString::fromUtf8(server.readAllStandardError());
-    QCOMPARE(server.exitCode(), exitCode);
+    environment.remove(QStringLiteral("JOURNAL_STREAM"));
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    QVERIFY(process.waitForFinished(RUN_TIMEOUT));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), exitCode);
     if (!output.isNull())
-        QCOMPARE(out, output);
+        QCOMPARE(exitCode == 0 ? out : err, output);
     for (const QString& part : contains)
-        QVERIFY2((exitCode == 0 ? out : err).contains(part), qPrintable(out + err));
+        QVERIFY2(out.contains(part), qPrintable(out + err));
+    if (exitCode == 0)
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+}
+
+void tst_ServerCommandLine::manPageNamesEveryOption_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("quillon_server") << SERVER << QStringLiteral("quillon_server.1");
+    QTest::newRow("quillon_terminal") << TERMINAL << QStringLiteral("quillon_terminal.1");
+    QTest::newRow("quillon_alarmsim") << ALARMSIM << QStringLiteral("quillon_alarmsim.1");
+}
+
+void tst_ServerCommandLine::manPageNamesEveryOption()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, page);
+    QProcess process;
+    process.start(program, {QStringLiteral("--help")});
+    QVERIFY(process.waitForFinished(RUN_TIMEOUT));
+    const QString help = QString::fromUtf8(process.readAllStandardOutput());
+    QFile file(QStringLiteral(MAN_DIRECTORY "/") + page);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // roff writes a dash as \-, so --config is \-\-config there.
+    const QString man =
+        QString::fromUtf8(file.readAll()).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    const QRegularExpression option(QStringLiteral("^  (?:-\\w, )?(--[a-z-]+)"),
+                                    QRegularExpression::MultilineOption);
+    QStringList options;
+    for (const QRegularExpressionMatch& match : option.globalMatch(help))
+        options << match.captured(1);
+    QVERIFY2(options.size() >= 3, qPrintable(help));
+    for (const QString& name : std::as_const(options))
+        QVERIFY2(man.contains(name), qPrintable(page + QStringLiteral(" lacks ") + name));
+    for (const QString& section :
+         {QStringLiteral(".SH EXIT STATUS"), QStringLiteral(".SH OPTIONS")})
+        QVERIFY2(man.contains(section), qPrintable(page + QStringLiteral(" lacks ") + section));
 }
 
 QTEST_GUILESS_MAIN(tst_ServerCommandLine)

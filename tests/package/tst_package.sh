@@ -144,6 +144,19 @@ if command -v systemd-analyze >/dev/null; then
 else
   echo "== note: no systemd-analyze here, quillon-terminal.service not verified"
 fi
+if systemd-analyze security --help 2>/dev/null | grep -q -- --offline; then
+  # --threshold counts tenths: 30 is an overall exposure of 3.0.
+  systemd-analyze security --offline=yes --threshold=30 /lib/systemd/system/quillon-terminal.service \
+    >"$WORK/security.log" 2>&1 || fail "the unit's exposure is above 3.0: $(tail -n 1 "$WORK/security.log")"
+  tail -n 1 "$WORK/security.log"
+fi
+echo "== postinst without extended attributes: a warning, no failure"
+mkdir -p "$WORK/nosetcap"
+printf '#!/bin/sh\necho "Failed to set capabilities on file: Operation not supported" >&2\nexit 1\n' >"$WORK/nosetcap/setcap"
+chmod +x "$WORK/nosetcap/setcap"
+PATH="$WORK/nosetcap:$PATH" sh /var/lib/dpkg/info/quillon.postinst configure >"$WORK/postinst.log" 2>&1 ||
+  fail "postinst failed when setcap did: $(cat "$WORK/postinst.log")"
+grep -q "warning: setcap" "$WORK/postinst.log" || fail "postinst said nothing of the failed setcap"
 for page in quillon_server quillon_terminal quillon_alarmsim; do
   [ "$(gzip -dc "/usr/share/man/man1/$page.1.gz" | LC_ALL=C.UTF-8 MANWIDTH=80 man -l --warnings -E UTF-8 - 2>&1 >/dev/null)" = "" ] ||
     fail "man reports problems in $page.1"

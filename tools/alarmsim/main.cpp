@@ -1,4 +1,6 @@
+#include "earlycommandline.h"
 #include "lineprinter.h"
+#include "program.h"
 #include "signalwatcher.h"
 #include "simulatedunit.h"
 
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QSet>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -51,14 +54,17 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     app.setApplicationName(PROGRAM);
+    app.setApplicationVersion(VersionText());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(DESCRIPTION);
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOption({DIR_OPTION, DIR_HELP, DIR_VALUE});
     parser.addOption({PORT_OPTION, PORT_HELP, PORT_VALUE});
     parser.addOption({NO_REPLY_OPTION, NO_REPLY_HELP});
-    parser.process(app);
+    if (const std::optional<int> end = EarlyCommandLine::Parse(parser, app.arguments()))
+        return *end;
 
     const QString directory = parser.value(DIR_OPTION);
     if (directory.isEmpty()) {

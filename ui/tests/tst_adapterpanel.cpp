@@ -423,7 +423,8 @@ void tst_AdapterPanel::paneLinesReachTheLastingLog()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QStringList written;
     for (const QByteArray& raw : file.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw).mid(24); // after "yyyy-MM-dd hh:mm:ss.zzz "
+        const QString line =
+            QString::fromUtf8(raw).mid(30); // after "yyyy-MM-dd hh:mm:ss.zzz+hh:mm "
         if (line.contains(QStringLiteral(" quillon.adapters: ")))
             written << line;
     }

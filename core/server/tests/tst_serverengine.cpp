@@ -1,5 +1,6 @@
 #include "fakeprocessexit.h"
 #include "linkprotocol.h"
+#include "logcapture.h"
 #include "scriptedmessageboxes.h"
 #include "serverengine.h"
 
@@ -50,6 +51,7 @@ public:
     }
     ~LastingLogCapture() { qInstallMessageHandler(m_previous); }
     static QStringList lines() { return s_lines; }
+    static QStringList warnings() { return s_warnings; }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -57,18 +59,12 @@ private:
         const QString category = QString::fromLatin1(context.category);
         if (!category.startsWith(QStringLiteral("quillon.server.")))
             return;
-        if (type == QtInfoMsg)
+        if (type == QtInfoMsg || type == QtWarningMsg)
             s_lines << text;
-        else if (type == QtWarningMsg) {
-            s_lines << text;
+        if (type == QtWarningMsg)
             s_warnings << text;
-        }
     }
 
-public:
-    static QStringList warnings() { return s_warnings; }
-
-private:
     static inline QStringList s_lines;
     static inline QStringList s_warnings;
     QtMessageHandler m_previous = nullptr;
@@ -260,14 +256,23 @@ void tst_ServerEngine::listenSwitchStartsAndStops()
 void tst_ServerEngine::listeningFails_data()
 {
     QTest::addColumn<QString>("portText"); // empty: a port another program holds
-    QTest::newRow("port in use") << QString();
-    QTest::newRow("not a number") << QStringLiteral("abc");
-    QTest::newRow("above 65535") << QStringLiteral("70000");
+    QTest::addColumn<QString>("warning");  // the lasting log's, with its cause; %1 the port
+    QTest::newRow("port in use") << QString()
+                                 << QStringLiteral(
+                                        "cannot listen on TCP port %1: The bound address "
+                                        "is already in use");
+    QTest::newRow("not a number") << QStringLiteral("abc")
+                                  << QStringLiteral(
+                                         "cannot listen: 'abc' is not a TCP port from 0 to 65535");
+    QTest::newRow("above 65535") << QStringLiteral("70000")
+                                 << QStringLiteral(
+                                        "cannot listen: '70000' is not a TCP port from 0 to 65535");
 }
 
 void tst_ServerEngine::listeningFails()
 {
     QFETCH(QString, portText);
+    QFETCH(QString, warning);
     Engine e;
     QTcpServer holder;
     if (portText.isEmpty()) {
@@ -275,7 +280,10 @@ void tst_ServerEngine::listeningFails()
         portText = QString::number(holder.serverPort());
     }
     e.engine.setPortText(portText);
+    LogCapture log("quillon.server.link");
     e.engine.Cmd_NIC_Listen_Click(ADDRESS);
+    QCOMPARE(log.at(QtWarningMsg),
+             QStringList{warning.contains(QStringLiteral("%1")) ? warning.arg(portText) : warning});
     // The caption reads "停止侦听" while the box is up, and returns after it.
     QCOMPARE(e.events, (QStringList{QStringLiteral("switch:on"),
                                     QStringLiteral("log:◆设备的网络端口号打开失败"),
@@ -397,6 +405,7 @@ void tst_ServerEngine::paneLinesAndConnectionDetailsReachTheLastingLog()
     auto terminal = e.connectIntoSlot(1);
     QVERIFY(terminal);
     const QString peer = QString::number(terminal->localPort());
+    const quint64 connection = e.engine.connections().connectionId(1);
     terminal->write(QByteArray::fromHex("FA010103"));
     QTRY_VERIFY(e.events.contains(QStringLiteral("log:→收到【FA010103】报警器个数信息")));
     e.engine.PickSlot(1);
@@ -411,12 +420,19 @@ void tst_ServerEngine::paneLinesAndConnectionDetailsReachTheLastingLog()
     // Listening, request, count, command, close, and the alert for an announced terminal.
     QCOMPARE(paneLines.size(), 6);
     const QStringList lasting = LastingLogCapture::lines();
-    // Every pane line, in order, with the details between them.
+    // Every pane line, in order, with the details between them or after it.
     qsizetype from = 0;
     for (const QString& line : std::as_const(paneLines)) {
-        from = lasting.indexOf(line, from);
-        QVERIFY2(from >= 0, qPrintable(line));
+        while (from < lasting.size() && !lasting.at(from).startsWith(line))
+            ++from;
+        QVERIFY2(from < lasting.size(), qPrintable(line));
     }
+    // The command's line names the terminal, its slot and the unit.
+    const QString sent = QStringLiteral("←发送【FA01010110001A0001000FD8】指令 (slot 1: connection "
+                                        "%1 from 127.0.0.1 port %2, unit 1)")
+                             .arg(connection)
+                             .arg(peer);
+    QVERIFY2(lasting.contains(sent), qPrintable(lasting.join(QLatin1Char('\n'))));
     int opened = 0;
     int closedLines = 0;
     for (const QString& line : lasting) {
@@ -497,6 +513,17 @@ void tst_ServerEngine::reportOutcomeReachesPaneLineAndLastingLog()
                                .arg(e.engine.connections().connectionId(1))
                                .arg(terminal->localPort());
     QVERIFY2(LastingLogCapture::lines().contains(detail), qPrintable(detail));
+    // What the unit did not carry out is a warning; a confirmation is not.
+    QCOMPARE(LastingLogCapture::warnings().contains(detail),
+             !detail.contains(QStringLiteral("执行成功")));
+    // The state line's detail names the terminal and the unit it is about.
+    QVERIFY2(LastingLogCapture::lines().contains(
+                 QStringLiteral("slot 1: connection %1 from 127.0.0.1 port %2, unit 2: alarm panel "
+                                "state line: ")
+                     .arg(e.engine.connections().connectionId(1))
+                     .arg(terminal->localPort()) +
+                 e.engine.deliveryLine()),
+             qPrintable(LastingLogCapture::lines().join(QLatin1Char('\n'))));
     // A report ends the wait: the old terminal's line does not follow.
     const QString line = e.engine.deliveryLine();
     QTest::qWait(2 * WAIT_MS);

@@ -1,4 +1,5 @@
 #include "filebytes.h"
+#include "logcapture.h"
 #include "program.h"
 #include "pubini.h"
 #include "scriptedmessageboxes.h"
@@ -83,6 +84,8 @@ private slots:
     void readsValue();
     void keyBoxComesBackUntilAbort_data();
     void keyBoxComesBackUntilAbort();
+    void missingKeyWarningNamesLfLineEnds_data();
+    void missingKeyWarningNamesLfLineEnds();
 
     void writeReplacesKeyLine_data();
     void writeReplacesKeyLine();
@@ -219,6 +222,35 @@ void tst_PubIni::keyBoxComesBackUntilAbort()
     QCOMPARE(boxes.boxes().size(), answers.size());
     for (const auto& box : boxes.boxes())
         QCOMPARE(box.text, QStringLiteral("在文件中没有找到所要查找的字段"));
+}
+
+void tst_PubIni::missingKeyWarningNamesLfLineEnds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("warning"); // %1 the file
+    QTest::newRow("CR LF, the key is missing")
+        << example() << QStringLiteral("NoSuchKey")
+        << QStringLiteral("key NoSuchKey of section System not found in %1");
+    QTest::newRow("LF, the key is there")
+        << example().replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        << QStringLiteral("Softname")
+        << QStringLiteral("key Softname of section System not found in %1 (the file has LF line "
+                          "ends; CR LF is expected)");
+}
+
+void tst_PubIni::missingKeyWarningNamesLfLineEnds()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    QFETCH(QString, warning);
+    QVERIFY(WriteFileBytes(configPath(), gbk(text)));
+    ScriptedMessageBoxes boxes;
+    boxes.queue(Answer::Abort);
+    LogCapture log("quillon.terminal.config");
+    QCOMPARE(Pub_Ini(m_dir->path()).Ini_Read(configPath(), QStringLiteral("System"), key),
+             QString());
+    QCOMPARE(log.at(QtWarningMsg), QStringList{warning.arg(configPath())});
 }
 
 void tst_PubIni::writeReplacesKeyLine_data()

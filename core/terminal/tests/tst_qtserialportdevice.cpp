@@ -1,3 +1,4 @@
+#include "logcapture.h"
 #include "qtserialportdevice.h"
 #include "qtserialportfactory.h"
 #include "serialportmanager.h"
@@ -81,6 +82,8 @@ private slots:
     void writesArriveWholeAndInOrder_data();
     void writesArriveWholeAndInOrder();
     void portHeldElsewhereIsInUse();
+    void roundLogsAFaultOnceWithItsCause_data();
+    void roundLogsAFaultOnceWithItsCause();
     void peerGoneClosesWithoutSpinningAndReopens();
     void vanishedLinkMeansUnitAbsent();
 
@@ -332,6 +335,59 @@ void tst_QtSerialPortDevice::portHeldElsewhereIsInUse()
     // A second row on the same port is refused while the first holds it.
     rows.useRow(1, QStringLiteral("3"));
     QCOMPARE(rows.manager.Comm_Open(1), SerialPortManager::CLASS_IN_USE);
+}
+
+void tst_QtSerialPortDevice::roundLogsAFaultOnceWithItsCause_data()
+{
+    QTest::addColumn<QString>("portText");
+    QTest::addColumn<QString>("paneLine"); // every round, as the pane has always shown it
+    // The lasting log's one warning; %1 the directory, %2 the pseudo-terminal.
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("held by another port object")
+        << "3" << QStringLiteral("◆报警器1串口号【COM3】已被占用，请使用其它的端口号！")
+        << QStringLiteral("unit 1 on COM3 cannot be opened: %1/COM3 -> %2 at 9600 baud: "
+                          "Permission error while locking the device");
+    QTest::newRow("unplugged device behind its link")
+        << "5" << QStringLiteral("◆报警器1串口号【COM5】无效的串口号，请选择其它的端口号！")
+        << QStringLiteral("unit 1 on COM5 cannot be opened: %1/COM5 -> (missing) at 9600 baud: "
+                          "No such file or directory");
+}
+
+void tst_QtSerialPortDevice::roundLogsAFaultOnceWithItsCause()
+{
+    QFETCH(QString, portText);
+    QFETCH(QString, paneLine);
+    QFETCH(QString, warning);
+    QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("gone")),
+                        m_dir->filePath(QStringLiteral("COM5"))));
+    const QString device = QFileInfo(com3()).canonicalFilePath();
+    auto other = std::make_unique<QSerialPort>(com3());
+    QVERIFY(other->open(QIODevice::ReadWrite));
+    Rows rows(m_dir->path());
+    rows.useRow(0, portText);
+    LogCapture messages("quillon.terminal.serial");
+    for (int round = 0; round < 3; ++round)
+        rows.manager.Tmr_Com_Round_Timer();
+    QCOMPARE(rows.lines, QStringList(3, paneLine));
+    const QStringList warnings = messages.at(QtWarningMsg);
+    QCOMPARE(warnings.size(), 1);
+    const QString expected = QString(warning)
+                                 .replace(QStringLiteral("%1"), m_dir->path())
+                                 .replace(QStringLiteral("%2"), device);
+    QCOMPARE(warnings.constFirst(), expected);
+
+    // Once the fault is gone the port opens, with a line naming device and rate, once.
+    other.reset();
+    QFile::remove(m_dir->filePath(QStringLiteral("COM5")));
+    QVERIFY(QFile::link(device, m_dir->filePath(QStringLiteral("COM5"))));
+    rows.manager.Tmr_Com_Round_Timer();
+    rows.manager.Tmr_Com_Round_Timer();
+    QVERIFY(rows.manager.isMarkGreen(0));
+    QCOMPARE(messages.at(QtWarningMsg).size(), 1);
+    const QString opened = QStringLiteral("unit 1 on COM%1 open: %2/COM%1 -> %3 at 9600 baud, "
+                                          "the fault has cleared")
+                               .arg(portText, m_dir->path(), device);
+    QCOMPARE(messages.at(QtInfoMsg).filter(QStringLiteral(" open: ")), QStringList{opened});
 }
 
 void tst_QtSerialPortDevice::peerGoneClosesWithoutSpinningAndReopens()

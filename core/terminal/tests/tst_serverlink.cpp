@@ -3,6 +3,7 @@
 #include "fakeserialportfactory.h"
 #include "healthreport.h"
 #include "linksequence.h"
+#include "logcapture.h"
 #include "scriptedmessageboxes.h"
 #include "serialportmanager.h"
 #include "serialtestmode.h"
@@ -172,6 +173,7 @@ private slots:
     void switchingOnWithoutRowsChangesNothing();
     void switchingOnStartsTheSequence();
     void sequencePingsConnectsAndAnnounces();
+    void failedPingIsExplainedOnceInTheLastingLog();
     void causesRestartTheSequence_data();
     void causesRestartTheSequence();
     void announcementWaitsForTheConnection();
@@ -186,6 +188,7 @@ private slots:
     void reportsWhatBecameOfTheCommand();
     void answersAreMatchedToTheirOwnCommands_data();
     void answersAreMatchedToTheirOwnCommands();
+    void unitFaultIsWarnedOnceAndItsEndNoted();
     void noReportOnceTheConnectionIsGone();
     void testModeCommandsAreNotReported();
     void healthWaitsForAQuietRoundThenFollowsChanges();
@@ -270,6 +273,28 @@ void tst_ServerLink::sequencePingsConnectsAndAnnounces()
     QVERIFY(l.link.isOn());
     // Opening the ports is the serial-port timer's job.
     QVERIFY(l.ports.port(0)->openCalls().isEmpty());
+}
+
+void tst_ServerLink::failedPingIsExplainedOnceInTheLastingLog()
+{
+    LinkBench l;
+    l.pinger.setDefaultAnswer(false);
+    LogCapture log("quillon.terminal.link");
+    l.link.Cmd_NIC_Connect_Click();
+    for (int round = 0; round < 3; ++round)
+        l.link.Tmr_Net_Connect_Timer();
+    // The pane every round, as ever; the lasting log's warning once, with what to check.
+    QCOMPARE(l.lines.filter(QStringLiteral("无法联接")).size(), 3);
+    QCOMPARE(log.at(QtWarningMsg),
+             QStringList{QStringLiteral("ping of the server host 127.0.0.1 failed: no connection "
+                                        "to TCP port %1 is tried until it answers; the host must "
+                                        "answer ICMP echo")
+                             .arg(l.link.serverPort())});
+    l.pinger.setDefaultAnswer(true);
+    l.link.Tmr_Net_Connect_Timer();
+    QCOMPARE(l.lines.last(), PEER_OK);
+    QCOMPARE(log.at(QtInfoMsg).filter(QStringLiteral("answers ping again")),
+             QStringList{QStringLiteral("the server host 127.0.0.1 answers ping again")});
 }
 
 void tst_ServerLink::causesRestartTheSequence_data()
@@ -613,23 +638,27 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand_data()
     QTest::addColumn<bool>("portClosed");          // the unit's row is in use, its port closed
     QTest::addColumn<QList<QByteArray>>("answer"); // what comes back, piece by piece
     QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<QStringList>("warnings"); // the link's, in the lasting log
+    const QString noAnswer = QStringLiteral("unit 2 on COM2 did not confirm a command: no answer");
+    const QString wrong = QStringLiteral("unit 2 on COM2 did not confirm a command: wrong answer");
     QTest::newRow("right answer") << 2 << false << QList<QByteArray>{ANSWER}
-                                  << QByteArray::fromHex("FA01030200");
+                                  << QByteArray::fromHex("FA01030200") << QStringList();
     QTest::newRow("no answer") << 2 << false << QList<QByteArray>{}
-                               << QByteArray::fromHex("FA01030201");
+                               << QByteArray::fromHex("FA01030201") << QStringList{noAnswer};
     QTest::newRow("wrong crc") << 2 << false
                                << QList<QByteArray>{QByteArray::fromHex("0110001A0001200F")}
-                               << QByteArray::fromHex("FA01030202");
+                               << QByteArray::fromHex("FA01030202") << QStringList{wrong};
     QTest::newRow("wrong register")
         << 2 << false << QList<QByteArray>{QByteArray::fromHex("0110001B000171CE")}
-        << QByteArray::fromHex("FA01030202");
+        << QByteArray::fromHex("FA01030202") << QStringList{wrong};
     QTest::newRow("answer in two pieces")
         << 1 << false << QList<QByteArray>{ANSWER.first(3), ANSWER.sliced(3)}
-        << QByteArray::fromHex("FA01030100");
+        << QByteArray::fromHex("FA01030100") << QStringList();
+    // Not written: the serial ports' own warning says so.
     QTest::newRow("port closed") << 2 << true << QList<QByteArray>{}
-                                 << QByteArray::fromHex("FA01030203");
+                                 << QByteArray::fromHex("FA01030203") << QStringList();
     QTest::newRow("unused row") << 3 << false << QList<QByteArray>{}
-                                << QByteArray::fromHex("FA01030303");
+                                << QByteArray::fromHex("FA01030303") << QStringList();
 }
 
 void tst_ServerLink::reportsWhatBecameOfTheCommand()
@@ -638,7 +667,9 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand()
     QFETCH(bool, portClosed);
     QFETCH(QList<QByteArray>, answer);
     QFETCH(QByteArray, report);
+    QFETCH(QStringList, warnings);
 
+    LogCapture log("quillon.terminal.link");
     LinkBench l;
     QVERIFY(l.runToAnnouncement());
     l.rows.Tmr_Com_Round_Timer();
@@ -666,6 +697,30 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand()
     QTest::qWait(AFTER_WAIT);
     QCOMPARE(l.peer->bytesAvailable(), 0);
     QCOMPARE(l.linesFrom(before), forwardLines(unit, ALL_OFF));
+    QCOMPARE(log.at(QtWarningMsg), warnings);
+}
+
+void tst_ServerLink::unitFaultIsWarnedOnceAndItsEndNoted()
+{
+    LogCapture log("quillon.terminal.link");
+    LinkBench l;
+    QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
+    FakeSerialPort* port = l.ports.port(1);
+    // Two commands unanswered, then one confirmed.
+    for (const bool answered : {false, false, true}) {
+        l.peer->write(frame(2, ALL_OFF));
+        QTRY_VERIFY(l.link.watch(2).watching());
+        if (answered)
+            port->receive(ANSWER);
+        QTRY_VERIFY(l.peer->bytesAvailable() >= REPORT_BYTES);
+        l.peer->read(REPORT_BYTES);
+        QTRY_VERIFY(!l.link.watch(2).watching());
+    }
+    QCOMPARE(log.at(QtWarningMsg),
+             QStringList{QStringLiteral("unit 2 on COM2 did not confirm a command: no answer")});
+    QCOMPARE(log.at(QtInfoMsg).filter(QStringLiteral("again")),
+             QStringList{QStringLiteral("unit 2 on COM2 confirms commands again")});
 }
 
 void tst_ServerLink::answersAreMatchedToTheirOwnCommands_data()

@@ -27,7 +27,7 @@ const QString SOUND1_FLASH = QStringLiteral("0110001A000101CE18");
 const QString UNIT_REPLY = QStringLiteral("0110001A0001200E");
 constexpr int WAIT = 10000; // milliseconds for a loopback event or a timer step
 const QRegularExpression
-    STAMP(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+    STAMP(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d "));
 
 enum class Event
 {
@@ -175,81 +175,107 @@ private slots:
 void tst_TerminalLastingLog::eventsBecomeLines_data()
 {
     QTest::addColumn<Event>("event");
-    QTest::addColumn<QStringList>("lines"); // in this order in the file, after the start-up
+    QTest::addColumn<QStringList>("lines");    // in this order in the file, after the start-up
+    QTest::addColumn<QStringList>("paneOnly"); // pane lines the file leaves out
     const QString connected =
         QStringLiteral("info quillon.terminal.link: connected, local 127.0.0.1:{any}, "
                        "peer 127.0.0.1:{port}");
     QTest::newRow("start-up, connection and announcement")
         << Event::Announce
-        << QStringList{
-               QStringLiteral("info quillon.app: ◆{any}==系统开始启动"),
-               QStringLiteral("info quillon.terminal.config: reading {any}/Save.ini"),
-               QStringLiteral("info quillon.terminal.link: ◆正在联接对方IP【127.0.0.1】……"),
-               QStringLiteral("info quillon.terminal.link: ◆对方IP【127.0.0.1】正常！"),
-               QStringLiteral("info quillon.terminal.link: ◆尝试打开IP【127.0.0.1:{port}】端口……"),
-               connected,
-               QStringLiteral("info quillon.terminal.link: ←发送【FA010102】指令")};
+        << QStringList{QStringLiteral("info quillon.app: ◆{any}==系统开始启动"),
+                       QStringLiteral("info quillon.terminal.config: reading {any}/Save.ini"),
+                       QStringLiteral("info quillon.terminal.link: ◆正在联接对方IP【127.0.0.1】……"),
+                       QStringLiteral("info quillon.terminal.link: ◆对方IP【127.0.0.1】正常！"),
+                       QStringLiteral(
+                           "info quillon.terminal.link: ◆尝试打开IP【127.0.0.1:{port}】端口……"),
+                       connected,
+                       QStringLiteral("info quillon.terminal.link: ←发送【FA010102】指令")}
+        << QStringList();
     QTest::newRow("connection refused")
         << Event::ConnectRefused
         << QStringList{QStringLiteral("warning quillon.terminal.link: socket error, peer "
                                       "127.0.0.1:{port}: Connection refused"),
                        QStringLiteral(
-                           "info quillon.terminal.link: ◆服务器IP【127.0.0.1:{port}】端口出错！")};
+                           "info quillon.terminal.link: ◆服务器IP【127.0.0.1:{port}】端口出错！")}
+        << QStringList();
     QTest::newRow("command forwarded to unit 2")
         << Event::CommandToUnit
-        << QStringList{
-               connected,
-               QStringLiteral("info quillon.terminal.serial: ◆报警器2串口号【COM2】打开成功！"),
-               QStringLiteral("info quillon.terminal.link: →收到【FA0102") + SOUND1_FLASH +
-                   QStringLiteral("】报警器指令信息"),
-               QStringLiteral("info quillon.terminal.link: ←报警器2串口COM2转发数据【") +
-                   SOUND1_FLASH + QStringLiteral("】")};
+        << QStringList{connected,
+                       QStringLiteral(
+                           "info quillon.terminal.serial: ◆报警器2串口号【COM2】打开成功！"),
+                       QStringLiteral("info quillon.terminal.link: →收到【FA0102") + SOUND1_FLASH +
+                           QStringLiteral("】报警器指令信息"),
+                       QStringLiteral("info quillon.terminal.link: ←报警器2串口COM2转发数据【") +
+                           SOUND1_FLASH + QStringLiteral("】")}
+        << QStringList();
+    // Received, not written, reported: in that order, and no forwarding of bytes never written.
     QTest::newRow("command for a unit not in use")
         << Event::CommandNotInUse
-        << QStringList{
-               QStringLiteral("warning quillon.terminal.serial: unit 3 on COM3 not in use - "
-                              "not written: ") +
-               SOUND1_FLASH};
+        << QStringList{QStringLiteral("info quillon.terminal.link: →收到【FA0103") + SOUND1_FLASH +
+                           QStringLiteral("】报警器指令信息"),
+                       QStringLiteral(
+                           "warning quillon.terminal.serial: unit 3 on COM3 not in use - "
+                           "not written: ") +
+                           SOUND1_FLASH,
+                       QStringLiteral(
+                           "info quillon.terminal.link: report FA01050000FA01030303 sent: unit 3 "
+                           "not written, port closed")}
+        << QStringList{QStringLiteral("←报警器3串口COM3转发数据【") + SOUND1_FLASH +
+                       QStringLiteral("】")};
     QTest::newRow("command for a closed port")
         << Event::CommandPortClosed
-        << QStringList{QStringLiteral("warning quillon.terminal.serial: unit 2 on COM2 port closed "
+        << QStringList{QStringLiteral("info quillon.terminal.link: →收到【FA0102") + SOUND1_FLASH +
+                           QStringLiteral("】报警器指令信息"),
+                       QStringLiteral("warning quillon.terminal.serial: unit 2 on COM2 port closed "
                                       "- not written: ") +
-                       SOUND1_FLASH};
+                           SOUND1_FLASH,
+                       QStringLiteral(
+                           "info quillon.terminal.link: report FA01050000FA01030203 sent: unit 2 "
+                           "not written, port closed")}
+        << QStringList{QStringLiteral("←报警器2串口COM2转发数据【") + SOUND1_FLASH +
+                       QStringLiteral("】")};
     QTest::newRow("short write")
         << Event::ShortWrite
-        << QStringList{
-               QStringLiteral("warning quillon.terminal.serial: unit 2 on COM2 write failed, "
-                              "4 of 9 bytes written: ") +
-               SOUND1_FLASH};
+        << QStringList{QStringLiteral(
+                           "warning quillon.terminal.serial: unit 2 on COM2 write failed, "
+                           "4 of 9 bytes written: ") +
+                       SOUND1_FLASH}
+        << QStringList();
     QTest::newRow("write refused")
         << Event::WriteRefused
-        << QStringList{
-               QStringLiteral("warning quillon.terminal.serial: unit 2 on COM2 write failed, "
-                              "-1 of 9 bytes written: ") +
-               SOUND1_FLASH};
+        << QStringList{QStringLiteral(
+                           "warning quillon.terminal.serial: unit 2 on COM2 write failed, "
+                           "-1 of 9 bytes written: ") +
+                       SOUND1_FLASH}
+        << QStringList();
     QTest::newRow("unit 2 replies")
         << Event::UnitReplies
         << QStringList{QStringLiteral("info quillon.terminal.serial: unit 2 on COM2 replied ") +
-                       UNIT_REPLY};
+                       UNIT_REPLY}
+        << QStringList();
     QTest::newRow("server closes")
         << Event::ServerCloses
-        << QStringList{
-               QStringLiteral("info quillon.terminal.link: connection closed by the server, "
-                              "local 127.0.0.1:{any}, peer 127.0.0.1:{port}"),
-               QStringLiteral(
-                   "info quillon.terminal.link: ◆服务器IP【127.0.0.1:{port}】端口已断开！"),
-               QStringLiteral("info quillon.terminal.link: ◆正在重新联接对方IP【127.0.0.1】……")};
+        << QStringList{QStringLiteral(
+                           "info quillon.terminal.link: connection closed by the server, "
+                           "local 127.0.0.1:{any}, peer 127.0.0.1:{port}"),
+                       QStringLiteral(
+                           "info quillon.terminal.link: ◆服务器IP【127.0.0.1:{port}】端口已断开！"),
+                       QStringLiteral(
+                           "info quillon.terminal.link: ◆正在重新联接对方IP【127.0.0.1】……")}
+        << QStringList();
     QTest::newRow("switched off")
         << Event::SwitchedOff
         << QStringList{QStringLiteral("info quillon.terminal.link: connection closed by the "
                                       "terminal, local 127.0.0.1:{any}, peer 127.0.0.1:{port}"),
-                       QStringLiteral("info quillon.terminal.link: ◆电脑成功与服务器终止设备联接")};
+                       QStringLiteral("info quillon.terminal.link: ◆电脑成功与服务器终止设备联接")}
+        << QStringList();
 }
 
 void tst_TerminalLastingLog::eventsBecomeLines()
 {
     QFETCH(Event, event);
     QFETCH(QStringList, lines);
+    QFETCH(QStringList, paneOnly);
 
     LogBench b;
     const quint16 serverPort = b.server.serverPort();
@@ -305,9 +331,14 @@ void tst_TerminalLastingLog::eventsBecomeLines()
     QVERIFY(!b.pane.isEmpty());
     QList<QRegularExpression> paneLines;
     for (const QString& line : std::as_const(b.pane))
-        paneLines << QRegularExpression(QStringLiteral("^info quillon\\.[a-z.]+: ") +
-                                        QRegularExpression::escape(line) + QLatin1Char('$'));
+        if (!paneOnly.contains(line))
+            paneLines << QRegularExpression(QStringLiteral("^info quillon\\.[a-z.]+: ") +
+                                            QRegularExpression::escape(line) + QLatin1Char('$'));
     QVERIFY2(inOrder(file, paneLines), qPrintable(file.join(QLatin1Char('\n'))));
+    for (const QString& line : std::as_const(paneOnly)) {
+        QVERIFY2(b.pane.contains(line), qPrintable(b.pane.join(QLatin1Char('\n'))));
+        QVERIFY2(!file.join(QLatin1Char('\n')).contains(line), qPrintable(line));
+    }
     // Each of the extras once, not once per retry or per reader.
     for (const QRegularExpression& pattern : std::as_const(patterns))
         if (!pattern.pattern().contains(QStringLiteral("◆")))

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QCommandLineParser;
+
+// A program's command line read before any application object or display exists: help and
+// version are printed, a bad option or a stray argument ends the program with the usage status.
+class EarlyCommandLine
+{
+public:
+    static constexpr int EXIT_USAGE = 2;
+
+    // argv as text, without the options Qt's window system takes for itself (-platform, -display
+    // and the like), which the application object reads later.
+    static QStringList Arguments(int argc, char* argv[]);
+    // Parses arguments with parser, which has the help and version options. Returns the exit
+    // status when the program must end now (0 after help or version), else nothing. Positional
+    // arguments are refused.
+    static std::optional<int> Parse(QCommandLineParser& parser, const QStringList& arguments);
+    // "program: text" on standard error, with the error priority when that is the journal.
+    static void WriteError(const QString& text);
+};

@@ -1,0 +1,81 @@
+#include "unitcheck.h"
+
+#include "hexcodec.h"
+#include "linkprotocol.h"
+#include "serialport.h"
+#include "terminalengine.h"
+
+#include <QTimer>
+
+namespace {
+QString Spaced(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+QString VerdictText(DeliveryOutcome outcome)
+{
+    switch (outcome) {
+    case DeliveryOutcome::Confirmed:
+        return QStringLiteral("confirmed");
+    case DeliveryOutcome::NoAnswer:
+        return QStringLiteral("no answer");
+    case DeliveryOutcome::WrongAnswer:
+        return QStringLiteral("wrong answer");
+    case DeliveryOutcome::NotWritten:
+        break;
+    }
+    return QStringLiteral("not written");
+}
+} // namespace
+
+UnitCheck::UnitCheck(TerminalEngine& engine, int unit, int mode, QObject* parent)
+    : QObject(parent), m_engine(engine), m_unit(unit), m_mode(mode), m_watch(unit)
+{
+    connect(&m_engine.rows(), &SerialPortManager::bytesRead, this, &UnitCheck::bytesRead);
+    connect(&m_watch, &DeliveryWatch::concluded, this, &UnitCheck::concluded);
+}
+
+void UnitCheck::start()
+{
+    const int row = m_unit - 1;
+    const SerialPortManager::Row& r = m_engine.rows().row(row);
+    m_engine.testMode().Opt_Com_Sel_Click(row);
+    const SerialPort* port = m_engine.rows().MSComm(row);
+    const QString device = port ? port->deviceName() : QString();
+    m_report =
+        QStringLiteral("unit %1: COM%2 (%3) at %4 baud\n")
+            .arg(m_unit)
+            .arg(r.portText, device.isEmpty() ? QStringLiteral("no device") : device, r.rateText);
+    if (!m_engine.testMode().isSendShown()) {
+        const QString reason = port ? port->openErrorText() : QString();
+        m_report += QStringLiteral("verdict: the port cannot be opened%1\n")
+                        .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+        QTimer::singleShot(0, this, [this] { emit finished(EXIT_FAILED); });
+        return;
+    }
+    const AlarmCommand& command = AlarmCommands()[size_t(m_mode)];
+    m_report +=
+        QStringLiteral("command: %1 (%2)\nframe:   %3\n")
+            .arg(m_mode)
+            .arg(command.caption, Spaced(QByteArray::fromHex(command.storedText.toLatin1())));
+    m_watch.start();
+    m_engine.testMode().Com_Sg_Send_Click(m_mode);
+}
+
+void UnitCheck::bytesRead(int row, const QByteArray& bytes)
+{
+    if (row != m_unit - 1 || !m_watch.watching())
+        return;
+    m_answer += bytes;
+    m_watch.feed(bytes);
+}
+
+void UnitCheck::concluded(int /*unit*/, DeliveryOutcome outcome)
+{
+    m_report += QStringLiteral("answer:  %1\nverdict: %2\n")
+                    .arg(m_answer.isEmpty() ? QStringLiteral("(none)") : Spaced(m_answer),
+                         VerdictText(outcome));
+    m_engine.testMode().Cmd_CloseTest_Click();
+    emit finished(outcome == DeliveryOutcome::Confirmed ? EXIT_CONFIRMED : EXIT_FAILED);
+}
