@@ -16,6 +16,7 @@ PACKAGES=(
   openbox tint2
   libclang-rt-14-dev
   lintian desktop-file-utils libcap2-bin adduser util-linux
+  mosquitto mosquitto-clients libmosquitto-dev
 )
 # Only for the benchmark: Debian's ser2net is its reference (it ships a service that stays idle
 # without a configuration).

@@ -1,16 +1,23 @@
 #include "appsetup.h"
+#include "headlessserver.h"
 #include "lastinglog.h"
 #include "logcategories.h"
-#include "program.h"
+#include "loggingmessageboxes.h"
+#include "mqtthub.h"
 #include "qtmessageboxes.h"
+#include "servercommandline.h"
 #include "serverwindow.h"
+#include "signalwatcher.h"
 #include "singleinstance.h"
 #include "systemadaptersource.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
+#include <QLineEdit>
+#include <cstdio>
 
 namespace {
+const QString INSTANCE_NAME = QStringLiteral("quillon_server");
+
 // Help and version are answered without a display, before any window system is opened.
 bool onlyAsksForText(int argc, char* argv[])
 {
@@ -24,15 +31,63 @@ bool onlyAsksForText(int argc, char* argv[])
     return false;
 }
 
-void processCommandLine(QCoreApplication& app)
+std::optional<ServerSettings> settingsOf(const QCoreApplication& app, const ServerCommandLine& line)
 {
-    app.setApplicationName(QStringLiteral("quillon_server"));
-    app.setApplicationVersion(QUILLON_VERSION);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(ApplicationTitle(Program::Server));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.process(app);
+    QString error;
+    std::optional<ServerSettings> settings = line.settings(app.applicationDirPath(), &error);
+    if (!settings) {
+        std::fprintf(stderr, "quillon_server: %s\n", error.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+    return settings;
+}
+
+// No display at all: listening and the hub at once, ended by SIGTERM or SIGINT.
+int runHeadless(QCoreApplication& app, const ServerCommandLine& line)
+{
+    std::optional<ServerSettings> settings = settingsOf(app, line);
+    if (!settings)
+        return HeadlessServer::EXIT_FAILED;
+    LoggingMessageBoxes boxes;
+    MessageBoxes::install(&boxes);
+    SignalWatcher stopSignals;
+    HeadlessServer server(*settings);
+    QObject::connect(&stopSignals, &SignalWatcher::stopRequested, &server, &HeadlessServer::stop);
+    QObject::connect(&server, &HeadlessServer::finished, &app, &QCoreApplication::quit);
+    if (const int refused = server.start(); refused != HeadlessServer::EXIT_NORMAL)
+        return refused;
+    return app.exec();
+}
+
+int runWindow(QApplication& app, const ServerCommandLine& line)
+{
+    std::optional<ServerSettings> settings = settingsOf(app, line);
+    if (!settings)
+        return HeadlessServer::EXIT_FAILED;
+    InstallChineseTranslations(app);
+    QtMessageBoxes boxes;
+    MessageBoxes::install(&boxes);
+    SingleInstance single(INSTANCE_NAME);
+    SystemAdapterSource adapters;
+    ServerWindow window(adapters);
+    if (!window.Form_Load(!single.acquire()))
+        return 0;
+    // Without a configuration file or options the window starts as it always has.
+    const bool configured = settings->fromFile || line.port || line.mqttUrl;
+    if (configured)
+        window.Txt_NIC_Port()->setText(QString::number(settings->port));
+    QString error;
+    std::unique_ptr<MqttHub> hub = MqttHub::FromSettings(window.engine(), *settings, &error);
+    if (!error.isEmpty())
+        qCWarning(lcServerMqtt).noquote() << error << "- no MQTT hub";
+    window.show();
+    if (settings->fromFile && settings->listenAtStart)
+        window.Cmd_NIC_Listen_Click();
+    if (hub)
+        hub->start();
+    const int code = app.exec();
+    hub.reset(); // offline before the window and its connections go
+    return code;
 }
 } // namespace
 
@@ -40,21 +95,19 @@ int main(int argc, char* argv[])
 {
     if (onlyAsksForText(argc, argv)) {
         QCoreApplication textOnly(argc, argv);
-        processCommandLine(textOnly); // prints and ends the process
+        ServerCommandLine::parse(textOnly); // prints and ends the process
         return 0;
     }
-    LastingLog lastingLog(QStringLiteral("quillon_server"));
+    LastingLog lastingLog(INSTANCE_NAME);
+    if (ServerCommandLine::needsNoDisplay(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        const ServerCommandLine line = ServerCommandLine::parse(app);
+        qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()
+                                << "started without a window";
+        return runHeadless(app, line);
+    }
     QApplication app(argc, argv);
-    processCommandLine(app);
+    const ServerCommandLine line = ServerCommandLine::parse(app);
     qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion() << "started";
-    InstallChineseTranslations(app);
-    QtMessageBoxes boxes;
-    MessageBoxes::install(&boxes);
-    SingleInstance single(QStringLiteral("quillon_server"));
-    SystemAdapterSource adapters;
-    ServerWindow window(adapters);
-    if (!window.Form_Load(!single.acquire()))
-        return 0;
-    window.show();
-    return app.exec();
+    return runWindow(app, line);
 }

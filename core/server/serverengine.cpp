@@ -116,6 +116,33 @@ void ServerEngine::Data_Send_Ok(const QString& Send_Str)
         return;
     reportAlarm(SentFrameLine(Send_Str));
     m_deliveries.commandSent(current, m_pickedUnit);
+    int mode = -1;
+    if (const auto parsed = Parse_Command_Str(Send_Str.trimmed()))
+        for (int button = 0; button < ALARM_COMMAND_COUNT; ++button)
+            if (AlarmCommands()[size_t(button)].storedText == parsed->payload)
+                mode = button;
+    emit commandSent(slot, current, m_pickedUnit, mode, QString());
+}
+
+bool ServerEngine::sendCommand(int slot, int unit, int mode, const QString& origin)
+{
+    const quint64 connection = m_table.connectionId(slot);
+    if (connection == 0 || unit < 1 || unit > ALARM_UNIT_COUNT || mode < 0 ||
+        mode >= ALARM_COMMAND_COUNT)
+        return false;
+    const QString text = Make_Command_Str(QString::number(unit), mode);
+    if (!SendFrame(m_table.Winsock_Svr(slot), text))
+        return false;
+    reportAlarm(SentFrameLine(text) + ServerTexts::CommandOriginSuffix(origin));
+    m_deliveries.commandSent(connection, unit);
+    emit commandSent(slot, connection, unit, mode, origin);
+    return true;
+}
+
+void ServerEngine::reportRefusedCommand(const QString& line)
+{
+    qCWarning(lcServerAlarm).noquote() << line;
+    emit logLine(line);
 }
 
 void ServerEngine::DeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame)

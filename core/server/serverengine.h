@@ -41,6 +41,12 @@ public:
     // Sends the hex text on the picked slot's current connection, then logs it; the command
     // to the picked unit then waits for the terminal's report.
     void Data_Send_Ok(const QString& Send_Str);
+    // Sends command button 0 to 5 to unit 1 to 8 of the terminal in slot, the way a press does
+    // (log pane and lasting log, naming origin; the state line when it is the picked unit).
+    // False, with nothing sent, when the slot holds no connection or a number is out of range.
+    bool sendCommand(int slot, int unit, int mode, const QString& origin);
+    // A command from elsewhere that was refused before sending: one log line, as a warning.
+    void reportRefusedCommand(const QString& line);
 
     // The state of the last command to the picked unit on the connection the picked slot
     // holds now, as the panel shows it; empty when none was sent there.
@@ -62,6 +68,9 @@ signals:
     void trayStateChanged(int state);
     void pickedSlotChanged(int slot);
     void deliveryLineChanged(const QString& line);
+    // A command went out, from the window (origin empty) or from elsewhere: button 0 to 5,
+    // -1 for a text that is none of the six.
+    void commandSent(int slot, quint64 connection, int unit, int mode, const QString& origin);
 
 private:
     void StartListening(const QString& shownAddress);
