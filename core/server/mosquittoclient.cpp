@@ -108,7 +108,6 @@ void MosquittoClient::tryConnect()
     // The name is looked up here: give the broker by address where a lookup may hang.
     const int rc = mosquitto_connect_async(m_mosq, m_options.host.toUtf8().constData(),
                                            m_options.port, KEEPALIVE_S);
-    m_connectAttempted = true;
     if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(m_mosq) < 0) {
         sessionLost(rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno)) : ErrorText(rc));
         return;
@@ -161,8 +160,11 @@ void MosquittoClient::afterStep(int rc, const char* step)
     if (m_fd < 0)
         return;
     if (mosquitto_socket(m_mosq) != m_fd || (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN)) {
-        const QString reason = rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno))
-                                                    : ErrorText(rc);
+        QString reason = rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno))
+                                              : ErrorText(rc);
+        if (!m_refusal.isEmpty())
+            reason = m_refusal;
+        m_refusal.clear();
         // A socket the library has not closed yet is closed here, before the retry.
         if (mosquitto_socket(m_mosq) >= 0)
             mosquitto_disconnect(m_mosq);
@@ -256,16 +258,11 @@ void MosquittoClient::OnConnect(mosquitto* /*m*/, void* self, int rc)
 {
     auto* client = static_cast<MosquittoClient*>(self);
     if (rc != 0) {
-        // The broker closes the connection after its refusal: the retry follows.
-        client->m_lastFailure.clear();
-        qCWarning(lcServerMqtt).noquote()
-            << QStringLiteral("MQTT: %1 refused the connection: %2")
-                   .arg(client->brokerName(), QString::fromLocal8Bit(mosquitto_connack_string(rc)));
-        client->m_lastFailure = QString::fromLocal8Bit(mosquitto_connack_string(rc));
+        // The broker closes the connection after its refusal: the retry follows, naming it.
+        client->m_refusal = QString::fromLocal8Bit(mosquitto_connack_string(rc));
         return;
     }
     client->m_connected = true;
-    client->m_everConnected = true;
     client->m_nextRetry = client->m_firstRetry;
     client->m_lastFailure.clear();
     qCInfo(lcServerMqtt).noquote()

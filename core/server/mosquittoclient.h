@@ -77,7 +77,6 @@ private:
     int m_nextRetry = FIRST_RETRY_MS;
     bool m_running = false;
     bool m_connected = false;
-    bool m_everConnected = false;
-    bool m_connectAttempted = false;
     QString m_lastFailure; // logged once until it changes
+    QString m_refusal;     // the broker's answer to a refused connection
 };
