@@ -4,11 +4,11 @@
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>
+#include <cerrno>
+#include <cstring>
 #include <mosquitto.h>
 #include <mutex>
 #include <poll.h>
-#include <cerrno>
-#include <cstring>
 #include <signal.h>
 
 namespace {
@@ -66,10 +66,9 @@ bool MosquittoClient::configure()
     mosquitto_message_callback_set(m_mosq, &MosquittoClient::OnMessage);
     int rc = MOSQ_ERR_SUCCESS;
     if (!m_options.user.isEmpty())
-        rc = mosquitto_username_pw_set(m_mosq, m_options.user.toUtf8().constData(),
-                                       m_options.password.isEmpty()
-                                           ? nullptr
-                                           : m_options.password.toUtf8().constData());
+        rc = mosquitto_username_pw_set(
+            m_mosq, m_options.user.toUtf8().constData(),
+            m_options.password.isEmpty() ? nullptr : m_options.password.toUtf8().constData());
     if (rc == MOSQ_ERR_SUCCESS && !m_options.willTopic.isEmpty())
         rc = mosquitto_will_set(m_mosq, m_options.willTopic.toUtf8().constData(),
                                 int(m_options.willPayload.size()),
@@ -160,8 +159,8 @@ void MosquittoClient::afterStep(int rc, const char* step)
     if (m_fd < 0)
         return;
     if (mosquitto_socket(m_mosq) != m_fd || (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN)) {
-        QString reason = rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno))
-                                              : ErrorText(rc);
+        QString reason =
+            rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno)) : ErrorText(rc);
         if (!m_refusal.isEmpty())
             reason = m_refusal;
         m_refusal.clear();
@@ -191,7 +190,8 @@ void MosquittoClient::sessionLost(const QString& reason)
         emit disconnected(reason);
     } else if (reason != m_lastFailure) {
         qCWarning(lcServerMqtt).noquote()
-            << QStringLiteral("MQTT: cannot connect to %1 (%2), trying again").arg(brokerName(), reason);
+            << QStringLiteral("MQTT: cannot connect to %1 (%2), trying again")
+                   .arg(brokerName(), reason);
     }
     m_lastFailure = reason;
     scheduleRetry();

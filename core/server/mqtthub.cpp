@@ -99,8 +99,8 @@ QString OutcomeText(DeliveryTracker::State state)
 }
 } // namespace
 
-std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine,
-                                               const ServerSettings& settings, QString* error)
+std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const ServerSettings& settings,
+                                               QString* error)
 {
     const auto broker = ServerSettings::ParseBroker(settings.mqttUrl);
     if (settings.mqttUrl.isEmpty() || !broker)
@@ -132,10 +132,9 @@ MqttHub::MqttHub(ServerEngine& engine, std::unique_ptr<BrokerClient> broker, Opt
     connect(m_broker.get(), &BrokerClient::connected, this, &MqttHub::brokerConnected);
     connect(m_broker.get(), &BrokerClient::messageReceived, this, &MqttHub::messageReceived);
     ConnectionTable& table = m_engine.connections();
-    connect(&table, &ConnectionTable::slotAccepted, this,
-            [this](int slot, const QString&, const QString&, const QString&) {
-                slotAccepted(slot);
-            });
+    connect(
+        &table, &ConnectionTable::slotAccepted, this,
+        [this](int slot, const QString&, const QString&, const QString&) { slotAccepted(slot); });
     connect(&table, &ConnectionTable::alarmCountAnnounced, this, &MqttHub::countAnnounced);
     connect(&table, &ConnectionTable::connectionEnded, this, &MqttHub::connectionEnded);
     connect(&m_engine, &ServerEngine::commandSent, this, &MqttHub::commandSent);
@@ -153,8 +152,8 @@ void MqttHub::start()
     if (m_running)
         return;
     m_running = true;
-    qCInfo(lcServerMqtt).noquote() << QStringLiteral("MQTT hub for %1 under %2")
-                                          .arg(m_broker->brokerName(), m_options.prefix);
+    qCInfo(lcServerMqtt).noquote()
+        << QStringLiteral("MQTT hub for %1 under %2").arg(m_broker->brokerName(), m_options.prefix);
     m_broker->start();
 }
 
@@ -298,8 +297,7 @@ void MqttHub::setUnitHealth(int slot, int unit, UnitHealth health)
     publishUnit(terminal, unit);
 }
 
-void MqttHub::commandSent(int slot, quint64 connection, int unit, int button,
-                          const QString& origin)
+void MqttHub::commandSent(int slot, quint64 connection, int unit, int button, const QString& origin)
 {
     if (slot <= 0 || slot > ConnectionTable::Svr_Num || unit < 1 || unit > ALARM_UNIT_COUNT ||
         button < 0)
@@ -309,18 +307,19 @@ void MqttHub::commandSent(int slot, quint64 connection, int unit, int button,
         return;
     Pending pending{slot, unit, button, origin, QDateTime::currentDateTime()};
     m_pending.insert(keyOf(connection, unit), pending);
-    QJsonObject last{{QStringLiteral("terminal"), terminal.name},
-                     {QStringLiteral("unit"), unit},
-                     {QStringLiteral("mode"), AlarmCommands()[size_t(button)].caption},
-                     {QStringLiteral("mode_key"), HubPayload::ModeKey(button)},
-                     {QStringLiteral("mode_number"), HubPayload::ModeNumber(button)},
-                     {QStringLiteral("outcome"), OutcomeKey(DeliveryTracker::State::Waiting)},
-                     {QStringLiteral("text"), OutcomeText(DeliveryTracker::State::Waiting)},
-                     {QStringLiteral("origin"), origin.isEmpty() ? QStringLiteral("window") : origin},
-                     {QStringLiteral("sent"), Timestamp(pending.sent)}};
+    QJsonObject last{
+        {QStringLiteral("terminal"), terminal.name},
+        {QStringLiteral("unit"), unit},
+        {QStringLiteral("mode"), AlarmCommands()[size_t(button)].caption},
+        {QStringLiteral("mode_key"), HubPayload::ModeKey(button)},
+        {QStringLiteral("mode_number"), HubPayload::ModeNumber(button)},
+        {QStringLiteral("outcome"), OutcomeKey(DeliveryTracker::State::Waiting)},
+        {QStringLiteral("text"), OutcomeText(DeliveryTracker::State::Waiting)},
+        {QStringLiteral("origin"), origin.isEmpty() ? QStringLiteral("window") : origin},
+        {QStringLiteral("sent"), Timestamp(pending.sent)}};
     terminal.unit[size_t(unit - 1)].last = Compact(last);
-    publish(unitTopic(terminal, unit) + QStringLiteral("/last"), terminal.unit[size_t(unit - 1)].last,
-            true);
+    publish(unitTopic(terminal, unit) + QStringLiteral("/last"),
+            terminal.unit[size_t(unit - 1)].last, true);
 }
 
 void MqttHub::deliveryStatusChanged(quint64 connection, int unit)
@@ -355,8 +354,8 @@ void MqttHub::settle(quint64 connection, int unit, DeliveryTracker::State state)
     Unit& shown = terminal.unit[size_t(unit - 1)];
     shown.last = Compact(result);
     if (state == DeliveryTracker::State::Confirmed)
-        shown.state = pending.button == HubPayload::OFF_BUTTON ? QByteArray("OFF")
-                                                               : QByteArray("ON");
+        shown.state =
+            pending.button == HubPayload::OFF_BUTTON ? QByteArray("OFF") : QByteArray("ON");
     const QString topic = unitTopic(terminal, unit);
     publish(topic + QStringLiteral("/result"), shown.last, false);
     publish(topic + QStringLiteral("/last"), shown.last, true);
@@ -535,13 +534,12 @@ void MqttHub::publishDiscovery(const Terminal& terminal, int unit)
         return;
     const QString topic = unitTopic(terminal, unit);
     const QString id = uniqueId(terminal, unit);
-    QJsonObject device{
-        {QStringLiteral("identifiers"), QJsonArray{uniqueId(terminal, 0)}},
-        {QStringLiteral("name"),
-         QStringLiteral("Quillon %1 %2").arg(m_options.site, terminal.name)},
-        {QStringLiteral("manufacturer"), QStringLiteral("Quillon")},
-        {QStringLiteral("model"), QStringLiteral("quillon_terminal")},
-        {QStringLiteral("sw_version"), VersionText()}};
+    QJsonObject device{{QStringLiteral("identifiers"), QJsonArray{uniqueId(terminal, 0)}},
+                       {QStringLiteral("name"),
+                        QStringLiteral("Quillon %1 %2").arg(m_options.site, terminal.name)},
+                       {QStringLiteral("manufacturer"), QStringLiteral("Quillon")},
+                       {QStringLiteral("model"), QStringLiteral("quillon_terminal")},
+                       {QStringLiteral("sw_version"), VersionText()}};
     QJsonObject config{
         {QStringLiteral("name"), ServerTexts::UNIT_NAME + QString::number(unit)},
         {QStringLiteral("unique_id"), id},
@@ -555,8 +553,9 @@ void MqttHub::publishDiscovery(const Terminal& terminal, int unit)
         {QStringLiteral("optimistic"), false},
         {QStringLiteral("qos"), 1},
         {QStringLiteral("availability"),
-         QJsonArray{QJsonObject{{QStringLiteral("topic"), StatusTopic(m_options.prefix)}},
-                    QJsonObject{{QStringLiteral("topic"), topic + QStringLiteral("/availability")}}}},
+         QJsonArray{
+             QJsonObject{{QStringLiteral("topic"), StatusTopic(m_options.prefix)}},
+             QJsonObject{{QStringLiteral("topic"), topic + QStringLiteral("/availability")}}}},
         {QStringLiteral("availability_mode"), QStringLiteral("all")},
         {QStringLiteral("device"), device}};
     publish(m_options.discoveryPrefix + QStringLiteral("/siren/") + id + QStringLiteral("/config"),

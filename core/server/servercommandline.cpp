@@ -49,15 +49,15 @@ ServerCommandLine ServerCommandLine::parse(const QCoreApplication& app)
     parser.setApplicationDescription(ApplicationTitle(Program::Server));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOption({OPTION_HEADLESS,
-                      QStringLiteral("Run without a window or display: listen at once and run "
-                                     "until SIGTERM or SIGINT.")});
+    parser.addOption(
+        {OPTION_HEADLESS, QStringLiteral("Run without a window or display: listen at once and run "
+                                         "until SIGTERM or SIGINT.")});
     parser.addOption({OPTION_CONFIG,
                       QStringLiteral("Read the configuration from <file> instead of %1.")
                           .arg(ServerSettings::DefaultPath(app.applicationDirPath())),
                       QStringLiteral("file")});
-    parser.addOption({OPTION_PORT, QStringLiteral("Listen for terminals on port <n>."),
-                      QStringLiteral("n")});
+    parser.addOption(
+        {OPTION_PORT, QStringLiteral("Listen for terminals on port <n>."), QStringLiteral("n")});
     parser.addOption({OPTION_MQTT,
                       QStringLiteral("Connect to the MQTT broker at <url>: mqtt://HOST:PORT, or "
                                      "mqtts://HOST:PORT for TLS."),

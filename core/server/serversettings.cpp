@@ -17,8 +17,7 @@ QString TopicSafe(QString text)
 {
     text = text.trimmed();
     for (QChar& c : text) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('+') || c == QLatin1Char('#') ||
-            c.isSpace())
+        if (c == QLatin1Char('/') || c == QLatin1Char('+') || c == QLatin1Char('#') || c.isSpace())
             c = QLatin1Char('_');
     }
     return text;
@@ -64,8 +63,7 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
         bool ok = false;
         const uint port = ini.value(QStringLiteral("Port")).toString().trimmed().toUInt(&ok);
         if (!ok || port > 65535) {
-            *error = QStringLiteral("%1: [Server] Port must be a number from 0 to 65535")
-                         .arg(path);
+            *error = QStringLiteral("%1: [Server] Port must be a number from 0 to 65535").arg(path);
             return std::nullopt;
         }
         settings.port = quint16(port);

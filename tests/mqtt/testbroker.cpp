@@ -60,9 +60,10 @@ bool TestBroker::makeCertificates(QString* error)
            Run(openssl,
                {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
                 QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.crt"),
-                QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
-                QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
-                QStringLiteral("server.ext"), QStringLiteral("-out"), QStringLiteral("server.crt")},
+                QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
+                QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"),
+                QStringLiteral("-extfile"), QStringLiteral("server.ext"), QStringLiteral("-out"),
+                QStringLiteral("server.crt")},
                error, dir);
 }
 
@@ -194,8 +195,8 @@ QList<TestSubscriber::Message> TestSubscriber::messages()
         const qsizetype second = line.indexOf(' ', first + 1);
         if (first != 1 || second < 0)
             continue;
-        all.append({line.at(0) == '1', QString::fromUtf8(line.mid(2, second - 2)),
-                    line.mid(second + 1)});
+        all.append(
+            {line.at(0) == '1', QString::fromUtf8(line.mid(2, second - 2)), line.mid(second + 1)});
     }
     return all;
 }
@@ -247,8 +248,7 @@ QList<TestSubscriber::Message> TestSubscriber::take(const QString& topic)
     return taken;
 }
 
-bool Publish(const TestBroker& broker, const QString& topic, const QByteArray& payload,
-             bool retain)
+bool Publish(const TestBroker& broker, const QString& topic, const QByteArray& payload, bool retain)
 {
     QStringList arguments = broker.clientArguments();
     arguments << QStringLiteral("-q") << QStringLiteral("1") << QStringLiteral("-t") << topic

@@ -13,12 +13,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <map>
-#include <signal.h>
 #include <memory>
+#include <signal.h>
 
 namespace {
 constexpr int WAIT = 20000;      // milliseconds for anything that should happen
@@ -173,7 +173,7 @@ void tst_MqttHub::init()
     const QString failed = startHub(settingsFor(*m_brokerPtr));
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QVERIFY(m_subPtr->waitFor(PREFIX + QStringLiteral("/status"), WAIT,
-                          [](const QByteArray& p) { return p == "online"; }));
+                              [](const QByteArray& p) { return p == "online"; }));
 }
 
 void tst_MqttHub::cleanup()
@@ -190,8 +190,7 @@ int tst_MqttHub::addTerminal(const QList<int>& used, const QList<int>& silent)
 {
     QSignalSpy announced(&m_engine->connections(), &ConnectionTable::alarmCountAnnounced);
     auto terminal = std::make_unique<TerminalUnderTest>();
-    const QString failed =
-        terminal->start(m_engine->connections().listeningPort(), used, silent);
+    const QString failed = terminal->start(m_engine->connections().listeningPort(), used, silent);
     if (!failed.isEmpty()) {
         qWarning("%s", qPrintable(failed));
         return 0;
@@ -229,8 +228,8 @@ void tst_MqttHub::unitCommandReachesItsUnit_data()
     QTest::newRow("json mode") << QByteArray(R"({"mode": "闪光"})") << 4 << QByteArray("ON");
     QTest::newRow("home assistant on with tone")
         << QByteArray(R"({"state": "ON", "tone": "声音2"})") << 3 << QByteArray("ON");
-    QTest::newRow("home assistant off") << QByteArray(R"({"state": "OFF"})") << 5
-                                        << QByteArray("OFF");
+    QTest::newRow("home assistant off")
+        << QByteArray(R"({"state": "OFF"})") << 5 << QByteArray("OFF");
 }
 
 void tst_MqttHub::unitCommandReachesItsUnit()
@@ -257,8 +256,9 @@ void tst_MqttHub::unitCommandReachesItsUnit()
              AlarmCommands()[size_t(button)].caption);
     QCOMPARE(outcome.value(QStringLiteral("unit")).toInt(), 2);
     QVERIFY(m_subPtr->waitFor(unit + QStringLiteral("/state"), WAIT,
-                          [&](const QByteArray& p) { return p == state; }));
-    QVERIFY(m_subPtr->waitFor(unit + QStringLiteral("/last"), WAIT, Outcome(QStringLiteral("confirmed"))));
+                              [&](const QByteArray& p) { return p == state; }));
+    QVERIFY(m_subPtr->waitFor(unit + QStringLiteral("/last"), WAIT,
+                              Outcome(QStringLiteral("confirmed"))));
     // Unit 1 heard nothing.
     QVERIFY(m_terminals[0]->units[1]->takeFrames(1).isEmpty());
     // The log shows it like a press, with where it came from, and the state line follows.
@@ -305,7 +305,7 @@ void tst_MqttHub::groupCommands()
     for (const int unit : {1, 2}) {
         QVERIFY(m_terminals[0]->units[unit]->waitForFrame(unit, WAIT).contains(SpacedFrame(3)));
         QVERIFY(m_subPtr->waitFor(unitTopic(first, unit) + QStringLiteral("/result"), WAIT,
-                              Outcome(QStringLiteral("confirmed"))));
+                                  Outcome(QStringLiteral("confirmed"))));
     }
     QVERIFY(m_terminals[1]->units[1]->takeFrames(1).isEmpty());
 
@@ -315,9 +315,9 @@ void tst_MqttHub::groupCommands()
     QVERIFY(m_terminals[1]->units[1]->waitForFrame(1, WAIT).contains(SpacedFrame(5)));
     for (const auto& [slot, unit] : {std::pair{first, 1}, {first, 2}, {second, 1}}) {
         QVERIFY(m_subPtr->waitFor(unitTopic(slot, unit) + QStringLiteral("/result"), WAIT,
-                              Outcome(QStringLiteral("confirmed"))));
+                                  Outcome(QStringLiteral("confirmed"))));
         QVERIFY(m_subPtr->waitFor(unitTopic(slot, unit) + QStringLiteral("/state"), WAIT,
-                              [](const QByteArray& p) { return p == "OFF"; }));
+                                  [](const QByteArray& p) { return p == "OFF"; }));
     }
 }
 
@@ -331,17 +331,16 @@ void tst_MqttHub::refusedCommands_data()
     QTest::newRow("unknown caption") << unit << QByteArray("声音9") << false << "bad_payload";
     QTest::newRow("mode number 6") << unit << QByteArray("6") << false << "bad_payload";
     QTest::newRow("broken json") << unit << QByteArray("{\"mode\":") << false << "bad_payload";
-    QTest::newRow("tone that is off") << unit << QByteArray(R"({"state":"ON","tone":"全关闭"})")
-                                      << false << "bad_payload";
+    QTest::newRow("tone that is off")
+        << unit << QByteArray(R"({"state":"ON","tone":"全关闭"})") << false << "bad_payload";
     QTest::newRow("empty") << unit << QByteArray(" ") << false << "bad_payload";
     QTest::newRow("unknown terminal") << QStringLiteral("/terminal/10.9.9.9/1/set")
                                       << QByteArray("声音1") << false << "unknown_terminal";
-    QTest::newRow("unit not announced") << QStringLiteral("/terminal/%1/3/set")
-                                        << QByteArray("声音1") << false << "unknown_unit";
-    QTest::newRow("unit not a number") << QStringLiteral("/terminal/%1/x/set")
-                                       << QByteArray("声音1") << false << "unknown_unit";
-    QTest::newRow("retained command") << unit << QByteArray("声音1") << true
-                                      << "retained_command";
+    QTest::newRow("unit not announced")
+        << QStringLiteral("/terminal/%1/3/set") << QByteArray("声音1") << false << "unknown_unit";
+    QTest::newRow("unit not a number")
+        << QStringLiteral("/terminal/%1/x/set") << QByteArray("声音1") << false << "unknown_unit";
+    QTest::newRow("retained command") << unit << QByteArray("声音1") << true << "retained_command";
 }
 
 void tst_MqttHub::refusedCommands()
@@ -352,9 +351,9 @@ void tst_MqttHub::refusedCommands()
     QFETCH(QString, error);
     const int slot = addTerminal({1, 2});
     QVERIFY(slot > 0);
-    const QString full = PREFIX + (topic.contains(QStringLiteral("%1"))
-                                       ? topic.arg(m_hub->terminalName(slot))
-                                       : topic);
+    const QString full =
+        PREFIX +
+        (topic.contains(QStringLiteral("%1")) ? topic.arg(m_hub->terminalName(slot)) : topic);
     QVERIFY(Publish(*m_brokerPtr, full, payload, retain));
     if (retain) // the broker's copy reaches the hub again once it resubscribes
         QVERIFY(Publish(*m_brokerPtr, full, QByteArray(), true));
@@ -398,19 +397,20 @@ void tst_MqttHub::terminalStateAndHealth()
     const QString unit2 = unitTopic(slot, 2);
     // An old terminal reports no health: unknown, and still available.
     QVERIFY(m_subPtr->waitFor(unit2 + QStringLiteral("/health"), WAIT,
-                          [](auto& p) { return p == "unknown"; }));
+                              [](auto& p) { return p == "unknown"; }));
     QVERIFY(m_subPtr->waitFor(unit2 + QStringLiteral("/availability"), WAIT,
-                          [](auto& p) { return p == "online"; }));
+                              [](auto& p) { return p == "online"; }));
 
-    for (const auto& [health, key, available] :
-         {std::tuple{UnitHealth::Lost, "lost", "offline"}, {UnitHealth::Open, "open", "online"},
-          {UnitHealth::Busy, "busy", "offline"}, {UnitHealth::Absent, "absent", "offline"},
-          {UnitHealth::Open, "open", "online"}}) {
+    for (const auto& [health, key, available] : {std::tuple{UnitHealth::Lost, "lost", "offline"},
+                                                 {UnitHealth::Open, "open", "online"},
+                                                 {UnitHealth::Busy, "busy", "offline"},
+                                                 {UnitHealth::Absent, "absent", "offline"},
+                                                 {UnitHealth::Open, "open", "online"}}) {
         m_hub->setUnitHealth(slot, 2, health);
         QVERIFY(m_subPtr->waitFor(unit2 + QStringLiteral("/health"), WAIT,
-                              [&](auto& p) { return p == key; }));
+                                  [&](auto& p) { return p == key; }));
         QVERIFY2(m_subPtr->waitFor(unit2 + QStringLiteral("/availability"), WAIT,
-                               [&](auto& p) { return p == available; }),
+                                   [&](auto& p) { return p == available; }),
                  key);
     }
 
@@ -422,9 +422,9 @@ void tst_MqttHub::terminalStateAndHealth()
     QVERIFY(offline);
     QVERIFY(Json(offline->payload).contains(QStringLiteral("disconnected")));
     QVERIFY(m_subPtr->waitFor(terminal + QStringLiteral("/availability"), WAIT,
-                          [](auto& p) { return p == "offline"; }));
+                              [](auto& p) { return p == "offline"; }));
     QVERIFY(m_subPtr->waitFor(unit2 + QStringLiteral("/availability"), WAIT,
-                          [](auto& p) { return p == "offline"; }));
+                              [](auto& p) { return p == "offline"; }));
     QVERIFY(Publish(*m_brokerPtr, unit2 + QStringLiteral("/set"), "声音1"));
     const auto reply = m_subPtr->waitFor(PREFIX + QStringLiteral("/error"), WAIT);
     QVERIFY(reply);
@@ -437,22 +437,28 @@ void tst_MqttHub::discoveryFitsTheSirenSchema()
     const int slot = addTerminal({1, 2});
     QVERIFY(slot > 0);
     // The MQTT siren's documented configuration options that this hub may use.
-    static const QStringList SIREN_OPTIONS = {
-        QStringLiteral("availability"),       QStringLiteral("availability_mode"),
-        QStringLiteral("available_tones"),    QStringLiteral("command_topic"),
-        QStringLiteral("device"),             QStringLiteral("json_attributes_topic"),
-        QStringLiteral("name"),               QStringLiteral("object_id"),
-        QStringLiteral("optimistic"),         QStringLiteral("qos"),
-        QStringLiteral("state_topic"),        QStringLiteral("support_duration"),
-        QStringLiteral("support_volume_set"), QStringLiteral("unique_id")};
+    static const QStringList SIREN_OPTIONS = {QStringLiteral("availability"),
+                                              QStringLiteral("availability_mode"),
+                                              QStringLiteral("available_tones"),
+                                              QStringLiteral("command_topic"),
+                                              QStringLiteral("device"),
+                                              QStringLiteral("json_attributes_topic"),
+                                              QStringLiteral("name"),
+                                              QStringLiteral("object_id"),
+                                              QStringLiteral("optimistic"),
+                                              QStringLiteral("qos"),
+                                              QStringLiteral("state_topic"),
+                                              QStringLiteral("support_duration"),
+                                              QStringLiteral("support_volume_set"),
+                                              QStringLiteral("unique_id")};
     static const QStringList DEVICE_OPTIONS = {
         QStringLiteral("identifiers"), QStringLiteral("manufacturer"), QStringLiteral("model"),
         QStringLiteral("name"), QStringLiteral("sw_version")};
     QStringList ids;
     for (const int unit : {1, 2}) {
         const QString id = QStringLiteral("quillon_test_127_0_0_1_%1").arg(unit);
-        const auto message = m_subPtr->waitFor(
-            QStringLiteral("homeassistant/siren/%1/config").arg(id), WAIT);
+        const auto message =
+            m_subPtr->waitFor(QStringLiteral("homeassistant/siren/%1/config").arg(id), WAIT);
         QVERIFY(message);
         QVERIFY(message->retained || !m_subPtr->messages().isEmpty());
         const QJsonObject config = Json(message->payload);
@@ -498,11 +504,13 @@ void tst_MqttHub::brokerRestartAndDownAtStart()
     // The broker kept nothing (no persistence): all retained state is the hub's republishing.
     QVERIFY2(m_subPtr->start(*m_brokerPtr, QStringLiteral("#"), &error), qPrintable(error));
     QVERIFY(m_subPtr->waitFor(PREFIX + QStringLiteral("/status"), WAIT,
-                          [](auto& p) { return p == "online"; }));
-    QVERIFY(m_subPtr->waitFor(PREFIX + QStringLiteral("/terminal/127.0.0.1/state"), WAIT,
-                          [](auto& p) { return Json(p).value(QStringLiteral("online")).toBool(); }));
+                              [](auto& p) { return p == "online"; }));
+    QVERIFY(
+        m_subPtr->waitFor(PREFIX + QStringLiteral("/terminal/127.0.0.1/state"), WAIT, [](auto& p) {
+            return Json(p).value(QStringLiteral("online")).toBool();
+        }));
     QVERIFY(m_subPtr->waitFor(QStringLiteral("homeassistant/siren/quillon_test_127_0_0_1_2/config"),
-                          WAIT));
+                              WAIT));
     // Subscribed again: a command goes through.
     QVERIFY(QTest::qWaitFor(
         [&] {
@@ -511,7 +519,7 @@ void tst_MqttHub::brokerRestartAndDownAtStart()
         },
         WAIT));
     QVERIFY(m_subPtr->waitFor(unit1 + QStringLiteral("/result"), WAIT,
-                          Outcome(QStringLiteral("confirmed"))));
+                              Outcome(QStringLiteral("confirmed"))));
 
     // A broker that is not there when the hub starts: it connects once the broker comes.
     m_hub->stop();
@@ -523,7 +531,7 @@ void tst_MqttHub::brokerRestartAndDownAtStart()
     QVERIFY2(m_brokerPtr->restart(&error), qPrintable(error));
     QVERIFY2(m_subPtr->start(*m_brokerPtr, QStringLiteral("#"), &error), qPrintable(error));
     QVERIFY(m_subPtr->waitFor(PREFIX + QStringLiteral("/status"), WAIT,
-                          [](auto& p) { return p == "online"; }));
+                              [](auto& p) { return p == "online"; }));
 }
 
 void tst_MqttHub::tlsWithPassword()
@@ -591,8 +599,8 @@ void tst_MqttHub::headlessServerWithConfigFile()
     probe.close();
     QFile config(dir.filePath(QStringLiteral("server.conf")));
     QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write("[Server]\nPort=" + QByteArray::number(port) + "\n[MQTT]\nBroker=" +
-                 m_brokerPtr->url().toUtf8() + "\nSite=fromfile\n");
+    config.write("[Server]\nPort=" + QByteArray::number(port) +
+                 "\n[MQTT]\nBroker=" + m_brokerPtr->url().toUtf8() + "\nSite=fromfile\n");
     config.close();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_STATE_HOME"), dir.path());
@@ -606,7 +614,7 @@ void tst_MqttHub::headlessServerWithConfigFile()
                               config.fileName(), QStringLiteral("--site"), QStringLiteral("cli")},
                              environment));
         QVERIFY2(m_subPtr->waitFor(QStringLiteral("quillon/cli/status"), WAIT,
-                               [](auto& p) { return p == "online"; }),
+                                   [](auto& p) { return p == "online"; }),
                  qPrintable(server.output()));
         QVERIFY(QTest::qWaitFor(
             [&] {
@@ -622,7 +630,7 @@ void tst_MqttHub::headlessServerWithConfigFile()
             QVERIFY(server.waitForEnd(WAIT));
         }
         QVERIFY2(m_subPtr->waitFor(QStringLiteral("quillon/cli/status"), WAIT,
-                               [](auto& p) { return p == "offline"; }),
+                                   [](auto& p) { return p == "offline"; }),
                  qPrintable(server.output()));
     }
     QVERIFY(m_subPtr->take(QStringLiteral("quillon/fromfile/status")).isEmpty());
