@@ -116,7 +116,8 @@ private slots:
     void discoveryFitsTheSirenSchema();
     void brokerRestartAndDownAtStart();
     void tlsWithPassword();
-    void headlessServerWithConfigFile();
+    void programWithConfigFile_data();
+    void programWithConfigFile();
 
 private:
     QString startHub(const ServerSettings& settings);
@@ -587,52 +588,72 @@ void tst_MqttHub::tlsWithPassword()
     secure.kill();
 }
 
-void tst_MqttHub::headlessServerWithConfigFile()
+void tst_MqttHub::programWithConfigFile_data()
 {
-    // The program itself: file settings, an option over them, its last will and SIGTERM.
+    QTest::addColumn<bool>("headless");
+    QTest::addColumn<bool>("killed"); // else SIGTERM
+    QTest::newRow("headless, killed: the last will") << true << true;
+    QTest::newRow("headless, SIGTERM: offline on its way out") << true << false;
+    QTest::newRow("window listening at start, killed") << false << true;
+}
+
+void tst_MqttHub::programWithConfigFile()
+{
+    // The program itself: file settings with an option over them, listening at start, the hub.
+    QFETCH(bool, headless);
+    QFETCH(bool, killed);
     m_hub.reset();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
     QFile config(dir.filePath(QStringLiteral("server.conf")));
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write("[Server]\nPort=" + QByteArray::number(port) +
-                 "\n[MQTT]\nBroker=" + m_brokerPtr->url().toUtf8() + "\nSite=fromfile\n");
+                 "\nListenAtStart=true\n[MQTT]\nBroker=" + m_brokerPtr->url().toUtf8() +
+                 "\nSite=fromfile\n");
     config.close();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_STATE_HOME"), dir.path());
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
     environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    for (const bool killed : {true, false}) {
-        ChildProcess server;
-        QVERIFY(server.start(QStringLiteral(SERVER_PATH),
-                             {QStringLiteral("--headless"), QStringLiteral("--config"),
-                              config.fileName(), QStringLiteral("--site"), QStringLiteral("cli")},
-                             environment));
-        QVERIFY2(m_subPtr->waitFor(QStringLiteral("quillon/cli/status"), WAIT,
-                                   [](auto& p) { return p == "online"; }),
-                 qPrintable(server.output()));
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                QTcpSocket socket;
-                socket.connectToHost(QHostAddress::LocalHost, port);
-                return socket.waitForConnected(500);
-            },
-            WAIT));
-        if (killed) {
-            server.kill(); // no goodbye: the broker sends the last will
-        } else {
-            ::kill(pid_t(server.pid()), SIGTERM);
-            QVERIFY(server.waitForEnd(WAIT));
-        }
-        QVERIFY2(m_subPtr->waitFor(QStringLiteral("quillon/cli/status"), WAIT,
-                                   [](auto& p) { return p == "offline"; }),
-                 qPrintable(server.output()));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QStringList arguments{QStringLiteral("--config"), config.fileName(), QStringLiteral("--site"),
+                          QStringLiteral("cli")};
+    if (headless) {
+        arguments.prepend(QStringLiteral("--headless"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    } else {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }
+    ChildProcess server;
+    QVERIFY(server.start(QStringLiteral(SERVER_PATH), arguments, environment));
+    QVERIFY2(m_subPtr->waitFor(QStringLiteral("quillon/cli/status"), WAIT,
+                               [](auto& p) { return p == "online"; }),
+             qPrintable(server.output()));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     QTcpSocket socket;
+                     socket.connectToHost(QHostAddress::LocalHost, port);
+                     return socket.waitForConnected(500);
+                 },
+                 WAIT),
+             "the server does not listen on the file's port");
+    if (killed) {
+        server.kill(); // no goodbye: the broker sends the last will
+    } else {
+        ::kill(pid_t(server.pid()), SIGTERM);
+        QVERIFY(server.waitForEnd(WAIT));
+    }
+    QVERIFY2(m_subPtr->waitFor(QStringLiteral("quillon/cli/status"), WAIT,
+                               [](auto& p) { return p == "offline"; }),
+             qPrintable(server.output()));
     QVERIFY(m_subPtr->take(QStringLiteral("quillon/fromfile/status")).isEmpty());
 }
 
