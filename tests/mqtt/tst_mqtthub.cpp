@@ -402,16 +402,18 @@ void tst_MqttHub::terminalStateAndHealth()
     QVERIFY(m_subPtr->waitFor(unit2 + QStringLiteral("/availability"), WAIT,
                               [](auto& p) { return p == "online"; }));
 
-    for (const auto& [health, key, available] : {std::tuple{UnitHealth::Lost, "lost", "offline"},
-                                                 {UnitHealth::Open, "open", "online"},
-                                                 {UnitHealth::Busy, "busy", "offline"},
-                                                 {UnitHealth::Absent, "absent", "offline"},
-                                                 {UnitHealth::Open, "open", "online"}}) {
+    for (const auto& step : {std::tuple{UnitHealth::Lost, "lost", "offline"},
+                             {UnitHealth::Open, "open", "online"},
+                             {UnitHealth::Busy, "busy", "offline"},
+                             {UnitHealth::Absent, "absent", "offline"},
+                             {UnitHealth::Open, "open", "online"}}) {
+        const auto& [health, key, available] = step;
+        const QByteArray healthKey(key), availability(available);
         m_hub->setUnitHealth(slot, 2, health);
         QVERIFY(m_subPtr->waitFor(unit2 + QStringLiteral("/health"), WAIT,
-                                  [&](auto& p) { return p == key; }));
+                                  [&](auto& p) { return p == healthKey; }));
         QVERIFY2(m_subPtr->waitFor(unit2 + QStringLiteral("/availability"), WAIT,
-                                   [&](auto& p) { return p == available; }),
+                                   [&](auto& p) { return p == availability; }),
                  key);
     }
 
