@@ -163,12 +163,14 @@ void MqttHub::stop()
         return;
     m_running = false;
     if (m_broker->isConnected()) {
-        for (Terminal& terminal : m_terminals) {
+        // What the broker keeps says offline; the hub's own record stays for a later start().
+        for (const Terminal& terminal : m_terminals) {
             if (terminal.connection == 0)
                 continue;
-            terminal.connection = 0;
-            terminal.disconnected = QDateTime::currentDateTime();
-            publishTerminal(terminal);
+            Terminal leaving = terminal;
+            leaving.connection = 0;
+            leaving.disconnected = QDateTime::currentDateTime();
+            publishTerminal(leaving);
         }
         publish(StatusTopic(m_options.prefix), OFFLINE, true);
     }
@@ -222,6 +224,7 @@ void MqttHub::staleState(const QString& name, const QByteArray& payload)
     stale.name = name;
     stale.address = state.value(QStringLiteral("address")).toString();
     stale.port = quint16(state.value(QStringLiteral("port")).toInt());
+    stale.slot = state.value(QStringLiteral("slot")).toInt();
     stale.units = qBound(0, state.value(QStringLiteral("units")).toInt(), ALARM_UNIT_COUNT);
     stale.connected = QDateTime::fromString(state.value(QStringLiteral("connected")).toString(),
                                             Qt::ISODateWithMs);
@@ -247,6 +250,7 @@ void MqttHub::slotAccepted(int slot)
     const ConnectionTable& table = m_engine.connections();
     Terminal terminal;
     terminal.connection = table.connectionId(slot);
+    terminal.slot = slot;
     terminal.address = table.remoteAddress(slot);
     terminal.port = table.remotePort(slot);
     terminal.connected = QDateTime::currentDateTime();
@@ -377,6 +381,12 @@ void MqttHub::command(const QString& topic, const QByteArray& payload, bool reta
     } else {
         return;
     }
+    // An empty payload removes a retained message: nothing was asked.
+    if (payload.isEmpty()) {
+        qCInfo(lcServerMqtt).noquote()
+            << QStringLiteral("MQTT: empty message on %1 ignored").arg(topic);
+        return;
+    }
     // A command the broker kept would be carried out again after every reconnect.
     if (retained) {
         refuse(topic, payload, QStringLiteral("retained_command"),
@@ -499,15 +509,11 @@ void MqttHub::publishTerminal(const Terminal& terminal)
     QJsonObject state{{QStringLiteral("online"), online},
                       {QStringLiteral("address"), terminal.address},
                       {QStringLiteral("port"), terminal.port},
-                      {QStringLiteral("slot"), 0},
+                      {QStringLiteral("slot"), terminal.slot},
                       {QStringLiteral("units"), terminal.units},
                       {QStringLiteral("connected"), Timestamp(terminal.connected)}};
     if (!online)
         state.insert(QStringLiteral("disconnected"), Timestamp(terminal.disconnected));
-    for (int slot = 1; slot <= ConnectionTable::Svr_Num; ++slot) {
-        if (&m_terminals[size_t(slot)] == &terminal)
-            state.insert(QStringLiteral("slot"), slot);
-    }
     const QString topic = terminalTopic(terminal);
     publish(topic + QStringLiteral("/state"), Compact(state), true);
     publish(topic + QStringLiteral("/availability"), online ? ONLINE : OFFLINE, true);

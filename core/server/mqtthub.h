@@ -65,6 +65,7 @@ private:
     struct Terminal
     {
         quint64 connection = 0; // 0: offline
+        int slot = 0;
         QString name;
         QString address;
         quint16 port = 0;

@@ -113,6 +113,7 @@ private slots:
     void refusedCommands_data();
     void refusedCommands();
     void terminalStateAndHealth();
+    void staleTerminalFromEarlierRun();
     void discoveryFitsTheSirenSchema();
     void brokerRestartAndDownAtStart();
     void tlsWithPassword();
@@ -355,9 +356,14 @@ void tst_MqttHub::refusedCommands()
     const QString full =
         PREFIX +
         (topic.contains(QStringLiteral("%1")) ? topic.arg(m_hub->terminalName(slot)) : topic);
-    QVERIFY(Publish(*m_brokerPtr, full, payload, retain));
-    if (retain) // the broker's copy reaches the hub again once it resubscribes
-        QVERIFY(Publish(*m_brokerPtr, full, QByteArray(), true));
+    if (retain) {
+        // Kept by the broker while the hub was away: it arrives as retained once it subscribes.
+        m_hub->stop();
+        QVERIFY(Publish(*m_brokerPtr, full, payload, true));
+        m_hub->start();
+    } else {
+        QVERIFY(Publish(*m_brokerPtr, full, payload));
+    }
     const auto reply = m_subPtr->waitFor(PREFIX + QStringLiteral("/error"), WAIT);
     QVERIFY(reply);
     const QJsonObject refusal = Json(reply->payload);
@@ -433,6 +439,33 @@ void tst_MqttHub::terminalStateAndHealth()
     QVERIFY(reply);
     QCOMPARE(Json(reply->payload).value(QStringLiteral("error")).toString(),
              QStringLiteral("not_connected"));
+}
+
+void tst_MqttHub::staleTerminalFromEarlierRun()
+{
+    // A server that died left a terminal online on the broker; the next start corrects it,
+    // and leaves the terminals it holds itself online across its own stop and start.
+    const int slot = addTerminal({1});
+    QVERIFY(slot > 0);
+    m_hub->stop();
+    const QString stale = PREFIX + QStringLiteral("/terminal/10.1.1.1");
+    QVERIFY(Publish(*m_brokerPtr, stale + QStringLiteral("/state"),
+                    R"({"online":true,"address":"10.1.1.1","port":4000,"slot":3,"units":2})",
+                    true));
+    m_hub->start();
+    const auto corrected = m_subPtr->waitFor(stale + QStringLiteral("/state"), WAIT, [](auto& p) {
+        return !Json(p).value(QStringLiteral("online")).toBool(true);
+    });
+    QVERIFY(corrected);
+    QCOMPARE(Json(corrected->payload).value(QStringLiteral("slot")).toInt(), 3);
+    QVERIFY(m_subPtr->waitFor(stale + QStringLiteral("/2/availability"), WAIT,
+                              [](auto& p) { return p == "offline"; }));
+    QVERIFY(
+        m_subPtr->waitFor(PREFIX + QStringLiteral("/terminal/127.0.0.1/state"), WAIT, [](auto& p) {
+            return Json(p).value(QStringLiteral("online")).toBool();
+        }));
+    QVERIFY(Publish(*m_brokerPtr, unitTopic(slot, 1) + QStringLiteral("/set"), "flash"));
+    QVERIFY(m_terminals[0]->units[1]->waitForFrame(1, WAIT).contains(SpacedFrame(4)));
 }
 
 void tst_MqttHub::discoveryFitsTheSirenSchema()
