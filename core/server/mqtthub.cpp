@@ -1,6 +1,7 @@
 #include "mqtthub.h"
 
 #include "hubpayload.h"
+#include "lastinglog.h"
 #include "leadingnumber.h"
 #include "logcategories.h"
 #include "mosquittoclient.h"
@@ -22,7 +23,8 @@ const QByteArray OFFLINE = "offline";
 
 QString Timestamp(const QDateTime& moment)
 {
-    return moment.toOffsetFromUtc(moment.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    // LocalNow() carries its offset: no look-up of the zone per command.
+    return moment.toString(Qt::ISODateWithMs);
 }
 
 QByteArray Compact(const QJsonObject& object)
@@ -169,7 +171,7 @@ void MqttHub::stop()
                 continue;
             Terminal leaving = terminal;
             leaving.connection = 0;
-            leaving.disconnected = QDateTime::currentDateTime();
+            leaving.disconnected = LastingLog::LocalNow();
             publishTerminal(leaving);
         }
         publish(StatusTopic(m_options.prefix), OFFLINE, true);
@@ -228,7 +230,7 @@ void MqttHub::staleState(const QString& name, const QByteArray& payload)
     stale.units = qBound(0, state.value(QStringLiteral("units")).toInt(), ALARM_UNIT_COUNT);
     stale.connected = QDateTime::fromString(state.value(QStringLiteral("connected")).toString(),
                                             Qt::ISODateWithMs);
-    stale.disconnected = QDateTime::currentDateTime();
+    stale.disconnected = LastingLog::LocalNow();
     qCInfo(lcServerMqtt).noquote()
         << QStringLiteral("MQTT: terminal %1 from an earlier run set offline").arg(name);
     publishTerminal(stale);
@@ -253,7 +255,7 @@ void MqttHub::slotAccepted(int slot)
     terminal.slot = slot;
     terminal.address = table.remoteAddress(slot);
     terminal.port = table.remotePort(slot);
-    terminal.connected = QDateTime::currentDateTime();
+    terminal.connected = LastingLog::LocalNow();
     // Two terminals from one address: the later one is told apart by its slot.
     terminal.name = terminal.address;
     if (slotOfName(terminal.name) > 0)
@@ -286,7 +288,7 @@ void MqttHub::connectionEnded(int slot, quint64 connection)
     for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit)
         settle(connection, unit, DeliveryTracker::State::Unconfirmed);
     terminal.connection = 0;
-    terminal.disconnected = QDateTime::currentDateTime();
+    terminal.disconnected = LastingLog::LocalNow();
     publishTerminal(terminal);
 }
 
@@ -309,7 +311,7 @@ void MqttHub::commandSent(int slot, quint64 connection, int unit, int button, co
     Terminal& terminal = m_terminals[size_t(slot)];
     if (terminal.connection != connection)
         return;
-    Pending pending{slot, unit, button, origin, QDateTime::currentDateTime()};
+    Pending pending{slot, unit, button, origin, LastingLog::LocalNow()};
     m_pending.insert(keyOf(connection, unit), pending);
     QJsonObject last{
         {QStringLiteral("terminal"), terminal.name},
@@ -343,7 +345,7 @@ void MqttHub::settle(quint64 connection, int unit, DeliveryTracker::State state)
     Terminal& terminal = m_terminals[size_t(pending.slot)];
     if (terminal.connection != connection)
         return;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = LastingLog::LocalNow();
     QJsonObject result{{QStringLiteral("terminal"), terminal.name},
                        {QStringLiteral("unit"), unit},
                        {QStringLiteral("mode"), AlarmCommands()[size_t(pending.button)].caption},
@@ -464,7 +466,7 @@ void MqttHub::refuse(const QString& topic, const QByteArray& payload, const QStr
                       {QStringLiteral("error"), key},
                       {QStringLiteral("text"), text},
                       {QStringLiteral("detail"), detail},
-                      {QStringLiteral("time"), Timestamp(QDateTime::currentDateTime())}};
+                      {QStringLiteral("time"), Timestamp(LastingLog::LocalNow())}};
     publish(m_options.prefix + QStringLiteral("/error"), Compact(reply), false);
 }
 
