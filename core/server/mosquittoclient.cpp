@@ -124,6 +124,7 @@ void MosquittoClient::watchSocket()
     connect(m_read, &QSocketNotifier::activated, this, &MosquittoClient::readReady);
     m_write = new QSocketNotifier(m_fd, QSocketNotifier::Write, this);
     connect(m_write, &QSocketNotifier::activated, this, &MosquittoClient::writeReady);
+    updateWriteWatch();
     m_misc.start();
 }
 
@@ -178,7 +179,10 @@ void MosquittoClient::afterStep(int rc, const char* step)
 void MosquittoClient::updateWriteWatch()
 {
     if (m_write)
-        m_write->setEnabled(mosquitto_want_write(m_mosq) || !m_connected);
+        // While connecting the CONNECT packet (or the TLS handshake) waits to be written, so
+        // this also covers the end of the TCP connect; a writable socket with nothing to send
+        // must not wake the loop.
+        m_write->setEnabled(mosquitto_want_write(m_mosq));
 }
 
 void MosquittoClient::sessionLost(const QString& reason)
