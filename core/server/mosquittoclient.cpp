@@ -239,10 +239,12 @@ void MosquittoClient::stop()
 
 void MosquittoClient::publish(const QString& topic, const QByteArray& payload, bool retain)
 {
+    // QoS 0: a clean session drops unacknowledged messages on reconnect anyway, and everything
+    // retained is published again then; an acknowledgement per message only costs CPU.
     if (!m_connected)
         return;
     const int rc = mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(),
-                                     int(payload.size()), payload.constData(), 1, retain);
+                                     int(payload.size()), payload.constData(), 0, retain);
     if (rc != MOSQ_ERR_SUCCESS)
         qCWarning(lcServerMqtt).noquote()
             << QStringLiteral("MQTT: publishing on %1 failed: %2").arg(topic, ErrorText(rc));
