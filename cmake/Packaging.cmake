@@ -26,7 +26,9 @@ addressed unit.
 
 The package also holds quillon_alarmsim, simulated alarm units on
 pseudo-terminals for trying a terminal without hardware, and the systemd unit
-quillon-terminal.service that runs the terminal without a window.")
+quillon-terminal.service that runs the terminal without a window, and
+quillon-server.service that runs the server without a window, with its MQTT
+hub for other systems (Home Assistant, scripts) when a broker is configured.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${QUILLON_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
@@ -36,6 +38,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, qt6-translations-l10n, fonts-wqy-microhei, adduser, libcap2-bin")
+# libmosquitto1 comes from dpkg-shlibdeps; the broker itself may run on another machine.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mosquitto, mosquitto-clients")
 set(CPACK_STRIP_FILES ON) # the build keeps its debug information, the package does not
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -8,6 +8,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export QUILLON_BENCH=1
 export QUILLON_BUILD_DIR="${QUILLON_BENCH_BUILD_DIR:-$ROOT/build-bench}"
 export QUILLON_BUILD_TYPE=Release
-export QUILLON_BUILD_TARGETS="quillon_bench"
+export QUILLON_BUILD_TARGETS="quillon_bench quillon_hubbench"
 source "$ROOT/scripts/setup.sh" >&2
+# --hub: the MQTT hub's figures instead (quillon_hubbench: a mosquitto broker of its own).
+if [ "${1:-}" = --hub ]; then
+  exec "$BUILD/tools/bench/quillon_hubbench"
+fi
 exec "$BUILD/tools/bench/quillon_bench" "$@"

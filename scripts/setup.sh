@@ -18,6 +18,7 @@ PACKAGES=(
   libclang-rt-14-dev
   lintian desktop-file-utils libcap2-bin adduser util-linux
   libssl-dev openssl
+  mosquitto mosquitto-clients libmosquitto-dev
 )
 # Only for the benchmark: Debian's ser2net is its reference (it ships a service that stays idle
 # without a configuration).

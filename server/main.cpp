@@ -1,10 +1,12 @@
 #include "appsetup.h"
 #include "earlycommandline.h"
+#include "headlessserver.h"
 #include "lastinglog.h"
 #include "logcategories.h"
-#include "program.h"
+#include "loggingmessageboxes.h"
+#include "mqtthub.h"
 #include "qtmessageboxes.h"
-#include "servertlsoptions.h"
+#include "servercommandline.h"
 #include "serverwindow.h"
 #include "signalwatcher.h"
 #include "singleinstance.h"
@@ -12,57 +14,67 @@
 #include "trayicon.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
+#include <QLineEdit>
 #include <csignal>
 #include <optional>
 
 namespace {
-// Read before any application object, so that help, version and usage errors need no display.
-std::optional<int> processCommandLine(const QStringList& arguments,
-                                      ServerTlsOptions::Settings& tlsSettings)
-{
-    QCoreApplication::setApplicationName(QStringLiteral("quillon_server"));
-    QCoreApplication::setApplicationVersion(QUILLON_VERSION);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Quillon server: the control point that sends alarm commands to the "
-                       "terminals connected to it over TCP."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const ServerTlsOptions tlsOptions;
-    tlsOptions.addTo(parser);
-    if (const std::optional<int> end = EarlyCommandLine::Parse(parser, arguments))
-        return end;
-    tlsSettings = tlsOptions.read(parser);
-    return std::nullopt;
-}
-} // namespace
+const QString INSTANCE_NAME = QStringLiteral("quillon_server");
 
-int main(int argc, char* argv[])
+std::optional<ServerSettings> settingsOf(const QCoreApplication& app, const ServerCommandLine& line)
 {
-    ServerTlsOptions::Settings tlsSettings;
-    if (const std::optional<int> end =
-            processCommandLine(EarlyCommandLine::Arguments(argc, argv), tlsSettings))
-        return *end;
-    LinkTls tls = ServerTlsOptions::load(tlsSettings);
+    QString error;
+    std::optional<ServerSettings> settings = line.settings(app.applicationDirPath(), &error);
+    if (!settings)
+        EarlyCommandLine::WriteError(error);
+    return settings;
+}
+
+// No display at all: listening and the hub at once, ended by SIGTERM or SIGINT.
+int runHeadless(QCoreApplication& app, const ServerCommandLine& line)
+{
+    std::optional<ServerSettings> settings = settingsOf(app, line);
+    if (!settings)
+        return HeadlessServer::EXIT_FAILED;
+    LoggingMessageBoxes boxes;
+    MessageBoxes::install(&boxes);
+    SignalWatcher stopSignals;
+    HeadlessServer server(*settings);
+    QObject::connect(&stopSignals, &SignalWatcher::stopRequested, &server, &HeadlessServer::stop);
+    // A hang-up ends it the same way, with its line, rather than killing it silently.
+    stopSignals.watchHangUp();
+    QObject::connect(&stopSignals, &SignalWatcher::reloadRequested, &server,
+                     [&server] { server.stop(SIGHUP); });
+    QObject::connect(&server, &HeadlessServer::finished, &app, &QCoreApplication::quit);
+    if (const int refused = server.start(); refused != HeadlessServer::EXIT_NORMAL)
+        return refused;
+    return app.exec();
+}
+
+int runWindow(QApplication& app, const ServerCommandLine& line)
+{
+    std::optional<ServerSettings> settings = settingsOf(app, line);
+    if (!settings)
+        return HeadlessServer::EXIT_FAILED;
+    LinkTls tls = ServerTlsOptions::load({settings->tlsFiles, settings->tlsOnly});
     if (tls.isRequested() && !tls.isUsable()) {
         EarlyCommandLine::WriteError(tls.error());
-        return EarlyCommandLine::EXIT_USAGE;
+        return HeadlessServer::EXIT_FAILED;
     }
-    LastingLog lastingLog(QStringLiteral("quillon_server"));
-    QApplication app(argc, argv);
-    qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion() << "started";
     InstallChineseTranslations(app);
     QtMessageBoxes boxes;
     MessageBoxes::install(&boxes);
     SignalWatcher stopSignals;
-    SingleInstance single(QStringLiteral("quillon_server"));
+    SingleInstance single(INSTANCE_NAME);
     SystemAdapterSource adapters;
     ServerWindow window(adapters);
-    window.engine().connections().setTls(std::move(tls), tlsSettings.tlsOnly);
+    window.engine().connections().setTls(std::move(tls), settings->tlsOnly);
+    std::unique_ptr<MqttHub> hub;
     // A stop signal ends the window as the headless terminal ends: no question, sockets closed.
-    const auto end = [&window](int number) {
+    const auto end = [&window, &hub](int number) {
         qCInfo(lcApp).noquote() << "signal" << number << "received, closing";
+        if (hub)
+            hub->stop();
         window.engine().closeAll();
         window.tray().RemoveTrayIcon();
         QCoreApplication::exit(0);
@@ -74,6 +86,42 @@ int main(int argc, char* argv[])
                      [end] { end(SIGHUP); });
     if (!window.Form_Load(!single.acquire()))
         return 0;
+    // Without a configuration file or options the window starts as it always has.
+    const bool configured = settings->fromFile || line.port || line.mqttUrl;
+    if (configured)
+        window.Txt_NIC_Port()->setText(QString::number(settings->port));
+    QString error;
+    hub = MqttHub::FromSettings(window.engine(), *settings, &error);
+    if (!error.isEmpty())
+        qCWarning(lcServerMqtt).noquote() << error << "- no MQTT hub";
+    if (hub)
+        QObject::connect(&window.engine(), &ServerEngine::unitHealthChanged, hub.get(),
+                         &MqttHub::setUnitHealth);
     window.show();
-    return app.exec();
+    if (settings->fromFile && settings->listenAtStart)
+        window.Cmd_NIC_Listen_Click();
+    if (hub)
+        hub->start();
+    const int code = app.exec();
+    hub.reset(); // offline before the window and its connections go
+    return code;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    ServerCommandLine line;
+    if (const std::optional<int> end =
+            ServerCommandLine::parse(EarlyCommandLine::Arguments(argc, argv), &line))
+        return *end;
+    LastingLog lastingLog(INSTANCE_NAME);
+    if (line.headless) {
+        QCoreApplication app(argc, argv);
+        qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()
+                                << "started without a window";
+        return runHeadless(app, line);
+    }
+    QApplication app(argc, argv);
+    qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion() << "started";
+    return runWindow(app, line);
 }

@@ -170,7 +170,36 @@ quint64 ServerEngine::Data_Send_Ok(const QString& Send_Str)
     qCInfo(lcServerAlarm).noquote()
         << ServerTexts::SentDetail(line, terminalName(slot), m_pickedUnit);
     emit logLine(line);
-    return m_deliveries.commandSent(current, m_pickedUnit);
+    const quint64 command = m_deliveries.commandSent(current, m_pickedUnit);
+    int mode = -1;
+    if (const auto parsed = Parse_Command_Str(Send_Str.trimmed()))
+        for (int button = 0; button < ALARM_COMMAND_COUNT; ++button)
+            if (AlarmCommands()[size_t(button)].storedText == parsed->payload)
+                mode = button;
+    emit commandSent(slot, current, m_pickedUnit, mode, QString(), command);
+    return command;
+}
+
+bool ServerEngine::sendCommand(int slot, int unit, int mode, const QString& origin)
+{
+    const quint64 connection = m_table.connectionId(slot);
+    if (connection == 0 || unit < 1 || unit > ALARM_UNIT_COUNT || mode < 0 ||
+        mode >= ALARM_COMMAND_COUNT)
+        return false;
+    const QString text = Make_Command_Str(QString::number(unit), mode);
+    if (!SendFrame(m_table.Winsock_Svr(slot), text))
+        return false;
+    const QString line = SentFrameLine(text) + ServerTexts::CommandOriginSuffix(origin);
+    qCInfo(lcServerAlarm).noquote() << ServerTexts::SentDetail(line, terminalName(slot), unit);
+    emit logLine(line);
+    const quint64 command = m_deliveries.commandSent(connection, unit);
+    emit commandSent(slot, connection, unit, mode, origin, command);
+    return true;
+}
+
+void ServerEngine::reportRefusedCommand(const QString& line)
+{
+    m_alarmLog.reportWarning(line);
 }
 
 void ServerEngine::onDeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame)
@@ -221,7 +250,8 @@ int ServerEngine::sendToAllUnits(int slot, int button)
         const QString line = SentFrameLine(text);
         qCInfo(lcServerAlarm).noquote() << ServerTexts::SentDetail(line, terminalName(slot), unit);
         emit logLine(line);
-        m_deliveries.commandSent(connection, unit);
+        const quint64 command = m_deliveries.commandSent(connection, unit);
+        emit commandSent(slot, connection, unit, button, QString(), command);
         ++sent;
     }
     qCInfo(lcServerAlarm).noquote()

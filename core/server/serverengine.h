@@ -66,6 +66,12 @@ public:
     // What the terminal in the slot last reported of unit 1 to 8; Unknown for a free slot,
     // before the first report and for a terminal that sends none.
     UnitHealth unitHealth(int slot, int unit) const;
+    // Sends command button 0 to 5 to unit 1 to 8 of the terminal in slot, the way a press does
+    // (log pane and lasting log, naming origin; the state line when it is the picked unit).
+    // False, with nothing sent, when the slot holds no connection or a number is out of range.
+    bool sendCommand(int slot, int unit, int mode, const QString& origin);
+    // A command from elsewhere that was refused before sending: one log line, as a warning.
+    void reportRefusedCommand(const QString& line);
 
     // The state of the last command to the picked unit on the connection the picked slot
     // holds now, as the panel shows it; empty when none was sent there.
@@ -103,6 +109,10 @@ signals:
     // For the tray: a unit's line or a terminal was lost (warning) or is back; the same text
     // went to the log as one line.
     void alert(const QString& title, const QString& text, bool warning);
+    // A command went out, from the window (origin empty) or from elsewhere: button 0 to 5,
+    // -1 for a text that is none of the six; command is its identity in deliveries().
+    void commandSent(int slot, quint64 connection, int unit, int mode, const QString& origin,
+                     quint64 command);
 
 private:
     void StartListening(const QString& shownAddress);

@@ -136,6 +136,31 @@ inline QString GroupLine(int total, int confirmed, int waiting, int noAnswer, in
     return line;
 }
 
+// Where a command came from other than the window, after its sent line.
+inline QString CommandOriginSuffix(const QString& origin)
+{
+    return origin.isEmpty() ? QString() : QStringLiteral("（来自") + origin + QStringLiteral("）");
+}
+// An MQTT command refused before anything was sent: the reason by its key, and the log line.
+inline QString HubRefusalText(const QString& key)
+{
+    if (key == QStringLiteral("bad_payload"))
+        return QStringLiteral("指令内容无法识别");
+    if (key == QStringLiteral("unknown_terminal"))
+        return QStringLiteral("无此终端");
+    if (key == QStringLiteral("unknown_unit"))
+        return QStringLiteral("无此报警器");
+    if (key == QStringLiteral("not_connected"))
+        return QStringLiteral("终端未联接");
+    if (key == QStringLiteral("retained_command"))
+        return QStringLiteral("保留的指令不执行");
+    return key;
+}
+inline QString HubRefusedLine(const QString& topic, const QString& text, const QString& detail)
+{
+    return QStringLiteral("◆MQTT指令【") + topic + QStringLiteral("】未发送：") + text +
+           QStringLiteral("（") + detail + QStringLiteral("）");
+}
 // Details for the lasting log only: the pane leaves them out.
 // A connection as every detail names it, so that one grep finds all its lines.
 inline QString ConnectionName(int slot, quint64 connection, const QString& address, quint16 port)

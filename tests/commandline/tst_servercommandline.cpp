@@ -1,6 +1,9 @@
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +25,7 @@ private slots:
     void answersAndEnds();
     void manPageNamesEveryOption_data();
     void manPageNamesEveryOption();
+    void headlessListensUntilSigterm();
 };
 
 void tst_ServerCommandLine::answersAndEnds_data()
@@ -31,7 +35,7 @@ void tst_ServerCommandLine::answersAndEnds_data()
     QTest::addColumn<QString>("platform"); // empty: no display and no platform plugin at all
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");       // all of standard output, or of standard error
-    QTest::addColumn<QStringList>("contains"); // parts of standard output
+    QTest::addColumn<QStringList>("contains"); // parts of standard output (error on failure)
     const QString version = QStringLiteral("quillon_server " PROJECT_VERSION "\n");
     QTest::newRow("--version") << SERVER << QStringList{QStringLiteral("--version")} << QString()
                                << 0 << version << QStringList();
@@ -99,6 +103,38 @@ void tst_ServerCommandLine::answersAndEnds_data()
                        QStringLiteral("闪光")}
         << QString() << 2 << QStringLiteral("quillon_terminal: --test goes with --config only\n")
         << QStringList();
+    QTest::newRow("--help lists the unattended options")
+        << SERVER << QStringList{QStringLiteral("--help")} << QString() << 0 << QString()
+        << QStringList{QStringLiteral("--headless"),
+                       QStringLiteral("--port <n>"),
+                       QStringLiteral("--mqtt <url>"),
+                       QStringLiteral("--mqtt-user <name>"),
+                       QStringLiteral("--mqtt-password-file <file>"),
+                       QStringLiteral("--site <name>"),
+                       QStringLiteral("--config <file>"),
+                       QStringLiteral("--tls-cert <FILE>"),
+                       QStringLiteral("--tls-only")};
+    QTest::newRow("bad port") << SERVER
+                              << QStringList{QStringLiteral("--headless"), QStringLiteral("--port"),
+                                             QStringLiteral("70000")}
+                              << QString() << 2 << QString()
+                              << QStringList{QStringLiteral(
+                                     "quillon_server: --port 70000 is not a port number")};
+    QTest::newRow("bad broker") << SERVER
+                                << QStringList{QStringLiteral("--headless"),
+                                               QStringLiteral("--mqtt"),
+                                               QStringLiteral("tcp://127.0.0.1:1883")}
+                                << QString() << 2 << QString()
+                                << QStringList{QStringLiteral("is not mqtt://HOST:PORT")};
+    QTest::newRow("missing config")
+        << SERVER
+        << QStringList{QStringLiteral("--headless"), QStringLiteral("--config"),
+                       QStringLiteral("/nonexistent/quillon.conf")}
+        << QString() << 1 << QString()
+        << QStringList{QStringLiteral("configuration file /nonexistent/quillon.conf not found")};
+    QTest::newRow("TLS only without a certificate")
+        << SERVER << QStringList{QStringLiteral("--headless"), QStringLiteral("--tls-only")}
+        << QString() << 1 << QString() << QStringList{QStringLiteral("quillon_server: ")};
 }
 
 void tst_ServerCommandLine::answersAndEnds()
@@ -133,8 +169,9 @@ void tst_ServerCommandLine::answersAndEnds()
     QCOMPARE(process.exitCode(), exitCode);
     if (!output.isNull())
         QCOMPARE(exitCode == 0 ? out : err, output);
+    // Parts of standard output, or of standard error for a program that ends with a failure.
     for (const QString& part : contains)
-        QVERIFY2(out.contains(part), qPrintable(out + err));
+        QVERIFY2((exitCode == 0 ? out : err).contains(part), qPrintable(out + err));
     if (exitCode == 0)
         QVERIFY2(err.isEmpty(), qPrintable(err));
 }
@@ -172,6 +209,55 @@ void tst_ServerCommandLine::manPageNamesEveryOption()
     for (const QString& section :
          {QStringLiteral(".SH EXIT STATUS"), QStringLiteral(".SH OPTIONS")})
         QVERIFY2(man.contains(section), qPrintable(page + QStringLiteral(" lacks ") + section));
+}
+
+void tst_ServerCommandLine::headlessListensUntilSigterm()
+{
+    // No display, the port from the file, overridden by --port; SIGTERM ends it with 0.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    QFile config(dir.filePath(QStringLiteral("server.conf")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[Server]\nPort=1\n");
+    config.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), dir.path());
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcess server;
+    server.setProcessEnvironment(environment);
+    server.start(QStringLiteral(SERVER_PATH),
+                 {QStringLiteral("--headless"), QStringLiteral("--config"), config.fileName(),
+                  QStringLiteral("--port"), QString::number(port)});
+    QVERIFY(server.waitForStarted(RUN_TIMEOUT));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     QTcpSocket socket;
+                     socket.connectToHost(QHostAddress::LocalHost, port);
+                     return socket.waitForConnected(500) || server.state() == QProcess::NotRunning;
+                 },
+                 RUN_TIMEOUT),
+             "the headless server does not listen");
+    QCOMPARE(server.state(), QProcess::Running);
+    server.terminate(); // SIGTERM
+    QVERIFY(server.waitForFinished(RUN_TIMEOUT));
+    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.exitCode(), 0);
+    const QString err = QString::fromUtf8(server.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("]开始侦听")), qPrintable(err));
+    // Its lasting log stays.
+    QVERIFY(!QDir(dir.filePath(QStringLiteral("quillon")))
+                 .entryList({QStringLiteral("quillon_server-*.log")})
+                 .isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_ServerCommandLine)

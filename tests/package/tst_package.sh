@@ -254,7 +254,19 @@ apt-get install -y -qq --reinstall "$DEB" >"$WORK/apt-upgrade.log" 2>&1 || fail 
 dpkg-statoverride --list "$PROGRAM_DIR" >/dev/null && fail "the upgrade kept the override of $PROGRAM_DIR"
 why=$(programs_root_only) || fail "after the upgrade: $why"
 
+echo "== the server's service"
+SERVER_WANTS=/etc/systemd/system/multi-user.target.wants/quillon-server.service
+[ -f /lib/systemd/system/quillon-server.service ] || fail "quillon-server.service is not installed"
+[ ! -e "$SERVER_WANTS" ] || fail "quillon-server.service was enabled on install"
+id -ng quillon-server | grep -qx quillon || fail "quillon-server's group is not quillon"
+[ -d /etc/quillon ] || fail "/etc/quillon is missing"
+if command -v systemd-analyze >/dev/null; then
+  systemd-analyze verify /lib/systemd/system/quillon-server.service || fail "systemd-analyze verify quillon-server.service"
+fi
+/opt/quillon/server/quillon_server --help | grep -q -- "--mqtt-password-file" || fail "the server's --help lists no MQTT options"
+
 echo "== purge"
+install -d -o quillon-server -g quillon /var/lib/quillon-server
 touch "$DIR/Save.ini.AbCdEf" # as an interrupted save leaves it
 # As the service leaves its lasting log (StateDirectory=quillon), and systemctl enable its link.
 ln -sf /lib/systemd/system/quillon-terminal.service "$WANTS"
@@ -265,4 +277,5 @@ apt-get purge -y -qq quillon >"$WORK/apt-purge.log" 2>&1 || fail "apt-get purge 
 [ ! -e /var/opt/quillon ] || fail "purge left $(find /var/opt/quillon | tr '\n' ' ')"
 [ ! -e /var/lib/quillon ] || fail "purge left $(find /var/lib/quillon | tr '\n' ' ')"
 [ ! -L "$WANTS" ] || fail "purge left the link $WANTS"
+[ ! -e /var/lib/quillon-server ] || fail "purge left /var/lib/quillon-server"
 echo "== OK"

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+// The seam to an MQTT broker: one session that keeps itself connected, publishes, subscribes
+// and hands over what arrives. All on the event thread that made it.
+class BrokerClient : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Connects, and reconnects by itself whenever the session is lost, until stop().
+    virtual void start() = 0;
+    // Sends what is queued, leaves the broker cleanly and stays away.
+    virtual void stop() = 0;
+    virtual bool isConnected() const = 0;
+    // Nothing is queued while the session is down: the caller republishes on connected().
+    virtual void publish(const QString& topic, const QByteArray& payload, bool retain) = 0;
+    virtual void subscribe(const QString& filter) = 0;
+    // Where the broker is, for log lines.
+    virtual QString brokerName() const = 0;
+
+signals:
+    // A session began: subscriptions and retained state are to be sent again.
+    void connected();
+    void disconnected(const QString& reason);
+    // retained: kept by the broker from before this session, not sent just now.
+    void messageReceived(const QString& topic, const QByteArray& payload, bool retained);
+};

@@ -1,0 +1,142 @@
+#include "hubpayload.h"
+
+#include "linkprotocol.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+namespace {
+const QString KEYS[ALARM_COMMAND_COUNT] = {
+    QStringLiteral("sound1_flash"), QStringLiteral("sound2_flash"), QStringLiteral("sound1"),
+    QStringLiteral("sound2"),       QStringLiteral("flash"),        QStringLiteral("off")};
+
+std::optional<int> ButtonOfName(const QString& text)
+{
+    const QString name = text.trimmed();
+    for (int button = 0; button < ALARM_COMMAND_COUNT; ++button) {
+        if (name == AlarmCommands()[size_t(button)].caption ||
+            name.compare(KEYS[button], Qt::CaseInsensitive) == 0)
+            return button;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ButtonOfNumber(qint64 number)
+{
+    for (int button = 0; button < ALARM_COMMAND_COUNT; ++button) {
+        if (int(AlarmCommands()[size_t(button)].mode) == number)
+            return button;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ButtonOfText(const QString& text)
+{
+    if (const auto button = ButtonOfName(text))
+        return button;
+    bool isNumber = false;
+    const qint64 number = text.trimmed().toLongLong(&isNumber);
+    if (isNumber)
+        return ButtonOfNumber(number);
+    const QString word = text.trimmed();
+    if (word.compare(QStringLiteral("ON"), Qt::CaseInsensitive) == 0)
+        return HubPayload::DEFAULT_TONE_BUTTON;
+    if (word.compare(QStringLiteral("OFF"), Qt::CaseInsensitive) == 0)
+        return HubPayload::OFF_BUTTON;
+    return std::nullopt;
+}
+
+std::optional<int> ButtonOfValue(const QJsonValue& value)
+{
+    if (value.isString())
+        return ButtonOfText(value.toString());
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        if (number != double(qint64(number)))
+            return std::nullopt;
+        return ButtonOfNumber(qint64(number));
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ParseObject(const QJsonObject& object, QString* error)
+{
+    if (object.contains(QStringLiteral("mode"))) {
+        const auto button = ButtonOfValue(object.value(QStringLiteral("mode")));
+        if (!button)
+            *error = QStringLiteral("\"mode\" is none of the six commands");
+        return button;
+    }
+    const QJsonValue state = object.value(QStringLiteral("state"));
+    if (!state.isString()) {
+        *error = QStringLiteral("JSON without \"mode\" or \"state\"");
+        return std::nullopt;
+    }
+    if (state.toString().compare(QStringLiteral("OFF"), Qt::CaseInsensitive) == 0)
+        return HubPayload::OFF_BUTTON;
+    if (state.toString().compare(QStringLiteral("ON"), Qt::CaseInsensitive) != 0) {
+        *error = QStringLiteral("\"state\" is neither ON nor OFF");
+        return std::nullopt;
+    }
+    if (!object.contains(QStringLiteral("tone")))
+        return HubPayload::DEFAULT_TONE_BUTTON;
+    const auto tone = ButtonOfValue(object.value(QStringLiteral("tone")));
+    if (!tone || *tone == HubPayload::OFF_BUTTON) {
+        *error = QStringLiteral("\"tone\" is none of the five tones");
+        return std::nullopt;
+    }
+    return tone;
+}
+} // namespace
+
+namespace HubPayload {
+std::optional<int> ParseCommand(const QByteArray& payload, QString* error)
+{
+    const QByteArray trimmed = payload.trimmed();
+    if (trimmed.isEmpty()) {
+        *error = QStringLiteral("empty payload");
+        return std::nullopt;
+    }
+    if (trimmed.startsWith('{')) {
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(trimmed, &parseError);
+        if (!document.isObject()) {
+            *error = QStringLiteral("JSON not understood: ") + parseError.errorString();
+            return std::nullopt;
+        }
+        return ParseObject(document.object(), error);
+    }
+    // Plain text must be valid UTF-8: nothing is guessed from broken bytes.
+    const QString text = QString::fromUtf8(trimmed);
+    if (text.toUtf8() != trimmed) {
+        *error = QStringLiteral("payload is not UTF-8 text");
+        return std::nullopt;
+    }
+    const auto button = ButtonOfText(text);
+    if (!button)
+        *error = QStringLiteral("payload names none of the six commands");
+    return button;
+}
+
+QString ModeKey(int button)
+{
+    return button >= 0 && button < ALARM_COMMAND_COUNT ? KEYS[button] : QString();
+}
+
+int ModeNumber(int button)
+{
+    return button >= 0 && button < ALARM_COMMAND_COUNT ? int(AlarmCommands()[size_t(button)].mode)
+                                                       : -1;
+}
+
+QStringList Tones()
+{
+    QStringList tones;
+    for (int button = 0; button < ALARM_COMMAND_COUNT; ++button) {
+        if (button != OFF_BUTTON)
+            tones << AlarmCommands()[size_t(button)].caption;
+    }
+    return tones;
+}
+} // namespace HubPayload

@@ -1,0 +1,292 @@
+#include "mosquittoclient.h"
+
+#include "logcategories.h"
+
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstring>
+#include <mosquitto.h>
+#include <mutex>
+#include <poll.h>
+#include <signal.h>
+
+namespace {
+void InitialiseLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mosquitto_lib_init();
+        // A TLS write to a broker that has gone raises SIGPIPE; the error code says enough.
+        ::signal(SIGPIPE, SIG_IGN);
+    });
+}
+
+QString ErrorText(int rc)
+{
+    return QString::fromLocal8Bit(mosquitto_strerror(rc));
+}
+} // namespace
+
+MosquittoClient::MosquittoClient(Options options, QObject* parent)
+    : BrokerClient(parent), m_options(std::move(options))
+{
+    InitialiseLibrary();
+    m_misc.setInterval(MISC_INTERVAL_MS);
+    connect(&m_misc, &QTimer::timeout, this, &MosquittoClient::misc);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &MosquittoClient::tryConnect);
+}
+
+MosquittoClient::~MosquittoClient()
+{
+    stop();
+    if (m_mosq)
+        mosquitto_destroy(m_mosq);
+}
+
+QString MosquittoClient::brokerName() const
+{
+    return QStringLiteral("%1://%2:%3")
+        .arg(m_options.tls ? QStringLiteral("mqtts") : QStringLiteral("mqtt"), m_options.host)
+        .arg(m_options.port);
+}
+
+bool MosquittoClient::configure()
+{
+    const QByteArray id = m_options.clientId.toUtf8();
+    m_mosq = mosquitto_new(id.isEmpty() ? nullptr : id.constData(), true, this);
+    if (!m_mosq) {
+        qCWarning(lcServerMqtt).noquote() << "MQTT: no client could be made";
+        return false;
+    }
+    mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // Small packets both ways (a command, its acknowledgement): Nagle would hold them back.
+    mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
+    mosquitto_connect_callback_set(m_mosq, &MosquittoClient::OnConnect);
+    mosquitto_disconnect_callback_set(m_mosq, &MosquittoClient::OnDisconnect);
+    mosquitto_message_callback_set(m_mosq, &MosquittoClient::OnMessage);
+    int rc = MOSQ_ERR_SUCCESS;
+    if (!m_options.user.isEmpty())
+        rc = mosquitto_username_pw_set(
+            m_mosq, m_options.user.toUtf8().constData(),
+            m_options.password.isEmpty() ? nullptr : m_options.password.toUtf8().constData());
+    if (rc == MOSQ_ERR_SUCCESS && !m_options.willTopic.isEmpty())
+        rc = mosquitto_will_set(m_mosq, m_options.willTopic.toUtf8().constData(),
+                                int(m_options.willPayload.size()),
+                                m_options.willPayload.constData(), 1, true);
+    if (rc == MOSQ_ERR_SUCCESS && m_options.tls) {
+        if (m_options.caFile.isEmpty()) {
+            rc = mosquitto_int_option(m_mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+        } else {
+            rc = mosquitto_tls_set(m_mosq, m_options.caFile.toLocal8Bit().constData(), nullptr,
+                                   nullptr, nullptr, nullptr);
+        }
+    }
+    if (rc != MOSQ_ERR_SUCCESS) {
+        qCWarning(lcServerMqtt).noquote()
+            << QStringLiteral("MQTT: settings for %1 refused: %2").arg(brokerName(), ErrorText(rc));
+        return false;
+    }
+    return true;
+}
+
+void MosquittoClient::start()
+{
+    if (m_running)
+        return;
+    if (!m_mosq && !configure())
+        return;
+    m_running = true;
+    m_nextRetry = m_firstRetry;
+    tryConnect();
+}
+
+void MosquittoClient::tryConnect()
+{
+    if (!m_running)
+        return;
+    // The name is looked up here: give the broker by address where a lookup may hang.
+    const int rc = mosquitto_connect_async(m_mosq, m_options.host.toUtf8().constData(),
+                                           m_options.port, KEEPALIVE_S);
+    if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(m_mosq) < 0) {
+        sessionLost(rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno)) : ErrorText(rc));
+        return;
+    }
+    watchSocket();
+}
+
+void MosquittoClient::watchSocket()
+{
+    dropSocket();
+    m_fd = mosquitto_socket(m_mosq);
+    m_read = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    connect(m_read, &QSocketNotifier::activated, this, &MosquittoClient::readReady);
+    m_write = new QSocketNotifier(m_fd, QSocketNotifier::Write, this);
+    connect(m_write, &QSocketNotifier::activated, this, &MosquittoClient::writeReady);
+    updateWriteWatch();
+    m_misc.start();
+}
+
+void MosquittoClient::dropSocket()
+{
+    m_misc.stop();
+    // The library closes the socket itself: the notifiers must not watch it any longer.
+    for (QSocketNotifier* notifier : {m_read, m_write}) {
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+    }
+    m_read = m_write = nullptr;
+    m_fd = -1;
+}
+
+void MosquittoClient::readReady()
+{
+    afterStep(mosquitto_loop_read(m_mosq, 1), "read");
+}
+
+void MosquittoClient::writeReady()
+{
+    afterStep(mosquitto_loop_write(m_mosq, 1), "write");
+}
+
+void MosquittoClient::misc()
+{
+    afterStep(mosquitto_loop_misc(m_mosq), "keep-alive");
+}
+
+void MosquittoClient::afterStep(int rc, const char* step)
+{
+    if (m_fd < 0)
+        return;
+    if (mosquitto_socket(m_mosq) != m_fd || (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN)) {
+        QString reason =
+            rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno)) : ErrorText(rc);
+        if (!m_refusal.isEmpty())
+            reason = m_refusal;
+        m_refusal.clear();
+        // A socket the library has not closed yet is closed here, before the retry.
+        if (mosquitto_socket(m_mosq) >= 0)
+            mosquitto_disconnect(m_mosq);
+        sessionLost(QStringLiteral("%1 failed: %2").arg(QLatin1String(step), reason));
+        return;
+    }
+    updateWriteWatch();
+}
+
+void MosquittoClient::updateWriteWatch()
+{
+    if (m_write)
+        // While connecting the CONNECT packet (or the TLS handshake) waits to be written, so
+        // this also covers the end of the TCP connect; a writable socket with nothing to send
+        // must not wake the loop.
+        m_write->setEnabled(mosquitto_want_write(m_mosq));
+}
+
+void MosquittoClient::sessionLost(const QString& reason)
+{
+    dropSocket();
+    const bool was = m_connected;
+    m_connected = false;
+    if (was) {
+        qCWarning(lcServerMqtt).noquote()
+            << QStringLiteral("MQTT: connection to %1 lost (%2)").arg(brokerName(), reason);
+        emit disconnected(reason);
+    } else if (reason != m_lastFailure) {
+        qCWarning(lcServerMqtt).noquote()
+            << QStringLiteral("MQTT: cannot connect to %1 (%2), trying again")
+                   .arg(brokerName(), reason);
+    }
+    m_lastFailure = reason;
+    scheduleRetry();
+}
+
+void MosquittoClient::scheduleRetry()
+{
+    if (!m_running)
+        return;
+    m_retry.start(m_nextRetry);
+    m_nextRetry = qMin(m_nextRetry * 2, LAST_RETRY_MS);
+}
+
+void MosquittoClient::stop()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_retry.stop();
+    if (m_connected && m_fd >= 0) {
+        mosquitto_disconnect(m_mosq);
+        // The last bytes (an offline state, the DISCONNECT) go out before the process ends.
+        QElapsedTimer waited;
+        waited.start();
+        while (mosquitto_socket(m_mosq) >= 0 && waited.elapsed() < STOP_FLUSH_MS) {
+            if (mosquitto_want_write(m_mosq)) {
+                pollfd fd{mosquitto_socket(m_mosq), POLLOUT, 0};
+                ::poll(&fd, 1, int(STOP_FLUSH_MS - waited.elapsed()));
+                if (mosquitto_loop_write(m_mosq, 1) != MOSQ_ERR_SUCCESS)
+                    break;
+            } else {
+                break;
+            }
+        }
+    }
+    dropSocket();
+    m_connected = false;
+}
+
+void MosquittoClient::publish(const QString& topic, const QByteArray& payload, bool retain)
+{
+    // QoS 0: a clean session drops unacknowledged messages on reconnect anyway, and everything
+    // retained is published again then; an acknowledgement per message only costs CPU.
+    if (!m_connected)
+        return;
+    const int rc = mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(),
+                                     int(payload.size()), payload.constData(), 0, retain);
+    if (rc != MOSQ_ERR_SUCCESS)
+        qCWarning(lcServerMqtt).noquote()
+            << QStringLiteral("MQTT: publishing on %1 failed: %2").arg(topic, ErrorText(rc));
+    updateWriteWatch();
+}
+
+void MosquittoClient::subscribe(const QString& filter)
+{
+    if (!m_connected)
+        return;
+    const int rc = mosquitto_subscribe(m_mosq, nullptr, filter.toUtf8().constData(), 1);
+    if (rc != MOSQ_ERR_SUCCESS)
+        qCWarning(lcServerMqtt).noquote()
+            << QStringLiteral("MQTT: subscribing to %1 failed: %2").arg(filter, ErrorText(rc));
+    updateWriteWatch();
+}
+
+void MosquittoClient::OnConnect(mosquitto* /*m*/, void* self, int rc)
+{
+    auto* client = static_cast<MosquittoClient*>(self);
+    if (rc != 0) {
+        // The broker closes the connection after its refusal: the retry follows, naming it.
+        client->m_refusal = QString::fromLocal8Bit(mosquitto_connack_string(rc));
+        return;
+    }
+    client->m_connected = true;
+    client->m_nextRetry = client->m_firstRetry;
+    client->m_lastFailure.clear();
+    qCInfo(lcServerMqtt).noquote()
+        << QStringLiteral("MQTT: connected to %1").arg(client->brokerName());
+    emit client->connected();
+}
+
+void MosquittoClient::OnDisconnect(mosquitto* /*m*/, void* /*self*/, int /*rc*/)
+{
+    // afterStep sees the closed socket and takes it from there.
+}
+
+void MosquittoClient::OnMessage(mosquitto* /*m*/, void* self, const mosquitto_message* message)
+{
+    auto* client = static_cast<MosquittoClient*>(self);
+    const QString topic = QString::fromUtf8(message->topic);
+    const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
+    emit client->messageReceived(topic, payload, message->retain);
+}

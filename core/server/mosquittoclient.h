@@ -1,0 +1,82 @@
+#pragma once
+
+#include "brokerclient.h"
+
+#include <QTimer>
+#include <memory>
+
+class QSocketNotifier;
+struct mosquitto;
+struct mosquitto_message;
+
+// BrokerClient on libmosquitto, driven from Qt's event loop through the library's socket:
+// notifiers call its read and write steps, a timer its keep-alive, and a lost session is
+// retried after a growing pause.
+class MosquittoClient : public BrokerClient
+{
+    Q_OBJECT
+public:
+    static constexpr int KEEPALIVE_S = 30;
+    static constexpr int MISC_INTERVAL_MS = 1000;
+    static constexpr int FIRST_RETRY_MS = 1000;
+    static constexpr int LAST_RETRY_MS = 30000; // the pause grows to this and stays
+    static constexpr int STOP_FLUSH_MS = 1000;  // what stop() waits at most for the last bytes
+
+    struct Options
+    {
+        QString host;
+        quint16 port = 1883;
+        bool tls = false;
+        QString caFile; // empty: the system's certificate authorities
+        QString user;
+        QString password;
+        QString clientId;
+        QString willTopic; // empty: no last will
+        QByteArray willPayload;
+    };
+
+    explicit MosquittoClient(Options options, QObject* parent = nullptr);
+    ~MosquittoClient() override;
+
+    void start() override;
+    void stop() override;
+    bool isConnected() const override { return m_connected; }
+    void publish(const QString& topic, const QByteArray& payload, bool retain) override;
+    void subscribe(const QString& filter) override;
+    QString brokerName() const override;
+
+    // For tests: the first pause before a retry.
+    void setFirstRetry(int milliseconds) { m_firstRetry = milliseconds; }
+
+private:
+    static void OnConnect(mosquitto* m, void* self, int rc);
+    static void OnDisconnect(mosquitto* m, void* self, int rc);
+    static void OnMessage(mosquitto* m, void* self, const mosquitto_message* message);
+
+    bool configure();
+    void tryConnect();
+    void watchSocket();
+    void dropSocket();
+    // After every step of the library: a closed socket means the session is over.
+    void afterStep(int rc, const char* step);
+    void sessionLost(const QString& reason);
+    void scheduleRetry();
+    void readReady();
+    void writeReady();
+    void misc();
+    void updateWriteWatch();
+
+    Options m_options;
+    mosquitto* m_mosq = nullptr;
+    int m_fd = -1;
+    QSocketNotifier* m_read = nullptr;
+    QSocketNotifier* m_write = nullptr;
+    QTimer m_misc;
+    QTimer m_retry;
+    int m_firstRetry = FIRST_RETRY_MS;
+    int m_nextRetry = FIRST_RETRY_MS;
+    bool m_running = false;
+    bool m_connected = false;
+    QString m_lastFailure; // logged once until it changes
+    QString m_refusal;     // the broker's answer to a refused connection
+};

@@ -1,0 +1,587 @@
+#include "mqtthub.h"
+
+#include "hubpayload.h"
+#include "lastinglog.h"
+#include "leadingnumber.h"
+#include "logcategories.h"
+#include "mosquittoclient.h"
+#include "program.h"
+#include "serverengine.h"
+#include "serversettings.h"
+#include "servertexts.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+const QString TERMINAL_LEVEL = QStringLiteral("/terminal/");
+const QString SET = QStringLiteral("set");
+const QByteArray ONLINE = "online";
+const QByteArray OFFLINE = "offline";
+
+QString Timestamp(const QDateTime& moment)
+{
+    // LocalNow() carries its offset: no look-up of the zone per command.
+    return moment.toString(Qt::ISODateWithMs);
+}
+
+QByteArray Compact(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// Letters, digits, '_' and '-' only: what Home Assistant takes in ids.
+QString IdSafe(QString text)
+{
+    for (QChar& c : text) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('_') &&
+            c != QLatin1Char('-'))
+            c = QLatin1Char('_');
+    }
+    return text;
+}
+
+QString HealthKey(UnitHealth health)
+{
+    switch (health) {
+    case UnitHealth::Open:
+        return QStringLiteral("open");
+    case UnitHealth::Lost:
+        return QStringLiteral("lost");
+    case UnitHealth::Busy:
+        return QStringLiteral("busy");
+    case UnitHealth::Absent:
+        return QStringLiteral("absent");
+    case UnitHealth::Unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+// The English key and the panel's own word of each final state.
+QString OutcomeKey(DeliveryTracker::State state)
+{
+    switch (state) {
+    case DeliveryTracker::State::Waiting:
+        return QStringLiteral("waiting");
+    case DeliveryTracker::State::Confirmed:
+        return QStringLiteral("confirmed");
+    case DeliveryTracker::State::NoAnswer:
+        return QStringLiteral("no_answer");
+    case DeliveryTracker::State::WrongAnswer:
+        return QStringLiteral("wrong_answer");
+    case DeliveryTracker::State::NotWritten:
+        return QStringLiteral("not_written");
+    case DeliveryTracker::State::Unconfirmed:
+        return QStringLiteral("unconfirmed");
+    }
+    return {};
+}
+
+QString OutcomeText(DeliveryTracker::State state)
+{
+    using namespace ServerTexts;
+    switch (state) {
+    case DeliveryTracker::State::Waiting:
+        return DELIVERY_WAITING;
+    case DeliveryTracker::State::Confirmed:
+        return DELIVERY_CONFIRMED;
+    case DeliveryTracker::State::NoAnswer:
+        return DELIVERY_NO_ANSWER;
+    case DeliveryTracker::State::WrongAnswer:
+        return DELIVERY_WRONG_ANSWER;
+    case DeliveryTracker::State::NotWritten:
+        return LOG_DELIVERY_NOT_WRITTEN;
+    case DeliveryTracker::State::Unconfirmed:
+        return DELIVERY_UNCONFIRMED;
+    }
+    return {};
+}
+} // namespace
+
+std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const ServerSettings& settings,
+                                               QString* error)
+{
+    const auto broker = ServerSettings::ParseBroker(settings.mqttUrl);
+    if (settings.mqttUrl.isEmpty() || !broker)
+        return nullptr;
+    const std::optional<QString> password = settings.ReadPassword(error);
+    if (!password)
+        return nullptr;
+    Options options{settings.prefix(), settings.siteName(), settings.discoveryPrefix};
+    MosquittoClient::Options client;
+    client.host = broker->host;
+    client.port = broker->port;
+    client.tls = broker->tls;
+    client.caFile = settings.mqttCaFile;
+    client.user = settings.mqttUser;
+    client.password = *password;
+    client.clientId = QStringLiteral("quillon_server-%1-%2")
+                          .arg(options.site)
+                          .arg(QCoreApplication::applicationPid());
+    client.willTopic = StatusTopic(options.prefix);
+    client.willPayload = OFFLINE;
+    return std::make_unique<MqttHub>(engine, std::make_unique<MosquittoClient>(client),
+                                     std::move(options));
+}
+
+MqttHub::MqttHub(ServerEngine& engine, std::unique_ptr<BrokerClient> broker, Options options,
+                 QObject* parent)
+    : QObject(parent), m_engine(engine), m_broker(std::move(broker)), m_options(std::move(options))
+{
+    connect(m_broker.get(), &BrokerClient::connected, this, &MqttHub::brokerConnected);
+    connect(m_broker.get(), &BrokerClient::messageReceived, this, &MqttHub::messageReceived);
+    ConnectionTable& table = m_engine.connections();
+    connect(
+        &table, &ConnectionTable::slotAccepted, this,
+        [this](int slot, const QString&, const QString&, const QString&) { slotAccepted(slot); });
+    connect(&table, &ConnectionTable::alarmCountAnnounced, this, &MqttHub::countAnnounced);
+    connect(&table, &ConnectionTable::connectionEnded, this, &MqttHub::connectionEnded);
+    connect(&m_engine, &ServerEngine::commandSent, this, &MqttHub::commandSent);
+    connect(&m_engine.deliveries(), &DeliveryTracker::commandSettled, this,
+            [this](quint64, int, quint64 command, DeliveryTracker::State state) {
+                settle(command, state);
+            });
+}
+
+MqttHub::~MqttHub()
+{
+    stop();
+}
+
+void MqttHub::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    qCInfo(lcServerMqtt).noquote()
+        << QStringLiteral("MQTT hub for %1 under %2").arg(m_broker->brokerName(), m_options.prefix);
+    m_broker->start();
+}
+
+void MqttHub::stop()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    if (m_broker->isConnected()) {
+        // What the broker keeps says offline; the hub's own record stays for a later start().
+        for (const Terminal& terminal : m_terminals) {
+            if (terminal.connection == 0)
+                continue;
+            Terminal leaving = terminal;
+            leaving.connection = 0;
+            leaving.disconnected = LastingLog::LocalNow();
+            publishTerminal(leaving);
+        }
+        publish(StatusTopic(m_options.prefix), OFFLINE, true);
+    }
+    m_broker->stop();
+}
+
+QString MqttHub::terminalName(int slot) const
+{
+    return slot > 0 && slot <= ConnectionTable::Svr_Num ? m_terminals[size_t(slot)].name
+                                                        : QString();
+}
+
+void MqttHub::brokerConnected()
+{
+    const QString& p = m_options.prefix;
+    m_broker->subscribe(p + QStringLiteral("/set"));
+    m_broker->subscribe(p + TERMINAL_LEVEL + QStringLiteral("+/set"));
+    m_broker->subscribe(p + TERMINAL_LEVEL + QStringLiteral("+/+/set"));
+    // States kept by the broker from an earlier run: terminals not here now are set offline.
+    m_broker->subscribe(p + TERMINAL_LEVEL + QStringLiteral("+/state"));
+    publish(StatusTopic(p), ONLINE, true);
+    for (const Terminal& terminal : m_terminals) {
+        if (terminal.name.isEmpty())
+            continue;
+        publishTerminal(terminal);
+        for (int unit = 1; unit <= terminal.units; ++unit)
+            publishDiscovery(terminal, unit);
+    }
+}
+
+void MqttHub::messageReceived(const QString& topic, const QByteArray& payload, bool retained)
+{
+    const QString terminals = m_options.prefix + TERMINAL_LEVEL;
+    if (topic.startsWith(terminals) && topic.endsWith(QStringLiteral("/state"))) {
+        const QStringList levels = topic.mid(terminals.size()).split(QLatin1Char('/'));
+        if (retained && levels.size() == 2)
+            staleState(levels[0], payload);
+        return;
+    }
+    command(topic, payload, retained);
+}
+
+void MqttHub::staleState(const QString& name, const QByteArray& payload)
+{
+    if (slotOfName(name) > 0)
+        return;
+    QJsonObject state = QJsonDocument::fromJson(payload).object();
+    if (!state.value(QStringLiteral("online")).toBool())
+        return;
+    Terminal stale;
+    stale.name = name;
+    stale.address = state.value(QStringLiteral("address")).toString();
+    stale.port = quint16(state.value(QStringLiteral("port")).toInt());
+    stale.slot = state.value(QStringLiteral("slot")).toInt();
+    stale.units = qBound(0, state.value(QStringLiteral("units")).toInt(), ALARM_UNIT_COUNT);
+    stale.connected = QDateTime::fromString(state.value(QStringLiteral("connected")).toString(),
+                                            Qt::ISODateWithMs);
+    stale.disconnected = LastingLog::LocalNow();
+    qCInfo(lcServerMqtt).noquote()
+        << QStringLiteral("MQTT: terminal %1 from an earlier run set offline").arg(name);
+    publishTerminal(stale);
+}
+
+int MqttHub::slotOfName(const QString& name) const
+{
+    for (int slot = 1; slot <= ConnectionTable::Svr_Num; ++slot) {
+        if (m_terminals[size_t(slot)].connection != 0 && m_terminals[size_t(slot)].name == name)
+            return slot;
+    }
+    return 0;
+}
+
+void MqttHub::slotAccepted(int slot)
+{
+    if (slot <= 0 || slot > ConnectionTable::Svr_Num)
+        return;
+    const ConnectionTable& table = m_engine.connections();
+    Terminal terminal;
+    terminal.connection = table.connectionId(slot);
+    terminal.slot = slot;
+    terminal.address = table.remoteAddress(slot);
+    terminal.port = table.remotePort(slot);
+    terminal.connected = LastingLog::LocalNow();
+    // Two terminals from one address: the later one is told apart by its slot.
+    terminal.name = terminal.address;
+    if (slotOfName(terminal.name) > 0)
+        terminal.name += QStringLiteral("_%1").arg(slot);
+    m_terminals[size_t(slot)] = terminal;
+    publishTerminal(m_terminals[size_t(slot)]);
+}
+
+void MqttHub::countAnnounced(int slot, const QString& count)
+{
+    if (slot <= 0 || slot > ConnectionTable::Svr_Num)
+        return;
+    Terminal& terminal = m_terminals[size_t(slot)];
+    if (terminal.connection == 0)
+        return;
+    terminal.units = int(qBound(0.0, LeadingWholeNumber(count), double(ALARM_UNIT_COUNT)));
+    publishTerminal(terminal);
+    for (int unit = 1; unit <= terminal.units; ++unit)
+        publishDiscovery(terminal, unit);
+}
+
+void MqttHub::connectionEnded(int slot, quint64 connection)
+{
+    if (slot <= 0 || slot > ConnectionTable::Svr_Num)
+        return;
+    Terminal& terminal = m_terminals[size_t(slot)];
+    if (terminal.connection != connection || connection == 0)
+        return;
+    // Commands still waiting can no longer be confirmed by this connection.
+    QList<quint64> waiting;
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
+        if (it->connection == connection)
+            waiting << it.key();
+    std::sort(waiting.begin(), waiting.end());
+    for (const quint64 command : waiting)
+        settle(command, DeliveryTracker::State::Unconfirmed);
+    terminal.connection = 0;
+    terminal.disconnected = LastingLog::LocalNow();
+    publishTerminal(terminal);
+}
+
+void MqttHub::setUnitHealth(int slot, int unit, UnitHealth health)
+{
+    if (slot <= 0 || slot > ConnectionTable::Svr_Num || unit < 1 || unit > ALARM_UNIT_COUNT)
+        return;
+    Terminal& terminal = m_terminals[size_t(slot)];
+    if (terminal.connection == 0 || terminal.unit[size_t(unit - 1)].health == health)
+        return;
+    terminal.unit[size_t(unit - 1)].health = health;
+    publishUnit(terminal, unit);
+}
+
+void MqttHub::commandSent(int slot, quint64 connection, int unit, int button, const QString& origin,
+                          quint64 command)
+{
+    if (slot <= 0 || slot > ConnectionTable::Svr_Num || unit < 1 || unit > ALARM_UNIT_COUNT ||
+        button < 0)
+        return;
+    Terminal& terminal = m_terminals[size_t(slot)];
+    if (terminal.connection != connection)
+        return;
+    if (command == 0)
+        return;
+    Pending pending{slot, unit, button, origin, LastingLog::LocalNow(), connection};
+    m_pending.insert(command, pending);
+    terminal.unit[size_t(unit - 1)].lastCommand = command;
+    QJsonObject last{
+        {QStringLiteral("terminal"), terminal.name},
+        {QStringLiteral("unit"), unit},
+        {QStringLiteral("mode"), AlarmCommands()[size_t(button)].caption},
+        {QStringLiteral("mode_key"), HubPayload::ModeKey(button)},
+        {QStringLiteral("mode_number"), HubPayload::ModeNumber(button)},
+        {QStringLiteral("outcome"), OutcomeKey(DeliveryTracker::State::Waiting)},
+        {QStringLiteral("text"), OutcomeText(DeliveryTracker::State::Waiting)},
+        {QStringLiteral("origin"), origin.isEmpty() ? QStringLiteral("window") : origin},
+        {QStringLiteral("sent"), Timestamp(pending.sent)}};
+    terminal.unit[size_t(unit - 1)].last = Compact(last);
+    publish(unitTopic(terminal, unit) + QStringLiteral("/last"),
+            terminal.unit[size_t(unit - 1)].last, true);
+}
+
+void MqttHub::settle(quint64 command, DeliveryTracker::State state)
+{
+    const auto found = m_pending.find(command);
+    if (found == m_pending.end())
+        return;
+    const Pending pending = *found;
+    m_pending.erase(found);
+    const quint64 connection = pending.connection;
+    const int unit = pending.unit;
+    Terminal& terminal = m_terminals[size_t(pending.slot)];
+    if (terminal.connection != connection)
+        return;
+    const QDateTime now = LastingLog::LocalNow();
+    QJsonObject result{{QStringLiteral("terminal"), terminal.name},
+                       {QStringLiteral("unit"), unit},
+                       {QStringLiteral("mode"), AlarmCommands()[size_t(pending.button)].caption},
+                       {QStringLiteral("mode_key"), HubPayload::ModeKey(pending.button)},
+                       {QStringLiteral("mode_number"), HubPayload::ModeNumber(pending.button)},
+                       {QStringLiteral("outcome"), OutcomeKey(state)},
+                       {QStringLiteral("text"), OutcomeText(state)},
+                       {QStringLiteral("origin"),
+                        pending.origin.isEmpty() ? QStringLiteral("window") : pending.origin},
+                       {QStringLiteral("sent"), Timestamp(pending.sent)},
+                       {QStringLiteral("time"), Timestamp(now)}};
+    Unit& shown = terminal.unit[size_t(unit - 1)];
+    // A unit answers in order: each confirmation is the state it is in now.
+    if (state == DeliveryTracker::State::Confirmed)
+        shown.state =
+            pending.button == HubPayload::OFF_BUTTON ? QByteArray("OFF") : QByteArray("ON");
+    const QString topic = unitTopic(terminal, unit);
+    const QByteArray outcome = Compact(result);
+    publish(topic + QStringLiteral("/result"), outcome, false);
+    // The retained last command stays the newest one sent, not an older one settling late.
+    if (command == shown.lastCommand) {
+        shown.last = outcome;
+        publish(topic + QStringLiteral("/last"), shown.last, true);
+    }
+    if (state == DeliveryTracker::State::Confirmed)
+        publish(topic + QStringLiteral("/state"), shown.state, true);
+}
+
+void MqttHub::command(const QString& topic, const QByteArray& payload, bool retained)
+{
+    const QString& p = m_options.prefix;
+    QStringList levels;
+    if (topic == p + QStringLiteral("/set")) {
+        levels = QStringList{};
+    } else if (topic.startsWith(p + TERMINAL_LEVEL) && topic.endsWith(QStringLiteral("/set"))) {
+        levels = topic.mid(p.size() + TERMINAL_LEVEL.size()).split(QLatin1Char('/'));
+        levels.removeLast();
+        if (levels.isEmpty() || levels.size() > 2)
+            return;
+    } else {
+        return;
+    }
+    // An empty payload removes a retained message: nothing was asked.
+    if (payload.isEmpty()) {
+        qCInfo(lcServerMqtt).noquote()
+            << QStringLiteral("MQTT: empty message on %1 ignored").arg(topic);
+        return;
+    }
+    // A command the broker kept would be carried out again after every reconnect.
+    if (retained) {
+        refuse(topic, payload, QStringLiteral("retained_command"),
+               QStringLiteral("retained commands are not carried out"));
+        return;
+    }
+    QString error;
+    const std::optional<int> button = HubPayload::ParseCommand(payload, &error);
+    if (!button) {
+        refuse(topic, payload, QStringLiteral("bad_payload"), error);
+        return;
+    }
+    if (levels.isEmpty()) {
+        bool any = false;
+        for (int slot = 1; slot <= ConnectionTable::Svr_Num; ++slot) {
+            const Terminal& terminal = m_terminals[size_t(slot)];
+            if (terminal.connection == 0)
+                continue;
+            for (int unit = 1; unit <= terminal.units; ++unit)
+                any = sendTo(slot, unit, *button, topic) || any;
+        }
+        if (!any)
+            refuse(topic, payload, QStringLiteral("not_connected"),
+                   QStringLiteral("no terminal with announced units is connected"));
+        return;
+    }
+    const int slot = slotOfName(levels[0]);
+    if (slot == 0) {
+        const bool known = std::any_of(m_terminals.begin(), m_terminals.end(),
+                                       [&](const Terminal& t) { return t.name == levels[0]; });
+        if (known)
+            refuse(topic, payload, QStringLiteral("not_connected"),
+                   QStringLiteral("terminal %1 is not connected").arg(levels[0]));
+        else
+            refuse(topic, payload, QStringLiteral("unknown_terminal"),
+                   QStringLiteral("no terminal %1").arg(levels[0]));
+        return;
+    }
+    const Terminal& terminal = m_terminals[size_t(slot)];
+    if (levels.size() == 1) {
+        bool any = false;
+        for (int unit = 1; unit <= terminal.units; ++unit)
+            any = sendTo(slot, unit, *button, topic) || any;
+        if (!any)
+            refuse(topic, payload, QStringLiteral("unknown_unit"),
+                   QStringLiteral("terminal %1 has announced no unit").arg(terminal.name));
+        return;
+    }
+    bool isNumber = false;
+    const int unit = levels[1].toInt(&isNumber);
+    if (!isNumber || unit < 1 || unit > terminal.units) {
+        refuse(topic, payload, QStringLiteral("unknown_unit"),
+               QStringLiteral("terminal %1 has no unit %2 (%3 announced)")
+                   .arg(terminal.name, levels[1])
+                   .arg(terminal.units));
+        return;
+    }
+    if (!sendTo(slot, unit, *button, topic))
+        refuse(topic, payload, QStringLiteral("not_connected"),
+               QStringLiteral("terminal %1 is not connected").arg(terminal.name));
+}
+
+bool MqttHub::sendTo(int slot, int unit, int button, const QString& topic)
+{
+    return m_engine.sendCommand(slot, unit, button, QStringLiteral("MQTT ") + topic);
+}
+
+void MqttHub::refuse(const QString& topic, const QByteArray& payload, const QString& key,
+                     const QString& detail)
+{
+    const QString text = ServerTexts::HubRefusalText(key);
+    m_engine.reportRefusedCommand(ServerTexts::HubRefusedLine(topic, text, detail));
+    QJsonObject reply{{QStringLiteral("topic"), topic},
+                      {QStringLiteral("payload"), QString::fromUtf8(payload.left(256))},
+                      {QStringLiteral("error"), key},
+                      {QStringLiteral("text"), text},
+                      {QStringLiteral("detail"), detail},
+                      {QStringLiteral("time"), Timestamp(LastingLog::LocalNow())}};
+    publish(m_options.prefix + QStringLiteral("/error"), Compact(reply), false);
+}
+
+QString MqttHub::terminalTopic(const Terminal& terminal) const
+{
+    return m_options.prefix + TERMINAL_LEVEL + terminal.name;
+}
+
+QString MqttHub::unitTopic(const Terminal& terminal, int unit) const
+{
+    return terminalTopic(terminal) + QLatin1Char('/') + QString::number(unit);
+}
+
+QString MqttHub::uniqueId(const Terminal& terminal, int unit) const
+{
+    QString id = QStringLiteral("quillon_") + IdSafe(m_options.site) + QLatin1Char('_') +
+                 IdSafe(terminal.name);
+    if (unit > 0)
+        id += QLatin1Char('_') + QString::number(unit);
+    return id;
+}
+
+bool MqttHub::unitAvailable(const Terminal& terminal, int unit) const
+{
+    if (terminal.connection == 0 || unit > terminal.units)
+        return false;
+    switch (terminal.unit[size_t(unit - 1)].health) {
+    case UnitHealth::Lost:
+    case UnitHealth::Busy:
+    case UnitHealth::Absent:
+        return false;
+    case UnitHealth::Open:
+    case UnitHealth::Unknown: // an old terminal reports none
+        break;
+    }
+    return true;
+}
+
+void MqttHub::publishTerminal(const Terminal& terminal)
+{
+    const bool online = terminal.connection != 0;
+    QJsonObject state{{QStringLiteral("online"), online},
+                      {QStringLiteral("address"), terminal.address},
+                      {QStringLiteral("port"), terminal.port},
+                      {QStringLiteral("slot"), terminal.slot},
+                      {QStringLiteral("units"), terminal.units},
+                      {QStringLiteral("connected"), Timestamp(terminal.connected)}};
+    if (!online)
+        state.insert(QStringLiteral("disconnected"), Timestamp(terminal.disconnected));
+    const QString topic = terminalTopic(terminal);
+    publish(topic + QStringLiteral("/state"), Compact(state), true);
+    publish(topic + QStringLiteral("/availability"), online ? ONLINE : OFFLINE, true);
+    for (int unit = 1; unit <= terminal.units; ++unit)
+        publishUnit(terminal, unit);
+}
+
+void MqttHub::publishUnit(const Terminal& terminal, int unit)
+{
+    const Unit& shown = terminal.unit[size_t(unit - 1)];
+    const QString topic = unitTopic(terminal, unit);
+    publish(topic + QStringLiteral("/health"), HealthKey(shown.health).toUtf8(), true);
+    publish(topic + QStringLiteral("/availability"),
+            unitAvailable(terminal, unit) ? ONLINE : OFFLINE, true);
+    if (!shown.state.isEmpty())
+        publish(topic + QStringLiteral("/state"), shown.state, true);
+    if (!shown.last.isEmpty())
+        publish(topic + QStringLiteral("/last"), shown.last, true);
+}
+
+void MqttHub::publishDiscovery(const Terminal& terminal, int unit)
+{
+    if (m_options.discoveryPrefix.isEmpty())
+        return;
+    const QString topic = unitTopic(terminal, unit);
+    const QString id = uniqueId(terminal, unit);
+    QJsonObject device{{QStringLiteral("identifiers"), QJsonArray{uniqueId(terminal, 0)}},
+                       {QStringLiteral("name"),
+                        QStringLiteral("Quillon %1 %2").arg(m_options.site, terminal.name)},
+                       {QStringLiteral("manufacturer"), QStringLiteral("Quillon")},
+                       {QStringLiteral("model"), QStringLiteral("quillon_terminal")},
+                       {QStringLiteral("sw_version"), VersionText()}};
+    QJsonObject config{
+        {QStringLiteral("name"), ServerTexts::UNIT_NAME + QString::number(unit)},
+        {QStringLiteral("unique_id"), id},
+        {QStringLiteral("object_id"), id},
+        {QStringLiteral("command_topic"), topic + QStringLiteral("/set")},
+        {QStringLiteral("state_topic"), topic + QStringLiteral("/state")},
+        {QStringLiteral("json_attributes_topic"), topic + QStringLiteral("/last")},
+        {QStringLiteral("available_tones"), QJsonArray::fromStringList(HubPayload::Tones())},
+        {QStringLiteral("support_duration"), false},
+        {QStringLiteral("support_volume_set"), false},
+        {QStringLiteral("optimistic"), false},
+        {QStringLiteral("qos"), 1},
+        {QStringLiteral("availability"),
+         QJsonArray{
+             QJsonObject{{QStringLiteral("topic"), StatusTopic(m_options.prefix)}},
+             QJsonObject{{QStringLiteral("topic"), topic + QStringLiteral("/availability")}}}},
+        {QStringLiteral("availability_mode"), QStringLiteral("all")},
+        {QStringLiteral("device"), device}};
+    publish(m_options.discoveryPrefix + QStringLiteral("/siren/") + id + QStringLiteral("/config"),
+            Compact(config), true);
+}
+
+void MqttHub::publish(const QString& topic, const QByteArray& payload, bool retain)
+{
+    m_broker->publish(topic, payload, retain);
+}

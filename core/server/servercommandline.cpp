@@ -1,0 +1,115 @@
+#include "servercommandline.h"
+
+#include "earlycommandline.h"
+#include "program.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+namespace {
+const QString OPTION_HEADLESS = QStringLiteral("headless");
+const QString OPTION_CONFIG = QStringLiteral("config");
+const QString OPTION_PORT = QStringLiteral("port");
+const QString OPTION_MQTT = QStringLiteral("mqtt");
+const QString OPTION_MQTT_USER = QStringLiteral("mqtt-user");
+const QString OPTION_MQTT_PASSWORD_FILE = QStringLiteral("mqtt-password-file");
+const QString OPTION_SITE = QStringLiteral("site");
+
+std::optional<QString> valueIfSet(const QCommandLineParser& parser, const QString& name)
+{
+    return parser.isSet(name) ? std::optional<QString>(parser.value(name)) : std::nullopt;
+}
+} // namespace
+
+std::optional<int> ServerCommandLine::parse(const QStringList& arguments, ServerCommandLine* line)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("quillon_server"));
+    QCoreApplication::setApplicationVersion(VersionText());
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Quillon server: the control point that sends alarm commands to the "
+                       "terminals connected to it over TCP."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(
+        {OPTION_HEADLESS, QStringLiteral("Run without a window or display: listen at once and run "
+                                         "until SIGTERM or SIGINT.")});
+    parser.addOption({OPTION_CONFIG,
+                      QStringLiteral("Read the configuration from <file> instead of "
+                                     "/etc/quillon/%1 (the package) or "
+                                     "$XDG_CONFIG_HOME/quillon/%1.")
+                          .arg(ServerSettings::FILE_NAME),
+                      QStringLiteral("file")});
+    parser.addOption(
+        {OPTION_PORT, QStringLiteral("Listen for terminals on port <n>."), QStringLiteral("n")});
+    parser.addOption({OPTION_MQTT,
+                      QStringLiteral("Connect to the MQTT broker at <url>: mqtt://HOST:PORT, or "
+                                     "mqtts://HOST:PORT for TLS."),
+                      QStringLiteral("url")});
+    parser.addOption({OPTION_MQTT_USER, QStringLiteral("Log in to the broker as <name>."),
+                      QStringLiteral("name")});
+    parser.addOption({OPTION_MQTT_PASSWORD_FILE,
+                      QStringLiteral("Read the broker password from the first line of <file>."),
+                      QStringLiteral("file")});
+    parser.addOption({OPTION_SITE,
+                      QStringLiteral("Name the site in MQTT topics (default: the host name)."),
+                      QStringLiteral("name")});
+    const ServerTlsOptions tlsOptions;
+    tlsOptions.addTo(parser);
+    if (const std::optional<int> end = EarlyCommandLine::Parse(parser, arguments))
+        return end;
+    const auto refuse = [](const QString& text) {
+        EarlyCommandLine::WriteError(text);
+        return std::optional<int>(EXIT_USAGE);
+    };
+
+    ServerCommandLine& l = *line;
+    l.tls = tlsOptions.read(parser);
+    l.headless = parser.isSet(OPTION_HEADLESS);
+    l.configPath = parser.value(OPTION_CONFIG);
+    if (parser.isSet(OPTION_PORT)) {
+        bool ok = false;
+        const uint port = parser.value(OPTION_PORT).trimmed().toUInt(&ok);
+        if (!ok || port > 65535)
+            return refuse(QStringLiteral("--port %1 is not a port number from 0 to 65535")
+                              .arg(parser.value(OPTION_PORT)));
+        l.port = quint16(port);
+    }
+    l.mqttUrl = valueIfSet(parser, OPTION_MQTT);
+    if (l.mqttUrl && !ServerSettings::ParseBroker(*l.mqttUrl))
+        return refuse(QStringLiteral("--mqtt %1 is not mqtt://HOST:PORT or mqtts://HOST:PORT")
+                          .arg(*l.mqttUrl));
+    l.mqttUser = valueIfSet(parser, OPTION_MQTT_USER);
+    l.mqttPasswordFile = valueIfSet(parser, OPTION_MQTT_PASSWORD_FILE);
+    l.site = valueIfSet(parser, OPTION_SITE);
+    return std::nullopt;
+}
+
+std::optional<ServerSettings> ServerCommandLine::settings(const QString& programDirectory,
+                                                          QString* error) const
+{
+    const bool named = !configPath.isEmpty();
+    std::optional<ServerSettings> settings = ServerSettings::Load(
+        named ? configPath : ServerSettings::DefaultPath(programDirectory), named, error);
+    if (!settings)
+        return std::nullopt;
+    if (port)
+        settings->port = *port;
+    if (mqttUrl)
+        settings->mqttUrl = *mqttUrl;
+    if (mqttUser)
+        settings->mqttUser = *mqttUser;
+    if (mqttPasswordFile)
+        settings->mqttPasswordFile = *mqttPasswordFile;
+    if (site)
+        settings->site = *site;
+    if (!tls.files.isEmpty())
+        settings->tlsFiles = tls.files;
+    if (tls.tlsOnly)
+        settings->tlsOnly = true;
+    if (const QString bad = settings->Check(); !bad.isEmpty()) {
+        *error = bad;
+        return std::nullopt;
+    }
+    return settings;
+}

@@ -1,0 +1,163 @@
+#include "serversettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QUrl>
+
+namespace {
+const QString PACKAGE_PREFIX = QStringLiteral("/opt/quillon/");
+const QString SYSTEM_DIRECTORY = QStringLiteral("/etc/quillon");
+
+// MQTT topic levels must not hold wildcards or separators.
+QString TopicSafe(QString text)
+{
+    text = text.trimmed();
+    for (QChar& c : text) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('+') || c == QLatin1Char('#') || c.isSpace())
+            c = QLatin1Char('_');
+    }
+    return text;
+}
+} // namespace
+
+QString ServerSettings::DefaultPath(const QString& programDirectory)
+{
+    if (QDir::cleanPath(programDirectory + QLatin1Char('/')).startsWith(PACKAGE_PREFIX) ||
+        programDirectory == PACKAGE_PREFIX.chopped(1))
+        return SYSTEM_DIRECTORY + QLatin1Char('/') + FILE_NAME;
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || QDir::isRelativePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/quillon/") + FILE_NAME;
+}
+
+std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool required,
+                                                   QString* error)
+{
+    ServerSettings settings;
+    settings.path = path;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (!required)
+            return settings;
+        *error = QStringLiteral("configuration file %1 not found").arg(path);
+        return std::nullopt;
+    }
+    if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("configuration file %1 cannot be read: %2")
+                     .arg(path, file.errorString());
+        return std::nullopt;
+    }
+    QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError) {
+        *error = QStringLiteral("configuration file %1 is not a valid INI file").arg(path);
+        return std::nullopt;
+    }
+    settings.fromFile = true;
+    ini.beginGroup(QStringLiteral("Server"));
+    if (ini.contains(QStringLiteral("Port"))) {
+        bool ok = false;
+        const uint port = ini.value(QStringLiteral("Port")).toString().trimmed().toUInt(&ok);
+        if (!ok || port > 65535) {
+            *error = QStringLiteral("%1: [Server] Port must be a number from 0 to 65535").arg(path);
+            return std::nullopt;
+        }
+        settings.port = quint16(port);
+    }
+    settings.listenAtStart = ini.value(QStringLiteral("ListenAtStart"), false).toBool();
+    ini.endGroup();
+
+    ini.beginGroup(QStringLiteral("MQTT"));
+    settings.mqttUrl = ini.value(QStringLiteral("Broker")).toString().trimmed();
+    settings.mqttUser = ini.value(QStringLiteral("User")).toString();
+    settings.mqttPasswordFile = ini.value(QStringLiteral("PasswordFile")).toString();
+    settings.mqttCaFile = ini.value(QStringLiteral("CaFile")).toString();
+    settings.site = ini.value(QStringLiteral("Site")).toString();
+    settings.topicPrefix = ini.value(QStringLiteral("TopicPrefix")).toString().trimmed();
+    settings.discoveryPrefix =
+        ini.value(QStringLiteral("DiscoveryPrefix"), DEFAULT_DISCOVERY_PREFIX).toString().trimmed();
+    ini.endGroup();
+
+    ini.beginGroup(QStringLiteral("TLS"));
+    const auto file = [&ini, &info](const QString& key) {
+        const QString name = ini.value(key).toString().trimmed();
+        return name.isEmpty() ? name : info.absoluteDir().absoluteFilePath(name);
+    };
+    settings.tlsFiles = {file(QStringLiteral("Cert")), file(QStringLiteral("Key")),
+                         file(QStringLiteral("CA")), file(QStringLiteral("CRL"))};
+    settings.tlsOnly = ini.value(QStringLiteral("Only"), false).toBool();
+    ini.endGroup();
+    if (const QString bad = settings.Check(); !bad.isEmpty()) {
+        *error = path + QStringLiteral(": ") + bad;
+        return std::nullopt;
+    }
+    return settings;
+}
+
+QString ServerSettings::Check() const
+{
+    if (!mqttUrl.isEmpty() && !ParseBroker(mqttUrl))
+        return QStringLiteral("MQTT broker %1 is not mqtt://HOST:PORT or mqtts://HOST:PORT")
+            .arg(mqttUrl);
+    for (const QString& topic : {topicPrefix, discoveryPrefix}) {
+        if (topic.contains(QLatin1Char('+')) || topic.contains(QLatin1Char('#')))
+            return QStringLiteral("topic prefix %1 holds an MQTT wildcard").arg(topic);
+    }
+    return {};
+}
+
+std::optional<ServerSettings::Broker> ServerSettings::ParseBroker(const QString& url)
+{
+    const QUrl parsed(url.trimmed(), QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty() || !parsed.userInfo().isEmpty() ||
+        (!parsed.path().isEmpty() && parsed.path() != QStringLiteral("/")) || parsed.hasQuery() ||
+        parsed.hasFragment())
+        return std::nullopt;
+    Broker broker;
+    if (parsed.scheme() == QStringLiteral("mqtt"))
+        broker.tls = false;
+    else if (parsed.scheme() == QStringLiteral("mqtts"))
+        broker.tls = true;
+    else
+        return std::nullopt;
+    broker.host = parsed.host();
+    const int port = parsed.port(broker.tls ? MQTTS_PORT : MQTT_PORT);
+    if (port <= 0 || port > 65535)
+        return std::nullopt;
+    broker.port = quint16(port);
+    return broker;
+}
+
+QString ServerSettings::siteName() const
+{
+    const QString name = TopicSafe(site);
+    return name.isEmpty() ? TopicSafe(QSysInfo::machineHostName()) : name;
+}
+
+QString ServerSettings::prefix() const
+{
+    QString chosen = topicPrefix;
+    while (chosen.endsWith(QLatin1Char('/')))
+        chosen.chop(1);
+    return chosen.isEmpty() ? QStringLiteral("quillon/") + siteName() : chosen;
+}
+
+std::optional<QString> ServerSettings::ReadPassword(QString* error) const
+{
+    if (mqttPasswordFile.isEmpty())
+        return QString();
+    QFile file(mqttPasswordFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("MQTT password file %1 cannot be read: %2")
+                     .arg(mqttPasswordFile, file.errorString());
+        return std::nullopt;
+    }
+    QByteArray line = file.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "linktls.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+// The server's configuration file (QSettings INI): listener, MQTT broker, site and topics.
+// Members left as they are give the behaviour of a server without a file.
+struct ServerSettings
+{
+    static constexpr quint16 DEFAULT_PORT = 50000;
+    static constexpr quint16 MQTT_PORT = 1883;
+    static constexpr quint16 MQTTS_PORT = 8883;
+    static inline const QString FILE_NAME = QStringLiteral("quillon_server.conf");
+    static inline const QString DEFAULT_DISCOVERY_PREFIX = QStringLiteral("homeassistant");
+
+    // Where the broker is: mqtt://HOST:PORT or mqtts://HOST:PORT (TLS).
+    struct Broker
+    {
+        QString host;
+        quint16 port = MQTT_PORT;
+        bool tls = false;
+    };
+
+    bool fromFile = false; // a file was read: its settings apply to the window too
+    QString path;          // the file read, for messages
+    quint16 port = DEFAULT_PORT;
+    bool listenAtStart = false;
+
+    QString mqttUrl; // empty: no MQTT hub
+    QString mqttUser;
+    QString mqttPasswordFile; // the password itself never stands in the file or the command line
+    QString mqttCaFile;       // mqtts: the CA that signed the broker; empty: the system's
+    QString site;             // empty: this host's name
+    QString topicPrefix;      // empty: quillon/<site>
+    QString discoveryPrefix = DEFAULT_DISCOVERY_PREFIX; // empty: no Home Assistant discovery
+
+    // The link's TLS ([TLS] Cert, Key, CA, CRL relative to the file, Only): none, plain only.
+    LinkTls::Files tlsFiles;
+    bool tlsOnly = false;
+
+    // The configuration file looked for without --config: /etc/quillon/ for the packaged
+    // program under /opt/quillon, $XDG_CONFIG_HOME/quillon/ (~/.config/quillon/) otherwise.
+    static QString DefaultPath(const QString& programDirectory);
+
+    // Reads path; a missing file gives the defaults unless required. Nothing with the
+    // reason in *error when the file cannot be read or a value is wrong.
+    static std::optional<ServerSettings> Load(const QString& path, bool required, QString* error);
+
+    // Empty when the values fit together, else what is wrong.
+    QString Check() const;
+    // "mqtt://host:1883" and the like; nothing for any other form.
+    static std::optional<Broker> ParseBroker(const QString& url);
+    // The site's name as it goes into topics: the host name when none is set.
+    QString siteName() const;
+    QString prefix() const;
+    // The password from mqttPasswordFile (first line); nothing with the reason in *error.
+    std::optional<QString> ReadPassword(QString* error) const;
+};

@@ -1,0 +1,176 @@
+#include "servercommandline.h"
+#include "serversettings.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+// The server's configuration file: what it sets, what it refuses, and where it is looked for.
+class tst_ServerSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void load_data();
+    void load();
+    void missingFile();
+    void brokerUrl_data();
+    void brokerUrl();
+    void defaultPathAndPrefix();
+    void passwordFile();
+};
+
+void tst_ServerSettings::load_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("error"); // part of the refusal; empty: loaded
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("listen");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("empty file: defaults")
+        << QByteArray() << QString() << 50000 << false
+        << QStringLiteral("quillon/") + QSysInfo::machineHostName();
+    QTest::newRow("all set") << QByteArray("[Server]\nPort=50100\nListenAtStart=true\n[MQTT]\n"
+                                           "Broker=mqtts://broker.lan:8884\nUser=q\nSite=hall A\n")
+                             << QString() << 50100 << true << QStringLiteral("quillon/hall_A");
+    QTest::newRow("own prefix, trailing slash")
+        << QByteArray("[MQTT]\nTopicPrefix=plant/alarms/\n") << QString() << 50000 << false
+        << QStringLiteral("plant/alarms");
+    QTest::newRow("port too large") << QByteArray("[Server]\nPort=65536\n")
+                                    << QStringLiteral("Port must be") << 0 << false << QString();
+    QTest::newRow("port not a number") << QByteArray("[Server]\nPort=fifty\n")
+                                       << QStringLiteral("Port must be") << 0 << false << QString();
+    QTest::newRow("broker without scheme")
+        << QByteArray("[MQTT]\nBroker=broker.lan:1883\n") << QStringLiteral("is not mqtt://") << 0
+        << false << QString();
+    QTest::newRow("wildcard in prefix") << QByteArray("[MQTT]\nTopicPrefix=quillon/#\n")
+                                        << QStringLiteral("wildcard") << 0 << false << QString();
+}
+
+void tst_ServerSettings::load()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, error);
+    QFETCH(int, port);
+    QFETCH(bool, listen);
+    QFETCH(QString, prefix);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quillon_server.conf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+    QString refusal;
+    const std::optional<ServerSettings> settings = ServerSettings::Load(path, true, &refusal);
+    if (!error.isEmpty()) {
+        QVERIFY(!settings);
+        QVERIFY2(refusal.contains(error) && refusal.contains(path), qPrintable(refusal));
+        return;
+    }
+    QVERIFY2(settings, qPrintable(refusal));
+    QVERIFY(settings->fromFile);
+    QCOMPARE(int(settings->port), port);
+    QCOMPARE(settings->listenAtStart, listen);
+    QCOMPARE(settings->prefix(), prefix);
+}
+
+void tst_ServerSettings::missingFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("none.conf"));
+    QString error;
+    // Looked for by default: the window's behaviour of old, no hub.
+    const auto defaults = ServerSettings::Load(path, false, &error);
+    QVERIFY(defaults);
+    QVERIFY(!defaults->fromFile);
+    QCOMPARE(defaults->port, ServerSettings::DEFAULT_PORT);
+    QVERIFY(defaults->mqttUrl.isEmpty());
+    // Named with --config: an error.
+    QVERIFY(!ServerSettings::Load(path, true, &error));
+    QVERIFY(error.contains(path));
+}
+
+void tst_ServerSettings::brokerUrl_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("mqtt with port")
+        << "mqtt://127.0.0.1:1884" << true << "127.0.0.1" << 1884 << false;
+    QTest::newRow("mqtt default port") << "mqtt://broker" << true << "broker" << 1883 << false;
+    QTest::newRow("mqtts default port") << "mqtts://broker" << true << "broker" << 8883 << true;
+    QTest::newRow("ipv6") << "mqtt://[::1]:1883" << true << "::1" << 1883 << false;
+    QTest::newRow("other scheme") << "http://broker:1883" << false << "" << 0 << false;
+    QTest::newRow("credentials in url") << "mqtt://user:pw@broker" << false << "" << 0 << false;
+    QTest::newRow("path") << "mqtt://broker/topic" << false << "" << 0 << false;
+    QTest::newRow("no host") << "mqtt://:1883" << false << "" << 0 << false;
+    QTest::newRow("bad port") << "mqtt://broker:99999" << false << "" << 0 << false;
+}
+
+void tst_ServerSettings::brokerUrl()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, valid);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(bool, tls);
+    const auto broker = ServerSettings::ParseBroker(url);
+    QCOMPARE(bool(broker), valid);
+    if (!broker)
+        return;
+    QCOMPARE(broker->host, host);
+    QCOMPARE(int(broker->port), port);
+    QCOMPARE(broker->tls, tls);
+}
+
+void tst_ServerSettings::defaultPathAndPrefix()
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QCOMPARE(ServerSettings::DefaultPath(QStringLiteral("/usr/local/bin")),
+             config.path() + QStringLiteral("/quillon/quillon_server.conf"));
+    QCOMPARE(ServerSettings::DefaultPath(QStringLiteral("/opt/quillon/server")),
+             QStringLiteral("/etc/quillon/quillon_server.conf"));
+    qputenv("XDG_CONFIG_HOME", "relative/dir");
+    QCOMPARE(ServerSettings::DefaultPath(QStringLiteral("/usr/local/bin")),
+             QDir::homePath() + QStringLiteral("/.config/quillon/quillon_server.conf"));
+    qunsetenv("XDG_CONFIG_HOME");
+
+    // Options over the file: each one replaces the file's value.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("s.conf")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Server]\nPort=50001\n[MQTT]\nBroker=mqtt://a:1\nUser=fileuser\nSite=file\n");
+    file.close();
+    ServerCommandLine line;
+    line.configPath = file.fileName();
+    line.port = 50002;
+    line.site = QStringLiteral("cli");
+    QString error;
+    auto settings = line.settings(QStringLiteral("/usr/bin"), &error);
+    QVERIFY2(settings, qPrintable(error));
+    QCOMPARE(int(settings->port), 50002);
+    QCOMPARE(settings->prefix(), QStringLiteral("quillon/cli"));
+    QCOMPARE(settings->mqttUser, QStringLiteral("fileuser"));
+    QCOMPARE(settings->mqttUrl, QStringLiteral("mqtt://a:1"));
+}
+
+void tst_ServerSettings::passwordFile()
+{
+    QTemporaryDir dir;
+    ServerSettings settings;
+    QString error;
+    QCOMPARE(settings.ReadPassword(&error), std::optional<QString>(QString()));
+    settings.mqttPasswordFile = dir.filePath(QStringLiteral("missing"));
+    QVERIFY(!settings.ReadPassword(&error));
+    QVERIFY(error.contains(settings.mqttPasswordFile));
+    QFile file(dir.filePath(QStringLiteral("pw")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("pass word\r\nsecond line\n");
+    file.close();
+    settings.mqttPasswordFile = file.fileName();
+    QCOMPARE(settings.ReadPassword(&error), std::optional<QString>(QStringLiteral("pass word")));
+}
+
+QTEST_GUILESS_MAIN(tst_ServerSettings)
+#include "tst_serversettings.moc"

@@ -1,0 +1,696 @@
+#include "alarmsimulator.h"
+#include "childprocess.h"
+#include "linkprotocol.h"
+#include "mosquittoclient.h"
+#include "mqtthub.h"
+#include "programdirectory.h"
+#include "serverengine.h"
+#include "serversettings.h"
+#include "testbroker.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <map>
+#include <memory>
+#include <signal.h>
+
+namespace {
+constexpr int WAIT = 20000;      // milliseconds for anything that should happen
+constexpr int QUIET_WAIT = 1500; // milliseconds in which nothing may happen
+const QString SITE = QStringLiteral("test");
+const QString PREFIX = QStringLiteral("quillon/test");
+
+// "01 10 00 1A ..." as the simulator prints a frame, for command button 0 to 5.
+QString SpacedFrame(int button)
+{
+    const QString text = AlarmCommands()[size_t(button)].storedText;
+    QStringList pairs;
+    for (int i = 0; i < text.size(); i += 2)
+        pairs << text.mid(i, 2);
+    return pairs.join(QLatin1Char(' '));
+}
+
+QJsonObject Json(const QByteArray& payload)
+{
+    return QJsonDocument::fromJson(payload).object();
+}
+
+std::function<bool(const QByteArray&)> Outcome(const QString& key)
+{
+    return [key](const QByteArray& payload) {
+        return Json(payload).value(QStringLiteral("outcome")).toString() == key;
+    };
+}
+
+// The default Save.ini pointing at port, with exactly the given COM ports in use.
+QByteArray SaveIniFor(quint16 port, const QList<int>& units)
+{
+    QFile file(QStringLiteral(DEFAULT_SAVE_INI_PATH));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    int section = 0;
+    for (QByteArray& line : lines) {
+        const QByteArray end = line.endsWith('\r') ? QByteArray("\r") : QByteArray();
+        if (line.startsWith("[Com"))
+            section = line.mid(4, line.indexOf(']') - 4).toInt();
+        else if (line.startsWith("Enabled="))
+            line = QByteArray("Enabled=") + (units.contains(section) ? "1" : "0") + end;
+        else if (line.startsWith("Server_Port="))
+            line = "Server_Port=" + QByteArray::number(port) + end;
+    }
+    return lines.join('\n');
+}
+
+// A headless quillon_terminal with one simulated unit per COM port in use.
+struct TerminalUnderTest
+{
+    ProgramDirectory directory;
+    ChildProcess process;
+    std::map<int, std::unique_ptr<AlarmSimulator>> units;
+
+    QString start(quint16 serverPort, const QList<int>& used, const QList<int>& silent)
+    {
+        QString error;
+        if (!directory.create(QStringLiteral(TERMINAL_PATH), &error) ||
+            !directory.writeFile(QStringLiteral("Save.ini"), SaveIniFor(serverPort, used), &error))
+            return error;
+        for (const int unit : used) {
+            units[unit] = std::make_unique<AlarmSimulator>();
+            if (!units[unit]->start(directory.path(), {unit}, &error, !silent.contains(unit)))
+                return error;
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), directory.runtimeDirectory());
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), directory.path());
+        if (!process.start(directory.programPath(), {QStringLiteral("--headless")}, environment,
+                           directory.path()))
+            return QStringLiteral("quillon_terminal did not start");
+        return {};
+    }
+};
+} // namespace
+
+// The hub between a real mosquitto broker and real headless terminals with simulated units:
+// commands and their outcomes, refusals, retained state, discovery, a lost broker and TLS.
+class tst_MqttHub : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void unitCommandReachesItsUnit_data();
+    void unitCommandReachesItsUnit();
+    void silentUnitGivesNoAnswer();
+    void groupCommands();
+    void refusedCommands_data();
+    void refusedCommands();
+    void terminalStateAndHealth();
+    void staleTerminalFromEarlierRun();
+    void discoveryFitsTheSirenSchema();
+    void brokerRestartAndDownAtStart();
+    void tlsWithPassword();
+    void programWithConfigFile_data();
+    void programWithConfigFile();
+
+private:
+    QString startHub(const ServerSettings& settings);
+    // Starts a terminal and waits for its announcement; its slot, or 0 on failure.
+    int addTerminal(const QList<int>& used, const QList<int>& silent = {});
+    QString unitTopic(int slot, int unit) const;
+    ServerSettings settingsFor(const TestBroker& broker) const;
+
+    std::unique_ptr<TestBroker> m_brokerOwned;
+    std::unique_ptr<TestSubscriber> m_subOwned;
+    TestBroker* m_brokerPtr = nullptr;
+    TestSubscriber* m_subPtr = nullptr;
+    std::unique_ptr<ServerEngine> m_engine;
+    std::unique_ptr<MqttHub> m_hub;
+    std::vector<std::unique_ptr<TerminalUnderTest>> m_terminals;
+    std::unique_ptr<QSignalSpy> m_logLines;
+};
+
+ServerSettings tst_MqttHub::settingsFor(const TestBroker& broker) const
+{
+    ServerSettings settings;
+    settings.mqttUrl = broker.url();
+    settings.site = SITE;
+    return settings;
+}
+
+QString tst_MqttHub::startHub(const ServerSettings& settings)
+{
+    m_engine = std::make_unique<ServerEngine>();
+    m_logLines = std::make_unique<QSignalSpy>(m_engine.get(), &ServerEngine::logLine);
+    m_engine->Form_Load(false);
+    m_engine->setPortText(QStringLiteral("0"));
+    m_engine->Cmd_NIC_Listen_Click(QStringLiteral("127.0.0.1"));
+    if (!m_engine->connections().isListening())
+        return QStringLiteral("the server engine does not listen");
+    QString error;
+    m_hub = MqttHub::FromSettings(*m_engine, settings, &error);
+    if (!m_hub)
+        return QStringLiteral("no hub: ") + error;
+    static_cast<MosquittoClient&>(m_hub->broker()).setFirstRetry(200);
+    m_hub->start();
+    return {};
+}
+
+void tst_MqttHub::init()
+{
+    m_brokerOwned = std::make_unique<TestBroker>();
+    m_subOwned = std::make_unique<TestSubscriber>();
+    m_brokerPtr = m_brokerOwned.get();
+    m_subPtr = m_subOwned.get();
+    QString error;
+    QVERIFY2(m_brokerPtr->start({}, &error), qPrintable(error));
+    QVERIFY2(m_subPtr->start(*m_brokerPtr, QStringLiteral("#"), &error), qPrintable(error));
+    const QString failed = startHub(settingsFor(*m_brokerPtr));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QVERIFY(m_subPtr->waitFor(PREFIX + QStringLiteral("/status"), WAIT,
+                              [](const QByteArray& p) { return p == "online"; }));
+}
+
+void tst_MqttHub::cleanup()
+{
+    m_terminals.clear();
+    m_hub.reset();
+    m_logLines.reset();
+    m_engine.reset();
+    m_subOwned.reset();
+    m_brokerOwned.reset();
+}
+
+int tst_MqttHub::addTerminal(const QList<int>& used, const QList<int>& silent)
+{
+    QSignalSpy announced(&m_engine->connections(), &ConnectionTable::alarmCountAnnounced);
+    auto terminal = std::make_unique<TerminalUnderTest>();
+    const QString failed = terminal->start(m_engine->connections().listeningPort(), used, silent);
+    if (!failed.isEmpty()) {
+        qWarning("%s", qPrintable(failed));
+        return 0;
+    }
+    m_terminals.push_back(std::move(terminal));
+    // Announced, and every unit's port open (the terminal's round opens them after that).
+    TerminalUnderTest& started = *m_terminals.back();
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            return !announced.isEmpty() &&
+                   started.process.output().count(QStringLiteral("打开成功！")) >= used.size();
+        },
+        WAIT);
+    if (!ready) {
+        qWarning("%s", qPrintable(started.process.output()));
+        return 0;
+    }
+    return announced.first().at(0).toInt();
+}
+
+QString tst_MqttHub::unitTopic(int slot, int unit) const
+{
+    return PREFIX + QStringLiteral("/terminal/") + m_hub->terminalName(slot) + QLatin1Char('/') +
+           QString::number(unit);
+}
+
+void tst_MqttHub::unitCommandReachesItsUnit_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QByteArray>("state");
+    QTest::newRow("caption") << QByteArray("声音1") << 2 << QByteArray("ON");
+    QTest::newRow("english key") << QByteArray("sound2_flash") << 1 << QByteArray("ON");
+    QTest::newRow("mode number 0 is off") << QByteArray("0") << 5 << QByteArray("OFF");
+    QTest::newRow("json mode") << QByteArray(R"({"mode": "闪光"})") << 4 << QByteArray("ON");
+    QTest::newRow("home assistant on with tone")
+        << QByteArray(R"({"state": "ON", "tone": "声音2"})") << 3 << QByteArray("ON");
+    QTest::newRow("home assistant off")
+        << QByteArray(R"({"state": "OFF"})") << 5 << QByteArray("OFF");
+}
+
+void tst_MqttHub::unitCommandReachesItsUnit()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(int, button);
+    QFETCH(QByteArray, state);
+    const int slot = addTerminal({1, 2});
+    QVERIFY(slot > 0);
+    // The operator has unit 2 of this terminal picked: its state line follows the command.
+    m_engine->PickSlot(slot);
+    m_engine->PickUnit(2);
+    const QString unit = unitTopic(slot, 2);
+    QVERIFY(Publish(*m_brokerPtr, unit + QStringLiteral("/set"), payload));
+
+    const QString frame = m_terminals[0]->units[2]->waitForFrame(2, WAIT);
+    QVERIFY2(frame.contains(SpacedFrame(button)), qPrintable(frame));
+    const auto result = m_subPtr->waitFor(unit + QStringLiteral("/result"), WAIT);
+    QVERIFY(result);
+    const QJsonObject outcome = Json(result->payload);
+    QCOMPARE(outcome.value(QStringLiteral("outcome")).toString(), QStringLiteral("confirmed"));
+    QCOMPARE(outcome.value(QStringLiteral("text")).toString(), QStringLiteral("已执行"));
+    QCOMPARE(outcome.value(QStringLiteral("mode")).toString(),
+             AlarmCommands()[size_t(button)].caption);
+    QCOMPARE(outcome.value(QStringLiteral("unit")).toInt(), 2);
+    QVERIFY(m_subPtr->waitFor(unit + QStringLiteral("/state"), WAIT,
+                              [&](const QByteArray& p) { return p == state; }));
+    QVERIFY(m_subPtr->waitFor(unit + QStringLiteral("/last"), WAIT,
+                              Outcome(QStringLiteral("confirmed"))));
+    // Unit 1 heard nothing.
+    QVERIFY(m_terminals[0]->units[1]->takeFrames(1).isEmpty());
+    // The log shows it like a press, with where it came from, and the state line follows.
+    bool logged = false;
+    for (const QList<QVariant>& line : *m_logLines)
+        logged = logged || (line.at(0).toString().startsWith(QStringLiteral("←发送【FA0102")) &&
+                            line.at(0).toString().contains(QStringLiteral("（来自MQTT ") + unit));
+    QVERIFY2(logged, "no sent line naming the MQTT topic");
+    QVERIFY2(m_engine->deliveryLine().startsWith(QStringLiteral("报警器2：已执行")),
+             qPrintable(m_engine->deliveryLine()));
+}
+
+void tst_MqttHub::silentUnitGivesNoAnswer()
+{
+    const int slot = addTerminal({1, 2}, {2});
+    QVERIFY(slot > 0);
+    const QString unit = unitTopic(slot, 2);
+    QVERIFY(Publish(*m_brokerPtr, unit + QStringLiteral("/set"), "声音1+闪光"));
+    QVERIFY(!m_terminals[0]->units[2]->waitForFrame(2, WAIT).isEmpty());
+    const auto result = m_subPtr->waitFor(unit + QStringLiteral("/result"), WAIT);
+    QVERIFY(result);
+    QCOMPARE(Json(result->payload).value(QStringLiteral("outcome")).toString(),
+             QStringLiteral("no_answer"));
+    QCOMPARE(Json(result->payload).value(QStringLiteral("text")).toString(),
+             QStringLiteral("无应答"));
+    // No confirmed state: Home Assistant must not show it sounding.
+    QVERIFY(m_subPtr->last(unit + QStringLiteral("/state")).isEmpty());
+}
+
+void tst_MqttHub::groupCommands()
+{
+    const int first = addTerminal({1, 2});
+    QVERIFY(first > 0);
+    const int second = addTerminal({1});
+    QVERIFY(second > 0);
+    // Both come from 127.0.0.1: the second is told apart by its slot.
+    QCOMPARE(m_hub->terminalName(first), QStringLiteral("127.0.0.1"));
+    QCOMPARE(m_hub->terminalName(second), QStringLiteral("127.0.0.1_%1").arg(second));
+
+    QVERIFY(Publish(*m_brokerPtr,
+                    PREFIX + QStringLiteral("/terminal/") + m_hub->terminalName(first) +
+                        QStringLiteral("/set"),
+                    "声音2"));
+    for (const int unit : {1, 2}) {
+        QVERIFY(m_terminals[0]->units[unit]->waitForFrame(unit, WAIT).contains(SpacedFrame(3)));
+        QVERIFY(m_subPtr->waitFor(unitTopic(first, unit) + QStringLiteral("/result"), WAIT,
+                                  Outcome(QStringLiteral("confirmed"))));
+    }
+    QVERIFY(m_terminals[1]->units[1]->takeFrames(1).isEmpty());
+
+    QVERIFY(Publish(*m_brokerPtr, PREFIX + QStringLiteral("/set"), "全关闭"));
+    for (const int unit : {1, 2})
+        QVERIFY(m_terminals[0]->units[unit]->waitForFrame(unit, WAIT).contains(SpacedFrame(5)));
+    QVERIFY(m_terminals[1]->units[1]->waitForFrame(1, WAIT).contains(SpacedFrame(5)));
+    for (const auto& [slot, unit] : {std::pair{first, 1}, {first, 2}, {second, 1}}) {
+        QVERIFY(m_subPtr->waitFor(unitTopic(slot, unit) + QStringLiteral("/result"), WAIT,
+                                  Outcome(QStringLiteral("confirmed"))));
+        QVERIFY(m_subPtr->waitFor(unitTopic(slot, unit) + QStringLiteral("/state"), WAIT,
+                                  [](const QByteArray& p) { return p == "OFF"; }));
+    }
+}
+
+void tst_MqttHub::refusedCommands_data()
+{
+    QTest::addColumn<QString>("topic"); // under the prefix; %1 the terminal's name
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("retain");
+    QTest::addColumn<QString>("error");
+    const QString unit = QStringLiteral("/terminal/%1/1/set");
+    QTest::newRow("unknown caption") << unit << QByteArray("声音9") << false << "bad_payload";
+    QTest::newRow("mode number 6") << unit << QByteArray("6") << false << "bad_payload";
+    QTest::newRow("broken json") << unit << QByteArray("{\"mode\":") << false << "bad_payload";
+    QTest::newRow("tone that is off")
+        << unit << QByteArray(R"({"state":"ON","tone":"全关闭"})") << false << "bad_payload";
+    QTest::newRow("empty") << unit << QByteArray(" ") << false << "bad_payload";
+    QTest::newRow("unknown terminal") << QStringLiteral("/terminal/10.9.9.9/1/set")
+                                      << QByteArray("声音1") << false << "unknown_terminal";
+    QTest::newRow("unit not announced")
+        << QStringLiteral("/terminal/%1/3/set") << QByteArray("声音1") << false << "unknown_unit";
+    QTest::newRow("unit not a number")
+        << QStringLiteral("/terminal/%1/x/set") << QByteArray("声音1") << false << "unknown_unit";
+    QTest::newRow("retained command") << unit << QByteArray("声音1") << true << "retained_command";
+}
+
+void tst_MqttHub::refusedCommands()
+{
+    QFETCH(QString, topic);
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, retain);
+    QFETCH(QString, error);
+    const int slot = addTerminal({1, 2});
+    QVERIFY(slot > 0);
+    const QString full =
+        PREFIX +
+        (topic.contains(QStringLiteral("%1")) ? topic.arg(m_hub->terminalName(slot)) : topic);
+    if (retain) {
+        // Kept by the broker while the hub was away: it arrives as retained once it subscribes.
+        m_hub->stop();
+        QVERIFY(Publish(*m_brokerPtr, full, payload, true));
+        m_hub->start();
+    } else {
+        QVERIFY(Publish(*m_brokerPtr, full, payload));
+    }
+    const auto reply = m_subPtr->waitFor(PREFIX + QStringLiteral("/error"), WAIT);
+    QVERIFY(reply);
+    const QJsonObject refusal = Json(reply->payload);
+    QCOMPARE(refusal.value(QStringLiteral("error")).toString(), error);
+    QCOMPARE(refusal.value(QStringLiteral("topic")).toString(), full);
+    QVERIFY(!refusal.value(QStringLiteral("text")).toString().isEmpty());
+    // One log line, and nothing sent to any unit.
+    int refusedLines = 0;
+    for (const QList<QVariant>& line : *m_logLines) {
+        refusedLines += line.at(0).toString().startsWith(QStringLiteral("◆MQTT指令【") + full);
+        QVERIFY2(!line.at(0).toString().startsWith(QStringLiteral("←发送")),
+                 qPrintable(line.at(0).toString()));
+    }
+    QCOMPARE(refusedLines, 1);
+    QTest::qWait(QUIET_WAIT);
+    for (const int unit : {1, 2})
+        QVERIFY(m_terminals[0]->units[unit]->takeFrames(unit).isEmpty());
+}
+
+void tst_MqttHub::terminalStateAndHealth()
+{
+    const int slot = addTerminal({1, 2});
+    QVERIFY(slot > 0);
+    const QString terminal = PREFIX + QStringLiteral("/terminal/127.0.0.1");
+    const auto online = m_subPtr->waitFor(terminal + QStringLiteral("/state"), WAIT, [](auto& p) {
+        return Json(p).value(QStringLiteral("units")).toInt() == 2;
+    });
+    QVERIFY(online);
+    const QJsonObject state = Json(online->payload);
+    QCOMPARE(state.value(QStringLiteral("online")).toBool(), true);
+    QCOMPARE(state.value(QStringLiteral("address")).toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(state.value(QStringLiteral("slot")).toInt(), slot);
+    QCOMPARE(state.value(QStringLiteral("port")).toInt(),
+             int(m_engine->connections().remotePort(slot)));
+    QVERIFY(QDateTime::fromString(state.value(QStringLiteral("connected")).toString(),
+                                  Qt::ISODateWithMs)
+                .isValid());
+    const QString unit2 = unitTopic(slot, 2);
+    // An old terminal reports no health: unknown, and still available.
+    QVERIFY(m_subPtr->waitFor(unit2 + QStringLiteral("/health"), WAIT,
+                              [](auto& p) { return p == "unknown"; }));
+    QVERIFY(m_subPtr->waitFor(unit2 + QStringLiteral("/availability"), WAIT,
+                              [](auto& p) { return p == "online"; }));
+
+    for (const auto& step : {std::tuple{UnitHealth::Lost, "lost", "offline"},
+                             {UnitHealth::Open, "open", "online"},
+                             {UnitHealth::Busy, "busy", "offline"},
+                             {UnitHealth::Absent, "absent", "offline"},
+                             {UnitHealth::Open, "open", "online"}}) {
+        const auto& [health, key, available] = step;
+        const QByteArray healthKey(key), availability(available);
+        m_hub->setUnitHealth(slot, 2, health);
+        QVERIFY(m_subPtr->waitFor(unit2 + QStringLiteral("/health"), WAIT,
+                                  [&](auto& p) { return p == healthKey; }));
+        QVERIFY2(m_subPtr->waitFor(unit2 + QStringLiteral("/availability"), WAIT,
+                                   [&](auto& p) { return p == availability; }),
+                 key);
+    }
+
+    // The terminal goes: offline, and a command to it is refused.
+    QVERIFY(m_terminals[0]->process.stop());
+    const auto offline = m_subPtr->waitFor(terminal + QStringLiteral("/state"), WAIT, [](auto& p) {
+        return !Json(p).value(QStringLiteral("online")).toBool(true);
+    });
+    QVERIFY(offline);
+    QVERIFY(Json(offline->payload).contains(QStringLiteral("disconnected")));
+    QVERIFY(m_subPtr->waitFor(terminal + QStringLiteral("/availability"), WAIT,
+                              [](auto& p) { return p == "offline"; }));
+    QVERIFY(m_subPtr->waitFor(unit2 + QStringLiteral("/availability"), WAIT,
+                              [](auto& p) { return p == "offline"; }));
+    QVERIFY(Publish(*m_brokerPtr, unit2 + QStringLiteral("/set"), "声音1"));
+    const auto reply = m_subPtr->waitFor(PREFIX + QStringLiteral("/error"), WAIT);
+    QVERIFY(reply);
+    QCOMPARE(Json(reply->payload).value(QStringLiteral("error")).toString(),
+             QStringLiteral("not_connected"));
+}
+
+void tst_MqttHub::staleTerminalFromEarlierRun()
+{
+    // A server that died left a terminal online on the broker; the next start corrects it,
+    // and leaves the terminals it holds itself online across its own stop and start.
+    const int slot = addTerminal({1});
+    QVERIFY(slot > 0);
+    m_hub->stop();
+    const QString stale = PREFIX + QStringLiteral("/terminal/10.1.1.1");
+    QVERIFY(Publish(*m_brokerPtr, stale + QStringLiteral("/state"),
+                    R"({"online":true,"address":"10.1.1.1","port":4000,"slot":3,"units":2})",
+                    true));
+    m_hub->start();
+    const auto corrected = m_subPtr->waitFor(stale + QStringLiteral("/state"), WAIT, [](auto& p) {
+        return !Json(p).value(QStringLiteral("online")).toBool(true);
+    });
+    QVERIFY(corrected);
+    QCOMPARE(Json(corrected->payload).value(QStringLiteral("slot")).toInt(), 3);
+    QVERIFY(m_subPtr->waitFor(stale + QStringLiteral("/2/availability"), WAIT,
+                              [](auto& p) { return p == "offline"; }));
+    QVERIFY(
+        m_subPtr->waitFor(PREFIX + QStringLiteral("/terminal/127.0.0.1/state"), WAIT, [](auto& p) {
+            return Json(p).value(QStringLiteral("online")).toBool();
+        }));
+    QVERIFY(Publish(*m_brokerPtr, unitTopic(slot, 1) + QStringLiteral("/set"), "flash"));
+    QVERIFY(m_terminals[0]->units[1]->waitForFrame(1, WAIT).contains(SpacedFrame(4)));
+}
+
+void tst_MqttHub::discoveryFitsTheSirenSchema()
+{
+    const int slot = addTerminal({1, 2});
+    QVERIFY(slot > 0);
+    // The MQTT siren's documented configuration options that this hub may use.
+    static const QStringList SIREN_OPTIONS = {QStringLiteral("availability"),
+                                              QStringLiteral("availability_mode"),
+                                              QStringLiteral("available_tones"),
+                                              QStringLiteral("command_topic"),
+                                              QStringLiteral("device"),
+                                              QStringLiteral("json_attributes_topic"),
+                                              QStringLiteral("name"),
+                                              QStringLiteral("object_id"),
+                                              QStringLiteral("optimistic"),
+                                              QStringLiteral("qos"),
+                                              QStringLiteral("state_topic"),
+                                              QStringLiteral("support_duration"),
+                                              QStringLiteral("support_volume_set"),
+                                              QStringLiteral("unique_id")};
+    static const QStringList DEVICE_OPTIONS = {
+        QStringLiteral("identifiers"), QStringLiteral("manufacturer"), QStringLiteral("model"),
+        QStringLiteral("name"), QStringLiteral("sw_version")};
+    QStringList ids;
+    for (const int unit : {1, 2}) {
+        const QString id = QStringLiteral("quillon_test_127_0_0_1_%1").arg(unit);
+        const auto message =
+            m_subPtr->waitFor(QStringLiteral("homeassistant/siren/%1/config").arg(id), WAIT);
+        QVERIFY(message);
+        QVERIFY(message->retained || !m_subPtr->messages().isEmpty());
+        const QJsonObject config = Json(message->payload);
+        for (const QString& key : config.keys())
+            QVERIFY2(SIREN_OPTIONS.contains(key), qPrintable(key));
+        for (const QString& key : config.value(QStringLiteral("device")).toObject().keys())
+            QVERIFY2(DEVICE_OPTIONS.contains(key), qPrintable(key));
+        QCOMPARE(config.value(QStringLiteral("unique_id")).toString(), id);
+        QCOMPARE(config.value(QStringLiteral("command_topic")).toString(),
+                 unitTopic(slot, unit) + QStringLiteral("/set"));
+        QCOMPARE(config.value(QStringLiteral("state_topic")).toString(),
+                 unitTopic(slot, unit) + QStringLiteral("/state"));
+        QCOMPARE(config.value(QStringLiteral("optimistic")).toBool(true), false);
+        QCOMPARE(config.value(QStringLiteral("available_tones")).toArray().toVariantList(),
+                 (QVariantList{QStringLiteral("声音1+闪光"), QStringLiteral("声音2+闪光"),
+                               QStringLiteral("声音1"), QStringLiteral("声音2"),
+                               QStringLiteral("闪光")}));
+        const QJsonArray availability = config.value(QStringLiteral("availability")).toArray();
+        QCOMPARE(availability.size(), 2);
+        QCOMPARE(availability[0].toObject().value(QStringLiteral("topic")).toString(),
+                 PREFIX + QStringLiteral("/status"));
+        QCOMPARE(availability[1].toObject().value(QStringLiteral("topic")).toString(),
+                 unitTopic(slot, unit) + QStringLiteral("/availability"));
+        QCOMPARE(config.value(QStringLiteral("availability_mode")).toString(),
+                 QStringLiteral("all"));
+        ids << config.value(QStringLiteral("unique_id")).toString();
+    }
+    QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 2);
+}
+
+void tst_MqttHub::brokerRestartAndDownAtStart()
+{
+    const int slot = addTerminal({1, 2});
+    QVERIFY(slot > 0);
+    const QString unit1 = unitTopic(slot, 1);
+    m_subPtr->stop();
+    m_brokerPtr->kill();
+    // Meanwhile the terminals are served as before.
+    QVERIFY(m_engine->sendCommand(slot, 1, 0, QStringLiteral("test")));
+    QVERIFY(m_terminals[0]->units[1]->waitForFrame(1, WAIT).contains(SpacedFrame(0)));
+    QString error;
+    QVERIFY2(m_brokerPtr->restart(&error), qPrintable(error));
+    // The broker kept nothing (no persistence): all retained state is the hub's republishing.
+    QVERIFY2(m_subPtr->start(*m_brokerPtr, QStringLiteral("#"), &error), qPrintable(error));
+    QVERIFY(m_subPtr->waitFor(PREFIX + QStringLiteral("/status"), WAIT,
+                              [](auto& p) { return p == "online"; }));
+    QVERIFY(
+        m_subPtr->waitFor(PREFIX + QStringLiteral("/terminal/127.0.0.1/state"), WAIT, [](auto& p) {
+            return Json(p).value(QStringLiteral("online")).toBool();
+        }));
+    QVERIFY(m_subPtr->waitFor(QStringLiteral("homeassistant/siren/quillon_test_127_0_0_1_2/config"),
+                              WAIT));
+    // Subscribed again: a command goes through.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            Publish(*m_brokerPtr, unit1 + QStringLiteral("/set"), "flash");
+            return !m_terminals[0]->units[1]->waitForFrame(1, 1000).isEmpty();
+        },
+        WAIT));
+    QVERIFY(m_subPtr->waitFor(unit1 + QStringLiteral("/result"), WAIT,
+                              Outcome(QStringLiteral("confirmed"))));
+
+    // A broker that is not there when the hub starts: it connects once the broker comes.
+    m_hub->stop();
+    m_subPtr->stop();
+    m_brokerPtr->kill();
+    m_hub->start();
+    QTest::qWait(QUIET_WAIT);
+    QVERIFY(!m_hub->broker().isConnected());
+    QVERIFY2(m_brokerPtr->restart(&error), qPrintable(error));
+    QVERIFY2(m_subPtr->start(*m_brokerPtr, QStringLiteral("#"), &error), qPrintable(error));
+    QVERIFY(m_subPtr->waitFor(PREFIX + QStringLiteral("/status"), WAIT,
+                              [](auto& p) { return p == "online"; }));
+}
+
+void tst_MqttHub::tlsWithPassword()
+{
+    // This test's own broker: TLS only, and a user with a password.
+    m_hub.reset();
+    m_subPtr->stop();
+    m_brokerPtr->kill();
+    TestBroker secure;
+    QString error;
+    QVERIFY2(secure.start({true, QStringLiteral("quillon"), QStringLiteral("s3cret pass")}, &error),
+             qPrintable(error));
+    TestSubscriber sub;
+    QVERIFY2(sub.start(secure, QStringLiteral("#"), &error), qPrintable(error));
+    QTemporaryDir dir;
+    QFile passwordFile(dir.filePath(QStringLiteral("password")));
+    QVERIFY(passwordFile.open(QIODevice::WriteOnly));
+    passwordFile.write("s3cret pass\n");
+    passwordFile.close();
+
+    ServerSettings settings = settingsFor(secure);
+    QVERIFY(settings.mqttUrl.startsWith(QStringLiteral("mqtts://127.0.0.1:")));
+    settings.mqttCaFile = secure.caFile();
+    settings.mqttUser = QStringLiteral("quillon");
+    settings.mqttPasswordFile = passwordFile.fileName();
+    m_hub = MqttHub::FromSettings(*m_engine, settings, &error);
+    QVERIFY2(m_hub, qPrintable(error));
+    m_hub->start();
+    QVERIFY(sub.waitFor(PREFIX + QStringLiteral("/status"), WAIT,
+                        [](auto& p) { return p == "online"; }));
+    const int slot = addTerminal({1});
+    QVERIFY(slot > 0);
+    QVERIFY(Publish(secure, unitTopic(slot, 1) + QStringLiteral("/set"), "3"));
+    QVERIFY(m_terminals[0]->units[1]->waitForFrame(1, WAIT).contains(SpacedFrame(2)));
+    QVERIFY(sub.waitFor(unitTopic(slot, 1) + QStringLiteral("/result"), WAIT,
+                        Outcome(QStringLiteral("confirmed"))));
+
+    // A wrong password: never connected, and nothing blocks meanwhile.
+    m_hub.reset();
+    passwordFile.open(QIODevice::WriteOnly);
+    passwordFile.write("wrong\n");
+    passwordFile.close();
+    m_hub = MqttHub::FromSettings(*m_engine, settings, &error);
+    QVERIFY(m_hub);
+    m_hub->start();
+    QTest::qWait(QUIET_WAIT);
+    QVERIFY(!m_hub->broker().isConnected());
+    QVERIFY(m_engine->sendCommand(slot, 1, 5, QStringLiteral("test")));
+    QVERIFY(m_terminals[0]->units[1]->waitForFrame(1, WAIT).contains(SpacedFrame(5)));
+    m_terminals.clear();
+    m_hub.reset();
+    sub.stop();
+    secure.kill();
+}
+
+void tst_MqttHub::programWithConfigFile_data()
+{
+    QTest::addColumn<bool>("headless");
+    QTest::addColumn<bool>("killed"); // else SIGTERM
+    QTest::newRow("headless, killed: the last will") << true << true;
+    QTest::newRow("headless, SIGTERM: offline on its way out") << true << false;
+    QTest::newRow("window listening at start, killed") << false << true;
+}
+
+void tst_MqttHub::programWithConfigFile()
+{
+    // The program itself: file settings with an option over them, listening at start, the hub.
+    QFETCH(bool, headless);
+    QFETCH(bool, killed);
+    m_hub.reset();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    QFile config(dir.filePath(QStringLiteral("server.conf")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[Server]\nPort=" + QByteArray::number(port) +
+                 "\nListenAtStart=true\n[MQTT]\nBroker=" + m_brokerPtr->url().toUtf8() +
+                 "\nSite=fromfile\n");
+    config.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), dir.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QStringList arguments{QStringLiteral("--config"), config.fileName(), QStringLiteral("--site"),
+                          QStringLiteral("cli")};
+    if (headless) {
+        arguments.prepend(QStringLiteral("--headless"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    } else {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    ChildProcess server;
+    QVERIFY(server.start(QStringLiteral(SERVER_PATH), arguments, environment));
+    QVERIFY2(m_subPtr->waitFor(QStringLiteral("quillon/cli/status"), WAIT,
+                               [](auto& p) { return p == "online"; }),
+             qPrintable(server.output()));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     QTcpSocket socket;
+                     socket.connectToHost(QHostAddress::LocalHost, port);
+                     return socket.waitForConnected(500);
+                 },
+                 WAIT),
+             "the server does not listen on the file's port");
+    if (killed) {
+        server.kill(); // no goodbye: the broker sends the last will
+    } else {
+        ::kill(pid_t(server.pid()), SIGTERM);
+        QVERIFY(server.waitForEnd(WAIT));
+    }
+    QVERIFY2(m_subPtr->waitFor(QStringLiteral("quillon/cli/status"), WAIT,
+                               [](auto& p) { return p == "offline"; }),
+             qPrintable(server.output()));
+    QVERIFY(m_subPtr->take(QStringLiteral("quillon/fromfile/status")).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_MqttHub)
+#include "tst_mqtthub.moc"
