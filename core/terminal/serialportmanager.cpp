@@ -286,7 +286,7 @@ void SerialPortManager::MSComm_OnComm(int row)
     if (bytes.isEmpty())
         return;
     const QString hex = PMakeBinToStr(bytes);
-    qCInfo(lcTerminalSerial).noquote() << unitOnPort(row) << "replied" << hex;
+    qCDebug(lcTerminalSerial).noquote() << unitOnPort(row) << "replied" << hex;
     // Only the last digits are kept, so an endless reply costs no more than the limit.
     QString text = m_revData + (hex.size() > REV_DATA_LIMIT ? hex.right(REV_DATA_LIMIT) : hex);
     if (text.size() > REV_DATA_LIMIT)

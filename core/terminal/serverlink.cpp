@@ -12,6 +12,9 @@
 
 #include <QHostAddress>
 #include <array>
+#include <cerrno>
+#include <sys/socket.h>
+#include <utility>
 
 using namespace TerminalTexts;
 
@@ -70,9 +73,12 @@ ServerLink::~ServerLink()
     CloseSocket();
 }
 
-void ServerLink::log(const QString& line)
+void ServerLink::log(const QString& line, bool detail)
 {
-    qCInfo(lcTerminalLink).noquote() << line;
+    if (detail)
+        qCDebug(lcTerminalLink).noquote() << line;
+    else
+        qCInfo(lcTerminalLink).noquote() << line;
     emit logLine(line);
 }
 
@@ -207,6 +213,7 @@ void ServerLink::CloseSocket()
     if (!m_endpoints.isEmpty())
         qCInfo(lcTerminalLink).noquote() << "connection closed by the terminal," << m_endpoints;
     m_endpoints.clear();
+    m_heldReports.clear();
     CloseQuietly(&m_socket);
     for (const auto& watch : m_watches) {
         if (watch->watching())
@@ -227,7 +234,7 @@ void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome)
         return;
     }
     // A server that sends but never reads must not make the terminal buffer without end.
-    if (m_socket.bytesToWrite() + frame.size() > REPORT_BACKLOG) {
+    if (m_socket.bytesToWrite() + m_heldReports.size() + frame.size() > REPORT_BACKLOG) {
         if (m_reportsDropped++ == 0)
             qCWarning(lcTerminalLink).noquote()
                 << "the server reads nothing back: reports dropped from" << text << "on,"
@@ -239,11 +246,38 @@ void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome)
             << m_reportsDropped << "reports dropped while the server read nothing";
         m_reportsDropped = 0;
     }
-    m_socket.write(frame);
+    m_heldReports.append(frame);
     // On the wire now, apart from whatever is written next.
     if (!m_holdReports)
-        m_socket.flush();
-    qCInfo(lcTerminalLink).noquote() << "report" << text << "sent:" << ReportDetail(unit, outcome);
+        sendHeldReports();
+    qCDebug(lcTerminalLink).noquote() << "report" << text << "sent:" << ReportDetail(unit, outcome);
+}
+
+void ServerLink::sendHeldReports()
+{
+    const QByteArray bytes = std::exchange(m_heldReports, QByteArray());
+    if (bytes.isEmpty())
+        return;
+    qsizetype done = 0;
+    // Straight to the non-blocking descriptor: the socket's buffer would cost a round of its
+    // write notifier. Only when the socket holds nothing unsent, so the order stays.
+    const int fd = int(m_socket.socketDescriptor());
+    if (m_socket.bytesToWrite() == 0 && fd >= 0) {
+        while (done < bytes.size()) {
+            const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done),
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                done += n;
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break; // full, or an error the socket reports when it tries the rest
+        }
+    }
+    if (done == bytes.size())
+        return;
+    // The socket writes the rest once the connection takes more.
+    m_socket.write(bytes.constData() + done, bytes.size() - done);
 }
 
 void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome)
@@ -366,10 +400,11 @@ void ServerLink::forward(const QStringList& commands)
             Net_Report_Send(f.unit, DeliveryOutcome::NotWritten);
     }
     m_holdReports = false;
-    if (m_socket.bytesToWrite() > 0)
-        m_socket.flush();
+    sendHeldReports();
+    // One line per command at info in the lasting log: the forwarding, or the command when it
+    // names no unit of this terminal; the rest at debug. The pane shows every line.
     for (const Forwarding& f : done) {
-        log(ReceivedCommandLine(f.command));
+        log(ReceivedCommandLine(f.command), f.unit != 0);
         if (f.unit == 0)
             continue;
         m_rows.setSendText(f.payload);

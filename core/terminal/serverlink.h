@@ -88,7 +88,10 @@ private:
     void MSComm_BytesRead(int row, const QByteArray& bytes);
     void MSComm_PortLost(int row);
     void setStep(int step, bool shown);
-    void log(const QString& line);
+    // detail: at debug in the lasting log; the pane shows the line either way.
+    void log(const QString& line, bool detail = false);
+    // The reports gathered so far, to the descriptor when nothing waits before them.
+    void sendHeldReports();
     QString addressAndPort() const;
 
     // Qt's socket signals, sorted into the error and close events the link knows.
@@ -103,8 +106,9 @@ private:
     bool m_on = false;
     int m_step = 0;
     bool m_stepShown = false;
-    QueuedCall m_readLater;      // the next chunk of a long arrival
-    bool m_holdReports = false;  // reports of one read go out in one flush at its end
+    QueuedCall m_readLater;     // the next chunk of a long arrival
+    bool m_holdReports = false; // reports of one read go out in one write at its end
+    QByteArray m_heldReports;
     qint64 m_reportsDropped = 0; // on this connection, while the server reads nothing
     QString m_endpoints; // "local a:p, peer a:p" of the open connection, for the lasting log
     QTimer m_netConnect;

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -174,6 +175,7 @@ private slots:
     void reportsWhatBecameOfTheCommand();
     void noReportOnceTheConnectionIsGone();
     void testModeCommandsAreNotReported();
+    void reportsKeepTheirOrderWhenTheSocketIsFull();
     void floodIsReadInBoundedSteps();
     void floodDoesNotPileUp();
 };
@@ -674,6 +676,60 @@ void tst_ServerLink::testModeCommandsAreNotReported()
     QVERIFY(l.rows.revData().endsWith(QString::fromLatin1(ANSWER.toHex().toUpper())));
     QTest::qWait(AFTER_WAIT);
     QCOMPARE(l.peer->bytesAvailable(), 0);
+}
+
+void tst_ServerLink::reportsKeepTheirOrderWhenTheSocketIsFull()
+{
+    LinkBench l;
+    // Small kernel buffers, so that the reports soon wait in the socket's own buffer. The
+    // accepted connection takes its receive buffer from the listener.
+    const int small = 4096;
+    QCOMPARE(
+        ::setsockopt(int(l.server.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof small),
+        0);
+    QVERIFY(l.runToAnnouncement());
+    QTcpSocket& socket = l.link.Winsock_Svr();
+    socket.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, small);
+    // The server's end is read by hand below; its socket takes a byte at most, which came first.
+    l.peer->setReadBufferSize(1);
+    const int peerFd = int(l.peer->socketDescriptor());
+    const auto takeWaiting = [&l, peerFd](QByteArray* into) {
+        into->append(l.peer->readAll());
+        char buffer[65536];
+        for (ssize_t n; (n = ::recv(peerFd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+            into->append(buffer, n);
+    };
+    QByteArray expected;
+    quint32 seed = 7;
+    // Each report from the event handler at once, no event loop between them.
+    const auto report = [&](int count) {
+        for (int k = 0; k < count; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            const int unit = 1 + int((seed >> 16) % 8);
+            const auto outcome = DeliveryOutcome((seed >> 8) % 4);
+            l.link.Net_Report_Send(unit, outcome);
+            expected += DeliveryReport::MakeFrame(unit, outcome);
+        }
+    };
+
+    // Alone, a report is on the wire before the handler returns.
+    report(1);
+    QCOMPARE(socket.bytesToWrite(), 0);
+    QByteArray got;
+    QTRY_VERIFY((takeWaiting(&got), got.size() == expected.size()));
+    QVERIFY(got == expected);
+
+    // The kernel full: the rest waits in the socket.
+    report(3000);
+    QVERIFY(socket.bytesToWrite() > 0);
+    // The server takes what reached it; the kernel has room, yet the next reports must wait
+    // behind those the socket still holds.
+    takeWaiting(&got);
+    report(200);
+    QTRY_VERIFY_WITH_TIMEOUT((takeWaiting(&got), got.size() >= expected.size()), FLOOD_WAIT);
+    QCOMPARE(got.size(), expected.size());
+    QVERIFY(got == expected);
+    QCOMPARE(socket.bytesToWrite(), 0);
 }
 
 void tst_ServerLink::floodIsReadInBoundedSteps()
