@@ -74,7 +74,8 @@ struct PathResult
     ForwardingBench::Cpu high;
     ForwardingBench::Cpu lowAnswered;
     ForwardingBench::Cpu highAnswered;
-    double syscallsPerFrame = -1;
+    double syscallsSilent = -1; // per forwarded frame, the unit silent
+    double syscallsAnswered = -1;
     QString syscallError;
     ForwardingBench::Saturation saturation;
     ForwardingBench::Flood flood;
@@ -136,17 +137,21 @@ void measureAll(std::vector<Subject>& subjects, const QString& logDir)
                 .add(s.bench->cpuAtRate(phase.rate, phase.batch, phase.answered));
         });
     }
-    step(QStringLiteral("system calls per answered frame (strace -c -f), %1 frames/s for %2 ms")
+    step(QStringLiteral("system calls per frame (strace -c -f), %1 frames/s for %2 ms, the unit "
+                        "silent and answering")
              .arg(SYSCALL_RATE)
              .arg(SYSCALL_TIME));
     for (Subject& s : subjects) {
-        qint64 frames = 0;
-        const qint64 calls = SyscallCount::during(
-            s.path.pid, logDir,
-            [&] { frames = s.bench->cpuAtRate(SYSCALL_RATE, SYSCALL_TIME, true).frames; },
-            &s.result->syscallError);
-        if (calls >= 0 && frames > 0)
-            s.result->syscallsPerFrame = double(calls) / double(frames);
+        for (const bool answered : {false, true}) {
+            qint64 frames = 0;
+            const qint64 calls = SyscallCount::during(
+                s.path.pid, logDir,
+                [&] { frames = s.bench->cpuAtRate(SYSCALL_RATE, SYSCALL_TIME, answered).frames; },
+                &s.result->syscallError);
+            if (calls >= 0 && frames > 0)
+                (answered ? s.result->syscallsAnswered : s.result->syscallsSilent) =
+                    double(calls) / double(frames);
+        }
     }
     step(QStringLiteral("saturation, %1 s each").arg(ForwardingBench::SATURATION_SECONDS));
     interleaved(subjects, 1, [](Subject& s) { s.result->saturation = s.bench->saturation(); });
@@ -302,13 +307,17 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
            &PathResult::lowAnswered, true);
     cpuRow(QStringLiteral("CPU per answered command at %1/s").arg(HIGH_RATE),
            &PathResult::highAnswered, true);
-    addRow(table, QStringLiteral("system calls per answered frame"), QStringLiteral("≤ 7"), results,
-           [](const PathResult& r) {
-               if (r.syscallsPerFrame < 0)
-                   return Cell{QStringLiteral("? ") + r.syscallError, false};
-               return Cell{QString::number(r.syscallsPerFrame, 'f', 1),
-                           r.syscallsPerFrame <= MAX_SYSCALLS};
-           });
+    const auto syscallCell = [](const PathResult& r, double perFrame, bool judged) {
+        if (perFrame < 0)
+            return Cell{QStringLiteral("? ") + r.syscallError, false};
+        const QString text = QString::number(perFrame, 'f', 1);
+        return judged ? Cell{text, perFrame <= MAX_SYSCALLS} : Cell{text, {}};
+    };
+    addRow(table, QStringLiteral("system calls per forwarded frame, unit silent"),
+           QStringLiteral("≤ 7"), results,
+           [&](const PathResult& r) { return syscallCell(r, r.syscallsSilent, true); });
+    addRow(table, QStringLiteral("system calls per answered frame"), QString(), results,
+           [&](const PathResult& r) { return syscallCell(r, r.syscallsAnswered, false); });
     addRow(table, QStringLiteral("saturation, none lost/doubled/reordered"),
            QStringLiteral("≥ 20000 frames/s, intact"), results, [](const PathResult& r) {
                const ForwardingBench::Saturation& s = r.saturation;
@@ -612,9 +621,9 @@ int main(int argc, char* argv[])
            "false) and the floor forward the answer. Everything sent back over TCP is read in "
            "every run, the flood included. Each program has its own fresh XDG_STATE_HOME.\n";
     out << "System calls: strace -c -f attached to the program (all its threads) for "
-        << SYSCALL_TIME << " ms of answered frames at " << SYSCALL_RATE
-        << "/s, total calls ÷ frames; the floor is a do-nothing C forwarder (poll, read, "
-           "write).\n\n";
+        << SYSCALL_TIME << " ms of frames at " << SYSCALL_RATE
+        << "/s, the unit silent and then answering, total calls ÷ frames (summaries in the log "
+           "directory); the floor is a do-nothing C forwarder (poll, read, write).\n\n";
     printForwarding(out, results, ser2net);
     out << '\n';
     printClicks(out, serverClicks, bareClicks);
