@@ -260,7 +260,8 @@ void ServerLink::sendHeldReports()
         return;
     qsizetype done = 0;
     // Straight to the non-blocking descriptor: the socket's buffer would cost a round of its
-    // write notifier. Only when the socket holds nothing unsent, so the order stays.
+    // write notifier. Only when the socket holds nothing unsent, so the order stays, and only on
+    // plain TCP: bytes of an encrypted link must go through its socket.
     const int fd = int(m_socket.socketDescriptor());
     if (m_socket.bytesToWrite() == 0 && fd >= 0) {
         while (done < bytes.size()) {
