@@ -359,13 +359,13 @@ void tst_ActivityLog::fastLinesGoInLessOftenAndAllOfThem()
     QVERIFY(QTest::qWaitForWindowExposed(&s.window));
     int changes = 0;
     connect(s.pane->document(), &QTextDocument::contentsChanged, this, [&changes] { ++changes; });
-    // 200 lines a second for a second, far more than anyone reads.
-    constexpr int COUNT = 200;
+    // 400 lines a second for a second, far more than anyone reads even on a slow machine.
+    constexpr int COUNT = 400;
     int sent = 0;
     QTimer source;
     source.setInterval(5);
     connect(&source, &QTimer::timeout, this, [&] {
-        if (sent < COUNT)
+        for (int k = 0; k < 2 && sent < COUNT; ++k)
             s.log.AppendLogLine(QStringLiteral("line %1").arg(++sent));
     });
     QElapsedTimer took;

@@ -45,13 +45,13 @@ void tst_LatestText::steadyStreamShowsLessOftenAndEndsOnTheLast()
     QLineEdit edit;
     LatestText latest(&edit);
     QSignalSpy changes(&edit, &QLineEdit::textChanged);
-    // 200 texts a second, as the send field sees them at 200 frames a second.
-    constexpr int COUNT = 200;
+    // 400 texts a second, as the send field sees them at 400 frames a second.
+    constexpr int COUNT = 400;
     int sent = 0;
     QTimer source;
     source.setInterval(5);
     connect(&source, &QTimer::timeout, this, [&] {
-        if (sent < COUNT)
+        for (int k = 0; k < 2 && sent < COUNT; ++k)
             latest.show(QString::number(++sent));
     });
     QElapsedTimer took;
