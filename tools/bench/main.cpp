@@ -144,8 +144,12 @@ void measureAll(std::vector<Subject>& subjects, const QString& logDir)
     for (Subject& s : subjects) {
         for (const bool answered : {false, true}) {
             qint64 frames = 0;
+            const QString name = QStringLiteral("%1-%2-%3")
+                                     .arg(s.path.name)
+                                     .arg(s.path.pid)
+                                     .arg(answered ? "answered" : "silent");
             const qint64 calls = SyscallCount::during(
-                s.path.pid, logDir,
+                s.path.pid, name, logDir,
                 [&] { frames = s.bench->cpuAtRate(SYSCALL_RATE, SYSCALL_TIME, answered).frames; },
                 &s.result->syscallError);
             if (calls >= 0 && frames > 0)

@@ -21,17 +21,17 @@ bool traced(pid_t pid)
 }
 } // namespace
 
-qint64 SyscallCount::during(pid_t pid, const QString& logDirectory,
+qint64 SyscallCount::during(pid_t pid, const QString& name, const QString& logDirectory,
                             const std::function<void()>& work, QString* error)
 {
     // Kept beside the programs' logs: which calls they were.
-    const QString summary = QDir(logDirectory).filePath(QStringLiteral("strace-%1.txt").arg(pid));
+    const QString summary = QDir(logDirectory).filePath(QStringLiteral("strace-%1.txt").arg(name));
     ChildProgram strace;
     if (!strace.start(QStringLiteral("/usr/bin/strace"),
                       {QStringLiteral("-c"), QStringLiteral("-f"), QStringLiteral("-o"), summary,
                        QStringLiteral("-p"), QString::number(pid)},
                       ChildProgram::environment({}), logDirectory,
-                      QDir(logDirectory).filePath(QStringLiteral("strace-%1.log").arg(pid)), false,
+                      QDir(logDirectory).filePath(QStringLiteral("strace-%1.log").arg(name)), false,
                       error))
         return -1;
     const std::int64_t start = BenchClock::nowNs();
