@@ -1,8 +1,8 @@
 #include "lastinglog.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
-#include <QMetaObject>
 #include <QThread>
 #include <cerrno>
 #include <cstdio>
@@ -122,6 +122,7 @@ LastingLog::~LastingLog()
     m_writing = true;
     noteRepeats(m_clock());
     m_writing = false;
+    QObject::disconnect(m_flushBeforeWait);
     flush();
     qInstallMessageHandler(m_previous);
     s_current = m_outer;
@@ -266,20 +267,23 @@ void LastingLog::Handle(QtMsgType type, const QMessageLogContext& context, const
     }
     if (!log->gathers(type) || log->m_errorBytes.size() + log->m_fileBytes.size() > GATHER_CAP) {
         log->flush();
-    } else if (!log->m_flushPosted) {
-        log->m_flushPosted = true;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { FlushAll(); }, Qt::QueuedConnection);
+    } else if (!log->m_flushBeforeWait) {
+        log->flushBeforeEachWait();
     }
     log->m_writing = false;
 }
 
-void LastingLog::FlushAll()
+void LastingLog::flushBeforeEachWait()
 {
-    for (LastingLog* log = s_current; log; log = log->m_outer) {
-        log->m_flushPosted = false;
-        log->flush();
+    // When the loop is about to wait, all of its turn is written: no event or wake-up of its
+    // own per line, one write for a turn that forwarded many frames.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) {
+        flush();
+        return;
     }
+    m_flushBeforeWait = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                                         dispatcher, [this] { flush(); });
 }
 
 bool LastingLog::gathers(QtMsgType type) const

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QMetaObject>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -11,7 +12,8 @@
 // category, dated to the millisecond, to standard error and to a daily file. When standard error
 // is the journal, its lines carry a priority prefix instead of the date. One per process,
 // made in main(); it puts the previous message handler back when it goes. Inside a running event
-// loop the lines of one turn are gathered and written at its end, a warning or worse at once.
+// loop the lines of one turn are gathered and written when the loop is about to wait, a warning
+// or worse at once.
 class LastingLog
 {
 public:
@@ -46,7 +48,7 @@ public:
 
     // The local date and time at this moment, with the zone looked up once a minute only.
     static QDateTime LocalNow();
-    // Writes what the current turn gathered; the event loop's next turn does it by itself.
+    // Writes what the current turn gathered; the event loop does it by itself before it waits.
     void flush();
 
     // $XDG_STATE_HOME/quillon, or ~/.local/state/quillon when that is unset or not absolute.
@@ -64,8 +66,8 @@ public:
 
 private:
     static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
-    // Flushes every log of the process: the end of a turn.
-    static void FlushAll();
+    // Writes the gathered lines each time the thread's event loop is about to wait.
+    void flushBeforeEachWait();
     // Whether a line of this type waits for the end of the turn.
     bool gathers(QtMsgType type) const;
     void toStandardError(const QByteArray& line);
@@ -98,8 +100,8 @@ private:
     Qt::HANDLE m_thread = nullptr; // the file is only written from the thread that made the log
     QByteArray m_errorBytes;       // gathered for standard error
     QByteArray m_fileBytes;        // gathered for the open file
-    bool m_flushPosted = false;
     bool m_journal = false; // standard error is the journal
+    QMetaObject::Connection m_flushBeforeWait;
     QtMessageHandler m_previous = nullptr;
     std::function<qint64(int fd, const char* data, qint64 size)> m_writeFile;
     QByteArray m_lastBody; // the last line written, without its time

@@ -4,7 +4,7 @@
 
 // The lasting log's categories, so QT_LOGGING_RULES filters them as Qt users expect.
 // Every line a log pane shows, and the details it leaves out, go out through one of these
-// with qCInfo (qCWarning for a failure).
+// with qCInfo (qCDebug for the details of each forwarded command, qCWarning for a failure).
 Q_DECLARE_LOGGING_CATEGORY(lcApp)            // quillon.app: start, end, command line
 Q_DECLARE_LOGGING_CATEGORY(lcTerminalLink)   // quillon.terminal.link: server link, forwarding
 Q_DECLARE_LOGGING_CATEGORY(lcTerminalSerial) // quillon.terminal.serial: ports and unit replies

@@ -15,3 +15,9 @@ void LogReporter::reportWarning(const QString& line)
     qCWarning(m_category).noquote() << line;
     emit paneLine(line);
 }
+
+void LogReporter::reportDetail(const QString& line)
+{
+    qCDebug(m_category).noquote() << line;
+    emit paneLine(line);
+}

@@ -17,6 +17,8 @@ public:
     void report(const QString& line);
     // The same for a fault the lasting log keeps as a warning.
     void reportWarning(const QString& line);
+    // The same for a detail the lasting log keeps only at debug (QT_LOGGING_RULES).
+    void reportDetail(const QString& line);
 
 signals:
     void paneLine(const QString& line);

@@ -21,8 +21,8 @@ PACKAGES=(
   mosquitto mosquitto-clients libmosquitto-dev
 )
 # Only for the benchmark: Debian's ser2net is its reference (it ships a service that stays idle
-# without a configuration).
-BENCH_PACKAGES=(ser2net)
+# without a configuration); strace counts the system calls per frame.
+BENCH_PACKAGES=(ser2net strace)
 if [ "${QUILLON_BENCH:-0}" = 1 ]; then
   PACKAGES+=("${BENCH_PACKAGES[@]}")
 fi

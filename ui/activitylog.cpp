@@ -48,7 +48,7 @@ ActivityLog::ActivityLog(QWidget* parent, int limit)
     m_pane->setObjectName(QStringLiteral("Txt_System_Info"));
     m_paint.setSingleShot(true);
     m_paint.setInterval(PAINT_INTERVAL);
-    QObject::connect(&m_paint, &QTimer::timeout, m_pane, [this] { applyPending(); });
+    QObject::connect(&m_paint, &QTimer::timeout, m_pane, [this] { applyWhenSeen(); });
     m_pane->setReadOnly(true);
     m_pane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -156,10 +156,41 @@ void ActivityLog::AppendLogLine(const QString& text)
 {
     m_pending.append(text);
     // In a flood the pane shows only the last of many lines: put them in before they pile up.
-    if (m_pending.size() >= PENDING_CAP)
+    if (m_pending.size() >= PENDING_CAP) {
         applyPending();
-    else if (!m_paint.isActive())
-        m_paint.start();
+        return;
+    }
+    const qint64 waited = m_sinceApplied.isValid() ? m_sinceApplied.elapsed() : m_interval;
+    const bool due = waited >= m_interval;
+    if (due && isSeen()) {
+        // Right after what brought the line, and whatever else waits, has been handled.
+        if (!m_paint.isActive() || m_paint.interval() != 0)
+            m_paint.start(0);
+    } else if (!m_paint.isActive()) {
+        // Lines that keep coming go in after one of them once due; the last of them a little
+        // later.
+        m_paint.start(due ? FAST_INTERVAL : int(m_interval - waited) + PAINT_INTERVAL);
+    }
+}
+
+bool ActivityLog::isSeen() const
+{
+    return m_pane->isVisible() && !m_pane->window()->isMinimized();
+}
+
+void ActivityLog::applyWhenSeen()
+{
+    if (m_pending.isEmpty())
+        return;
+    if (!isSeen()) {
+        m_paint.start(FAST_INTERVAL); // looked at again until the window shows
+        return;
+    }
+    const qint64 waited =
+        m_sinceApplied.isValid() ? qMax<qint64>(m_sinceApplied.elapsed(), 1) : FAST_INTERVAL;
+    const bool fast = m_pending.size() * 1000 > READABLE_RATE * waited;
+    applyPending();
+    m_interval = fast ? FAST_INTERVAL : PAINT_INTERVAL;
 }
 
 void ActivityLog::applyPending() const
@@ -167,6 +198,7 @@ void ActivityLog::applyPending() const
     if (m_pending.isEmpty())
         return;
     const QStringList lines = std::exchange(m_pending, QStringList());
+    m_sinceApplied.start();
     recountIfStale();
     // Each line as if it came alone: one that finds the pane over its limit empties it first.
     // The empty last paragraph takes the text and a new empty one follows: the count grows by

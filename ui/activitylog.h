@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
 #include <QObject>
@@ -14,6 +15,9 @@ class QWidget;
 // The window's log pane: appends lines and empties itself once it shows more than its limit. The
 // lines of up to PAINT_INTERVAL go into the pane together, as they would have one by one, so that
 // a burst of frames costs one layout and one paint; reading the log or its pane puts them in first.
+// They go in after the event loop has handled the socket events waiting (a frame never waits
+// behind a paint), not while the window is hidden or minimised, and only every FAST_INTERVAL while
+// lines come faster than a person reads them.
 class ActivityLog
 {
 public:
@@ -21,6 +25,8 @@ public:
     static constexpr int SERVER_LIMIT = 12;    // display lines
     static constexpr int LINE_CACHE_CAP = 256; // paragraphs whose display lines are remembered
     static constexpr int PAINT_INTERVAL = 40;  // milliseconds a line may wait for the pane
+    static constexpr int FAST_INTERVAL = 250;  // the same while lines come fast
+    static constexpr int READABLE_RATE = 20;   // lines per second a person still reads
     static constexpr int PENDING_CAP = 2048;   // lines that may wait for the pane
 
     // Makes the read-only pane Txt_System_Info inside parent; place() puts it in its place.
@@ -49,6 +55,9 @@ private:
     int cachedDisplayLines(const QString& paragraph, qreal width) const;
     // Puts the lines gathered since the last time into the pane, the limit rule taken line by line.
     void applyPending() const;
+    // The timer's end: the waiting lines go in unless nobody could see them.
+    void applyWhenSeen();
+    bool isSeen() const;
     // Counts the whole text again: after a change of width or font, or of the text behind our
     // back; otherwise the kept count stands.
     void recountIfStale() const;
@@ -65,6 +74,9 @@ private:
     mutable QHash<QString, int> m_lineCache;
     mutable qreal m_cacheWidth = -1;
     mutable QFont m_cacheFont;
-    // Started by the first line that waits: it goes with the log.
+    // Started by the first line that waits: it goes with the log. At 0 when the lines are due, so
+    // that they go in after the socket events the loop has waiting (timers come after those).
     QTimer m_paint;
+    mutable QElapsedTimer m_sinceApplied;
+    int m_interval = PAINT_INTERVAL;
 };

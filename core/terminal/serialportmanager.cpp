@@ -300,7 +300,7 @@ void SerialPortManager::MSComm_OnComm(int row)
     if (shown.size() == 1)
         return;
     const QString hex = PMakeBinToStr(std::exchange(shown, QByteArray()));
-    qCInfo(lcTerminalSerial).noquote() << RepliedDetail(unitOnPort(row), hex);
+    qCDebug(lcTerminalSerial).noquote() << RepliedDetail(unitOnPort(row), hex);
     // Only the last digits are kept, so an endless reply costs no more than the limit.
     QString text = m_revData + (hex.size() > REV_DATA_LIMIT ? hex.right(REV_DATA_LIMIT) : hex);
     if (text.size() > REV_DATA_LIMIT)

@@ -16,6 +16,8 @@
 #include <QHostAddress>
 #include <QSslCipher>
 #include <array>
+#include <cerrno>
+#include <sys/socket.h>
 #include <utility>
 
 using namespace TerminalTexts;
@@ -242,6 +244,7 @@ void ServerLink::CloseSocket()
         qCInfo(lcTerminalLink).noquote() << ClosedByTerminalDetail(m_endpoints);
     m_endpoints.clear();
     m_serverCertificate.clear();
+    m_heldReports.clear();
     CloseQuietly(&m_socket);
     m_health.connectionEnded();
     for (const auto& watch : m_watches) {
@@ -262,7 +265,7 @@ void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequ
         return;
     }
     // A server that sends but never reads must not make the terminal buffer without end.
-    if (m_socket.bytesToWrite() + frame.size() > REPORT_BACKLOG) {
+    if (m_socket.bytesToWrite() + m_heldReports.size() + frame.size() > REPORT_BACKLOG) {
         if (m_reportsDropped++ == 0)
             qCWarning(lcTerminalLink).noquote() << ReportsDroppedFromDetail(text, m_endpoints);
         return;
@@ -271,11 +274,39 @@ void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequ
         qCWarning(lcTerminalLink).noquote() << ReportsDroppedDetail(m_reportsDropped);
         m_reportsDropped = 0;
     }
-    m_socket.write(frame);
+    m_heldReports.append(frame);
     // On the wire now, apart from whatever is written next.
     if (!m_holdReports)
-        m_socket.flush();
-    qCInfo(lcTerminalLink).noquote() << ReportSentDetail(text, unit, outcome);
+        sendHeldReports();
+    qCDebug(lcTerminalLink).noquote() << ReportSentDetail(text, unit, outcome);
+}
+
+void ServerLink::sendHeldReports()
+{
+    const QByteArray bytes = std::exchange(m_heldReports, QByteArray());
+    if (bytes.isEmpty())
+        return;
+    qsizetype done = 0;
+    // Straight to the non-blocking descriptor: the socket's buffer would cost a round of its
+    // write notifier. Only when the socket holds nothing unsent, so the order stays, and only on
+    // plain TCP: bytes of an encrypted link must go through its socket.
+    const int fd = int(m_socket.socketDescriptor());
+    if (speaksPlain() && m_socket.bytesToWrite() == 0 && fd >= 0) {
+        while (done < bytes.size()) {
+            const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done),
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                done += n;
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break; // full, or an error the socket reports when it tries the rest
+        }
+    }
+    if (done == bytes.size())
+        return;
+    // The socket writes the rest once the connection takes more.
+    m_socket.write(bytes.constData() + done, bytes.size() - done);
 }
 
 void ServerLink::Net_Health_Send(int unit, UnitHealth health)
@@ -471,11 +502,15 @@ void ServerLink::forward(const QStringList& commands)
             Net_Report_Send(f.unit, DeliveryOutcome::NotWritten, f.sequence);
     }
     m_holdReports = false;
-    if (m_socket.bytesToWrite() > 0)
-        m_socket.flush();
+    sendHeldReports();
+    // One line per command at info in the lasting log: the forwarding, or the command when it
+    // names no unit of this terminal; the rest at debug. The pane shows every line.
     for (const Forwarding& f : done) {
+        // Once per command: the forwarding line below; the received line is a detail then.
         if (f.logged)
             emit logLine(ReceivedCommandLine(f.command));
+        else if (f.unit != 0)
+            m_log.reportDetail(ReceivedCommandLine(f.command));
         else
             m_log.report(ReceivedCommandLine(f.command));
         if (f.unit == 0)

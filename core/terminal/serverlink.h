@@ -110,6 +110,8 @@ private:
     void MSComm_BytesRead(int row, const QByteArray& bytes);
     void MSComm_PortLost(int row);
     void setStep(int step, bool shown);
+    // The reports gathered so far, to the descriptor when nothing waits before them.
+    void sendHeldReports();
     QString addressAndPort() const;
 
     // Qt's socket signals, sorted into the error and close events the link knows.
@@ -128,7 +130,8 @@ private:
     int m_step = 0;
     bool m_stepShown = false;
     QueuedCall m_readLater;          // the next chunk of a long arrival
-    bool m_holdReports = false;      // reports of one read go out in one flush at its end
+    bool m_holdReports = false;      // reports of one read go out in one write at its end
+    QByteArray m_heldReports;
     qint64 m_reportsDropped = 0;     // on this connection, while the server reads nothing
     quint16 m_nextCommand = 0;       // the number the next command frame of this connection gets
     bool m_announceWhenUp = false;   // the announcement's step came while still connecting

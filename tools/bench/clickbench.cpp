@@ -32,10 +32,12 @@ ClickBench::~ClickBench()
 
 QStringList ClickBench::environment(const QString& runtimeDirectory) const
 {
-    return ChildProgram::environment({QStringLiteral("DISPLAY=") + m_display,
-                                      QStringLiteral("QT_QPA_PLATFORM=xcb"),
-                                      QStringLiteral("XDG_RUNTIME_DIR=") + runtimeDirectory},
-                                     {QStringLiteral("WAYLAND_DISPLAY")});
+    return ChildProgram::environment(
+        {QStringLiteral("DISPLAY=") + m_display, QStringLiteral("QT_QPA_PLATFORM=xcb"),
+         QStringLiteral("XDG_RUNTIME_DIR=") + runtimeDirectory,
+         // A lasting log of its own, in a fresh directory.
+         QStringLiteral("XDG_STATE_HOME=") + runtimeDirectory + QStringLiteral("-state")},
+        {QStringLiteral("WAYLAND_DISPLAY")});
 }
 
 bool ClickBench::setUp(const QString& serverPath, const QString& buttonPath)

@@ -14,7 +14,7 @@
 #include <sys/socket.h>
 
 namespace {
-constexpr int RUN_PAUSE = 300;               // milliseconds between latency runs
+constexpr int DRAIN_QUIET = 800;             // milliseconds: longer than the terminal's reply wait
 constexpr qsizetype SEND_CHUNK = 256 * 1024; // bytes per send() of the flood
 
 // Nanoseconds as a ppoll() timeout; negative values wait not at all.
@@ -34,16 +34,73 @@ qsizetype sendSome(int fd, const char* data, qsizetype size)
 }
 } // namespace
 
+const QByteArray& ForwardingBench::answer()
+{
+    static const QByteArray bytes = QByteArray::fromHex("0110001A0001200E");
+    return bytes;
+}
+
+void ForwardingBench::Cpu::add(const Cpu& batch)
+{
+    cpuUs += batch.cpuUs;
+    frames += batch.frames;
+    arrived += batch.arrived;
+    intact = intact && batch.intact;
+    measured = measured || batch.measured;
+}
+
+void ForwardingBench::drainBack()
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::recv(m_path.socket, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0)
+            m_back.bytes += n;
+        else if (!(n < 0 && errno == EINTR))
+            return;
+    }
+}
+
+void ForwardingBench::sent(qint64 commands, bool answered)
+{
+    m_back.expected += commands * m_path.backPerCommand(answered);
+}
+
+void ForwardingBench::startCounting()
+{
+    settle(DRAIN_QUIET);
+    drainBack();
+    m_back = Back();
+}
+
+ForwardingBench::Back ForwardingBench::back(int quiet)
+{
+    const std::int64_t start = BenchClock::nowNs();
+    std::int64_t last = start;
+    while (m_back.bytes < m_back.expected && BenchClock::msSince(last) < quiet) {
+        pollfd p{m_path.socket, POLLIN, 0};
+        if (::poll(&p, 1, quiet) > 0) {
+            drainBack();
+            last = BenchClock::nowNs();
+        }
+    }
+    drainBack();
+    return m_back;
+}
+
 qint64 ForwardingBench::settle(int quiet)
 {
     const std::int64_t start = BenchClock::nowNs();
     std::int64_t lastByte = start;
     qint64 drained = 0;
     while (BenchClock::msSince(lastByte) < quiet && BenchClock::msSince(start) < DRAIN_TIMEOUT) {
-        pollfd p[2] = {{m_path.unit1->master(), POLLIN, 0}, {-1, POLLIN, 0}};
+        pollfd p[3] = {
+            {m_path.unit1->master(), POLLIN, 0}, {-1, POLLIN, 0}, {m_path.socket, POLLIN, 0}};
         if (m_path.unit7)
             p[1].fd = m_path.unit7->master();
-        ::poll(p, 2, quiet);
+        ::poll(p, 3, quiet);
+        if (p[2].revents & POLLIN)
+            drainBack();
         qsizetype got = m_path.unit1->drain();
         if (m_path.unit7)
             got += m_path.unit7->drain();
@@ -63,6 +120,7 @@ bool ForwardingBench::waitUntilForwarding(int unit, int timeout)
         const int command = FrameSequence::commandAt(m_index++);
         if (!Loopback::sendAll(m_path.socket, m_path.wire(unit, command), FRAME_TIMEOUT))
             return false;
+        this->sent(1, false);
         const std::int64_t sent = BenchClock::nowNs();
         QByteArray got;
         while (BenchClock::msSince(sent) < RETRY) {
@@ -78,55 +136,54 @@ bool ForwardingBench::waitUntilForwarding(int unit, int timeout)
     return false;
 }
 
-ForwardingBench::Latency ForwardingBench::latency()
+void ForwardingBench::latencyRun(Latency* result)
 {
-    Latency result;
     const int pty = m_path.unit1->master();
     settle();
-    for (int run = 0; run < LATENCY_RUNS; ++run) {
-        std::vector<double> runSamples;
-        for (int i = 0; i < LATENCY_FRAMES; ++i) {
-            const int command = FrameSequence::commandAt(m_index++);
-            const QByteArray wire = m_path.wire(1, command);
-            if (!Loopback::sendAll(m_path.socket, wire, FRAME_TIMEOUT)) {
-                ++result.lost;
-                continue;
-            }
-            const std::int64_t sent = BenchClock::nowNs();
-            QByteArray got;
-            while (got.size() < FrameSequence::PAYLOAD_SIZE) {
-                const int left = FRAME_TIMEOUT - int(BenchClock::msSince(sent));
-                pollfd p{pty, POLLIN, 0};
-                if (left <= 0 || ::poll(&p, 1, left) <= 0)
-                    break;
-                m_path.unit1->drain(&got);
-            }
-            const std::int64_t arrived = BenchClock::nowNs();
-            if (got.size() < FrameSequence::PAYLOAD_SIZE) {
-                ++result.lost;
-                settle();
-                continue;
-            }
-            if (got != FrameSequence::payload(command))
-                ++result.wrong;
-            runSamples.push_back(double(arrived - sent) / 1e6);
-            BenchClock::pause(LATENCY_GAP);
-            // Anything more than the frame is a fault too.
-            if (m_path.unit1->drain() > 0)
-                ++result.wrong;
+    std::vector<double> runSamples;
+    for (int i = 0; i < LATENCY_FRAMES; ++i) {
+        const int command = FrameSequence::commandAt(m_index++);
+        const QByteArray wire = m_path.wire(1, command);
+        // Started before send(): on 127.0.0.1 send() already runs the receiver's path.
+        const std::int64_t start = BenchClock::nowNs();
+        if (!Loopback::sendAll(m_path.socket, wire, FRAME_TIMEOUT)) {
+            ++result->lost;
+            continue;
         }
-        result.runMediansMs.push_back(SampleStats(runSamples).median());
-        result.samplesMs.insert(result.samplesMs.end(), runSamples.begin(), runSamples.end());
-        BenchClock::pause(RUN_PAUSE);
+        sent(1, false);
+        QByteArray got;
+        while (got.size() < FrameSequence::PAYLOAD_SIZE) {
+            const int left = FRAME_TIMEOUT - int(BenchClock::msSince(start));
+            pollfd p{pty, POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, left) <= 0)
+                break;
+            m_path.unit1->drain(&got);
+        }
+        const std::int64_t arrived = BenchClock::nowNs();
+        if (got.size() < FrameSequence::PAYLOAD_SIZE) {
+            ++result->lost;
+            settle();
+            continue;
+        }
+        if (got != FrameSequence::payload(command))
+            ++result->wrong;
+        runSamples.push_back(double(arrived - start) / 1e6);
+        BenchClock::pause(LATENCY_GAP);
+        drainBack();
+        // Anything more than the frame is a fault too.
+        if (m_path.unit1->drain() > 0)
+            ++result->wrong;
     }
-    return result;
+    result->runMediansMs.push_back(SampleStats(runSamples).median());
+    result->samplesMs.insert(result->samplesMs.end(), runSamples.begin(), runSamples.end());
 }
 
-ForwardingBench::Cpu ForwardingBench::cpuAtRate(int framesPerSecond, int seconds)
+ForwardingBench::Cpu ForwardingBench::cpuAtRate(int framesPerSecond, int milliseconds,
+                                                bool answered)
 {
     Cpu result;
     settle();
-    result.frames = qint64(framesPerSecond) * seconds;
+    result.frames = qint64(framesPerSecond) * milliseconds / 1000;
     StreamChecker checker(m_index);
     const qint64 first = m_index;
     m_index += result.frames;
@@ -144,6 +201,7 @@ ForwardingBench::Cpu ForwardingBench::cpuAtRate(int framesPerSecond, int seconds
             if (!Loopback::sendAll(m_path.socket, wire, FRAME_TIMEOUT))
                 break;
             ++sent;
+            this->sent(1, answered);
             lastSend = BenchClock::nowNs();
             continue;
         }
@@ -151,18 +209,33 @@ ForwardingBench::Cpu ForwardingBench::cpuAtRate(int framesPerSecond, int seconds
             break;
         const timespec wait = timeoutOf(sent < result.frames ? start + sent * interval - now
                                                              : std::int64_t(RSS_SAMPLE) * 1000000);
-        pollfd p{m_path.unit1->master(), POLLIN, 0};
-        if (::ppoll(&p, 1, &wait, nullptr) > 0) {
+        pollfd p[2] = {{m_path.unit1->master(), POLLIN, 0}, {m_path.socket, POLLIN, 0}};
+        if (::ppoll(p, 2, &wait, nullptr) > 0) {
+            if (p[1].revents & POLLIN)
+                drainBack();
+            if (!(p[0].revents & POLLIN))
+                continue;
             got.clear();
             m_path.unit1->drain(&got);
+            const qint64 before = checker.matched();
             checker.feed(got);
+            // The unit answers each whole command at once, as a real one would.
+            if (answered && checker.matched() > before) {
+                const QByteArray answers = answer().repeated(checker.matched() - before);
+                if (::write(m_path.unit1->master(), answers.constData(), size_t(answers.size())) !=
+                    answers.size())
+                    break;
+            }
         }
     }
+    // What the answers cause comes back before the CPU is read.
+    if (answered)
+        back(RSS_SAMPLE);
     const double cpuAfter = ProcStats::cpuUs(m_path.pid);
     result.arrived = checker.matched();
     result.intact = !checker.broken() && result.arrived == result.frames;
-    if (cpuBefore >= 0 && cpuAfter >= 0)
-        result.usPerFrame = (cpuAfter - cpuBefore) / double(result.frames);
+    result.measured = cpuBefore >= 0 && cpuAfter >= 0;
+    result.cpuUs = cpuAfter - cpuBefore;
     return result;
 }
 
@@ -195,11 +268,13 @@ ForwardingBench::Saturation ForwardingBench::saturation()
         if (!sending && now - sendEnd > std::int64_t(DRAIN_TIMEOUT) * 1000000)
             break;
         pollfd p[2] = {{m_path.unit1->master(), POLLIN, 0},
-                       {offset < pending.size() ? m_path.socket : -1, POLLOUT, 0}};
+                       {m_path.socket, short(POLLIN | (offset < pending.size() ? POLLOUT : 0)), 0}};
         const timespec wait =
             timeoutOf(sending ? sendEnd - now : std::int64_t(RSS_SAMPLE) * 1000000);
         if (::ppoll(p, 2, &wait, nullptr) <= 0)
             continue;
+        if (p[1].revents & POLLIN)
+            drainBack();
         if (p[1].revents & POLLOUT) {
             const qsizetype n =
                 sendSome(m_path.socket, pending.constData() + offset, pending.size() - offset);
@@ -216,6 +291,7 @@ ForwardingBench::Saturation ForwardingBench::saturation()
     }
     // Frames queued but never written are not counted as sent.
     result.sent -= (pending.size() - offset) / m_path.wire(1, 0).size();
+    sent(result.sent, false);
     m_index = first + result.sent;
     result.arrived = checker.matched();
     result.brokenAt = checker.brokenAt();
@@ -259,8 +335,10 @@ ForwardingBench::Flood ForwardingBench::flood()
             break;
         pollfd p[3] = {{m_path.unit1->master(), POLLIN, 0},
                        {m_path.unit7 ? m_path.unit7->master() : -1, POLLIN, 0},
-                       {floodDone ? -1 : m_path.socket, POLLOUT, 0}};
+                       {m_path.socket, short(POLLIN | (floodDone ? 0 : POLLOUT)), 0}};
         ::poll(p, 3, RSS_SAMPLE);
+        if (p[2].revents & POLLIN)
+            drainBack();
         if (p[2].revents & POLLOUT) {
             const qsizetype n = sendSome(m_path.socket, flood.constData() + offset,
                                          std::min(SEND_CHUNK, flood.size() - offset));
@@ -270,8 +348,9 @@ ForwardingBench::Flood ForwardingBench::flood()
             if (offset == flood.size()) {
                 result.sendMs = BenchClock::msSince(start);
                 if (m_path.unit7) {
-                    Loopback::sendAll(m_path.socket, behind, FRAME_TIMEOUT);
                     behindSent = BenchClock::nowNs();
+                    Loopback::sendAll(m_path.socket, behind, FRAME_TIMEOUT);
+                    sent(1, false);
                 }
             }
         }
@@ -290,6 +369,7 @@ ForwardingBench::Flood ForwardingBench::flood()
             lastSample = BenchClock::nowNs();
         }
     }
+    sent(offset / frameSize, false);
     result.rssAfterKb = ProcStats::rssKb(m_path.pid);
     result.rssPeakKb = std::max(result.rssPeakKb, result.rssAfterKb);
     result.forwardedBytes = checker.bytes();
@@ -300,8 +380,9 @@ ForwardingBench::Flood ForwardingBench::flood()
     // Keep taking what the program still forwards while its memory settles.
     const std::int64_t after = BenchClock::nowNs();
     while (BenchClock::msSince(after) < AFTER_FLOOD) {
-        pollfd p{m_path.unit1->master(), POLLIN, 0};
-        if (::poll(&p, 1, RSS_SAMPLE) > 0) {
+        pollfd p[2] = {{m_path.unit1->master(), POLLIN, 0}, {m_path.socket, POLLIN, 0}};
+        if (::poll(p, 2, RSS_SAMPLE) > 0) {
+            drainBack();
             got.clear();
             m_path.unit1->drain(&got);
             checker.feed(got);

@@ -5,8 +5,9 @@
 #include <vector>
 
 // The measurements of one forwarding path, each a plain poll() loop over the TCP socket and
-// the ptys: latency, CPU per frame at a fixed rate, throughput with order checked, and a
-// flood with the memory it costs.
+// the ptys: latency, CPU per frame at a fixed rate (the unit silent, or answering every
+// command), throughput with order checked, and a flood with the memory it costs. Whatever the
+// program sends back (reports, forwarded answers) is read and counted in every one of them.
 class ForwardingBench
 {
 public:
@@ -22,6 +23,9 @@ public:
     static constexpr int AFTER_FLOOD = 5000; // milliseconds before RSS is read again
     static constexpr int RSS_SAMPLE = 50;    // milliseconds between RSS samples
 
+    // What a unit answers to every command (a write of register 26 acknowledged).
+    static const QByteArray& answer();
+
     struct Latency
     {
         std::vector<double> samplesMs; // all runs
@@ -31,10 +35,19 @@ public:
     };
     struct Cpu
     {
-        double usPerFrame = -1;
+        double cpuUs = 0; // of the program, over the batches
         qint64 frames = 0;
         qint64 arrived = 0;
-        bool intact = false;
+        bool intact = true;
+        bool measured = false;
+        double usPerFrame() const { return frames > 0 ? cpuUs / double(frames) : -1; }
+        void add(const Cpu& batch);
+    };
+    // What came back over TCP, against what the program should have sent.
+    struct Back
+    {
+        qint64 bytes = 0;
+        qint64 expected = 0;
     };
     struct Saturation
     {
@@ -64,15 +77,27 @@ public:
     // pty, for up to timeout milliseconds: the program has opened the port.
     bool waitUntilForwarding(int unit, int timeout);
 
-    Latency latency();
-    Cpu cpuAtRate(int framesPerSecond, int seconds);
+    // One run of LATENCY_FRAMES, added to result.
+    void latencyRun(Latency* result);
+    // One batch at a fixed rate; answered: unit 1 answers every command at once.
+    Cpu cpuAtRate(int framesPerSecond, int milliseconds, bool answered);
     Saturation saturation();
     Flood flood();
+
+    // From here on, what comes back is counted (what the start-up caused is not).
+    void startCounting();
+    // Waits until what the program still owes has come back, or quiet milliseconds of nothing.
+    Back back(int quiet);
 
 private:
     // Reads unit 1 until it has been quiet for quiet milliseconds (at most DRAIN_TIMEOUT).
     qint64 settle(int quiet = 200);
+    // Reads what waits on the TCP socket.
+    void drainBack();
+    // Counts a command sent; answered: its unit answers it.
+    void sent(qint64 commands, bool answered);
 
     ForwardingPath m_path;
     qint64 m_index = 0; // frame number of the sequence, shared by all measurements
+    Back m_back;
 };

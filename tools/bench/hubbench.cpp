@@ -390,8 +390,7 @@ bool HubBench::site(QString* error)
     out() << "== server CPU at " << RATE << " MQTT commands/s across " << names[0].size()
           << " terminals, " << RATE_SECONDS << " s\n";
     out() << "outcomes: " << (results - resultsBefore) << "/" << commands << ", CPU "
-          << QString::number(cpu / commands, 'f', 1) << " us per command (tick "
-          << QString::number(ProcStats::tickUs(), 'f', 0) << " us)\n";
+          << QString::number(cpu / commands, 'f', 1) << " us per command (schedstat)\n";
     out().flush();
     client.stop();
     return true;

@@ -1,10 +1,12 @@
 #include "clickbench.h"
 #include "deliverybench.h"
+#include "floorundertest.h"
 #include "forwardingbench.h"
 #include "procstats.h"
 #include "resulttable.h"
 #include "samplestats.h"
 #include "ser2netundertest.h"
+#include "syscallcount.h"
 #include "terminalundertest.h"
 #include "xdotoolsession.h"
 #include "xvfbdisplay.h"
@@ -18,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -25,7 +29,9 @@ namespace {
 // Targets.
 constexpr double MAX_RATIO = 1.0; // quillon median ÷ ser2net median
 constexpr double MAX_P99_MS = 1.0;
-constexpr double MAX_CPU_US = 50.0; // per frame
+constexpr double MAX_HEADLESS_CPU_RATIO = 1.1; // headless ÷ ser2net, per answered command
+constexpr double MAX_WINDOW_CPU_RATIO = 1.5;   // window ÷ headless, per frame
+constexpr double MAX_SYSCALLS = 7;             // per forwarded and answered frame
 constexpr double MIN_FRAMES_PER_SECOND = 20000;
 constexpr double MAX_BEHIND_FLOOD_MS = 1000;
 constexpr double MAX_RSS_GROWTH_MB = 20;
@@ -34,8 +40,13 @@ constexpr double MAX_CLICK_EXTRA_MS = 0.5;    // server over the bare button
 constexpr double MAX_DELIVERY_ADDED_MS = 5.0; // press to 已执行, beyond the unit's own time
 constexpr int LOW_RATE = 100;                 // frames per second
 constexpr int HIGH_RATE = 1000;
-constexpr int LOW_RATE_SECONDS = 10; // 1000 frames: one 10 ms tick is 10 µs a frame
-constexpr int HIGH_RATE_SECONDS = 3; // 3000 frames
+constexpr int LOW_BATCHES = 5; // of LOW_BATCH milliseconds each, the programs taking turns
+constexpr int LOW_BATCH = 2000;
+constexpr int HIGH_BATCHES = 3;
+constexpr int HIGH_BATCH = 1000;
+constexpr int SYSCALL_RATE = 100;  // frames per second while strace counts
+constexpr int SYSCALL_TIME = 3000; // milliseconds
+constexpr int BACK_QUIET = 1500;   // milliseconds without a byte back before the count is final
 constexpr double KB_PER_MB = 1024.0;
 
 const QString DASH = QStringLiteral("–");
@@ -55,34 +66,105 @@ void step(const QString& text)
 struct PathResult
 {
     QString label;
-    QString error; // set when the program could not be measured
+    bool judged = true; // quillon's columns get PASS or MISS
+    QString error;      // set when the program could not be measured
     bool measured = false;
     ForwardingBench::Latency latency;
     ForwardingBench::Cpu low;
     ForwardingBench::Cpu high;
+    ForwardingBench::Cpu lowAnswered;
+    ForwardingBench::Cpu highAnswered;
+    double syscallsSilent = -1; // per forwarded frame, the unit silent
+    double syscallsAnswered = -1;
+    QString syscallError;
     ForwardingBench::Saturation saturation;
     ForwardingBench::Flood flood;
+    ForwardingBench::Back back;
 };
 
-PathResult measure(const QString& label, const ForwardingPath& path)
+// A program being measured: its figures and its bench, which keeps the frame sequence going.
+struct Subject
 {
-    PathResult r;
-    r.label = label;
-    ForwardingBench bench(path);
-    step(label + QStringLiteral(": latency, %1 x %2 frames")
-                     .arg(ForwardingBench::LATENCY_RUNS)
-                     .arg(ForwardingBench::LATENCY_FRAMES));
-    r.latency = bench.latency();
-    step(label + QStringLiteral(": CPU at %1 frames/s").arg(LOW_RATE));
-    r.low = bench.cpuAtRate(LOW_RATE, LOW_RATE_SECONDS);
-    step(label + QStringLiteral(": CPU at %1 frames/s").arg(HIGH_RATE));
-    r.high = bench.cpuAtRate(HIGH_RATE, HIGH_RATE_SECONDS);
-    step(label + QStringLiteral(": saturation, %1 s").arg(ForwardingBench::SATURATION_SECONDS));
-    r.saturation = bench.saturation();
-    step(label + QStringLiteral(": 10 MB flood"));
-    r.flood = bench.flood();
-    r.measured = true;
-    return r;
+    PathResult* result = nullptr;
+    ForwardingPath path;
+    std::unique_ptr<ForwardingBench> bench;
+};
+
+// Runs one step for each program in turn, batch after batch, the first one changing each time,
+// so that a change of load on the machine falls on all of them alike.
+void interleaved(std::vector<Subject>& subjects, int batches,
+                 const std::function<void(Subject&)>& step)
+{
+    const size_t n = subjects.size();
+    for (int b = 0; b < batches; ++b)
+        for (size_t k = 0; k < n; ++k)
+            step(subjects[(size_t(b) + k) % n]);
+}
+
+void measureAll(std::vector<Subject>& subjects, const QString& logDir)
+{
+    if (subjects.empty())
+        return;
+    for (Subject& s : subjects)
+        s.bench->startCounting();
+    step(QStringLiteral("latency, %1 runs of %2 frames, the programs in turn")
+             .arg(ForwardingBench::LATENCY_RUNS)
+             .arg(ForwardingBench::LATENCY_FRAMES));
+    interleaved(subjects, ForwardingBench::LATENCY_RUNS,
+                [](Subject& s) { s.bench->latencyRun(&s.result->latency); });
+    struct CpuPhase
+    {
+        int rate;
+        int batches;
+        int batch;
+        bool answered;
+        ForwardingBench::Cpu PathResult::*into;
+    };
+    const CpuPhase phases[] = {
+        {LOW_RATE, LOW_BATCHES, LOW_BATCH, false, &PathResult::low},
+        {HIGH_RATE, HIGH_BATCHES, HIGH_BATCH, false, &PathResult::high},
+        {LOW_RATE, LOW_BATCHES, LOW_BATCH, true, &PathResult::lowAnswered},
+        {HIGH_RATE, HIGH_BATCHES, HIGH_BATCH, true, &PathResult::highAnswered},
+    };
+    for (const CpuPhase& phase : phases) {
+        step(QStringLiteral("CPU at %1 frames/s%2, %3 batches of %4 ms each")
+                 .arg(phase.rate)
+                 .arg(phase.answered ? QStringLiteral(", every command answered") : QString())
+                 .arg(phase.batches)
+                 .arg(phase.batch));
+        interleaved(subjects, phase.batches, [&phase](Subject& s) {
+            (s.result->*phase.into)
+                .add(s.bench->cpuAtRate(phase.rate, phase.batch, phase.answered));
+        });
+    }
+    step(QStringLiteral("system calls per frame (strace -c -f), %1 frames/s for %2 ms, the unit "
+                        "silent and answering")
+             .arg(SYSCALL_RATE)
+             .arg(SYSCALL_TIME));
+    for (Subject& s : subjects) {
+        for (const bool answered : {false, true}) {
+            qint64 frames = 0;
+            const QString name = QStringLiteral("%1-%2-%3")
+                                     .arg(s.path.name)
+                                     .arg(s.path.pid)
+                                     .arg(answered ? "answered" : "silent");
+            const qint64 calls = SyscallCount::during(
+                s.path.pid, name, logDir,
+                [&] { frames = s.bench->cpuAtRate(SYSCALL_RATE, SYSCALL_TIME, answered).frames; },
+                &s.result->syscallError);
+            if (calls >= 0 && frames > 0)
+                (answered ? s.result->syscallsAnswered : s.result->syscallsSilent) =
+                    double(calls) / double(frames);
+        }
+    }
+    step(QStringLiteral("saturation, %1 s each").arg(ForwardingBench::SATURATION_SECONDS));
+    interleaved(subjects, 1, [](Subject& s) { s.result->saturation = s.bench->saturation(); });
+    step(QStringLiteral("10 MB flood each"));
+    interleaved(subjects, 1, [](Subject& s) { s.result->flood = s.bench->flood(); });
+    for (Subject& s : subjects) {
+        s.result->back = s.bench->back(BACK_QUIET);
+        s.result->measured = true;
+    }
 }
 
 QString verdict(bool pass)
@@ -115,10 +197,20 @@ QString show(const Cell& cell, bool judged)
 
 QString cpuText(const ForwardingBench::Cpu& c)
 {
-    QString text = QString::number(c.usPerFrame, 'f', 1) + QStringLiteral(" µs");
+    if (!c.measured)
+        return DASH;
+    QString text = QString::number(c.usPerFrame(), 'f', 1) + QStringLiteral(" µs");
     if (!c.intact)
         text += QStringLiteral(" (%1 of %2 arrived in order)").arg(c.arrived).arg(c.frames);
     return text;
+}
+
+const PathResult* find(const std::vector<PathResult>& results, const QString& label)
+{
+    for (const PathResult& r : results)
+        if (r.label == label && r.measured)
+            return &r;
+    return nullptr;
 }
 
 // One row of the forwarding table: a cell for each program from its figures.
@@ -133,7 +225,7 @@ void addRow(ResultTable& table, const QString& name, const QString& target,
             cells.append(DASH);
             continue;
         }
-        cells.append(show(make(r), r.label != QStringLiteral("ser2net")));
+        cells.append(show(make(r), r.judged));
     }
     cells.append(target);
     table.addRow(cells);
@@ -183,14 +275,53 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
                                .arg(r.latency.wrong),
                            r.latency.lost == 0 && r.latency.wrong == 0};
            });
-    addRow(table, QStringLiteral("CPU per frame at %1/s").arg(LOW_RATE), QStringLiteral("≤ 50 µs"),
-           results, [](const PathResult& r) {
-               return Cell{cpuText(r.low), r.low.intact && r.low.usPerFrame <= MAX_CPU_US};
-           });
-    addRow(table, QStringLiteral("CPU per frame at %1/s").arg(HIGH_RATE), QStringLiteral("≤ 50 µs"),
-           results, [](const PathResult& r) {
-               return Cell{cpuText(r.high), r.high.intact && r.high.usPerFrame <= MAX_CPU_US};
-           });
+    const PathResult* ser2netResult = find(results, QStringLiteral("ser2net"));
+    const PathResult* headless = find(results, QStringLiteral("quillon --headless"));
+    // CPU per frame against a reference's: window ÷ headless, headless ÷ ser2net.
+    using CpuOf = ForwardingBench::Cpu PathResult::*;
+    const auto cpuRow = [&](const QString& name, CpuOf cpu, bool answered) {
+        const QString target = answered ? QStringLiteral("headless ≤ 1.1 × ser2net, window ≤ 1.5 × "
+                                                         "headless")
+                                        : QStringLiteral("window ≤ 1.5 × headless");
+        addRow(table, name, target, results, [&](const PathResult& r) {
+            const ForwardingBench::Cpu& c = r.*cpu;
+            const PathResult* reference = nullptr;
+            double limit = 0;
+            if (r.label == QStringLiteral("quillon (window)")) {
+                reference = headless;
+                limit = MAX_WINDOW_CPU_RATIO;
+            } else if (answered && r.label == QStringLiteral("quillon --headless")) {
+                reference = ser2netResult;
+                limit = MAX_HEADLESS_CPU_RATIO;
+            }
+            if (!c.measured)
+                return Cell{DASH, {}};
+            if (!reference || !(reference->*cpu).measured)
+                return Cell{cpuText(c), {}};
+            const double ratio = c.usPerFrame() / (reference->*cpu).usPerFrame();
+            return Cell{cpuText(c) + QStringLiteral(" (×%1)").arg(ratio, 0, 'f', 2),
+                        c.intact && ratio <= limit};
+        });
+    };
+    cpuRow(QStringLiteral("CPU per frame at %1/s, unit silent").arg(LOW_RATE), &PathResult::low,
+           false);
+    cpuRow(QStringLiteral("CPU per frame at %1/s, unit silent").arg(HIGH_RATE), &PathResult::high,
+           false);
+    cpuRow(QStringLiteral("CPU per answered command at %1/s").arg(LOW_RATE),
+           &PathResult::lowAnswered, true);
+    cpuRow(QStringLiteral("CPU per answered command at %1/s").arg(HIGH_RATE),
+           &PathResult::highAnswered, true);
+    const auto syscallCell = [](const PathResult& r, double perFrame, bool judged) {
+        if (perFrame < 0)
+            return Cell{QStringLiteral("? ") + r.syscallError, false};
+        const QString text = QString::number(perFrame, 'f', 1);
+        return judged ? Cell{text, perFrame <= MAX_SYSCALLS} : Cell{text, {}};
+    };
+    addRow(table, QStringLiteral("system calls per forwarded frame, unit silent"),
+           QStringLiteral("≤ 7"), results,
+           [&](const PathResult& r) { return syscallCell(r, r.syscallsSilent, true); });
+    addRow(table, QStringLiteral("system calls per answered frame"), QString(), results,
+           [&](const PathResult& r) { return syscallCell(r, r.syscallsAnswered, false); });
     addRow(table, QStringLiteral("saturation, none lost/doubled/reordered"),
            QStringLiteral("≥ 20000 frames/s, intact"), results, [](const PathResult& r) {
                const ForwardingBench::Saturation& s = r.saturation;
@@ -236,6 +367,12 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
                        false};
                return Cell{ms(r.flood.unit7WaitMs, 1),
                            r.flood.intact && r.flood.unit7WaitMs < MAX_BEHIND_FLOOD_MS};
+           });
+    addRow(table, QStringLiteral("bytes back over TCP, read / owed"),
+           QStringLiteral("all: a report per command (ser2net, floor: the answers)"), results,
+           [](const PathResult& r) {
+               return Cell{QStringLiteral("%1 / %2").arg(r.back.bytes).arg(r.back.expected),
+                           r.back.bytes == r.back.expected};
            });
     table.print(out);
     for (const PathResult& r : results) {
@@ -328,12 +465,16 @@ int main(int argc, char* argv[])
     const QCommandLineOption ser2netOption(
         QStringLiteral("ser2net"), QStringLiteral("The reference program."), QStringLiteral("path"),
         QStringLiteral("/usr/sbin/ser2net"));
+    const QCommandLineOption floorOption(QStringLiteral("floor"),
+                                         QStringLiteral("The do-nothing C forwarder."),
+                                         QStringLiteral("path"), QStringLiteral(FLOOR_PATH));
     const QCommandLineOption onlyOption(
         QStringLiteral("only"),
-        QStringLiteral("Measure only these parts, comma-separated: ser2net, window, headless, "
-                       "server, delivery (default: all)."),
+        QStringLiteral("Measure only these parts, comma-separated: ser2net, floor, window, "
+                       "headless, server, delivery (default: all)."),
         QStringLiteral("parts"));
-    parser.addOptions({terminalOption, serverOption, buttonOption, ser2netOption, onlyOption});
+    parser.addOptions(
+        {terminalOption, serverOption, buttonOption, ser2netOption, floorOption, onlyOption});
     parser.process(app);
     const QStringList only = parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
     auto wanted = [&only](const char* part) {
@@ -349,20 +490,38 @@ int main(int argc, char* argv[])
         step(QStringLiteral("warning: not root: the terminal's ping to 127.0.0.1 may fail"));
     step(QStringLiteral("logs of the programs in ") + logDir);
 
-    // The reference first, on a quiet machine.
-    PathResult ser2net;
+    // All four forwarding programs run side by side and are measured in turns.
+    std::vector<PathResult> results(4);
+    PathResult& gui = results[0];
+    PathResult& headless = results[1];
+    PathResult& ser2net = results[2];
+    PathResult& floor = results[3];
+    gui.label = QStringLiteral("quillon (window)");
+    headless.label = QStringLiteral("quillon --headless");
     ser2net.label = QStringLiteral("ser2net");
+    ser2net.judged = false;
+    floor.label = QStringLiteral("floor (C, poll/read/write)");
+    floor.judged = false;
+    std::vector<Subject> subjects;
+    const auto take = [&subjects](PathResult& result, const ForwardingPath& path) {
+        subjects.push_back(Subject{&result, path, std::make_unique<ForwardingBench>(path)});
+    };
+
+    Ser2netUnderTest ser2netProgram;
     if (!wanted("ser2net")) {
         ser2net.error = QStringLiteral("left out (--only)");
     } else {
         step(QStringLiteral("starting ser2net"));
-        Ser2netUnderTest reference;
-        QString error;
-        if (reference.start(parser.value(ser2netOption), logDir, &error))
-            ser2net = measure(QStringLiteral("ser2net"), reference.path());
-        else
-            ser2net.error = error;
-        reference.stop();
+        if (ser2netProgram.start(parser.value(ser2netOption), logDir, &ser2net.error))
+            take(ser2net, ser2netProgram.path());
+    }
+    FloorUnderTest floorProgram;
+    if (!wanted("floor")) {
+        floor.error = QStringLiteral("left out (--only)");
+    } else {
+        step(QStringLiteral("starting the floor forwarder"));
+        if (floorProgram.start(parser.value(floorOption), logDir, &floor.error))
+            take(floor, floorProgram.path());
     }
 
     const QString terminal = parser.value(terminalOption);
@@ -378,51 +537,38 @@ int main(int argc, char* argv[])
     if (displayUp)
         step(QStringLiteral("virtual display ") + display.name());
 
-    std::vector<PathResult> results;
+    TerminalUnderTest guiProgram;
     if (!wanted("window")) {
-        PathResult gui;
-        gui.label = QStringLiteral("quillon (window)");
         gui.error = QStringLiteral("left out (--only)");
-        results.push_back(gui);
     } else {
-        PathResult gui;
-        gui.label = QStringLiteral("quillon (window)");
         step(QStringLiteral("starting quillon_terminal under Xvfb, link switched on by ") +
              (connectOption ? QStringLiteral("--connect") : QStringLiteral("clicking 开始联接")));
-        TerminalUnderTest under;
-        QString error = displayError;
-        if (displayUp && under.start(terminal,
-                                     connectOption ? TerminalUnderTest::Start::ConnectOption
-                                                   : TerminalUnderTest::Start::Click,
-                                     options, display.name(), &xdotool, logDir, &error)) {
-            gui = measure(gui.label, under.path());
-        } else {
-            gui.error = error;
-        }
-        under.stop();
-        results.push_back(gui);
+        gui.error = displayError;
+        if (displayUp && guiProgram.start(terminal,
+                                          connectOption ? TerminalUnderTest::Start::ConnectOption
+                                                        : TerminalUnderTest::Start::Click,
+                                          options, display.name(), &xdotool, logDir, &gui.error))
+            take(gui, guiProgram.path());
     }
-    {
-        PathResult headless;
-        headless.label = QStringLiteral("quillon --headless");
-        if (!wanted("headless")) {
-            headless.error = QStringLiteral("left out (--only)");
-        } else if (headlessOption) {
-            step(QStringLiteral("starting quillon_terminal --headless"));
-            TerminalUnderTest under;
-            QString error;
-            if (under.start(terminal, TerminalUnderTest::Start::Headless, options, {}, nullptr,
-                            logDir, &error))
-                headless = measure(headless.label, under.path());
-            else
-                headless.error = error;
-            under.stop();
-        } else {
-            headless.error = QStringLiteral("quillon_terminal --help does not list --headless");
-        }
-        results.push_back(headless);
+    TerminalUnderTest headlessProgram;
+    if (!wanted("headless")) {
+        headless.error = QStringLiteral("left out (--only)");
+    } else if (headlessOption) {
+        step(QStringLiteral("starting quillon_terminal --headless"));
+        if (headlessProgram.start(terminal, TerminalUnderTest::Start::Headless, options, {},
+                                  nullptr, logDir, &headless.error))
+            take(headless, headlessProgram.path());
+    } else {
+        headless.error = QStringLiteral("quillon_terminal --help does not list --headless");
     }
-    results.push_back(ser2net);
+    for (const Subject& subject : subjects)
+        subject.result->error.clear();
+    measureAll(subjects, logDir);
+    subjects.clear();
+    guiProgram.stop();
+    headlessProgram.stop();
+    ser2netProgram.stop();
+    floorProgram.stop();
 
     ClickBench::Result serverClicks;
     ClickBench::Result bareClicks;
@@ -465,16 +611,23 @@ int main(int argc, char* argv[])
         << (connectOption ? "--connect" : "a click on 开始联接 (no --connect in --help)")
         << "; --headless " << (headlessOption ? "listed by --help" : "not listed by --help")
         << '\n';
-    out << "Latency: send() of the frame returned on 127.0.0.1 → poll() on the unit's pty master "
-           "readable and its 9 bytes read; "
-        << ForwardingBench::LATENCY_GAP << " ms between frames.\n";
-    const double tick = ProcStats::tickUs();
-    out << "CPU: utime+stime from /proc/PID/stat from the first frame sent to the last arrived, "
-           "in ticks of "
-        << tick / 1000 << " ms: " << LOW_RATE << "/s for " << LOW_RATE_SECONDS << " s (±"
-        << tick / (LOW_RATE * LOW_RATE_SECONDS) << " µs a frame), " << HIGH_RATE << "/s for "
-        << HIGH_RATE_SECONDS << " s (±"
-        << QString::number(tick / (HIGH_RATE * HIGH_RATE_SECONDS), 'f', 1) << " µs).\n\n";
+    out << "Latency: the clock started before send() of the frame on 127.0.0.1 (send() already "
+           "runs the receiver's path) → poll() on the unit's pty master readable and its 9 bytes "
+           "read; "
+        << ForwardingBench::LATENCY_GAP << " ms between frames, " << ForwardingBench::LATENCY_RUNS
+        << " runs, the programs taking turns run by run.\n";
+    out << "CPU: every thread's time on a CPU from /proc/PID/task/*/schedstat (ns), from the first "
+           "frame sent to the last arrived (and answered); "
+        << LOW_RATE << "/s in " << LOW_BATCHES << " batches of " << LOW_BATCH << " ms, "
+        << HIGH_RATE << "/s in " << HIGH_BATCHES << " batches of " << HIGH_BATCH
+        << " ms, the programs taking turns batch by batch. \"Answered\": the unit answers every "
+           "command at once with 01 10 00 1A 00 01 20 0E; quillon reports it, ser2net (chardelay "
+           "false) and the floor forward the answer. Everything sent back over TCP is read in "
+           "every run, the flood included. Each program has its own fresh XDG_STATE_HOME.\n";
+    out << "System calls: strace -c -f attached to the program (all its threads) for "
+        << SYSCALL_TIME << " ms of frames at " << SYSCALL_RATE
+        << "/s, the unit silent and then answering, total calls ÷ frames (summaries in the log "
+           "directory); the floor is a do-nothing C forwarder (poll, read, write).\n\n";
     printForwarding(out, results, ser2net);
     out << '\n';
     printClicks(out, serverClicks, bareClicks);

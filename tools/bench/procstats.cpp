@@ -1,15 +1,11 @@
 #include "procstats.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
-#include <unistd.h>
 
 namespace {
-// Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
-constexpr int UTIME_AFTER_NAME = 11;
-constexpr int STIME_AFTER_NAME = 12;
-
 QByteArray readProc(pid_t pid, const char* name)
 {
     QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
@@ -19,23 +15,22 @@ QByteArray readProc(pid_t pid, const char* name)
 }
 } // namespace
 
-double ProcStats::tickUs()
-{
-    return 1e6 / double(::sysconf(_SC_CLK_TCK));
-}
-
 double ProcStats::cpuUs(pid_t pid)
 {
-    const QByteArray stat = readProc(pid, "stat");
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0)
+    // Every thread's time on a CPU in nanoseconds (the first field of its schedstat), not the
+    // clock ticks of /proc/PID/stat.
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
         return -1;
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    if (fields.size() <= STIME_AFTER_NAME)
-        return -1;
-    const double ticks =
-        double(fields[UTIME_AFTER_NAME].toLongLong() + fields[STIME_AFTER_NAME].toLongLong());
-    return ticks * tickUs();
+    double ns = 0;
+    for (const QString& thread : threads) {
+        QFile file(tasks + QLatin1Char('/') + thread + QStringLiteral("/schedstat"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue; // a thread that ended in between
+        ns += double(file.readAll().split(' ').value(0).toLongLong());
+    }
+    return ns / 1000;
 }
 
 long ProcStats::rssKb(pid_t pid)

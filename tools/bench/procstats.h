@@ -6,10 +6,9 @@
 class ProcStats
 {
 public:
-    // utime + stime from /proc/PID/stat, in microseconds; -1 when unreadable.
+    // Time on a CPU of all its threads from /proc/PID/task/*/schedstat, in microseconds (to
+    // the nanosecond); -1 when unreadable. Threads that ended are not counted.
     static double cpuUs(pid_t pid);
-    // The resolution of cpuUs: one clock tick, in microseconds.
-    static double tickUs();
     // VmRSS from /proc/PID/status, in kilobytes; -1 when unreadable.
     static long rssKb(pid_t pid);
 };

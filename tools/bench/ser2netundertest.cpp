@@ -16,7 +16,11 @@ bool Ser2netUnderTest::start(const QString& ser2net, const QString& logDirectory
                             QByteArray::number(port) +
                             "\n"
                             "  connector: serialdev," +
-                            QFile::encodeName(m_unit.slavePath()) + ",9600n81,local\n";
+                            QFile::encodeName(m_unit.slavePath()) +
+                            ",9600n81,local\n"
+                            // Answers go back at once, as the terminal's reports do.
+                            "  options:\n"
+                            "    chardelay: false\n";
     const QString config = m_dir.filePath(QStringLiteral("ser2net.yaml"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly) || file.write(yaml) != yaml.size()) {

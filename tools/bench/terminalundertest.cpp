@@ -100,7 +100,9 @@ bool TerminalUnderTest::start(const QString& terminal, Start how, const QStringL
     if (!prepare(terminal, error))
         return false;
     QStringList arguments;
-    QStringList set{QStringLiteral("XDG_RUNTIME_DIR=") + m_dir.filePath(RUNTIME)};
+    // A lasting log of its own: no day's cap reached by an earlier run.
+    QStringList set{QStringLiteral("XDG_RUNTIME_DIR=") + m_dir.filePath(RUNTIME),
+                    QStringLiteral("XDG_STATE_HOME=") + m_dir.filePath(QStringLiteral("state"))};
     QStringList remove;
     if (how == Start::Headless) {
         arguments.append(HEADLESS_OPTION);

@@ -3,15 +3,19 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QWidget>
+#include <unistd.h>
 
 namespace {
 QString lines(int from, int to)
@@ -42,6 +46,10 @@ private slots:
     void countFollowsTextChangedBehindItsBack();
     void linesOfABurstShowAsLinesOneByOne_data();
     void linesOfABurstShowAsLinesOneByOne();
+    void dueLineGoesInAfterTheWaitingSocketEvents();
+    void linesWaitWhileTheWindowCannotBeSeen_data();
+    void linesWaitWhileTheWindowCannotBeSeen();
+    void fastLinesGoInLessOftenAndAllOfThem();
 };
 
 void tst_ActivityLog::shouldStartEmptyAndReadOnly()
@@ -381,6 +389,111 @@ void tst_ActivityLog::linesOfABurstShowAsLinesOneByOne()
     oneByOne.AppendLogLine(QStringLiteral("next"));
     inBurst.AppendLogLine(QStringLiteral("next"));
     QCOMPARE(inBurst.text(), oneByOne.text());
+}
+
+namespace {
+// A shown window with a terminal pane, and the pane as it stands, lines not yet put in left out.
+struct ShownLog
+{
+    ShownLog() : log(&window, ActivityLog::TERMINAL_LIMIT)
+    {
+        window.resize(353, 260);
+        log.place(QRect(0, 0, 353, 260));
+        window.show();
+        pane = window.findChild<QPlainTextEdit*>(QStringLiteral("Txt_System_Info"));
+    }
+    QString shown() const { return pane->toPlainText(); }
+
+    QWidget window;
+    ActivityLog log;
+    QPlainTextEdit* pane = nullptr;
+};
+} // namespace
+
+void tst_ActivityLog::dueLineGoesInAfterTheWaitingSocketEvents()
+{
+    ShownLog s;
+    QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+    // A descriptor with bytes waiting, as the next frame on the server's socket would be.
+    int fds[2];
+    QCOMPARE(::pipe(fds), 0);
+    QCOMPARE(::write(fds[1], "x", 1), 1);
+    QStringList order;
+    QSocketNotifier notifier(fds[0], QSocketNotifier::Read);
+    connect(&notifier, &QSocketNotifier::activated, this, [&] {
+        char c;
+        QCOMPARE(::read(fds[0], &c, 1), 1);
+        order << (s.shown().contains(QStringLiteral("lone")) ? "line first" : "socket first");
+    });
+    s.log.AppendLogLine(QStringLiteral("lone"));
+    // Due at once, yet not inside the handler that brought it.
+    QCOMPARE(s.shown(), QString());
+    QTRY_COMPARE(s.shown(), QStringLiteral("lone\n"));
+    QTRY_COMPARE(order, QStringList{QStringLiteral("socket first")});
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+void tst_ActivityLog::linesWaitWhileTheWindowCannotBeSeen_data()
+{
+    QTest::addColumn<bool>("minimised"); // else hidden
+    QTest::newRow("hidden") << false;
+    QTest::newRow("minimised") << true;
+}
+
+void tst_ActivityLog::linesWaitWhileTheWindowCannotBeSeen()
+{
+    QFETCH(bool, minimised);
+    ShownLog s;
+    QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+    s.log.AppendLogLine(QStringLiteral("seen"));
+    QTRY_COMPARE(s.shown(), QStringLiteral("seen\n"));
+    if (minimised)
+        s.window.showMinimized();
+    else
+        s.window.hide();
+    QTRY_VERIFY(minimised ? s.window.isMinimized() : !s.window.isVisible());
+    for (int i = 1; i <= 5; ++i)
+        s.log.AppendLogLine(QStringLiteral("line %1").arg(i));
+    QTest::qWait(ActivityLog::FAST_INTERVAL * 2);
+    QCOMPARE(s.shown(), QStringLiteral("seen\n"));
+    // Shown again, the pane takes every line, in order, by itself.
+    s.window.showNormal();
+    QTRY_COMPARE(s.shown(), QStringLiteral("seen\n") + lines(1, 5).remove(QLatin1Char('\r')));
+}
+
+void tst_ActivityLog::fastLinesGoInLessOftenAndAllOfThem()
+{
+    ShownLog s;
+    QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+    int changes = 0;
+    connect(s.pane->document(), &QTextDocument::contentsChanged, this, [&changes] { ++changes; });
+    // 400 lines a second for a second, far more than anyone reads even on a slow machine.
+    constexpr int COUNT = 400;
+    int sent = 0;
+    QTimer source;
+    source.setInterval(5);
+    connect(&source, &QTimer::timeout, this, [&] {
+        for (int k = 0; k < 2 && sent < COUNT; ++k)
+            s.log.AppendLogLine(QStringLiteral("line %1").arg(++sent));
+    });
+    QElapsedTimer took;
+    took.start();
+    source.start();
+    QTRY_COMPARE_WITH_TIMEOUT(sent, COUNT, 20000);
+    source.stop();
+    // Every FAST_INTERVAL (an insertion and the pane's emptying each), apart from the first.
+    const qint64 most = took.elapsed() / ActivityLog::FAST_INTERVAL * 2 + 6;
+    QVERIFY2(changes <= most, qPrintable(QStringLiteral("%1 > %2").arg(changes).arg(most)));
+    // Nothing lost: the pane ends as it would have taken the lines one by one.
+    QWidget window;
+    ActivityLog oneByOne(&window, ActivityLog::TERMINAL_LIMIT);
+    oneByOne.place(QRect(0, 0, 353, 260));
+    for (int i = 1; i <= COUNT; ++i) {
+        oneByOne.AppendLogLine(QStringLiteral("line %1").arg(i));
+        QVERIFY(oneByOne.lineCount() > 0);
+    }
+    QTRY_COMPARE(s.shown(), oneByOne.pane()->toPlainText());
 }
 
 QTEST_MAIN(tst_ActivityLog)

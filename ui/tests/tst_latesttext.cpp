@@ -1,8 +1,10 @@
 #include "latesttext.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 class tst_LatestText : public QObject
 {
@@ -10,6 +12,7 @@ class tst_LatestText : public QObject
 private slots:
     void loneTextShowsAtOnce();
     void burstShowsFirstAndLatestOnly();
+    void steadyStreamShowsLessOftenAndEndsOnTheLast();
 };
 
 void tst_LatestText::loneTextShowsAtOnce()
@@ -35,6 +38,31 @@ void tst_LatestText::burstShowsFirstAndLatestOnly()
     // Nothing is lost at the end: the last text of the burst is what stays.
     QTRY_COMPARE(edit.text(), QStringLiteral("999"));
     QCOMPARE(changes.count(), 2);
+}
+
+void tst_LatestText::steadyStreamShowsLessOftenAndEndsOnTheLast()
+{
+    QLineEdit edit;
+    LatestText latest(&edit);
+    QSignalSpy changes(&edit, &QLineEdit::textChanged);
+    // 400 texts a second, as the send field sees them at 400 frames a second.
+    constexpr int COUNT = 400;
+    int sent = 0;
+    QTimer source;
+    source.setInterval(5);
+    connect(&source, &QTimer::timeout, this, [&] {
+        for (int k = 0; k < 2 && sent < COUNT; ++k)
+            latest.show(QString::number(++sent));
+    });
+    QElapsedTimer took;
+    took.start();
+    source.start();
+    QTRY_COMPARE_WITH_TIMEOUT(sent, COUNT, 20000);
+    source.stop();
+    const qint64 most = took.elapsed() / LatestText::FAST_INTERVAL + 4;
+    QVERIFY2(changes.count() <= most,
+             qPrintable(QStringLiteral("%1 > %2").arg(changes.count()).arg(most)));
+    QTRY_COMPARE(edit.text(), QString::number(COUNT));
 }
 
 QTEST_MAIN(tst_LatestText)

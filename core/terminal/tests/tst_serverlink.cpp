@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QTimer>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -192,6 +193,7 @@ private slots:
     void noReportOnceTheConnectionIsGone();
     void testModeCommandsAreNotReported();
     void healthWaitsForAQuietRoundThenFollowsChanges();
+    void reportsKeepTheirOrderWhenTheSocketIsFull();
     void floodIsReadInBoundedSteps();
     void floodDoesNotPileUp();
 };
@@ -880,6 +882,61 @@ void tst_ServerLink::healthWaitsForAQuietRoundThenFollowsChanges()
     QVERIFY(!l.link.health().health(1));
 }
 
+void tst_ServerLink::reportsKeepTheirOrderWhenTheSocketIsFull()
+{
+    LinkBench l;
+    // Small kernel buffers, so that the reports soon wait in the socket's own buffer. The
+    // accepted connection takes its receive buffer from the listener.
+    const int small = 4096;
+    QCOMPARE(
+        ::setsockopt(int(l.server.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof small),
+        0);
+    QVERIFY(l.runToAnnouncement());
+    QTcpSocket& socket = l.link.Winsock_Svr();
+    socket.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, small);
+    // The server's end is read by hand below; its socket takes a byte at most, which came first.
+    l.peer->setReadBufferSize(1);
+    const int peerFd = int(l.peer->socketDescriptor());
+    const auto takeWaiting = [&l, peerFd](QByteArray* into) {
+        into->append(l.peer->readAll());
+        char buffer[65536];
+        for (ssize_t n; (n = ::recv(peerFd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+            into->append(buffer, n);
+    };
+    QByteArray expected;
+    quint32 seed = 7;
+    // Each report from the event handler at once, no event loop between them.
+    const auto report = [&](int count) {
+        for (int k = 0; k < count; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            const int unit = 1 + int((seed >> 16) % 8);
+            const auto outcome = DeliveryOutcome((seed >> 8) % 4);
+            const auto sequence = quint16(seed >> 20);
+            l.link.Net_Report_Send(unit, outcome, sequence);
+            expected += DeliveryReport::MakeSequencedFrame(unit, outcome, sequence);
+        }
+    };
+
+    // Alone, a report is on the wire before the handler returns.
+    report(1);
+    QCOMPARE(socket.bytesToWrite(), 0);
+    QByteArray got;
+    QTRY_VERIFY((takeWaiting(&got), got.size() == expected.size()));
+    QVERIFY(got == expected);
+
+    // The kernel full: the rest waits in the socket.
+    report(3000);
+    QVERIFY(socket.bytesToWrite() > 0);
+    // The server takes what reached it; the kernel has room, yet the next reports must wait
+    // behind those the socket still holds.
+    takeWaiting(&got);
+    report(200);
+    QTRY_VERIFY_WITH_TIMEOUT((takeWaiting(&got), got.size() >= expected.size()), FLOOD_WAIT);
+    QCOMPARE(got.size(), expected.size());
+    QVERIFY(got == expected);
+    QCOMPARE(socket.bytesToWrite(), 0);
+}
+
 void tst_ServerLink::floodIsReadInBoundedSteps()
 {
     const QuietInfo quiet;
@@ -982,8 +1039,10 @@ void tst_ServerLink::floodDoesNotPileUp()
     else
         QVERIFY2(peak - start < RSS_GROWTH_LIMIT,
                  qPrintable(QStringLiteral("grew by %1 bytes").arg(peak - start)));
-    // The sender reads none of the reports: they stop short of piling up in the socket.
-    QVERIFY2(l.link.Winsock_Svr().bytesToWrite() <= ServerLink::REPORT_BACKLOG,
+    // The sender reads none of the reports: they stop short of piling up in the socket. The
+    // announcement is never dropped: it may stand behind a full backlog.
+    QVERIFY2(l.link.Winsock_Svr().bytesToWrite() <=
+                 ServerLink::REPORT_BACKLOG + LinkFrame::ANNOUNCE_BYTES,
              qPrintable(QString::number(l.link.Winsock_Svr().bytesToWrite())));
     sender.kill();
     sender.waitForFinished(CONNECT_WAIT);

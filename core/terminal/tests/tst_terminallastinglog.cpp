@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -175,13 +176,15 @@ private slots:
 void tst_TerminalLastingLog::eventsBecomeLines_data()
 {
     QTest::addColumn<Event>("event");
+    QTest::addColumn<bool>("debugOn");         // QT_LOGGING_RULES turns the details on
     QTest::addColumn<QStringList>("lines");    // in this order in the file, after the start-up
+    QTest::addColumn<QStringList>("absent");   // lines the file must not have
     QTest::addColumn<QStringList>("paneOnly"); // pane lines the file leaves out
     const QString connected =
         QStringLiteral("info quillon.terminal.link: connected, local 127.0.0.1:{any}, "
                        "peer 127.0.0.1:{port}");
     QTest::newRow("start-up, connection and announcement")
-        << Event::Announce
+        << Event::Announce << false
         << QStringList{QStringLiteral("info quillon.app: ◆{any}==系统开始启动"),
                        QStringLiteral("info quillon.terminal.config: reading {any}/Save.ini"),
                        QStringLiteral("info quillon.terminal.link: ◆正在联接对方IP【127.0.0.1】……"),
@@ -190,71 +193,82 @@ void tst_TerminalLastingLog::eventsBecomeLines_data()
                            "info quillon.terminal.link: ◆尝试打开IP【127.0.0.1:{port}】端口……"),
                        connected,
                        QStringLiteral("info quillon.terminal.link: ←发送【FA010102】指令")}
-        << QStringList();
+        << QStringList{} << QStringList{};
     QTest::newRow("connection refused")
-        << Event::ConnectRefused
+        << Event::ConnectRefused << false
         << QStringList{QStringLiteral("warning quillon.terminal.link: socket error, peer "
                                       "127.0.0.1:{port}: Connection refused"),
                        QStringLiteral(
                            "info quillon.terminal.link: ◆服务器IP【127.0.0.1:{port}】端口出错！")}
-        << QStringList();
+        << QStringList{} << QStringList{};
+    // One line per forwarded command unless the details are asked for; a command that goes
+    // nowhere: received, not written, in that order, and no forwarding of bytes never written.
+    const QString received = QStringLiteral("quillon.terminal.link: →收到【FA0102") + SOUND1_FLASH +
+                             QStringLiteral("】报警器指令信息");
+    const QString forwarded =
+        QStringLiteral("info quillon.terminal.link: ←报警器2串口COM2转发数据【") + SOUND1_FLASH +
+        QStringLiteral("】");
+    const QString report =
+        QStringLiteral("quillon.terminal.link: report FA01050000FA01030201 sent: unit 2 no answer");
     QTest::newRow("command forwarded to unit 2")
-        << Event::CommandToUnit
+        << Event::CommandToUnit << false
         << QStringList{connected,
                        QStringLiteral(
                            "info quillon.terminal.serial: ◆报警器2串口号【COM2】打开成功！"),
-                       QStringLiteral("info quillon.terminal.link: →收到【FA0102") + SOUND1_FLASH +
-                           QStringLiteral("】报警器指令信息"),
-                       QStringLiteral("info quillon.terminal.link: ←报警器2串口COM2转发数据【") +
-                           SOUND1_FLASH + QStringLiteral("】")}
-        << QStringList();
-    // Received, not written, reported: in that order, and no forwarding of bytes never written.
+                       forwarded}
+        << QStringList{QStringLiteral("info ") + received, QStringLiteral("debug ") + received,
+                       QStringLiteral("{any}report{any}")}
+        << QStringList{};
+    QTest::newRow("command forwarded to unit 2, details on")
+        << Event::CommandToUnit << true
+        << QStringList{connected,
+                       QStringLiteral(
+                           "info quillon.terminal.serial: ◆报警器2串口号【COM2】打开成功！"),
+                       QStringLiteral("debug ") + received, forwarded,
+                       QStringLiteral("debug ") + report}
+        << QStringList{QStringLiteral("info ") + received} << QStringList{};
     QTest::newRow("command for a unit not in use")
-        << Event::CommandNotInUse
+        << Event::CommandNotInUse << false
         << QStringList{QStringLiteral("info quillon.terminal.link: →收到【FA0103") + SOUND1_FLASH +
                            QStringLiteral("】报警器指令信息"),
                        QStringLiteral(
                            "warning quillon.terminal.serial: unit 3 on COM3 not in use - "
                            "not written: ") +
-                           SOUND1_FLASH,
-                       QStringLiteral(
-                           "info quillon.terminal.link: report FA01050000FA01030303 sent: unit 3 "
-                           "not written, port closed")}
+                           SOUND1_FLASH}
+        << QStringList{}
         << QStringList{QStringLiteral("←报警器3串口COM3转发数据【") + SOUND1_FLASH +
                        QStringLiteral("】")};
     QTest::newRow("command for a closed port")
-        << Event::CommandPortClosed
+        << Event::CommandPortClosed << false
         << QStringList{QStringLiteral("info quillon.terminal.link: →收到【FA0102") + SOUND1_FLASH +
                            QStringLiteral("】报警器指令信息"),
                        QStringLiteral("warning quillon.terminal.serial: unit 2 on COM2 port closed "
                                       "- not written: ") +
-                           SOUND1_FLASH,
-                       QStringLiteral(
-                           "info quillon.terminal.link: report FA01050000FA01030203 sent: unit 2 "
-                           "not written, port closed")}
+                           SOUND1_FLASH}
+        << QStringList{}
         << QStringList{QStringLiteral("←报警器2串口COM2转发数据【") + SOUND1_FLASH +
                        QStringLiteral("】")};
     QTest::newRow("short write")
-        << Event::ShortWrite
+        << Event::ShortWrite << false
         << QStringList{QStringLiteral(
                            "warning quillon.terminal.serial: unit 2 on COM2 write failed, "
                            "4 of 9 bytes written: ") +
                        SOUND1_FLASH}
-        << QStringList();
+        << QStringList{} << QStringList{};
     QTest::newRow("write refused")
-        << Event::WriteRefused
+        << Event::WriteRefused << false
         << QStringList{QStringLiteral(
                            "warning quillon.terminal.serial: unit 2 on COM2 write failed, "
                            "-1 of 9 bytes written: ") +
                        SOUND1_FLASH}
-        << QStringList();
-    QTest::newRow("unit 2 replies")
-        << Event::UnitReplies
-        << QStringList{QStringLiteral("info quillon.terminal.serial: unit 2 on COM2 replied ") +
+        << QStringList{} << QStringList{};
+    QTest::newRow("unit 2 replies, details on")
+        << Event::UnitReplies << true
+        << QStringList{QStringLiteral("debug quillon.terminal.serial: unit 2 on COM2 replied ") +
                        UNIT_REPLY}
-        << QStringList();
+        << QStringList{} << QStringList{};
     QTest::newRow("server closes")
-        << Event::ServerCloses
+        << Event::ServerCloses << false
         << QStringList{QStringLiteral(
                            "info quillon.terminal.link: connection closed by the server, "
                            "local 127.0.0.1:{any}, peer 127.0.0.1:{port}"),
@@ -262,21 +276,32 @@ void tst_TerminalLastingLog::eventsBecomeLines_data()
                            "info quillon.terminal.link: ◆服务器IP【127.0.0.1:{port}】端口已断开！"),
                        QStringLiteral(
                            "info quillon.terminal.link: ◆正在重新联接对方IP【127.0.0.1】……")}
-        << QStringList();
+        << QStringList{} << QStringList{};
     QTest::newRow("switched off")
-        << Event::SwitchedOff
+        << Event::SwitchedOff << false
         << QStringList{QStringLiteral("info quillon.terminal.link: connection closed by the "
                                       "terminal, local 127.0.0.1:{any}, peer 127.0.0.1:{port}"),
                        QStringLiteral("info quillon.terminal.link: ◆电脑成功与服务器终止设备联接")}
-        << QStringList();
+        << QStringList{} << QStringList{};
 }
 
 void tst_TerminalLastingLog::eventsBecomeLines()
 {
     QFETCH(Event, event);
+    QFETCH(bool, debugOn);
     QFETCH(QStringList, lines);
+    QFETCH(QStringList, absent);
     QFETCH(QStringList, paneOnly);
 
+    struct Rules
+    {
+        explicit Rules(bool debug)
+        {
+            if (debug)
+                QLoggingCategory::setFilterRules(QStringLiteral("quillon.*.debug=true"));
+        }
+        ~Rules() { QLoggingCategory::setFilterRules(QString()); }
+    } rules(debugOn);
     LogBench b;
     const quint16 serverPort = b.server.serverPort();
     if (event == Event::CommandPortClosed)
@@ -326,14 +351,22 @@ void tst_TerminalLastingLog::eventsBecomeLines()
         patterns << expectedLine(line, serverPort);
     QTRY_VERIFY_WITH_TIMEOUT(inOrder(b.undatedLines(), patterns), WAIT);
 
-    // Every line the pane showed is in the file too, in the same order, from a quillon category.
+    // The report, which comes a reply wait later, has been sent when its line is looked for.
+    if (event == Event::CommandToUnit)
+        QTRY_VERIFY_WITH_TIMEOUT(b.peer->bytesAvailable() >= 5, WAIT);
     const QStringList file = b.undatedLines();
+    for (const QString& line : std::as_const(absent))
+        QVERIFY2(matching(file, expectedLine(line, serverPort)).isEmpty(), qPrintable(line));
+    // Every line the pane showed is in the file too, in the same order, from a quillon category;
+    // the received command of a forwarded one only when the details are asked for.
     QVERIFY(!b.pane.isEmpty());
     QList<QRegularExpression> paneLines;
-    for (const QString& line : std::as_const(b.pane))
-        if (!paneOnly.contains(line))
-            paneLines << QRegularExpression(QStringLiteral("^info quillon\\.[a-z.]+: ") +
-                                            QRegularExpression::escape(line) + QLatin1Char('$'));
+    for (const QString& line : std::as_const(b.pane)) {
+        if ((!debugOn && line.startsWith(QStringLiteral("→收到"))) || paneOnly.contains(line))
+            continue;
+        paneLines << QRegularExpression(QStringLiteral("^(info|debug) quillon\\.[a-z.]+: ") +
+                                        QRegularExpression::escape(line) + QLatin1Char('$'));
+    }
     QVERIFY2(inOrder(file, paneLines), qPrintable(file.join(QLatin1Char('\n'))));
     for (const QString& line : std::as_const(paneOnly)) {
         QVERIFY2(b.pane.contains(line), qPrintable(b.pane.join(QLatin1Char('\n'))));
