@@ -2,11 +2,11 @@
 
 #include "accessibility.h"
 #include "commandbuttons.h"
-#include "panelinstance.h"
+#include "server/servertexts.h"
 #include "serverlayout.h"
-#include "servertexts.h"
 #include "songfont.h"
-#include "xpcontainer.h"
+#include "widgets/panelinstance.h"
+#include "widgets/xpcontainer.h"
 
 #include <QButtonGroup>
 #include <QLabel>

@@ -4,13 +4,13 @@
 #include "adapterpanel.h"
 #include "alarmpanel.h"
 #include "appsetup.h"
-#include "panelinstance.h"
+#include "server/servertexts.h"
 #include "serverlayout.h"
-#include "servertexts.h"
 #include "songfont.h"
 #include "terminalgrid.h"
 #include "trayicon.h"
-#include "xpcontainer.h"
+#include "widgets/panelinstance.h"
+#include "widgets/xpcontainer.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serverengine.h"
+#include "server/serverengine.h"
 
 #include <QWidget>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "terminalgrid.h"
 
 #include "linktlstexts.h"
+#include "server/servertexts.h"
 #include "serverlayout.h"
-#include "servertexts.h"
 #include "songfont.h"
 
 #include <QHeaderView>

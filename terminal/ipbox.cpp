@@ -1,8 +1,8 @@
 #include "ipbox.h"
 
 #include "ipfield.h"
-#include "serveraddress.h"
-#include "terminaltexts.h"
+#include "terminal/serveraddress.h"
+#include "terminal/terminaltexts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

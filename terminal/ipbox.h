@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serveraddress.h"
+#include "terminal/serveraddress.h"
 
 #include <QString>
 #include <QWidget>

@@ -2,8 +2,8 @@
 
 #include "accessibility.h"
 #include "labelledcombobox.h"
-#include "serialportmanager.h"
-#include "terminaltexts.h"
+#include "terminal/serialportmanager.h"
+#include "terminal/terminaltexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,13 +3,13 @@
 #include "accessibility.h"
 #include "commandbuttons.h"
 #include "latesttext.h"
-#include "panelinstance.h"
-#include "serialportmanager.h"
 #include "serialrowsview.h"
-#include "serialtestmode.h"
 #include "songfont.h"
-#include "terminaltexts.h"
-#include "xpcontainer.h"
+#include "terminal/serialportmanager.h"
+#include "terminal/serialtestmode.h"
+#include "terminal/terminaltexts.h"
+#include "widgets/panelinstance.h"
+#include "widgets/xpcontainer.h"
 
 #include <QCheckBox>
 #include <QComboBox>

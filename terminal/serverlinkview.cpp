@@ -2,10 +2,10 @@
 
 #include "ipbox.h"
 #include "ipfield.h"
-#include "serverlink.h"
+#include "terminal/serverlink.h"
+#include "terminal/terminaltexts.h"
 #include "terminallayout.h"
-#include "terminaltexts.h"
-#include "xp_progressbar.h"
+#include "widgets/xp_progressbar.h"
 
 #include <QFont>
 #include <QLabel>

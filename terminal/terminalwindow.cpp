@@ -5,18 +5,18 @@
 #include "appsetup.h"
 #include "ipbox.h"
 #include "messageboxes.h"
-#include "panelinstance.h"
 #include "processexit.h"
 #include "serialrowsview.h"
 #include "serialtestpanel.h"
 #include "serverlinkview.h"
 #include "singleinstance.h"
 #include "songfont.h"
-#include "terminalengine.h"
+#include "terminal/terminalengine.h"
+#include "terminal/terminaltexts.h"
 #include "terminallayout.h"
-#include "terminaltexts.h"
 #include "trayicon.h"
-#include "xpcontainer.h"
+#include "widgets/panelinstance.h"
+#include "widgets/xpcontainer.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 // Fuzz target: the terminal's framer. Commands cut at any byte boundary, with junk between
 // them that holds no frame start, come out as when fed whole; any text keeps the framer sane.
-#include "commandframer.h"
 #include "feedcut.h"
 #include "fuzzcheck.h"
 #include "hexcodec.h"
 #include "linkprotocol.h"
+#include "terminal/commandframer.h"
 
 #include <cstddef>
 #include <cstdint>

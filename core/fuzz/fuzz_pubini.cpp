@@ -2,7 +2,7 @@
 #include "filebytes.h"
 #include "fuzzcheck.h"
 #include "messageboxes.h"
-#include "pubini.h"
+#include "terminal/pubini.h"
 
 #include <QDir>
 #include <QFile>

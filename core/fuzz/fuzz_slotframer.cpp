@@ -4,7 +4,7 @@
 #include "feedcut.h"
 #include "fuzzcheck.h"
 #include "linkconstants.h"
-#include "slotframer.h"
+#include "server/slotframer.h"
 
 #include <cstddef>
 #include <cstdint>

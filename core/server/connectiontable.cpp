@@ -1,4 +1,4 @@
-#include "connectiontable.h"
+#include "server/connectiontable.h"
 
 #include "hexcodec.h"
 #include "leadingnumber.h"
@@ -6,7 +6,7 @@
 #include "linktlstexts.h"
 #include "logcategories.h"
 #include "regionaldatetime.h"
-#include "servertexts.h"
+#include "server/servertexts.h"
 #include "socketoptions.h"
 
 #include <QDateTime>

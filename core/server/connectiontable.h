@@ -1,9 +1,9 @@
 #pragma once
 
 #include "linktls.h"
-#include "listensocket.h"
 #include "queuedcall.h"
-#include "slotframer.h"
+#include "server/listensocket.h"
+#include "server/slotframer.h"
 
 #include <QElapsedTimer>
 #include <QList>

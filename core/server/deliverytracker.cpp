@@ -1,6 +1,6 @@
-#include "deliverytracker.h"
+#include "server/deliverytracker.h"
 
-#include "servertexts.h"
+#include "server/servertexts.h"
 
 namespace {
 DeliveryTracker::State StateOf(DeliveryOutcome outcome)

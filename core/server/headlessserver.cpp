@@ -1,9 +1,9 @@
-#include "headlessserver.h"
+#include "server/headlessserver.h"
 
 #include "earlycommandline.h"
 #include "logcategories.h"
-#include "mqtthub.h"
-#include "servertlsoptions.h"
+#include "server/mqtthub.h"
+#include "server/servertlsoptions.h"
 
 namespace {
 // Every IPv4 address: what the log names as the listener's address without a window.

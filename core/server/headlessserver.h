@@ -1,7 +1,7 @@
 #pragma once
 
-#include "serverengine.h"
-#include "serversettings.h"
+#include "server/serverengine.h"
+#include "server/serversettings.h"
 
 #include <QObject>
 #include <memory>

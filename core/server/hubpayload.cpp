@@ -1,4 +1,4 @@
-#include "hubpayload.h"
+#include "server/hubpayload.h"
 
 #include "linkprotocol.h"
 

@@ -1,4 +1,4 @@
-#include "listensocket.h"
+#include "server/listensocket.h"
 
 void ListenSocket::incomingConnection(qintptr socketDescriptor)
 {

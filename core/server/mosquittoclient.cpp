@@ -1,4 +1,4 @@
-#include "mosquittoclient.h"
+#include "server/mosquittoclient.h"
 
 #include "logcategories.h"
 

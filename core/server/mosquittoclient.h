@@ -1,6 +1,6 @@
 #pragma once
 
-#include "brokerclient.h"
+#include "server/brokerclient.h"
 
 #include <QTimer>
 #include <memory>

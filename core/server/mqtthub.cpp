@@ -1,14 +1,14 @@
-#include "mqtthub.h"
+#include "server/mqtthub.h"
 
-#include "hubpayload.h"
 #include "lastinglog.h"
 #include "leadingnumber.h"
 #include "logcategories.h"
-#include "mosquittoclient.h"
 #include "program.h"
-#include "serverengine.h"
-#include "serversettings.h"
-#include "servertexts.h"
+#include "server/hubpayload.h"
+#include "server/mosquittoclient.h"
+#include "server/serverengine.h"
+#include "server/serversettings.h"
+#include "server/servertexts.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "brokerclient.h"
-#include "connectiontable.h"
-#include "deliverytracker.h"
 #include "linkprotocol.h"
+#include "server/brokerclient.h"
+#include "server/connectiontable.h"
+#include "server/deliverytracker.h"
 #include "unithealth.h"
 
 #include <QDateTime>

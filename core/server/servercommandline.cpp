@@ -1,4 +1,4 @@
-#include "servercommandline.h"
+#include "server/servercommandline.h"
 
 #include "earlycommandline.h"
 #include "program.h"

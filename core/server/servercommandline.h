@@ -1,7 +1,7 @@
 #pragma once
 
-#include "serversettings.h"
-#include "servertlsoptions.h"
+#include "server/serversettings.h"
+#include "server/servertlsoptions.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "serverengine.h"
+#include "server/serverengine.h"
 
 #include "healthreport.h"
 #include "hexcodec.h"
@@ -7,7 +7,7 @@
 #include "logcategories.h"
 #include "messageboxes.h"
 #include "processexit.h"
-#include "servertexts.h"
+#include "server/servertexts.h"
 
 #include <QTcpSocket>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "connectiontable.h"
-#include "deliverytracker.h"
 #include "linkprotocol.h"
 #include "logcategories.h"
 #include "logreporter.h"
+#include "server/connectiontable.h"
+#include "server/deliverytracker.h"
 #include "traystate.h"
 #include "unithealth.h"
 

@@ -1,4 +1,4 @@
-#include "serversettings.h"
+#include "server/serversettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "servertlsoptions.h"
+#include "server/servertlsoptions.h"
 
 #include <QCommandLineParser>
 

@@ -1,4 +1,4 @@
-#include "slotframer.h"
+#include "server/slotframer.h"
 
 int SlotFramer::frameBytes(quint8 kind)
 {

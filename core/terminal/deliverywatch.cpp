@@ -1,4 +1,4 @@
-#include "deliverywatch.h"
+#include "terminal/deliverywatch.h"
 
 DeliveryWatch::DeliveryWatch(int unit, QObject* parent) : QObject(parent), m_unit(unit)
 {

@@ -1,10 +1,10 @@
-#include "headlessterminal.h"
+#include "terminal/headlessterminal.h"
 
 #include "earlycommandline.h"
 #include "logcategories.h"
-#include "serveraddress.h"
 #include "singleinstance.h"
-#include "terminaltexts.h"
+#include "terminal/serveraddress.h"
+#include "terminal/terminaltexts.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "terminalengine.h"
+#include "terminal/terminalengine.h"
 
 #include <QObject>
 #include <QString>

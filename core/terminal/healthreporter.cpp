@@ -1,6 +1,6 @@
-#include "healthreporter.h"
+#include "terminal/healthreporter.h"
 
-#include "serialportmanager.h"
+#include "terminal/serialportmanager.h"
 
 HealthReporter::HealthReporter(SerialPortManager& rows, QObject* parent)
     : QObject(parent), m_rows(rows)

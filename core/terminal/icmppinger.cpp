@@ -1,6 +1,6 @@
-#include "icmppinger.h"
+#include "terminal/icmppinger.h"
 
-#include "ipping.h"
+#include "terminal/ipping.h"
 
 bool IcmpPinger::PingHost(const QString& address, const QString& payload)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pinger.h"
+#include "terminal/pinger.h"
 
 // The real ping: one ICMP echo through IP_Ping, blocking for up to its timeout.
 class IcmpPinger : public Pinger

@@ -1,4 +1,4 @@
-#include "ipping.h"
+#include "terminal/ipping.h"
 
 #include "logcategories.h"
 

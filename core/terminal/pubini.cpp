@@ -1,4 +1,4 @@
-#include "pubini.h"
+#include "terminal/pubini.h"
 
 #include "logcategories.h"
 #include "messageboxes.h"

@@ -1,4 +1,4 @@
-#include "qtserialportdevice.h"
+#include "terminal/qtserialportdevice.h"
 
 #include <QCoreApplication>
 #include <QDir>

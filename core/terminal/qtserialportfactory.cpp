@@ -1,6 +1,6 @@
-#include "qtserialportfactory.h"
+#include "terminal/qtserialportfactory.h"
 
-#include "qtserialportdevice.h"
+#include "terminal/qtserialportdevice.h"
 
 QtSerialPortFactory::QtSerialPortFactory(const QString& programDirectory)
     : m_programDirectory(programDirectory)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serialportfactory.h"
+#include "terminal/serialportfactory.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "serialport.h"
+#include "terminal/serialport.h"
 
 #include <QStringList>
 

@@ -1,11 +1,11 @@
-#include "serialportmanager.h"
+#include "terminal/serialportmanager.h"
 
 #include "hexcodec.h"
 #include "leadingnumber.h"
 #include "logcategories.h"
-#include "serialport.h"
-#include "serialportfactory.h"
-#include "terminaltexts.h"
+#include "terminal/serialport.h"
+#include "terminal/serialportfactory.h"
+#include "terminal/terminaltexts.h"
 
 #include <limits>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "comportsetting.h"
 #include "linkconstants.h"
 #include "logcategories.h"
 #include "logreporter.h"
+#include "terminal/comportsetting.h"
 
 #include <QByteArray>
 #include <QObject>

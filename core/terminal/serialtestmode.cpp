@@ -1,11 +1,11 @@
-#include "serialtestmode.h"
+#include "terminal/serialtestmode.h"
 
 #include "leadingnumber.h"
 #include "linkprotocol.h"
 #include "logcategories.h"
-#include "serialport.h"
-#include "serialportmanager.h"
-#include "terminaltexts.h"
+#include "terminal/serialport.h"
+#include "terminal/serialportmanager.h"
+#include "terminal/terminaltexts.h"
 
 using namespace TerminalTexts;
 

@@ -1,6 +1,6 @@
-#include "serveraddress.h"
+#include "terminal/serveraddress.h"
 
-#include "terminaltexts.h"
+#include "terminal/terminaltexts.h"
 
 #include <QStringList>
 

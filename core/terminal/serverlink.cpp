@@ -1,4 +1,4 @@
-#include "serverlink.h"
+#include "terminal/serverlink.h"
 
 #include "healthreport.h"
 #include "hexcodec.h"
@@ -7,11 +7,11 @@
 #include "linktlstexts.h"
 #include "logcategories.h"
 #include "messageboxes.h"
-#include "pinger.h"
-#include "serialport.h"
-#include "serialportmanager.h"
 #include "socketoptions.h"
-#include "terminaltexts.h"
+#include "terminal/pinger.h"
+#include "terminal/serialport.h"
+#include "terminal/serialportmanager.h"
+#include "terminal/terminaltexts.h"
 
 #include <QHostAddress>
 #include <QSslCipher>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "commandframer.h"
 #include "deliveryreport.h"
-#include "deliverywatch.h"
-#include "healthreporter.h"
 #include "linkprotocol.h"
 #include "linktls.h"
 #include "logcategories.h"
 #include "logreporter.h"
 #include "queuedcall.h"
+#include "terminal/commandframer.h"
+#include "terminal/deliverywatch.h"
+#include "terminal/healthreporter.h"
 #include "traystate.h"
 
 #include <QAbstractSocket>
@@ -129,8 +129,8 @@ private:
     bool m_on = false;
     int m_step = 0;
     bool m_stepShown = false;
-    QueuedCall m_readLater;          // the next chunk of a long arrival
-    bool m_holdReports = false;      // reports of one read go out in one write at its end
+    QueuedCall m_readLater;     // the next chunk of a long arrival
+    bool m_holdReports = false; // reports of one read go out in one write at its end
     QByteArray m_heldReports;
     qint64 m_reportsDropped = 0;     // on this connection, while the server reads nothing
     quint16 m_nextCommand = 0;       // the number the next command frame of this connection gets

@@ -1,9 +1,9 @@
-#include "terminalcommandline.h"
+#include "terminal/terminalcommandline.h"
 
 #include "earlycommandline.h"
 #include "linkprotocol.h"
 #include "program.h"
-#include "pubini.h"
+#include "terminal/pubini.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
-#include "terminalconfig.h"
+#include "terminal/terminalconfig.h"
 
 #include "leadingnumber.h"
-#include "pubini.h"
-#include "terminaltexts.h"
+#include "terminal/pubini.h"
+#include "terminal/terminaltexts.h"
 
 #include <QDir>
 #include <QFileInfo>

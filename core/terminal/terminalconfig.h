@@ -1,8 +1,8 @@
 #pragma once
 
-#include "comportsetting.h"
 #include "linkconstants.h"
 #include "linktls.h"
+#include "terminal/comportsetting.h"
 
 #include <QString>
 #include <array>

@@ -1,11 +1,11 @@
-#include "terminalengine.h"
+#include "terminal/terminalengine.h"
 
 #include "leadingnumber.h"
 #include "logcategories.h"
 #include "messageboxes.h"
 #include "regionaldatetime.h"
 #include "singleinstance.h"
-#include "terminaltexts.h"
+#include "terminal/terminaltexts.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

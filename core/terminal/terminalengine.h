@@ -2,11 +2,11 @@
 
 #include "logcategories.h"
 #include "logreporter.h"
-#include "pubini.h"
-#include "serialportmanager.h"
-#include "serialtestmode.h"
-#include "serverlink.h"
-#include "terminalconfig.h"
+#include "terminal/pubini.h"
+#include "terminal/serialportmanager.h"
+#include "terminal/serialtestmode.h"
+#include "terminal/serverlink.h"
+#include "terminal/terminalconfig.h"
 
 #include <QObject>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "unitcheck.h"
+#include "terminal/unitcheck.h"
 
 #include "hexcodec.h"
 #include "linkprotocol.h"
-#include "serialport.h"
-#include "terminalengine.h"
+#include "terminal/serialport.h"
+#include "terminal/terminalengine.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "deliverywatch.h"
+#include "terminal/deliverywatch.h"
 
 #include <QByteArray>
 #include <QObject>

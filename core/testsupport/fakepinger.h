@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pinger.h"
+#include "terminal/pinger.h"
 
 #include <QList>
 #include <QQueue>

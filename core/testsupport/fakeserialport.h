@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serialport.h"
+#include "terminal/serialport.h"
 
 #include <QList>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "serialport.h"
-#include "serialportfactory.h"
+#include "terminal/serialport.h"
+#include "terminal/serialportfactory.h"
 
 #include <QHash>
 #include <QPointer>

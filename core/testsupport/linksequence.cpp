@@ -1,7 +1,7 @@
 #include "linksequence.h"
 
 #include "linkconstants.h"
-#include "serverlink.h"
+#include "terminal/serverlink.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "comportsetting.h"
 #include "linkconstants.h"
+#include "terminal/comportsetting.h"
 
 #include <array>
 

@@ -11,7 +11,7 @@
 #include "terminalgrid.h"
 #include "trayicon.h"
 #include "unnamedcontrols.h"
-#include "xpcontainer.h"
+#include "widgets/xpcontainer.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -1266,7 +1266,6 @@ void tst_ServerWindow::tlsRowNamesItsCertificate()
     QVERIFY(grid->item(1, TerminalGrid::ADDRESS)->toolTip().isEmpty());
     QVERIFY(!grid->item(1, TerminalGrid::ADDRESS)->font().bold());
 }
-
 
 QTEST_MAIN(tst_ServerWindow)
 #include "tst_serverwindow.moc"

@@ -1,8 +1,8 @@
 #include "hexcodec.h"
-#include "ipping.h"
 #include "linkprotocol.h"
 #include "saveini.h"
-#include "slotframer.h"
+#include "server/slotframer.h"
+#include "terminal/ipping.h"
 
 #include <QDir>
 #include <QFile>

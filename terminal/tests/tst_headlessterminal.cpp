@@ -1,7 +1,7 @@
-#include "ipping.h"
 #include "program.h"
 #include "saveini.h"
 #include "singleinstance.h"
+#include "terminal/ipping.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,11 +1,11 @@
 #include "ipbox.h"
 #include "logcapture.h"
-#include "serialportmanager.h"
 #include "serialrowsview.h"
-#include "serverlink.h"
 #include "serverlinkview.h"
+#include "terminal/serialportmanager.h"
+#include "terminal/serverlink.h"
+#include "terminal/terminalengine.h"
 #include "terminalbench.h"
-#include "terminalengine.h"
 
 #include <QAccessible>
 #include <QCheckBox>

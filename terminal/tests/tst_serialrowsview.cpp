@@ -1,8 +1,8 @@
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
 #include "rowtable.h"
-#include "serialportmanager.h"
 #include "serialrowsview.h"
+#include "terminal/serialportmanager.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,14 +1,14 @@
 #include "activitylog.h"
 #include "fakeserialport.h"
 #include "linkprotocol.h"
-#include "serialportmanager.h"
 #include "serialrowsview.h"
 #include "serialtestpanel.h"
-#include "serverlink.h"
 #include "serverlinkview.h"
+#include "terminal/serialportmanager.h"
+#include "terminal/serverlink.h"
+#include "terminal/terminalengine.h"
 #include "terminalbench.h"
-#include "terminalengine.h"
-#include "xpcontainer.h"
+#include "widgets/xpcontainer.h"
 
 #include <QApplication>
 #include <QCheckBox>

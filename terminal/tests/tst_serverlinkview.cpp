@@ -4,15 +4,15 @@
 #include "ipbox.h"
 #include "ipfield.h"
 #include "linksequence.h"
-#include "serialportmanager.h"
 #include "serialrowsview.h"
 #include "serialtestpanel.h"
-#include "serverlink.h"
 #include "serverlinkview.h"
+#include "terminal/serialportmanager.h"
+#include "terminal/serverlink.h"
+#include "terminal/terminalengine.h"
 #include "terminalbench.h"
-#include "terminalengine.h"
 #include "trayicon.h"
-#include "xp_progressbar.h"
+#include "widgets/xp_progressbar.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,16 +4,16 @@
 #include "cuttexts.h"
 #include "fakeserialport.h"
 #include "ipbox.h"
-#include "serialportmanager.h"
 #include "serialrowsview.h"
 #include "serialtestpanel.h"
-#include "serverlink.h"
 #include "serverlinkview.h"
+#include "terminal/serialportmanager.h"
+#include "terminal/serverlink.h"
+#include "terminal/terminalengine.h"
 #include "terminalbench.h"
-#include "terminalengine.h"
 #include "unnamedcontrols.h"
-#include "xp_progressbar.h"
-#include "xpcontainer.h"
+#include "widgets/xp_progressbar.h"
+#include "widgets/xpcontainer.h"
 
 #include <QAccessible>
 #include <QCheckBox>

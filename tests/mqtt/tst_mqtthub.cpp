@@ -1,11 +1,11 @@
 #include "alarmsimulator.h"
 #include "childprocess.h"
 #include "linkprotocol.h"
-#include "mosquittoclient.h"
-#include "mqtthub.h"
 #include "programdirectory.h"
-#include "serverengine.h"
-#include "serversettings.h"
+#include "server/mosquittoclient.h"
+#include "server/mqtthub.h"
+#include "server/serverengine.h"
+#include "server/serversettings.h"
 #include "testbroker.h"
 
 #include <QFile>

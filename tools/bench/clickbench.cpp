@@ -4,7 +4,7 @@
 #include "benchclock.h"
 #include "framesequence.h"
 #include "loopback.h"
-#include "servertexts.h"
+#include "server/servertexts.h"
 #include "windowpoints.h"
 #include "xdotoolsession.h"
 

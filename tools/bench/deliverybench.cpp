@@ -2,7 +2,7 @@
 
 #include "benchclock.h"
 #include "loopback.h"
-#include "servertexts.h"
+#include "server/servertexts.h"
 #include "windowpoints.h"
 #include "xdotoolsession.h"
 

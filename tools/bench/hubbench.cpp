@@ -3,12 +3,12 @@
 #include "benchclock.h"
 #include "linkprotocol.h"
 #include "modbuscrc.h"
-#include "mosquittoclient.h"
-#include "mqtthub.h"
 #include "procstats.h"
 #include "samplestats.h"
-#include "serverengine.h"
-#include "serversettings.h"
+#include "server/mosquittoclient.h"
+#include "server/mqtthub.h"
+#include "server/serverengine.h"
+#include "server/serversettings.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

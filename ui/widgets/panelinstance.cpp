@@ -1,7 +1,7 @@
-#include "panelinstance.h"
+#include "widgets/panelinstance.h"
 
 #include "sharedtexts.h"
-#include "xpcontainer.h"
+#include "widgets/xpcontainer.h"
 
 #include <QString>
 #include <array>

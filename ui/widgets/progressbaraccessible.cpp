@@ -1,6 +1,6 @@
-#include "progressbaraccessible.h"
+#include "widgets/progressbaraccessible.h"
 
-#include "xp_progressbar.h"
+#include "widgets/xp_progressbar.h"
 
 namespace {
 constexpr int PER_CENT = 100;

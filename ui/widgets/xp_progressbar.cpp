@@ -1,7 +1,7 @@
-#include "xp_progressbar.h"
+#include "widgets/xp_progressbar.h"
 
 #include "messageboxes.h"
-#include "progressbaraccessible.h"
+#include "widgets/progressbaraccessible.h"
 
 #include <QAccessible>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xp_progresspictures.h"
+#include "widgets/xp_progresspictures.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "xp_progresspictures.h"
+#include "widgets/xp_progresspictures.h"
 
 #include <QColor>
 #include <QPainter>

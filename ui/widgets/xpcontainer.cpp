@@ -1,4 +1,4 @@
-#include "xpcontainer.h"
+#include "widgets/xpcontainer.h"
 
 #include "leadingnumber.h"
 #include "songfont.h"

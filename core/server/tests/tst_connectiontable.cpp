@@ -1,4 +1,4 @@
-#include "connectiontable.h"
+#include "server/connectiontable.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

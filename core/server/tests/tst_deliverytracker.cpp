@@ -1,4 +1,4 @@
-#include "deliverytracker.h"
+#include "server/deliverytracker.h"
 
 #include <QMetaEnum>
 #include <QSet>

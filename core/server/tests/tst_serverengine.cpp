@@ -2,7 +2,7 @@
 #include "linkprotocol.h"
 #include "logcapture.h"
 #include "scriptedmessageboxes.h"
-#include "serverengine.h"
+#include "server/serverengine.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "servercommandline.h"
-#include "serversettings.h"
+#include "server/servercommandline.h"
+#include "server/serversettings.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "commandframer.h"
+#include "terminal/commandframer.h"
 
 #include <QTest>
 

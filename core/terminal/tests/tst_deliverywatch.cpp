@@ -1,4 +1,4 @@
-#include "deliverywatch.h"
+#include "terminal/deliverywatch.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -2,8 +2,8 @@
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
 #include "namespacepair.h"
-#include "serialportmanager.h"
-#include "serverlink.h"
+#include "terminal/serialportmanager.h"
+#include "terminal/serverlink.h"
 
 #include <QElapsedTimer>
 #include <QStandardPaths>

@@ -1,8 +1,8 @@
 #include "filebytes.h"
 #include "logcapture.h"
 #include "program.h"
-#include "pubini.h"
 #include "scriptedmessageboxes.h"
+#include "terminal/pubini.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "logcapture.h"
-#include "qtserialportdevice.h"
-#include "qtserialportfactory.h"
-#include "serialportmanager.h"
+#include "terminal/qtserialportdevice.h"
+#include "terminal/qtserialportfactory.h"
+#include "terminal/serialportmanager.h"
 
 #include <QDir>
 #include <QFile>

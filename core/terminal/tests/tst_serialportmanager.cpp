@@ -1,7 +1,7 @@
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
 #include "rowtable.h"
-#include "serialportmanager.h"
+#include "terminal/serialportmanager.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
-#include "serialportmanager.h"
-#include "serialtestmode.h"
+#include "terminal/serialportmanager.h"
+#include "terminal/serialtestmode.h"
 
 #include <QSignalSpy>
 #include <QTest>

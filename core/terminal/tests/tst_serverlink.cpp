@@ -5,9 +5,9 @@
 #include "linksequence.h"
 #include "logcapture.h"
 #include "scriptedmessageboxes.h"
-#include "serialportmanager.h"
-#include "serialtestmode.h"
-#include "serverlink.h"
+#include "terminal/serialportmanager.h"
+#include "terminal/serialtestmode.h"
+#include "terminal/serverlink.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "saveini.h"
 #include "scriptedmessageboxes.h"
 #include "singleinstance.h"
-#include "terminalengine.h"
+#include "terminal/terminalengine.h"
 #include "testlockname.h"
 
 #include <QCoreApplication>

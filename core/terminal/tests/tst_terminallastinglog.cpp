@@ -1,12 +1,12 @@
 #include "fakepinger.h"
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
-#include "ipping.h"
 #include "lastinglog.h"
 #include "saveini.h"
 #include "scriptedmessageboxes.h"
 #include "singleinstance.h"
-#include "terminalengine.h"
+#include "terminal/ipping.h"
+#include "terminal/terminalengine.h"
 #include "testlockname.h"
 
 #include <QCoreApplication>

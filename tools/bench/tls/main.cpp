@@ -1,15 +1,15 @@
 // The link's cost of TLS: the server's connection table and the terminal's link engine in one
 // process over loopback, a command from the table's write to the unit's port write, plain and
 // TLS in the same run, and the handshake per connection. Certificates are made for the run.
-#include "connectiontable.h"
 #include "fakepinger.h"
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
 #include "linkprotocol.h"
 #include "samplestats.h"
 #include "scriptedmessageboxes.h"
-#include "serialportmanager.h"
-#include "serverlink.h"
+#include "server/connectiontable.h"
+#include "terminal/serialportmanager.h"
+#include "terminal/serverlink.h"
 #include "testcertificates.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "scriptedmessageboxes.h"
-#include "xp_progressbar.h"
-#include "xp_progresspictures.h"
+#include "widgets/xp_progressbar.h"
+#include "widgets/xp_progresspictures.h"
 
 #include <QTest>
 #include <memory>

@@ -1,5 +1,5 @@
-#include "panelinstance.h"
-#include "xpcontainer.h"
+#include "widgets/panelinstance.h"
+#include "widgets/xpcontainer.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
