@@ -96,8 +96,8 @@ LastingLog::LastingLog(const QString& name) : LastingLog(name, Options()) {}
 
 LastingLog::LastingLog(const QString& name, Options options)
     : m_name(name),
-      m_directory(options.directory.isEmpty() ? DefaultDirectory() : options.directory),
-      m_clock(options.clock ? std::move(options.clock) : &LastingLog::LocalNow),
+      m_directory(options.directory.isEmpty() ? defaultDirectory() : options.directory),
+      m_clock(options.clock ? std::move(options.clock) : &LastingLog::localNow),
       m_standardError(options.standardError ? std::move(options.standardError)
                                             : &WriteToStandardError),
       m_cap(options.fileCap), m_thread(QThread::currentThreadId()),
@@ -128,7 +128,7 @@ LastingLog::~LastingLog()
     s_current = m_outer;
 }
 
-QDateTime LastingLog::LocalNow()
+QDateTime LastingLog::localNow()
 {
     // QDateTime::currentDateTime() looks the zone up again (a stat() of /etc/localtime) on every
     // call; its offset stays the same through a minute of UTC, so once a minute is enough.
@@ -143,7 +143,7 @@ QDateTime LastingLog::LocalNow()
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, s_offset);
 }
 
-QString LastingLog::DefaultDirectory()
+QString LastingLog::defaultDirectory()
 {
     // The XDG rule: a relative XDG_STATE_HOME is ignored.
     const QString state = qEnvironmentVariable("XDG_STATE_HOME");

@@ -30,8 +30,8 @@ public:
     // What tests choose; members left as they are give the program's behaviour.
     struct Options
     {
-        QString directory;                // empty: DefaultDirectory()
-        std::function<QDateTime()> clock; // empty: the local date and time (LocalNow())
+        QString directory;                // empty: defaultDirectory()
+        std::function<QDateTime()> clock; // empty: the local date and time (localNow())
         qint64 fileCap = FILE_CAP;        // bytes
         // empty: the process's standard error
         std::function<void(const QByteArray& line)> standardError;
@@ -47,12 +47,12 @@ public:
     LastingLog& operator=(const LastingLog&) = delete;
 
     // The local date and time at this moment, with the zone looked up once a minute only.
-    static QDateTime LocalNow();
+    static QDateTime localNow();
     // Writes what the current turn gathered; the event loop does it by itself before it waits.
     void flush();
 
     // $XDG_STATE_HOME/quillon, or ~/.local/state/quillon when that is unset or not absolute.
-    static QString DefaultDirectory();
+    static QString defaultDirectory();
 
     QString directory() const { return m_directory; }
     QString filePath(QDate day) const;
@@ -100,7 +100,7 @@ private:
     Qt::HANDLE m_thread = nullptr; // the file is only written from the thread that made the log
     QByteArray m_errorBytes;       // gathered for standard error
     QByteArray m_fileBytes;        // gathered for the open file
-    bool m_journal = false; // standard error is the journal
+    bool m_journal = false;        // standard error is the journal
     QMetaObject::Connection m_flushBeforeWait;
     QtMessageHandler m_previous = nullptr;
     std::function<qint64(int fd, const char* data, qint64 size)> m_writeFile;

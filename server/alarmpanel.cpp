@@ -135,7 +135,7 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
     m_unitNum = makeHiddenField(QStringLiteral("Cmd_Sg_Num"), QStringLiteral("1"), parent);
 }
 
-void AlarmPanel::ShowPickedRow(const QString& address, const QString& count, int units)
+void AlarmPanel::showPickedRow(const QString& address, const QString& count, int units)
 {
     m_address->setText(address);
     m_count->setText(count);
@@ -150,12 +150,12 @@ void AlarmPanel::ShowPickedRow(const QString& address, const QString& count, int
     m_frame->show();
 }
 
-void AlarmPanel::HidePickedRow()
+void AlarmPanel::hidePickedRow()
 {
     m_frame->hide();
 }
 
-void AlarmPanel::ShowPickedSlot(int slot)
+void AlarmPanel::showPickedSlot(int slot)
 {
     m_sockNum->setText(QString::number(slot));
 }
@@ -165,7 +165,7 @@ void AlarmPanel::Opt_Sg_Num_Click(int unit)
     emit unitPicked(unit);
 }
 
-void AlarmPanel::ShowPickedUnit(int unit)
+void AlarmPanel::showPickedUnit(int unit)
 {
     QRadioButton* option = nullptr;
     if (unit == ALL_UNITS_ID)
@@ -220,7 +220,7 @@ void AlarmPanel::ShowUnitHealth(int unit, UnitHealth health)
     option->setToolTip(mark->toolTip());
 }
 
-void AlarmPanel::ShowDeliveryLine(const QString& line)
+void AlarmPanel::showDeliveryLine(const QString& line)
 {
     ShowStatusLine(m_state, line);
 }

@@ -27,13 +27,13 @@ public:
 
     // Mirrors the engine's picked row: its address and count, and the first `units` unit
     // buttons; 0 units hides the panel.
-    void ShowPickedRow(const QString& address, const QString& count, int units);
+    void showPickedRow(const QString& address, const QString& count, int units);
     // Hides the panel after a click that picks nothing.
-    void HidePickedRow();
+    void hidePickedRow();
     // Mirrors the engine's picked slot in Txt_Sock_Num.
-    void ShowPickedSlot(int slot);
+    void showPickedSlot(int slot);
     // Mirrors the engine's picked unit in Opt_Sg_Num and Cmd_Sg_Num.
-    void ShowPickedUnit(int unit);
+    void showPickedUnit(int unit);
     void Opt_Sg_Num_Click(int unit);
     // The option for every unit of the picked terminal: Cmd_Sg_Num holds "0".
     void Opt_Sg_All_Click();
@@ -41,7 +41,7 @@ public:
     void ShowUnitHealth(int unit, UnitHealth health);
     void Com_Sg_Send_Click(int button);
     // Mirrors the engine's line on the last command to the picked unit in Lab_Sg_State.
-    void ShowDeliveryLine(const QString& line);
+    void showDeliveryLine(const QString& line);
 
     XPContainer* Fram_SG1() const { return m_frame; }
     XPContainer* Fram_SG2() const { return m_unitFrame; }

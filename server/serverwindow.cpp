@@ -92,12 +92,12 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     XPContainer* alarmsPanel = MakePanel(this, PanelInstance::ServerAlarm, ALARMS_PANEL);
     m_alarms = new AlarmPanel(alarmsPanel);
     connect(m_alarms, &AlarmPanel::commandPressed, &m_engine, &ServerEngine::Com_Sg_Send_Click);
-    connect(&m_engine, &ServerEngine::rowPicked, m_alarms, &AlarmPanel::ShowPickedRow);
-    connect(&m_engine, &ServerEngine::rowRefused, m_alarms, &AlarmPanel::HidePickedRow);
-    connect(&m_engine, &ServerEngine::pickedSlotChanged, m_alarms, &AlarmPanel::ShowPickedSlot);
-    connect(m_alarms, &AlarmPanel::unitPicked, &m_engine, &ServerEngine::PickUnit);
-    connect(&m_engine, &ServerEngine::pickedUnitChanged, m_alarms, &AlarmPanel::ShowPickedUnit);
-    connect(&m_engine, &ServerEngine::deliveryLineChanged, m_alarms, &AlarmPanel::ShowDeliveryLine);
+    connect(&m_engine, &ServerEngine::rowPicked, m_alarms, &AlarmPanel::showPickedRow);
+    connect(&m_engine, &ServerEngine::rowRefused, m_alarms, &AlarmPanel::hidePickedRow);
+    connect(&m_engine, &ServerEngine::pickedSlotChanged, m_alarms, &AlarmPanel::showPickedSlot);
+    connect(m_alarms, &AlarmPanel::unitPicked, &m_engine, &ServerEngine::pickUnit);
+    connect(&m_engine, &ServerEngine::pickedUnitChanged, m_alarms, &AlarmPanel::showPickedUnit);
+    connect(&m_engine, &ServerEngine::deliveryLineChanged, m_alarms, &AlarmPanel::showDeliveryLine);
     connect(&m_engine, &ServerEngine::unitHealthChanged, this,
             [this](int slot, int unit, UnitHealth health) {
                 if (slot == m_engine.pickedSlot())
@@ -123,9 +123,9 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     connect(&m_engine, &ServerEngine::trayStateChanged, m_tray, &TrayIcon::SetTrayState);
     connect(&m_engine, &ServerEngine::alert, m_tray, &TrayIcon::ShowMessage);
     ConnectionTable& table = m_engine.connections();
-    connect(&table, &ConnectionTable::slotAccepted, m_grid, &TerminalGrid::ShowConnection);
-    connect(&table, &ConnectionTable::slotFreed, m_grid, &TerminalGrid::ClearConnection);
-    connect(&table, &ConnectionTable::alarmCountAnnounced, m_grid, &TerminalGrid::ShowAlarmCount);
+    connect(&table, &ConnectionTable::slotAccepted, m_grid, &TerminalGrid::showConnection);
+    connect(&table, &ConnectionTable::slotFreed, m_grid, &TerminalGrid::clearConnection);
+    connect(&table, &ConnectionTable::alarmCountAnnounced, m_grid, &TerminalGrid::showAlarmCount);
     connect(&table, &ConnectionTable::slotSecured, m_grid, &TerminalGrid::ShowSecurity);
 }
 
@@ -134,7 +134,7 @@ ServerWindow::~ServerWindow()
     // The engine outlives the grid and the log it reports to: cut it off first.
     disconnect(&m_engine, nullptr, nullptr, nullptr);
     disconnect(&m_engine.connections(), nullptr, nullptr, nullptr);
-    m_engine.connections().CloseAll();
+    m_engine.connections().closeAll();
 }
 
 bool ServerWindow::Form_Load(bool anotherCopyRunning)

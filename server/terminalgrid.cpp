@@ -95,7 +95,7 @@ void TerminalGrid::setCellText(int row, int column, const QString& text)
                           (text.isEmpty() ? ServerTexts::CELL_EMPTY : text));
 }
 
-void TerminalGrid::ShowConnection(int row, const QString& time, const QString& address,
+void TerminalGrid::showConnection(int row, const QString& time, const QString& address,
                                   const QString& port)
 {
     setCellText(row, CONNECTED_AT, time);
@@ -105,7 +105,7 @@ void TerminalGrid::ShowConnection(int row, const QString& time, const QString& a
     selectRow(row);
 }
 
-void TerminalGrid::ClearConnection(int row)
+void TerminalGrid::clearConnection(int row)
 {
     for (int column = CONNECTED_AT; column < COLUMN_COUNT; ++column)
         setCellText(row, column, QString());
@@ -115,7 +115,7 @@ void TerminalGrid::ClearConnection(int row)
     }
 }
 
-void TerminalGrid::ShowAlarmCount(int row, const QString& count)
+void TerminalGrid::showAlarmCount(int row, const QString& count)
 {
     setCellText(row, ALARM_COUNT, count);
 }

@@ -26,10 +26,10 @@ public:
     void setCellText(int row, int column, const QString& text);
 
     // An accepted terminal: columns 1 to 3, and the row becomes current and selected.
-    void ShowConnection(int row, const QString& time, const QString& address, const QString& port);
+    void showConnection(int row, const QString& time, const QString& address, const QString& port);
     // A freed slot: columns 1 to 4 emptied, the row number stays.
-    void ClearConnection(int row);
-    void ShowAlarmCount(int row, const QString& count);
+    void clearConnection(int row);
+    void showAlarmCount(int row, const QString& count);
     // The terminal of a row is linked over TLS with this certificate: the address cell says so
     // in its accessible name and tip, and is marked; its text stays the bare address.
     void ShowSecurity(int row, const QString& certificateName);

@@ -34,10 +34,10 @@ ConnectionTable::ConnectionTable(QObject* parent) : QObject(parent), m_listener(
 
 ConnectionTable::~ConnectionTable()
 {
-    CloseAll();
+    closeAll();
 }
 
-void ConnectionTable::CreateSlotSockets()
+void ConnectionTable::createSlotSockets()
 {
     for (int i = 1; i <= Svr_Num; ++i) {
         if (m_sockets[size_t(i)])
@@ -46,7 +46,7 @@ void ConnectionTable::CreateSlotSockets()
         auto* timer = new QTimer(this);
         timer->setSingleShot(true);
         timer->setInterval(m_announceTimeoutMs);
-        connect(timer, &QTimer::timeout, this, [this, i] { AnnouncementMissing(i); });
+        connect(timer, &QTimer::timeout, this, [this, i] { announcementMissing(i); });
         m_announceTimers[size_t(i)] = timer;
     }
 }
@@ -104,7 +104,7 @@ bool ConnectionTable::Listen(quint16 port)
     return false;
 }
 
-void ConnectionTable::CloseAll()
+void ConnectionTable::closeAll()
 {
     m_listener.close();
     m_graceOver->stop();
@@ -229,7 +229,7 @@ void ConnectionTable::TakeWaiting()
             qCInfo(lcServerLink).noquote() << ServerTexts::MadeRoomDetail(
                 oldest, m_connection[size_t(oldest)], m_remoteAddress[size_t(oldest)],
                 m_remotePort[size_t(oldest)]);
-            FreeSlot(oldest);
+            freeSlot(oldest);
             slot = oldest;
         }
         Accept(m_waiting.takeFirst(), slot);
@@ -324,7 +324,7 @@ void ConnectionTable::queueRead(int index)
 
 void ConnectionTable::Winsock_Svr_Close(int index)
 {
-    FreeSlot(index);
+    freeSlot(index);
 }
 
 void ConnectionTable::Winsock_Svr_Error(int index)
@@ -343,7 +343,7 @@ void ConnectionTable::Winsock_Svr_Error(int index)
             emit logLine(
                 LinkTlsTexts::TerminalRefusedLine(m_remoteAddress[size_t(index)].trimmed(), cause));
     }
-    FreeSlot(index);
+    freeSlot(index);
 }
 
 void ConnectionTable::Parse_Announce_Str(int index, const QString& frame)
@@ -356,13 +356,13 @@ void ConnectionTable::Parse_Announce_Str(int index, const QString& frame)
     emit alarmCountAnnounced(index, AnnouncedCount(frame));
 }
 
-void ConnectionTable::AnnouncementMissing(int index)
+void ConnectionTable::announcementMissing(int index)
 {
     if (!validSlot(index) || m_connection[size_t(index)] == 0)
         return;
     qCInfo(lcServerLink).noquote()
         << ServerTexts::AnnouncementMissingDetail(index, m_announceTimeoutMs);
-    FreeSlot(index);
+    freeSlot(index);
 }
 
 void ConnectionTable::sniff(int index)
@@ -446,7 +446,7 @@ void ConnectionTable::refuse(int index, const QString& paneLine, const QString& 
                                              .arg(m_remotePort[size_t(index)])
                                              .arg(detail);
     emit logLine(paneLine);
-    FreeSlot(index);
+    freeSlot(index);
 }
 
 bool ConnectionTable::validSlot(int index) const
@@ -454,7 +454,7 @@ bool ConnectionTable::validSlot(int index) const
     return index >= 1 && index <= Svr_Num && m_sockets[size_t(index)];
 }
 
-void ConnectionTable::FreeSlot(int index)
+void ConnectionTable::freeSlot(int index)
 {
     if (!validSlot(index) || m_connection[size_t(index)] == 0)
         return;

@@ -36,7 +36,7 @@ public:
     ~ConnectionTable() override;
 
     // The slot sockets Winsock_Svr 1 to Svr_Num, all closed; made once at start-up.
-    void CreateSlotSockets();
+    void createSlotSockets();
     // For tests: a shorter wait for the announcement, in milliseconds.
     void setAnnounceTimeout(int milliseconds);
     // Accepted connections waiting for a slot.
@@ -52,7 +52,7 @@ public:
     // Listens on every IPv4 address; on failure socket 0 is closed again and false returned.
     bool Listen(quint16 port);
     // Closes sockets 0 to Svr_Num in that order, raising no close event.
-    void CloseAll();
+    void closeAll();
 
     bool isListening() const { return m_listener.isListening(); }
     quint16 listeningPort() const { return m_listener.serverPort(); }
@@ -101,8 +101,8 @@ private:
     bool validSlot(int index) const;
     // Reads the rest of a slot's bytes on a later turn, once.
     void queueRead(int index);
-    void AnnouncementMissing(int index);
-    void FreeSlot(int index);
+    void announcementMissing(int index);
+    void freeSlot(int index);
     // Puts waiting connections into free slots, or into the slot of the oldest connection that
     // has not announced within its grace; else waits for that grace or refuses them.
     void TakeWaiting();

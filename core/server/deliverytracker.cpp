@@ -135,7 +135,7 @@ std::optional<DeliveryTracker::Status> DeliveryTracker::status(quint64 connectio
     return found->status;
 }
 
-QString DeliveryTracker::PanelLine(int unit, const Status& status)
+QString DeliveryTracker::panelLine(int unit, const Status& status)
 {
     using namespace ServerTexts;
     const QString head = DELIVERY_UNIT + QString::number(unit) + DELIVERY_COLON;

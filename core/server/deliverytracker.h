@@ -52,7 +52,7 @@ public:
     std::optional<Status> status(quint64 connection, int unit) const;
 
     // "报警器2：已执行（12:03:04）" and the like, for the alarm panel's line.
-    static QString PanelLine(int unit, const Status& status);
+    static QString panelLine(int unit, const Status& status);
     // "→收到【FA01030200】报警器2执行成功" and the like, for the log.
     static QString LogLine(const QString& frameText, int unit, DeliveryOutcome outcome);
 

@@ -58,6 +58,6 @@ void HeadlessServer::stop(int signalNumber)
         qCInfo(lcApp).noquote() << "signal" << signalNumber << "received, closing";
     if (m_hub)
         m_hub->stop();
-    m_engine.connections().CloseAll();
+    m_engine.connections().closeAll();
     emit finished();
 }

@@ -23,7 +23,7 @@ const QByteArray OFFLINE = "offline";
 
 QString Timestamp(const QDateTime& moment)
 {
-    // LocalNow() carries its offset: no look-up of the zone per command.
+    // localNow() carries its offset: no look-up of the zone per command.
     return moment.toString(Qt::ISODateWithMs);
 }
 
@@ -173,7 +173,7 @@ void MqttHub::stop()
                 continue;
             Terminal leaving = terminal;
             leaving.connection = 0;
-            leaving.disconnected = LastingLog::LocalNow();
+            leaving.disconnected = LastingLog::localNow();
             publishTerminal(leaving);
         }
         publish(StatusTopic(m_options.prefix), OFFLINE, true);
@@ -232,7 +232,7 @@ void MqttHub::staleState(const QString& name, const QByteArray& payload)
     stale.units = qBound(0, state.value(QStringLiteral("units")).toInt(), ALARM_UNIT_COUNT);
     stale.connected = QDateTime::fromString(state.value(QStringLiteral("connected")).toString(),
                                             Qt::ISODateWithMs);
-    stale.disconnected = LastingLog::LocalNow();
+    stale.disconnected = LastingLog::localNow();
     qCInfo(lcServerMqtt).noquote()
         << QStringLiteral("MQTT: terminal %1 from an earlier run set offline").arg(name);
     publishTerminal(stale);
@@ -257,7 +257,7 @@ void MqttHub::slotAccepted(int slot)
     terminal.slot = slot;
     terminal.address = table.remoteAddress(slot);
     terminal.port = table.remotePort(slot);
-    terminal.connected = LastingLog::LocalNow();
+    terminal.connected = LastingLog::localNow();
     // Two terminals from one address: the later one is told apart by its slot.
     terminal.name = terminal.address;
     if (slotOfName(terminal.name) > 0)
@@ -295,7 +295,7 @@ void MqttHub::connectionEnded(int slot, quint64 connection)
     for (const quint64 command : waiting)
         settle(command, DeliveryTracker::State::Unconfirmed);
     terminal.connection = 0;
-    terminal.disconnected = LastingLog::LocalNow();
+    terminal.disconnected = LastingLog::localNow();
     publishTerminal(terminal);
 }
 
@@ -321,7 +321,7 @@ void MqttHub::commandSent(int slot, quint64 connection, int unit, int button, co
         return;
     if (command == 0)
         return;
-    Pending pending{slot, unit, button, origin, LastingLog::LocalNow(), connection};
+    Pending pending{slot, unit, button, origin, LastingLog::localNow(), connection};
     m_pending.insert(command, pending);
     terminal.unit[size_t(unit - 1)].lastCommand = command;
     QJsonObject last{
@@ -351,7 +351,7 @@ void MqttHub::settle(quint64 command, DeliveryTracker::State state)
     Terminal& terminal = m_terminals[size_t(pending.slot)];
     if (terminal.connection != connection)
         return;
-    const QDateTime now = LastingLog::LocalNow();
+    const QDateTime now = LastingLog::localNow();
     QJsonObject result{{QStringLiteral("terminal"), terminal.name},
                        {QStringLiteral("unit"), unit},
                        {QStringLiteral("mode"), AlarmCommands()[size_t(pending.button)].caption},
@@ -477,7 +477,7 @@ void MqttHub::refuse(const QString& topic, const QByteArray& payload, const QStr
                       {QStringLiteral("error"), key},
                       {QStringLiteral("text"), text},
                       {QStringLiteral("detail"), detail},
-                      {QStringLiteral("time"), Timestamp(LastingLog::LocalNow())}};
+                      {QStringLiteral("time"), Timestamp(LastingLog::localNow())}};
     publish(m_options.prefix + QStringLiteral("/error"), Compact(reply), false);
 }
 

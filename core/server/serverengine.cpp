@@ -38,7 +38,7 @@ ServerEngine::~ServerEngine()
 {
     disconnect(&m_table, nullptr, nullptr, nullptr);
     disconnect(&m_deliveries, nullptr, nullptr, nullptr);
-    m_table.CloseAll();
+    m_table.closeAll();
 }
 
 bool ServerEngine::Form_Load(bool anotherCopyRunning)
@@ -49,7 +49,7 @@ bool ServerEngine::Form_Load(bool anotherCopyRunning)
         ProcessExit::now(0);
         return false;
     }
-    m_table.CreateSlotSockets();
+    m_table.createSlotSockets();
     return true;
 }
 
@@ -61,12 +61,12 @@ QString ServerEngine::listenCaption() const
 void ServerEngine::Cmd_NIC_Listen_Click(const QString& shownAddress)
 {
     if (!m_listenSwitchOn)
-        StartListening(shownAddress);
+        startListening(shownAddress);
     else
-        StopListening(shownAddress);
+        stopListening(shownAddress);
 }
 
-void ServerEngine::StartListening(const QString& shownAddress)
+void ServerEngine::startListening(const QString& shownAddress)
 {
     setListenSwitch(true);
     const std::optional<quint16> port = ConnectionTable::PortFromText(m_portText);
@@ -75,14 +75,14 @@ void ServerEngine::StartListening(const QString& shownAddress)
             << QStringLiteral("cannot listen: '%1' is not a TCP port from 0 to 65535")
                    .arg(m_portText);
     if (!port || !m_table.Listen(*port)) {
-        ListenFailed();
+        listenFailed();
         return;
     }
     m_linkLog.report(ServerTexts::ListenStartedLine(shownAddress.trimmed(), m_portText.trimmed()));
     emit trayStateChanged(TrayState::Running);
 }
 
-void ServerEngine::ListenFailed()
+void ServerEngine::listenFailed()
 {
     m_table.listener().close();
     m_linkLog.report(ServerTexts::LISTEN_FAILED_LINE);
@@ -92,10 +92,10 @@ void ServerEngine::ListenFailed()
     emit trayStateChanged(TrayState::Idle);
 }
 
-void ServerEngine::StopListening(const QString& shownAddress)
+void ServerEngine::stopListening(const QString& shownAddress)
 {
     // Rows and received texts stay: the own close raises no close event.
-    m_table.CloseAll();
+    m_table.closeAll();
     setListenSwitch(false);
     m_linkLog.report(ServerTexts::ListenStoppedLine(shownAddress.trimmed(), m_portText.trimmed()));
     emit trayStateChanged(TrayState::Idle);
@@ -121,12 +121,12 @@ bool ServerEngine::pickRow(int row)
     }
     // Terminals announce at most 8; a larger count from any other peer offers all eight.
     emit rowPicked(m_rowAddress[size_t(row)], count, qMin(announced, ALARM_UNIT_COUNT));
-    PickUnit(1);
-    PickSlot(row);
+    pickUnit(1);
+    pickSlot(row);
     return true;
 }
 
-void ServerEngine::PickSlot(int slot)
+void ServerEngine::pickSlot(int slot)
 {
     m_pickedSlot = slot;
     m_pickedConnection = m_table.connectionId(slot);
@@ -134,7 +134,7 @@ void ServerEngine::PickSlot(int slot)
     refreshDeliveryLine();
 }
 
-void ServerEngine::PickUnit(int unit)
+void ServerEngine::pickUnit(int unit)
 {
     if (unit != ALL_UNITS && (unit < 1 || unit > ALARM_UNIT_COUNT))
         return;
@@ -402,7 +402,7 @@ void ServerEngine::refreshDeliveryLine()
         line = groupLine(connection);
     else if (connection != 0)
         if (const auto status = m_deliveries.status(connection, m_pickedUnit))
-            line = DeliveryTracker::PanelLine(m_pickedUnit, *status);
+            line = DeliveryTracker::panelLine(m_pickedUnit, *status);
     if (line == m_deliveryLine)
         return;
     m_deliveryLine = line;
@@ -418,13 +418,13 @@ bool ServerEngine::closeRequest()
                            MessageBoxes::Icon::Question, MessageBoxes::Buttons::YesNo);
     if (answer != MessageBoxes::Answer::Yes)
         return false;
-    m_table.CloseAll();
+    m_table.closeAll();
     return true;
 }
 
 void ServerEngine::closeAll()
 {
-    m_table.CloseAll();
+    m_table.closeAll();
 }
 
 QString ServerEngine::terminalName(int slot) const

@@ -21,7 +21,7 @@ class ServerEngine : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int ALL_UNITS = 0; // PickUnit: every unit of the picked terminal
+    static constexpr int ALL_UNITS = 0; // pickUnit: every unit of the picked terminal
 
     explicit ServerEngine(QObject* parent = nullptr);
     ~ServerEngine() override;
@@ -43,11 +43,11 @@ public:
     // texts are those the grid shows.
     bool pickRow(int row);
     // The terminal the alarm panel shows: its slot and the connection the slot held then.
-    void PickSlot(int slot);
+    void pickSlot(int slot);
     int pickedSlot() const { return m_pickedSlot; }
     quint64 pickedConnection() const { return m_pickedConnection; }
     // The alarm unit the panel addresses, 1 to 8: what Cmd_Sg_Num shows; ALL_UNITS for all.
-    void PickUnit(int unit);
+    void pickUnit(int unit);
     int pickedUnit() const { return m_pickedUnit; }
 
     // A command button's press, 0 to 5: its command to the picked unit, by Data_Send_Ok.
@@ -115,9 +115,9 @@ signals:
                      quint64 command);
 
 private:
-    void StartListening(const QString& shownAddress);
-    void ListenFailed();
-    void StopListening(const QString& shownAddress);
+    void startListening(const QString& shownAddress);
+    void listenFailed();
+    void stopListening(const QString& shownAddress);
     void setListenSwitch(bool on);
     void onDeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame);
     void onConnectionEnded(int slot, quint64 connection);

@@ -58,10 +58,10 @@ SerialPortManager::~SerialPortManager() = default;
 
 QString SerialPortManager::unitOnPort(int row) const
 {
-    return UnitOnPortDetail(row + 1, PortNumberOfText(m_rows[size_t(row)].portText));
+    return UnitOnPortDetail(row + 1, portNumberOfText(m_rows[size_t(row)].portText));
 }
 
-void SerialPortManager::CreatePorts(SerialPortFactory& factory)
+void SerialPortManager::createPorts(SerialPortFactory& factory)
 {
     for (int row = 0; row < ROW_COUNT; ++row) {
         if (m_msComm[size_t(row)])
@@ -73,7 +73,7 @@ void SerialPortManager::CreatePorts(SerialPortFactory& factory)
     }
 }
 
-void SerialPortManager::LoadRows(const std::array<ComPortSetting, ROW_COUNT>& table)
+void SerialPortManager::loadRows(const std::array<ComPortSetting, ROW_COUNT>& table)
 {
     for (int row = 0; row < ROW_COUNT; ++row) {
         const ComPortSetting& setting = table[size_t(row)];
@@ -87,7 +87,7 @@ void SerialPortManager::LoadRows(const std::array<ComPortSetting, ROW_COUNT>& ta
     }
 }
 
-double SerialPortManager::PortNumberOfText(const QString& text)
+double SerialPortManager::portNumberOfText(const QString& text)
 {
     // Adding 0 turns a rounded -0 into 0, so that it is logged as "0".
     return LeadingWholeNumber(text) + 0.0;
@@ -100,7 +100,7 @@ SerialPortManager::ErrorClass SerialPortManager::Comm_Open(int row)
     SerialPort* port = MSComm(row);
     const Row& r = m_rows[size_t(row)];
     const QString settings = r.rateText + SETTINGS_SUFFIX;
-    const double number = PortNumberOfText(r.portText);
+    const double number = portNumberOfText(r.portText);
 
     // No port object, or a number no port can have, is CLASS_OTHER.
     ErrorClass result = CLASS_OTHER;
@@ -190,7 +190,7 @@ bool SerialPortManager::writeHeld(int row)
     return written == bytes.size();
 }
 
-void SerialPortManager::FlushPending()
+void SerialPortManager::flushPending()
 {
     for (int row = 0; row < ROW_COUNT; ++row)
         writeHeld(row);
@@ -239,7 +239,7 @@ void SerialPortManager::Tmr_Com_Round_Timer()
         if (!r.ticked || r.green)
             continue;
         const ErrorClass result = Comm_Open(row);
-        const QString port = QString::number(PortNumberOfText(r.portText), 'f', 0);
+        const QString port = QString::number(portNumberOfText(r.portText), 'f', 0);
         const QString head =
             LOG_ROW_BEFORE + QString::number(row + 1) + LOG_PORT_BEFORE + port + LOG_PORT_AFTER;
         if (result == CLASS_OPEN)
@@ -322,19 +322,19 @@ void SerialPortManager::MSComm_DeviceLost(int row)
     emit portLost(row);
 }
 
-void SerialPortManager::StartComRound()
+void SerialPortManager::startComRound()
 {
     m_comRound.start();
 }
 
-void SerialPortManager::StopComRound()
+void SerialPortManager::stopComRound()
 {
     m_comRound.stop();
     // Switched on again, a fault that is still there is logged again.
     m_openFault.fill(QString());
 }
 
-void SerialPortManager::CloseAllPorts()
+void SerialPortManager::closeAll()
 {
     for (int row = 0; row < ROW_COUNT; ++row) {
         if (SerialPort* port = MSComm(row))
@@ -344,7 +344,7 @@ void SerialPortManager::CloseAllPorts()
     }
 }
 
-void SerialPortManager::CloseRowPort(int row)
+void SerialPortManager::closeRowPort(int row)
 {
     if (!validRow(row))
         return;

@@ -48,9 +48,9 @@ public:
     ~SerialPortManager() override;
 
     // Start-up: makes MSComm(0) to MSComm(7), all closed.
-    void CreatePorts(SerialPortFactory& factory);
+    void createPorts(SerialPortFactory& factory);
     // Start-up: ticks, texts and visibility of every row from the table.
-    void LoadRows(const std::array<ComPortSetting, ROW_COUNT>& table);
+    void loadRows(const std::array<ComPortSetting, ROW_COUNT>& table);
 
     ErrorClass Comm_Open(int row);
     static QString Comm_Err_Info(ErrorClass errorClass);
@@ -62,11 +62,11 @@ public:
         Now,
         Later
     };
-    // Writes and flushes text's digit pairs now, or holds them for FlushPending(); true when the
+    // Writes and flushes text's digit pairs now, or holds them for flushPending(); true when the
     // port took them (held: when the port is open and the text makes bytes).
     bool Comm_Data_Send(int row, const QString& text, Flush flush = Flush::Now);
     // Writes what each port holds: one system call per port for the frames of one read.
-    void FlushPending();
+    void flushPending();
 
     // Event handlers.
     void Chk_Com_Sel_Click(int row, bool ticked);
@@ -84,14 +84,14 @@ public:
     QString revData() const { return m_revData; }
 
     // The link: the serial-port timer on and off.
-    void StartComRound();
-    void StopComRound();
+    void startComRound();
+    void stopComRound();
     const QTimer& Tmr_Com_Round() const { return m_comRound; }
 
     // Switching the link off and closing: every port closed, every mark red, errors ignored.
-    void CloseAllPorts();
+    void closeAll();
     // Ending test mode: the row's port closed if open, its mark red.
-    void CloseRowPort(int row);
+    void closeRowPort(int row);
 
     const Row& row(int row) const { return m_rows.at(size_t(row)); }
     bool isMarkGreen(int row) const { return validRow(row) && m_rows[size_t(row)].green; }
@@ -101,7 +101,7 @@ public:
     }
 
     // The port number at the start of a port text, taken to the nearest whole number.
-    static double PortNumberOfText(const QString& text);
+    static double portNumberOfText(const QString& text);
     static bool validRow(int row) { return row >= 0 && row < ROW_COUNT; }
 
 signals:

@@ -62,6 +62,6 @@ void SerialTestMode::Cmd_CloseTest_Click()
 {
     m_active = false;
     emit changed();
-    m_rows.CloseRowPort(rowUnderTest());
+    m_rows.closeRowPort(rowUnderTest());
     m_log.report(LOG_TEST_CLOSED);
 }

@@ -59,7 +59,7 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
 ServerLink::~ServerLink()
 {
     // A socket destroyed while connected would report its close to a half-destroyed link.
-    CloseSocket();
+    closeSocket();
 }
 
 void ServerLink::setServerAddress(const QString& address)
@@ -122,15 +122,15 @@ void ServerLink::switchOn()
 
 void ServerLink::switchOff()
 {
-    CloseSocket();
+    closeSocket();
     m_netConnect.stop();
     setStep(0, false);
     m_log.report(LOG_STOPPED);
     m_on = false;
     emit changed();
     emit trayStateChanged(TrayState::Idle);
-    m_rows.StopComRound();
-    m_rows.CloseAllPorts();
+    m_rows.stopComRound();
+    m_rows.closeAll();
     m_health.portsClosed();
 }
 
@@ -175,13 +175,13 @@ void ServerLink::ping()
 void ServerLink::connectToServer()
 {
     m_log.report(LOG_OPENING + addressAndPort() + LOG_OPENING_TAIL);
-    CloseSocket();
+    closeSocket();
     // Bytes kept from the last connection belong to no frame of the new one.
     m_framer.reset();
     const double port = LeadingWholeNumber(m_portText);
     const QHostAddress host(m_address);
     if (port < LOWEST_PORT || port > HIGHEST_PORT || host.isNull()) {
-        CloseSocket();
+        closeSocket();
         m_log.report(LOG_OPEN_FAILED + addressAndPort() + LOG_OPEN_FAILED_TAIL);
         setStep(0, m_stepShown);
         return;
@@ -225,7 +225,7 @@ void ServerLink::announce()
     setStep(0, false);
     // Already running after a reconnection: its five-second round goes on undisturbed.
     if (!m_rows.Tmr_Com_Round().isActive())
-        m_rows.StartComRound();
+        m_rows.startComRound();
 }
 
 void ServerLink::Net_Data_Send_Ok(const QString& sendStr)
@@ -236,7 +236,7 @@ void ServerLink::Net_Data_Send_Ok(const QString& sendStr)
         qCWarning(lcTerminalLink).noquote() << NotSentDetail(sendStr);
 }
 
-void ServerLink::CloseSocket()
+void ServerLink::closeSocket()
 {
     m_readLater.cancel();
     m_announceWhenUp = false;
@@ -489,7 +489,7 @@ void ServerLink::forward(const QStringList& commands)
         }
         done.append(f);
     }
-    m_rows.FlushPending();
+    m_rows.flushPending();
     // Then the watches over the answers, and the reports that need none; each command waits for
     // its own answer, in the order of the writes.
     m_holdReports = true;

@@ -60,7 +60,7 @@ public:
     void Net_Health_Send(int unit, UnitHealth health);
     // The program's own close of the socket: no close event follows. Watches still running
     // end without a report, which could only reach another connection.
-    void CloseSocket();
+    void closeSocket();
 
     // The server's address (dotted quad) and port text, as the operator set them.
     void setServerAddress(const QString& address);

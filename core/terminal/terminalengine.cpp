@@ -36,7 +36,7 @@ TerminalEngine::TerminalEngine(SerialPortFactory& ports, Pinger& pinger, const Q
 
 TerminalEngine::~TerminalEngine() = default;
 
-QString TerminalEngine::StartLine(const QDateTime& when)
+QString TerminalEngine::startLine(const QDateTime& when)
 {
     return START_BEFORE + RegionalDateTime(when) + START_AFTER;
 }
@@ -48,7 +48,7 @@ TerminalEngine::LoadResult TerminalEngine::Form_Load(SingleInstance& instance)
         MessageBoxes::show(SECOND_COPY, SECOND_COPY_TITLE, MessageBoxes::Icon::Stop);
         return LoadResult::SecondCopy;
     }
-    m_log.report(StartLine(QDateTime::currentDateTime()));
+    m_log.report(startLine(QDateTime::currentDateTime()));
 
     if (!QFileInfo(m_strpath).isFile()) {
         qCWarning(lcTerminalConfig).noquote() << CONFIG_MISSING.trimmed() << m_strpath;
@@ -60,8 +60,8 @@ TerminalEngine::LoadResult TerminalEngine::Form_Load(SingleInstance& instance)
     m_link.setServerAddress(m_config.Server_IP);
     m_link.setServerPort(m_config.Server_Port);
     m_link.setTls(LinkTls::fromFiles(m_config.security));
-    m_rows.LoadRows(m_config.rows);
-    m_rows.CreatePorts(m_portFactory);
+    m_rows.loadRows(m_config.rows);
+    m_rows.createPorts(m_portFactory);
     m_storedTexts = parameterTexts();
     return LoadResult::Loaded;
 }
@@ -126,12 +126,12 @@ bool TerminalEngine::reload()
         // The announcement names the units in use, so a changed one is announced anew.
         reconnect = reconnect || was.Enabled != now.Enabled;
         if (was.Enabled != now.Enabled || was.Com_Num != now.Com_Num || was.Com_Bps != now.Com_Bps)
-            m_rows.CloseRowPort(row);
+            m_rows.closeRowPort(row);
     }
     m_config = config;
     m_link.setServerAddress(m_config.Server_IP);
     m_link.setServerPort(m_config.Server_Port);
-    m_rows.LoadRows(m_config.rows);
+    m_rows.loadRows(m_config.rows);
     const QStringList changed = changedParameters(before);
     reconnect = reconnect && m_link.isOn();
     qCInfo(lcTerminalConfig).noquote()
@@ -149,8 +149,8 @@ bool TerminalEngine::reload()
 
 void TerminalEngine::closeAll()
 {
-    m_link.CloseSocket();
-    m_rows.CloseAllPorts();
+    m_link.closeSocket();
+    m_rows.closeAll();
 }
 
 void TerminalEngine::Cmd_Save_Para_Click()

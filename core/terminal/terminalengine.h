@@ -50,7 +50,7 @@ public:
     bool reload();
 
     // The first log line: "◆", the local short date, a blank, the long time, "==系统开始启动".
-    static QString StartLine(const QDateTime& when);
+    static QString startLine(const QDateTime& when);
 
     QString Strpath() const { return m_strpath; }
     const TerminalConfig& config() const { return m_config; }

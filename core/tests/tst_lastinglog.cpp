@@ -832,7 +832,7 @@ void tst_LastingLog::localNowIsTheWallClock()
 {
     for (int i = 0; i < 3; ++i) { // the first call looks the zone up, the others reuse it
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
-        const QDateTime now = LastingLog::LocalNow();
+        const QDateTime now = LastingLog::localNow();
         const qint64 after = QDateTime::currentMSecsSinceEpoch();
         QVERIFY(now.toMSecsSinceEpoch() >= before && now.toMSecsSinceEpoch() <= after);
         const QDateTime local = QDateTime::fromMSecsSinceEpoch(now.toMSecsSinceEpoch());
@@ -868,7 +868,7 @@ void tst_LastingLog::defaultDirectoryFollowsXdgStateHome()
         qunsetenv("XDG_STATE_HOME");
     else
         qputenv("XDG_STATE_HOME", state.toLocal8Bit());
-    const QString found = LastingLog::DefaultDirectory();
+    const QString found = LastingLog::defaultDirectory();
     qputenv("HOME", savedHome);
     if (hadState)
         qputenv("XDG_STATE_HOME", savedState);

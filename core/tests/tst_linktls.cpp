@@ -53,12 +53,12 @@ struct Site
 {
     Site()
     {
-        table.CreateSlotSockets();
+        table.createSlotSockets();
         QObject::connect(&table, &ConnectionTable::logLine,
                          [this](const QString& line) { serverLines.append(line); });
         QObject::connect(&link, &ServerLink::logLine,
                          [this](const QString& line) { terminalLines.append(line); });
-        rows.CreatePorts(ports);
+        rows.createPorts(ports);
         rows.setPortText(0, QStringLiteral("1"));
         rows.setRateText(0, QStringLiteral("9600"));
         rows.Chk_Com_Sel_Click(0, true);
@@ -66,8 +66,8 @@ struct Site
     }
     ~Site()
     {
-        link.CloseSocket();
-        table.CloseAll();
+        link.closeSocket();
+        table.closeAll();
     }
     bool listen() { return table.Listen(0); }
     void pointTerminalAt(quint16 port)

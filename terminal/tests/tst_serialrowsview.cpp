@@ -18,7 +18,7 @@ struct Bench
     Bench()
     {
         panel.resize(361, 297);
-        engine.CreatePorts(factory);
+        engine.createPorts(factory);
     }
 
     QWidget window;
@@ -132,8 +132,8 @@ void tst_SerialRowsView::controlsMirrorTheLoadedRows()
     Bench b;
     const auto table = EdgeCaseRowTable();
     // Loading twice must not grow the lists.
-    b.engine.LoadRows(table);
-    b.engine.LoadRows(table);
+    b.engine.loadRows(table);
+    b.engine.loadRows(table);
 
     const QStringList ports = {"1", "2",  "3",  "4",  "5",  "6",  "7",  "8",
                                "9", "10", "11", "12", "13", "14", "15", "16"};

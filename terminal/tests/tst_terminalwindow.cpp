@@ -266,8 +266,8 @@ void tst_TerminalWindow::startUpFillsTheWindowFromSaveIni()
 
     const QStringList lines = b.logLines();
     QCOMPARE(lines.size(), 2);
-    QVERIFY2(lines[0] == TerminalEngine::StartLine(before) ||
-                 lines[0] == TerminalEngine::StartLine(after),
+    QVERIFY2(lines[0] == TerminalEngine::startLine(before) ||
+                 lines[0] == TerminalEngine::startLine(after),
              qPrintable(lines[0]));
     QVERIFY(lines[0].startsWith(QStringLiteral("◆")));
     QVERIFY(lines[0].endsWith(QStringLiteral("==系统开始启动")));

@@ -242,8 +242,8 @@ void tst_MqttHub::unitCommandReachesItsUnit()
     const int slot = addTerminal({1, 2});
     QVERIFY(slot > 0);
     // The operator has unit 2 of this terminal picked: its state line follows the command.
-    m_engine->PickSlot(slot);
-    m_engine->PickUnit(2);
+    m_engine->pickSlot(slot);
+    m_engine->pickUnit(2);
     const QString unit = unitTopic(slot, 2);
     QVERIFY(Publish(*m_brokerPtr, unit + QStringLiteral("/set"), payload));
 

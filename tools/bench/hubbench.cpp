@@ -252,8 +252,8 @@ bool HubBench::latency(QString* error)
         return false;
     }
     Pause(PORTS_OPEN_MS);
-    engine.PickSlot(slot);
-    engine.PickUnit(1);
+    engine.pickSlot(slot);
+    engine.pickUnit(1);
     Unit& unit = *terminal.units[0];
     const QString topic =
         QStringLiteral("quillon/latency/terminal/%1/1/set").arg(hub->terminalName(slot));

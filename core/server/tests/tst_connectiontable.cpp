@@ -84,7 +84,7 @@ int tcpOption(QTcpSocket* socket, int option)
 void tst_ConnectionTable::acceptedSocketProbesItsPeer()
 {
     ConnectionTable table;
-    table.CreateSlotSockets();
+    table.createSlotSockets();
     QVERIFY(table.Listen(freePort()));
     QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
     QVERIFY(accepted.isValid());
@@ -112,7 +112,7 @@ void tst_ConnectionTable::lostPeerFreesItsSlotOnce()
 {
     QFETCH(bool, reset);
     ConnectionTable table;
-    table.CreateSlotSockets();
+    table.createSlotSockets();
     QVERIFY(table.Listen(freePort()));
     QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
     QSignalSpy freed(&table, &ConnectionTable::slotFreed);
@@ -144,7 +144,7 @@ void tst_ConnectionTable::lostPeerFreesItsSlotOnce()
 void tst_ConnectionTable::floodIsReadInBoundedPieces()
 {
     ConnectionTable table;
-    table.CreateSlotSockets();
+    table.createSlotSockets();
     QVERIFY(table.Listen(freePort()));
     QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
     QVERIFY(accepted.isValid());
@@ -214,7 +214,7 @@ void tst_ConnectionTable::unannouncedConnectionIsClosed()
     QFETCH(bool, kept);
     constexpr int TIMEOUT_MS = 400;
     ConnectionTable table;
-    table.CreateSlotSockets();
+    table.createSlotSockets();
     table.setAnnounceTimeout(TIMEOUT_MS);
     QVERIFY(table.Listen(freePort()));
     QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
@@ -254,7 +254,7 @@ void tst_ConnectionTable::unannouncedConnectionIsClosed()
 void tst_ConnectionTable::reportsGoApartFromAnnouncements()
 {
     ConnectionTable table;
-    table.CreateSlotSockets();
+    table.createSlotSockets();
     QVERIFY(table.Listen(freePort()));
     QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
     QSignalSpy announced(&table, &ConnectionTable::alarmCountAnnounced);
@@ -289,7 +289,7 @@ void tst_ConnectionTable::reportsGoApartFromAnnouncements()
 void tst_ConnectionTable::endedConnectionsAreNamed()
 {
     ConnectionTable table;
-    table.CreateSlotSockets();
+    table.createSlotSockets();
     QVERIFY(table.Listen(freePort()));
     QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
     QSignalSpy ended(&table, &ConnectionTable::connectionEnded);
@@ -308,11 +308,11 @@ void tst_ConnectionTable::endedConnectionsAreNamed()
     QCOMPARE(ended.at(0).at(0).toInt(), 1);
     QCOMPARE(ended.at(0).at(1).toULongLong(), firstConnection);
     // The program's own close names the rest, once each.
-    table.CloseAll();
+    table.closeAll();
     QCOMPARE(ended.count(), 2);
     QCOMPARE(ended.at(1).at(0).toInt(), 2);
     QCOMPARE(ended.at(1).at(1).toULongLong(), secondConnection);
-    table.CloseAll();
+    table.closeAll();
     QTest::qWait(50);
     QCOMPARE(ended.count(), 2);
 }
@@ -320,7 +320,7 @@ void tst_ConnectionTable::endedConnectionsAreNamed()
 void tst_ConnectionTable::fullTableMakesRoomForANewcomer()
 {
     ConnectionTable table;
-    table.CreateSlotSockets();
+    table.createSlotSockets();
     QVERIFY(table.Listen(freePort()));
     QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
     QSignalSpy announced(&table, &ConnectionTable::alarmCountAnnounced);
@@ -390,7 +390,7 @@ void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
     constexpr int RECONNECT_AFTER = 2000; // milliseconds
     constexpr int GET_IN_LIMIT = 15000;   // milliseconds from a terminal's start
     ConnectionTable table;
-    table.CreateSlotSockets();
+    table.createSlotSockets();
     QVERIFY(table.Listen(freePort()));
     const quint16 port = table.listeningPort();
     int accepts = 0;
@@ -461,7 +461,7 @@ void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
         QCOMPARE(t->socket.state(), QAbstractSocket::ConnectedState);
     for (const auto& s : strangers)
         disconnect(s.get(), nullptr, this, nullptr);
-    table.CloseAll();
+    table.closeAll();
 }
 
 QTEST_GUILESS_MAIN(tst_ConnectionTable)

@@ -43,14 +43,14 @@ void tst_DeliveryTracker::reportSetsTheState()
     QSignalSpy changed(&tracker, &DeliveryTracker::statusChanged);
     tracker.commandSent(7, 2);
     QCOMPARE(changed.size(), 1);
-    QCOMPARE(DeliveryTracker::PanelLine(2, *tracker.status(7, 2)),
+    QCOMPARE(DeliveryTracker::panelLine(2, *tracker.status(7, 2)),
              QStringLiteral("报警器2：等待应答……"));
     QVERIFY(tracker.reportReceived(7, 2, DeliveryOutcome(outcome)));
     QCOMPARE(changed.size(), 2);
     const DeliveryTracker::Status status = *tracker.status(7, 2);
     if (line.contains(QLatin1String("%1")))
         line = line.arg(status.when.toString(QStringLiteral("HH:mm:ss")));
-    QCOMPARE(DeliveryTracker::PanelLine(2, status), line);
+    QCOMPARE(DeliveryTracker::panelLine(2, status), line);
 }
 
 void tst_DeliveryTracker::silentTerminalIsUnconfirmed()
@@ -60,7 +60,7 @@ void tst_DeliveryTracker::silentTerminalIsUnconfirmed()
     QSignalSpy changed(&tracker, &DeliveryTracker::statusChanged);
     tracker.commandSent(1, 3);
     QTRY_COMPARE(changed.size(), 2);
-    QCOMPARE(DeliveryTracker::PanelLine(3, *tracker.status(1, 3)),
+    QCOMPARE(DeliveryTracker::panelLine(3, *tracker.status(1, 3)),
              QStringLiteral("报警器3：终端未确认"));
 
     // A confirmed command is not turned into "unconfirmed" by its own wait running out.

@@ -124,8 +124,8 @@ struct Engine
         terminal->write(QByteArray::fromHex("FA010103"));
         if (!QTest::qWaitFor([&] { return events.contains(ANNOUNCED_3); }))
             return {};
-        engine.PickSlot(1);
-        engine.PickUnit(2);
+        engine.pickSlot(1);
+        engine.pickUnit(2);
         engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("2"), 5));
         if (events.last() != SENT_TO_2)
             return {};
@@ -304,7 +304,7 @@ void tst_ServerEngine::commandGoesOutFlushedBeforeItsLine()
     QVERIFY(first);
     auto second = e.connectIntoSlot(2);
     QVERIFY(second);
-    e.engine.PickSlot(2);
+    e.engine.pickSlot(2);
     QCOMPARE(e.engine.pickedSlot(), 2);
     qint64 unsentAtLine = -1;
     connect(&e.engine, &ServerEngine::logLine, this,
@@ -329,7 +329,7 @@ void tst_ServerEngine::commandToClosedSlotSendsAndLogsNothing()
     QVERIFY(e.listen());
     auto terminal = e.connectIntoSlot(1);
     QVERIFY(terminal);
-    e.engine.PickSlot(1);
+    e.engine.pickSlot(1);
     terminal->disconnectFromHost();
     QTRY_COMPARE(e.engine.connections().connectionId(1), quint64(0));
     e.events.clear();
@@ -347,7 +347,7 @@ void tst_ServerEngine::commandGoesToTerminalThatTookThePickedSlot()
     QVERIFY(e.listen());
     auto first = e.connectIntoSlot(1);
     QVERIFY(first);
-    e.engine.PickSlot(1);
+    e.engine.pickSlot(1);
     const quint64 picked = e.engine.pickedConnection();
     first->disconnectFromHost();
     QTRY_COMPARE(e.engine.connections().connectionId(1), quint64(0));
@@ -408,7 +408,7 @@ void tst_ServerEngine::paneLinesAndConnectionDetailsReachTheLastingLog()
     const quint64 connection = e.engine.connections().connectionId(1);
     terminal->write(QByteArray::fromHex("FA010103"));
     QTRY_VERIFY(e.events.contains(QStringLiteral("log:→收到【FA010103】报警器个数信息")));
-    e.engine.PickSlot(1);
+    e.engine.pickSlot(1);
     e.engine.Data_Send_Ok(QStringLiteral("FA01010110001A0001000FD8"));
     terminal->disconnectFromHost();
     QTRY_COMPARE(e.engine.connections().connectionId(1), quint64(0));
@@ -613,8 +613,8 @@ void tst_ServerEngine::eachCommandIsSettledOnceByItsOwnNumber()
     QVERIFY(terminal);
     terminal->write(QByteArray::fromHex("FA010103"));
     QTRY_VERIFY(e.events.contains(Engine::ANNOUNCED_3));
-    e.engine.PickSlot(1);
-    e.engine.PickUnit(2);
+    e.engine.pickSlot(1);
+    e.engine.pickUnit(2);
     QSignalSpy settled(&e.engine.deliveries(), &DeliveryTracker::commandSettled);
     QVERIFY(settled.isValid());
     const quint64 first = e.engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("2"), 0));
@@ -680,27 +680,27 @@ void tst_ServerEngine::deliveryLineFollowsPickedUnitAndSlot()
     QSignalSpy shown(&e.engine, &ServerEngine::deliveryLineChanged);
     QVERIFY(shown.isValid());
 
-    e.engine.PickUnit(1);
+    e.engine.pickUnit(1);
     QCOMPARE(e.engine.deliveryLine(), QString());
-    e.engine.PickUnit(2);
+    e.engine.pickUnit(2);
     QCOMPARE(e.engine.deliveryLine(), wrong);
-    e.engine.PickSlot(2);
+    e.engine.pickSlot(2);
     QCOMPARE(e.engine.deliveryLine(), QString());
-    e.engine.PickSlot(1);
+    e.engine.pickSlot(1);
     QCOMPARE(e.engine.deliveryLine(), wrong);
     QCOMPARE(shown.count(), 4);
     // A command on slot 2 changes nothing on the line of slot 1.
-    e.engine.PickSlot(2);
+    e.engine.pickSlot(2);
     e.engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("2"), 5));
     QCOMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：等待应答……"));
-    e.engine.PickSlot(1);
+    e.engine.pickSlot(1);
     QCOMPARE(e.engine.deliveryLine(), wrong);
     // The terminal gone, what was known of it goes with it.
     first->disconnectFromHost();
     QTRY_COMPARE(e.engine.deliveryLine(), QString());
     QCOMPARE(shown.last().at(0).toString(), QString());
     // Stopping the listener ends the other connection too.
-    e.engine.PickSlot(2);
+    e.engine.pickSlot(2);
     QCOMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：等待应答……"));
     e.engine.Cmd_NIC_Listen_Click(ADDRESS);
     QCOMPARE(e.engine.deliveryLine(), QString());
@@ -840,8 +840,8 @@ void tst_ServerEngine::oldTerminalLeavesHealthUnknown()
     // a report that nothing was written makes its unit lost.
     HealthBench b;
     QVERIFY(b.start());
-    b.e.engine.PickSlot(1);
-    b.e.engine.PickUnit(2);
+    b.e.engine.pickSlot(1);
+    b.e.engine.pickUnit(2);
     b.e.engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("2"), 5));
     b.terminal->write(QByteArray::fromHex("FA01030203"));
     QTRY_COMPARE(b.e.engine.deliveryLine(), QStringLiteral("报警器2：未发送（串口未打开）"));
@@ -925,8 +925,8 @@ void tst_ServerEngine::commandToAllUnitsSumsUpOutcomes()
     HealthBench b;
     QVERIFY(b.start());
     b.e.engine.deliveries().setConfirmWait(waitOut ? 100 : 60000);
-    b.e.engine.PickSlot(1);
-    b.e.engine.PickUnit(ServerEngine::ALL_UNITS);
+    b.e.engine.pickSlot(1);
+    b.e.engine.pickUnit(ServerEngine::ALL_UNITS);
     QCOMPARE(b.e.engine.deliveryLine(), QString());
     QCOMPARE(b.e.engine.sendToAllUnits(1, 4), 3);
 
@@ -947,9 +947,9 @@ void tst_ServerEngine::commandToAllUnitsSumsUpOutcomes()
         b.terminal->write(QByteArray::fromHex(reports.toLatin1()));
     QTRY_COMPARE(b.e.engine.deliveryLine(), line);
     // A single unit picked shows its own line again; back on all, the sum.
-    b.e.engine.PickUnit(1);
+    b.e.engine.pickUnit(1);
     QVERIFY(b.e.engine.deliveryLine().startsWith(QStringLiteral("报警器1：")));
-    b.e.engine.PickUnit(ServerEngine::ALL_UNITS);
+    b.e.engine.pickUnit(ServerEngine::ALL_UNITS);
     QCOMPARE(b.e.engine.deliveryLine(), line);
 }
 
@@ -1008,7 +1008,7 @@ void tst_ServerEngine::pickRowRules()
     first->write(QByteArray::fromHex("FA010108"));
     QTRY_VERIFY(e.events.contains(QStringLiteral("log:→收到【FA010108】报警器个数信息")));
     QVERIFY(e.engine.pickRow(1));
-    e.engine.PickUnit(5);
+    e.engine.pickUnit(5);
     QCOMPARE(e.engine.pickedUnit(), 5);
     QCOMPARE(e.engine.pickedSlot(), 1);
 

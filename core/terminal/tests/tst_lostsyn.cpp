@@ -83,7 +83,7 @@ void tst_LostSyn::announcesOnceTheConnectionIsUp()
     FakePinger pinger;
     pinger.setDefaultAnswer(true);
     SerialPortManager rows;
-    rows.CreatePorts(ports);
+    rows.createPorts(ports);
     rows.setPortText(0, QStringLiteral("1"));
     rows.Chk_Com_Sel_Click(0, true);
     ServerLink link(rows, pinger);

@@ -47,7 +47,7 @@ struct Rows
 {
     explicit Rows(const QString& directory) : factory(directory)
     {
-        manager.CreatePorts(factory);
+        manager.createPorts(factory);
         QObject::connect(&manager, &SerialPortManager::logLine,
                          [this](const QString& line) { lines.append(line); });
     }

@@ -20,7 +20,7 @@ struct Bench
 {
     Bench()
     {
-        manager.CreatePorts(factory);
+        manager.createPorts(factory);
         QObject::connect(&manager, &SerialPortManager::logLine,
                          [this](const QString& line) { lines.append(line); });
     }
@@ -106,7 +106,7 @@ void tst_SerialPortManager::rowsStartWithTheListsFirstEntries()
 void tst_SerialPortManager::loadSetsRowsFromTheTable()
 {
     Bench b;
-    b.manager.LoadRows(EdgeCaseRowTable());
+    b.manager.loadRows(EdgeCaseRowTable());
 
     const auto expect = [&b](int row, bool ticked, bool shown, const char* port, const char* rate) {
         const SerialPortManager::Row& r = b.manager.row(row);
@@ -236,10 +236,10 @@ void tst_SerialPortManager::timerOpensTickedRedRowsAndLogs()
     Bench b;
     QCOMPARE(b.manager.Tmr_Com_Round().interval(), 5000);
     QVERIFY(!b.manager.Tmr_Com_Round().isActive());
-    b.manager.StartComRound();
+    b.manager.startComRound();
     QVERIFY(b.manager.Tmr_Com_Round().isActive());
     QVERIFY(!b.manager.Tmr_Com_Round().isSingleShot());
-    b.manager.StopComRound();
+    b.manager.stopComRound();
     QVERIFY(!b.manager.Tmr_Com_Round().isActive());
 
     b.useRow(0, QStringLiteral("1"));
@@ -373,7 +373,7 @@ void tst_SerialPortManager::receivedBytesAppendAsHex()
     QCOMPARE(b.port(3)->bytesAvailable(), 0);
     // A lone byte on a port that closes is never shown with the next opening's bytes.
     b.port(0)->receive(QByteArray::fromHex("55"));
-    b.manager.CloseRowPort(0);
+    b.manager.closeRowPort(0);
     b.manager.Comm_Open(0);
     b.port(0)->receive(QByteArray::fromHex("0102"));
     QCOMPARE(b.manager.revData(), QStringLiteral("010AFF10207E000102"));
@@ -433,13 +433,13 @@ void tst_SerialPortManager::closingPorts()
         b.manager.Comm_Open(row);
     }
 
-    b.manager.CloseRowPort(1);
+    b.manager.closeRowPort(1);
     QVERIFY(!b.port(1)->isOpen());
     QVERIFY(!b.manager.isMarkGreen(1));
     QVERIFY(b.port(0)->isOpen() && b.port(2)->isOpen());
     QVERIFY(b.manager.isMarkGreen(0) && b.manager.isMarkGreen(2));
 
-    b.manager.CloseAllPorts();
+    b.manager.closeAll();
     for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row) {
         QVERIFY(!b.port(row)->isOpen());
         QVERIFY(!b.manager.isMarkGreen(row));

@@ -18,7 +18,7 @@ struct Bench
 {
     Bench()
     {
-        rows.CreatePorts(ports);
+        rows.createPorts(ports);
         for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row) {
             rows.Chk_Com_Sel_Click(row, true);
             rows.setPortText(row, QString::number(row == 2 ? 7 : row + 1));

@@ -81,7 +81,7 @@ struct LinkBench
 {
     explicit LinkBench(std::initializer_list<int> used = {0, 1})
     {
-        rows.CreatePorts(ports);
+        rows.createPorts(ports);
         // Row i on COM i + 1; the rows in use ticked.
         for (int row = 0; row < SerialPortManager::ROW_COUNT; ++row) {
             rows.setPortText(row, QString::number(row + 1));
@@ -676,7 +676,7 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand()
     QVERIFY(l.runToAnnouncement());
     l.rows.Tmr_Com_Round_Timer();
     if (portClosed)
-        l.rows.CloseRowPort(unit - 1);
+        l.rows.closeRowPort(unit - 1);
     FakeSerialPort* port = l.ports.port(unit - 1);
     const bool writable = port->isOpen();
     const int before = int(l.lines.size());

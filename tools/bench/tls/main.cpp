@@ -51,12 +51,12 @@ Figures forwarding(TestCertificates& certs, bool tls)
     Figures result;
     ScriptedMessageBoxes boxes;
     ConnectionTable table;
-    table.CreateSlotSockets();
+    table.createSlotSockets();
     FakeSerialPortFactory ports;
     FakePinger pinger;
     pinger.setDefaultAnswer(true);
     SerialPortManager rows;
-    rows.CreatePorts(ports);
+    rows.createPorts(ports);
     rows.setPortText(0, QStringLiteral("1"));
     rows.setRateText(0, QStringLiteral("9600"));
     rows.Chk_Com_Sel_Click(0, true);
@@ -103,7 +103,7 @@ Figures handshakes(TestCertificates& certs)
 {
     Figures result;
     ConnectionTable table;
-    table.CreateSlotSockets();
+    table.createSlotSockets();
     const QString ca = certs.cert(QStringLiteral("site"));
     table.setTls(LinkTls::fromFiles({certs.cert(QStringLiteral("server")),
                                      certs.key(QStringLiteral("server")), ca, QString()}),
