@@ -70,20 +70,12 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
     ServerWindow window(adapters);
     window.engine().connections().setTls(std::move(tls), settings->tlsOnly);
     std::unique_ptr<MqttHub> hub;
-    // A stop signal ends the window as the headless terminal ends: no question, sockets closed.
-    const auto end = [&window, &hub](int number) {
-        qCInfo(lcApp).noquote() << "signal" << number << "received, closing";
+    EndOnStopSignals(stopSignals, &window, [&window, &hub] {
         if (hub)
             hub->stop();
         window.engine().closeAll();
         window.tray().RemoveTrayIcon();
-        QCoreApplication::exit(0);
-    };
-    QObject::connect(&stopSignals, &SignalWatcher::stopRequested, &window, end);
-    // A hang-up (the starting terminal gone) ends the window the same way, not silently.
-    stopSignals.watchHangUp();
-    QObject::connect(&stopSignals, &SignalWatcher::reloadRequested, &window,
-                     [end] { end(SIGHUP); });
+    });
     if (!window.Form_Load(!single.acquire()))
         return 0;
     // Without a configuration file or options the window starts as it always has.

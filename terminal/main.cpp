@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -100,20 +99,12 @@ int runWindow(QApplication& app, const TerminalCommandLine& line)
     QtSerialPortFactory ports(files);
     IcmpPinger pinger;
     TerminalWindow window(adapters, nullptr, ports, pinger, files, line.configPath);
-    // A stop signal ends the window as it ends the headless terminal: no question, all closed.
-    const auto end = [&window](int number) {
-        qCInfo(lcApp).noquote() << "signal" << number << "received, closing";
+    EndOnStopSignals(stopSignals, &window, [&window] {
         if (window.engine().link().isOn())
             window.engine().link().Cmd_NIC_Connect_Click();
         window.engine().closeAll();
         window.tray().RemoveTrayIcon();
-        QCoreApplication::exit(0);
-    };
-    QObject::connect(&stopSignals, &SignalWatcher::stopRequested, &window, end);
-    // A hang-up (the starting terminal gone) ends the window the same way, not silently.
-    stopSignals.watchHangUp();
-    QObject::connect(&stopSignals, &SignalWatcher::reloadRequested, &window,
-                     [end] { end(SIGHUP); });
+    });
     if (!window.Form_Load(instance))
         return TerminalWindow::EXIT_REFUSED;
     window.show();

@@ -1,12 +1,16 @@
 #include "appsetup.h"
 
 #include "framecentring.h"
+#include "logcategories.h"
+#include "signalwatcher.h"
 #include "songfont.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QWidget>
+#include <csignal>
 
 void InstallChineseTranslations(QApplication& app)
 {
@@ -26,4 +30,19 @@ void SetupMainWindow(QWidget* window, const QSize& innerSize)
     // size the desktop gives its own fonts.
     window->setFont(WindowFont());
     FrameCentring::install(window);
+}
+
+void EndOnStopSignals(SignalWatcher& signalWatcher, QObject* context,
+                      std::function<void()> closeAll)
+{
+    const auto end = [closeAll = std::move(closeAll)](int number) {
+        qCInfo(lcApp).noquote() << "signal" << number << "received, closing";
+        closeAll();
+        QCoreApplication::exit(0);
+    };
+    QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, context, end);
+    // A hang-up (the starting terminal gone) ends the window the same way, not silently.
+    signalWatcher.watchHangUp();
+    QObject::connect(&signalWatcher, &SignalWatcher::reloadRequested, context,
+                     [end] { end(SIGHUP); });
 }
