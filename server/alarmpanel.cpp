@@ -143,10 +143,12 @@ void AlarmPanel::showPickedRow(const QString& address, const QString& count, int
         m_frame->hide();
         return;
     }
-    for (QRadioButton* button : m_units)
-        button->hide();
-    for (int unit = 1; unit <= qMin(units, ALARM_UNIT_COUNT); ++unit)
-        m_units[size_t(unit - 1)]->show();
+    // A unit's health mark stands and goes with its option.
+    for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit) {
+        const bool offered = unit <= units;
+        m_units[size_t(unit - 1)]->setVisible(offered);
+        m_healthMarks[size_t(unit - 1)]->setVisible(offered);
+    }
     m_frame->show();
 }
 

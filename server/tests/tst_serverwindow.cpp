@@ -1185,6 +1185,9 @@ void tst_ServerWindow::healthMarksFollowThePickedTerminal()
     s.clickRow(2);
     QCOMPARE(AccessibleName(panel.Lab_Sg_Health(1)), QStringLiteral("报警器1串口状态：串口断开"));
     QCOMPARE(shownColour(panel.Lab_Sg_Health(1)), QColor(255, 0, 0));
+    // A mark stands only under an offered option: four units, four marks.
+    for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit)
+        QCOMPARE(panel.Lab_Sg_Health(unit)->isHidden(), unit > 4);
 
     // The picked terminal drops: its units are unknown again, and the drop is an alert.
     second->disconnectFromHost();
