@@ -40,7 +40,8 @@ int runHeadless(const TerminalCommandLine& line)
     QObject::connect(&watcher, &SignalWatcher::stopRequested, &terminal, &HeadlessTerminal::stop);
     QObject::connect(&watcher, &SignalWatcher::reloadRequested, &terminal,
                      &HeadlessTerminal::reload);
-    QObject::connect(&terminal, &HeadlessTerminal::finished, qApp, &QCoreApplication::quit);
+    QObject::connect(&terminal, &HeadlessTerminal::finished, QCoreApplication::instance(),
+                     &QCoreApplication::quit);
     if (const int refused = terminal.start(instance); refused != HeadlessTerminal::EXIT_NORMAL)
         return refused;
     return QCoreApplication::exec();
@@ -74,10 +75,11 @@ int runTest(const TerminalCommandLine& line)
     }
     UnitCheck check(engine, line.testUnit, line.testMode);
     int exitCode = UnitCheck::EXIT_FAILED;
-    QObject::connect(&check, &UnitCheck::finished, qApp, [&exitCode](int code) {
-        exitCode = code;
-        QCoreApplication::quit();
-    });
+    QObject::connect(&check, &UnitCheck::finished, QCoreApplication::instance(),
+                     [&exitCode](int code) {
+                         exitCode = code;
+                         QCoreApplication::quit();
+                     });
     check.start();
     QCoreApplication::exec();
     engine.closeAll();

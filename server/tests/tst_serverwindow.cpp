@@ -954,12 +954,9 @@ void tst_ServerWindow::gridHeadersTellTheirCaptions()
     for (int column = 0; column < TerminalGrid::COLUMN_COUNT; ++column) {
         const QString caption = s.cell(0, column);
         QCOMPARE(grid->model()->headerData(column, Qt::Horizontal).toString(), caption);
-        QAccessibleInterface* cell = table->tableInterface()->cellAt(2, column);
-        QVERIFY(cell && cell->tableCellInterface());
-        const QList<QAccessibleInterface*> headers =
-            cell->tableCellInterface()->columnHeaderCells();
-        QCOMPARE(headers.size(), 1);
-        QCOMPARE(headers.first()->text(QAccessible::Name), caption);
+        // What a screen reader names a column by; asked through header cells instead, the
+        // interfaces Qt makes for them outlive the test (LeakSanitizer).
+        QCOMPARE(table->tableInterface()->columnDescription(column), caption);
     }
     for (int row = 1; row < grid->rowCount(); ++row)
         QCOMPARE(grid->model()->headerData(row, Qt::Vertical).toString(), s.cell(row, 0));

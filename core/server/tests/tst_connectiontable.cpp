@@ -411,8 +411,8 @@ void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
 
     struct Terminal
     {
+        QTimer announce; // before the socket: the socket's close at its end stops the timer
         QTcpSocket socket;
-        QTimer announce;
         qint64 announcedAt = -1;
     };
     QElapsedTimer clock;
