@@ -12,6 +12,9 @@
 #include <signal.h>
 
 namespace {
+// Debian's directory of the system's certificate authorities (ca-certificates).
+constexpr const char* SYSTEM_CA_DIR = "/etc/ssl/certs";
+
 void InitialiseLibrary()
 {
     static std::once_flag once;
@@ -76,12 +79,18 @@ bool MosquittoClient::configure()
                                 int(m_options.willPayload.size()),
                                 m_options.willPayload.constData(), 1, true);
     if (rc == MOSQ_ERR_SUCCESS && m_options.tls) {
-        if (m_options.caFile.isEmpty()) {
+        const QByteArray ca = m_options.caFile.toLocal8Bit();
+        const QByteArray cert = m_options.certFile.toLocal8Bit();
+        const QByteArray key = m_options.keyFile.toLocal8Bit();
+        if (ca.isEmpty())
             rc = mosquitto_int_option(m_mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-        } else {
-            rc = mosquitto_tls_set(m_mosq, m_options.caFile.toLocal8Bit().constData(), nullptr,
-                                   nullptr, nullptr, nullptr);
-        }
+        // The library wants a CA file or directory beside a client certificate: without a CA
+        // file of our own that is the system's directory, the same CAs as above.
+        if (rc == MOSQ_ERR_SUCCESS && (!ca.isEmpty() || !cert.isEmpty()))
+            rc = mosquitto_tls_set(m_mosq, ca.isEmpty() ? nullptr : ca.constData(),
+                                   ca.isEmpty() ? SYSTEM_CA_DIR : nullptr,
+                                   cert.isEmpty() ? nullptr : cert.constData(),
+                                   key.isEmpty() ? nullptr : key.constData(), nullptr);
     }
     if (rc != MOSQ_ERR_SUCCESS) {
         qCWarning(lcServerMqtt).noquote()

@@ -27,7 +27,9 @@ public:
         QString host;
         quint16 port = 1883;
         bool tls = false;
-        QString caFile; // empty: the system's certificate authorities
+        QString caFile;   // empty: the system's certificate authorities
+        QString certFile; // the client's own certificate and key: both or neither
+        QString keyFile;
         QString user;
         QString password;
         QString clientId;

@@ -116,6 +116,8 @@ std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const Serve
     client.port = broker->port;
     client.tls = broker->tls;
     client.caFile = settings.mqttCaFile;
+    client.certFile = settings.mqttCertFile;
+    client.keyFile = settings.mqttKeyFile;
     client.user = settings.mqttUser;
     client.password = *password;
     client.clientId = QStringLiteral("quillon_server-%1-%2")

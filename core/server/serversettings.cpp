@@ -71,11 +71,17 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
     settings.listenAtStart = ini.value(QStringLiteral("ListenAtStart"), false).toBool();
     ini.endGroup();
 
+    const auto file = [&ini, &info](const QString& key) {
+        const QString name = ini.value(key).toString().trimmed();
+        return name.isEmpty() ? name : info.absoluteDir().absoluteFilePath(name);
+    };
     ini.beginGroup(QStringLiteral("MQTT"));
     settings.mqttUrl = ini.value(QStringLiteral("Broker")).toString().trimmed();
     settings.mqttUser = ini.value(QStringLiteral("User")).toString();
     settings.mqttPasswordFile = ini.value(QStringLiteral("PasswordFile")).toString();
     settings.mqttCaFile = ini.value(QStringLiteral("CaFile")).toString();
+    settings.mqttCertFile = file(QStringLiteral("CertFile"));
+    settings.mqttKeyFile = file(QStringLiteral("KeyFile"));
     settings.site = ini.value(QStringLiteral("Site")).toString();
     settings.topicPrefix = ini.value(QStringLiteral("TopicPrefix")).toString().trimmed();
     settings.discoveryPrefix =
@@ -83,10 +89,6 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
     ini.endGroup();
 
     ini.beginGroup(QStringLiteral("TLS"));
-    const auto file = [&ini, &info](const QString& key) {
-        const QString name = ini.value(key).toString().trimmed();
-        return name.isEmpty() ? name : info.absoluteDir().absoluteFilePath(name);
-    };
     settings.tlsFiles = {file(QStringLiteral("Cert")), file(QStringLiteral("Key")),
                          file(QStringLiteral("CA")), file(QStringLiteral("CRL"))};
     settings.tlsOnly = ini.value(QStringLiteral("Only"), false).toBool();
@@ -103,6 +105,8 @@ QString ServerSettings::Check() const
     if (!mqttUrl.isEmpty() && !ParseBroker(mqttUrl))
         return QStringLiteral("MQTT broker %1 is not mqtt://HOST:PORT or mqtts://HOST:PORT")
             .arg(mqttUrl);
+    if (mqttCertFile.isEmpty() != mqttKeyFile.isEmpty())
+        return QStringLiteral("[MQTT] CertFile and KeyFile go together: give both or neither");
     for (const QString& topic : {topicPrefix, discoveryPrefix}) {
         if (topic.contains(QLatin1Char('+')) || topic.contains(QLatin1Char('#')))
             return QStringLiteral("topic prefix %1 holds an MQTT wildcard").arg(topic);

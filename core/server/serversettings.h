@@ -33,6 +33,8 @@ struct ServerSettings
     QString mqttUser;
     QString mqttPasswordFile; // the password itself never stands in the file or the command line
     QString mqttCaFile;       // mqtts: the CA that signed the broker; empty: the system's
+    QString mqttCertFile;     // mqtts: the hub's own certificate and key, both or neither
+    QString mqttKeyFile;      // in the file: paths relative to the file
     QString site;             // empty: this host's name
     QString topicPrefix;      // empty: quillon/<site>
     QString discoveryPrefix = DEFAULT_DISCOVERY_PREFIX; // empty: no Home Assistant discovery

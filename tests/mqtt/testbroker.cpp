@@ -64,6 +64,19 @@ bool TestBroker::makeCertificates(QString* error)
                 QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"),
                 QStringLiteral("-extfile"), QStringLiteral("server.ext"), QStringLiteral("-out"),
                 QStringLiteral("server.crt")},
+               error, dir) &&
+           Run(openssl,
+               {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                QStringLiteral("-nodes"), QStringLiteral("-subj"),
+                QStringLiteral("/CN=quillon hub"), QStringLiteral("-keyout"),
+                QStringLiteral("client.key"), QStringLiteral("-out"), QStringLiteral("client.csr")},
+               error, dir) &&
+           Run(openssl,
+               {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                QStringLiteral("client.csr"), QStringLiteral("-CA"), QStringLiteral("ca.crt"),
+                QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
+                QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"),
+                QStringLiteral("-out"), QStringLiteral("client.crt")},
                error, dir);
 }
 
@@ -84,6 +97,8 @@ bool TestBroker::start(const Options& options, QString* error)
         config += "cafile " + caFile().toLocal8Bit() + "\ncertfile " +
                   m_dir.filePath(QStringLiteral("server.crt")).toLocal8Bit() + "\nkeyfile " +
                   m_dir.filePath(QStringLiteral("server.key")).toLocal8Bit() + "\n";
+    if (options.tls && options.requireCertificate)
+        config += "require_certificate true\n";
     if (options.user.isEmpty()) {
         config += "allow_anonymous true\n";
     } else {
@@ -149,6 +164,9 @@ QStringList TestBroker::clientArguments() const
                           QString::number(m_port)};
     if (m_options.tls)
         arguments << QStringLiteral("--cafile") << caFile();
+    if (m_options.tls && m_options.requireCertificate)
+        arguments << QStringLiteral("--cert") << clientCertFile() << QStringLiteral("--key")
+                  << clientKeyFile();
     if (!m_options.user.isEmpty())
         arguments << QStringLiteral("-u") << m_options.user << QStringLiteral("-P")
                   << m_options.password;

@@ -17,6 +17,7 @@ public:
         bool tls = false;
         QString user; // non-empty: anonymous clients are refused
         QString password;
+        bool requireCertificate = false; // tls: clients must show a certificate of caFile()
     };
 
     // False with the reason in *error.
@@ -29,6 +30,9 @@ public:
     quint16 port() const { return m_port; }
     QString url() const;
     QString caFile() const { return m_dir.filePath(QStringLiteral("ca.crt")); }
+    // A client certificate signed by caFile() and its key (made with tls).
+    QString clientCertFile() const { return m_dir.filePath(QStringLiteral("client.crt")); }
+    QString clientKeyFile() const { return m_dir.filePath(QStringLiteral("client.key")); }
     QString directory() const { return m_dir.path(); }
     // mosquitto_pub / mosquitto_sub arguments that reach this broker.
     QStringList clientArguments() const;

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -25,6 +26,17 @@ constexpr int WAIT = 20000;      // milliseconds for anything that should happen
 constexpr int QUIET_WAIT = 1500; // milliseconds in which nothing may happen
 const QString SITE = QStringLiteral("test");
 const QString PREFIX = QStringLiteral("quillon/test");
+
+// The hub's MQTT warnings, kept while a test installs CaptureMqttWarnings.
+QStringList g_mqttWarnings;
+QtMessageHandler g_previousHandler = nullptr;
+void CaptureMqttWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && context.category &&
+        qstrcmp(context.category, "quillon.server.mqtt") == 0)
+        g_mqttWarnings << text;
+    g_previousHandler(type, context, text);
+}
 
 // "01 10 00 1A ..." as the simulator prints a frame, for command button 0 to 5.
 QString SpacedFrame(int button)
@@ -117,6 +129,8 @@ private slots:
     void discoveryFitsTheSirenSchema();
     void brokerRestartAndDownAtStart();
     void tlsWithPassword();
+    void tlsClientCertificate_data();
+    void tlsClientCertificate();
     void programWithConfigFile_data();
     void programWithConfigFile();
 
@@ -617,6 +631,72 @@ void tst_MqttHub::tlsWithPassword()
     QVERIFY(!m_hub->broker().isConnected());
     QVERIFY(m_engine->sendCommand(slot, 1, 5, QStringLiteral("test")));
     QVERIFY(m_terminals[0]->units[1]->waitForFrame(1, WAIT).contains(SpacedFrame(5)));
+    m_terminals.clear();
+    m_hub.reset();
+    sub.stop();
+    secure.kill();
+}
+
+void tst_MqttHub::tlsClientCertificate_data()
+{
+    QTest::addColumn<bool>("withCertificate");
+    QTest::newRow("certificate of the broker's CA: connects") << true;
+    QTest::newRow("no certificate: refused by the broker") << false;
+}
+
+void tst_MqttHub::tlsClientCertificate()
+{
+    // A broker that wants a client certificate signed by its CA.
+    QFETCH(bool, withCertificate);
+    m_hub.reset();
+    m_subPtr->stop();
+    m_brokerPtr->kill();
+    TestBroker secure;
+    QString error;
+    QVERIFY2(secure.start({true, {}, {}, true}, &error), qPrintable(error));
+    TestSubscriber sub;
+    QVERIFY2(sub.start(secure, QStringLiteral("#"), &error), qPrintable(error));
+
+    // Through the file: the two keys relative to it, as a site writes them.
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(secure.clientCertFile(), dir.filePath(QStringLiteral("hub.crt"))));
+    QVERIFY(QFile::copy(secure.clientKeyFile(), dir.filePath(QStringLiteral("hub.key"))));
+    QFile config(dir.filePath(QStringLiteral("quillon_server.conf")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[MQTT]\nBroker=" + secure.url().toUtf8() + "\nSite=" + SITE.toUtf8() +
+                 "\nCaFile=" + secure.caFile().toUtf8() + "\n");
+    if (withCertificate)
+        config.write("CertFile=hub.crt\nKeyFile=hub.key\n");
+    config.close();
+    const std::optional<ServerSettings> settings =
+        ServerSettings::Load(config.fileName(), true, &error);
+    QVERIFY2(settings, qPrintable(error));
+
+    g_mqttWarnings.clear();
+    g_previousHandler = qInstallMessageHandler(CaptureMqttWarnings);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(g_previousHandler); });
+    m_hub = MqttHub::FromSettings(*m_engine, *settings, &error);
+    QVERIFY2(m_hub, qPrintable(error));
+    m_hub->start();
+    if (withCertificate) {
+        QVERIFY2(sub.waitFor(PREFIX + QStringLiteral("/status"), WAIT,
+                             [](auto& p) { return p == "online"; }),
+                 qPrintable(g_mqttWarnings.join(QLatin1Char('\n'))));
+        const int slot = addTerminal({1});
+        QVERIFY(slot > 0);
+        QVERIFY(Publish(secure, unitTopic(slot, 1) + QStringLiteral("/set"), "3"));
+        QVERIFY(m_terminals[0]->units[1]->waitForFrame(1, WAIT).contains(SpacedFrame(2)));
+        QVERIFY(sub.waitFor(unitTopic(slot, 1) + QStringLiteral("/result"), WAIT,
+                            Outcome(QStringLiteral("confirmed"))));
+    } else {
+        // The broker ends the handshake: never connected, and the log says it could not.
+        QVERIFY(QTest::qWaitFor([] { return !g_mqttWarnings.isEmpty(); }, WAIT));
+        QTest::qWait(QUIET_WAIT);
+        QVERIFY(!m_hub->broker().isConnected());
+        QVERIFY(sub.take(PREFIX + QStringLiteral("/status")).isEmpty());
+        QVERIFY2(g_mqttWarnings.first().contains(QStringLiteral("cannot connect to mqtts://")),
+                 qPrintable(g_mqttWarnings.join(QLatin1Char('\n'))));
+    }
     m_terminals.clear();
     m_hub.reset();
     sub.stop();

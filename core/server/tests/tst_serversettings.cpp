@@ -41,6 +41,12 @@ void tst_ServerSettings::load_data()
     QTest::newRow("broker without scheme")
         << QByteArray("[MQTT]\nBroker=broker.lan:1883\n") << QStringLiteral("is not mqtt://") << 0
         << false << QString();
+    QTest::newRow("client certificate without its key")
+        << QByteArray("[MQTT]\nBroker=mqtts://broker.lan\nCertFile=hub.crt\n")
+        << QStringLiteral("[MQTT] CertFile and KeyFile") << 0 << false << QString();
+    QTest::newRow("client key without its certificate")
+        << QByteArray("[MQTT]\nBroker=mqtts://broker.lan\nKeyFile=hub.key\n")
+        << QStringLiteral("[MQTT] CertFile and KeyFile") << 0 << false << QString();
     QTest::newRow("wildcard in prefix") << QByteArray("[MQTT]\nTopicPrefix=quillon/#\n")
                                         << QStringLiteral("wildcard") << 0 << false << QString();
 }

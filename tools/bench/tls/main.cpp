@@ -26,6 +26,8 @@ constexpr int FRAMES = 2000;
 constexpr int WARM_UP = 100;
 constexpr int HANDSHAKES = 30;
 constexpr int WAIT_MS = 10000;
+constexpr double TARGET_EXTRA_MEDIAN_US = 50.0; // TLS's median over plain's
+constexpr double TARGET_P99_US = 1000.0;        // TLS's p99
 const QString COMMAND = QStringLiteral("FA01010110001A000101CE18");
 
 bool waitFor(const std::function<bool()>& done)
@@ -168,11 +170,18 @@ int main(int argc, char* argv[])
         << row(QStringLiteral("command to port write, plain"), plain) << '\n'
         << row(QStringLiteral("command to port write, TLS"), tls) << '\n'
         << row(QStringLiteral("TLS handshake, connect to verified"), hello) << '\n';
-    if (plain.ok && tls.ok)
-        out << "TLS costs "
-            << QString::number(SampleStats(tls.us).median() - SampleStats(plain.us).median(), 'f',
-                               1)
-            << " µs more per command at the median (" << QSslSocket::sslLibraryVersionString()
-            << ")\n";
+    if (plain.ok && tls.ok) {
+        const double extra = SampleStats(tls.us).median() - SampleStats(plain.us).median();
+        const double p99 = SampleStats(tls.us).p99();
+        const auto verdict = [](bool pass) { return pass ? "PASS" : "MISS"; };
+        out << "\n| TLS against its target | µs | target µs | |\n"
+            << "|---|---|---|---|\n"
+            << "| median over plain's | " << QString::number(extra, 'f', 1)
+            << " | <= " << TARGET_EXTRA_MEDIAN_US << " | "
+            << verdict(extra <= TARGET_EXTRA_MEDIAN_US) << " |\n"
+            << "| p99 | " << QString::number(p99, 'f', 1) << " | <= " << TARGET_P99_US << " | "
+            << verdict(p99 <= TARGET_P99_US) << " |\n"
+            << "(" << QSslSocket::sslLibraryVersionString() << ")\n";
+    }
     return plain.ok && tls.ok && hello.ok ? 0 : 1;
 }
