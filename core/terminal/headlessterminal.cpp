@@ -54,19 +54,14 @@ int HeadlessTerminal::start(SingleInstance& instance)
     // no [System] and take no server address from it.
     if (QFile file(path);
         file.open(QIODevice::ReadOnly) && file.read(UTF8_MARK.size()) == UTF8_MARK) {
-        tellUser(QStringLiteral("configuration file %1 starts with a UTF-8 byte order mark, which "
-                                "hides its first section ([System], Server_IP): save it as GBK "
-                                "text without the mark")
-                     .arg(path));
+        tellUser(Utf8MarkMessage(path));
         return EXIT_CONFIG;
     }
     // The address the window's field would take, or none: then the window would show 0.0.0.0.
     const QString serverIp = m_engine.config().Server_IP;
     const ServerAddress::Result address = ServerAddress::Parse(serverIp);
     if (address.isError()) {
-        tellUser(QStringLiteral("configuration file %1: Server_IP=%2 is not a server address "
-                                "(%3)")
-                     .arg(path, serverIp, address.description.simplified()));
+        tellUser(ServerIpInvalidMessage(path, serverIp, address.description.simplified()));
         return EXIT_CONFIG;
     }
     m_engine.link().setServerAddress(address.text());
@@ -80,7 +75,7 @@ int HeadlessTerminal::start(SingleInstance& instance)
 
 void HeadlessTerminal::reload()
 {
-    qCInfo(lcApp).noquote() << "SIGHUP received, reading the configuration again";
+    qCInfo(lcApp).noquote() << RELOAD_DETAIL;
     m_engine.reload();
 }
 

@@ -135,6 +135,37 @@ inline QString SavingFailedDetail(const QString& path)
 {
     return QStringLiteral("saving failed: ") + path;
 }
+// "Server_IP: 127.0.0.1 -> 127.0.0.2", one changed parameter of a reload or a save.
+inline QString ParameterChangedDetail(const QString& name, const QString& was, const QString& now)
+{
+    return QStringLiteral("%1: %2 -> %3").arg(name, was, now);
+}
+inline QString ChangedListDetail(const QStringList& changed)
+{
+    return changed.isEmpty() ? QStringLiteral("nothing changed")
+                             : changed.join(QStringLiteral(", "));
+}
+inline QString ReadingAgainMissingDetail(const QString& path)
+{
+    return QStringLiteral("reading again: ") + path +
+           QStringLiteral(" not found; the running settings stay");
+}
+inline QString ReadingAgainDetail(const QString& path)
+{
+    return QStringLiteral("reading again ") + path;
+}
+inline QString ReadAgainDetail(const QString& path, const QStringList& changed, bool reconnect)
+{
+    return QStringLiteral("read again ") + path + QStringLiteral(": ") +
+           ChangedListDetail(changed) +
+           (!changed.isEmpty() && reconnect ? QStringLiteral("; reconnecting") : QString());
+}
+inline QString SavedDetail(const QString& path, const QStringList& changed)
+{
+    return QStringLiteral("saved ") + path + QStringLiteral(": ") + ChangedListDetail(changed);
+}
+inline const QString RELOAD_DETAIL =
+    QStringLiteral("SIGHUP received, reading the configuration again");
 inline QString SignalDetail(int signalNumber)
 {
     return QStringLiteral("signal %1 received, closing").arg(signalNumber);
@@ -270,6 +301,53 @@ inline QString DeviceLostDetail(int unit)
 {
     return QStringLiteral("unit %1 device lost").arg(unit);
 }
+inline const QString NO_DEVICE_DETAIL = QStringLiteral("no device");
+inline QString PortOpenDetail(const QString& unitOnPort, const QString& device, const QString& rate,
+                              bool faultCleared)
+{
+    return QStringLiteral("%1 open: %2 at %3 baud%4")
+        .arg(unitOnPort, device, rate,
+             faultCleared ? QStringLiteral(", the fault has cleared") : QString());
+}
+inline QString PortCannotOpenDetail(const QString& unitOnPort, const QString& device,
+                                    const QString& rate, const QString& reason)
+{
+    return QStringLiteral("%1 cannot be opened: %2 at %3 baud: %4")
+        .arg(unitOnPort, device, rate, reason);
+}
+inline QString TestModeOpenDetail(int unit, const QString& port, const QString& device,
+                                  const QString& rate)
+{
+    return QStringLiteral("test mode: unit %1 on COM%2 open: %3 at %4 baud")
+        .arg(unit)
+        .arg(port, device, rate);
+}
+inline QString PingAgainDetail(const QString& address)
+{
+    return QStringLiteral("the server host ") + address + QStringLiteral(" answers ping again");
+}
+inline QString StillConnectingDetail(const QString& addressAndPort)
+{
+    return QStringLiteral("still connecting to ") + addressAndPort +
+           QStringLiteral(" - announcing once connected");
+}
+// Said once: a host that drops ICMP echo looks exactly like a server that is off.
+inline QString PingFailureDetail(const QString& address, const QString& port)
+{
+    return QStringLiteral("ping of the server host %1 failed: no connection to TCP port %2 is "
+                          "tried until it answers; the host must answer ICMP echo")
+        .arg(address, port);
+}
+inline QString UnitConfirmsAgainDetail(int unit, const QString& port)
+{
+    return QStringLiteral("unit %1 on COM%2 confirms commands again").arg(unit).arg(port);
+}
+inline QString UnitNotConfirmingDetail(int unit, const QString& port, bool noAnswer)
+{
+    return QStringLiteral("unit %1 on COM%2 did not confirm a command: %3")
+        .arg(unit)
+        .arg(port, noAnswer ? QStringLiteral("no answer") : QStringLiteral("wrong answer"));
+}
 
 // What the terminal without a display tells on standard error before it ends.
 inline QString ConfigNotFoundMessage(const QString& path)
@@ -283,6 +361,19 @@ inline QString ConfigUnreadableMessage(const QString& path, const QString& error
 inline QString SecondCopyMessage(const QString& lockPath)
 {
     return QStringLiteral("another copy is running (lock %1)").arg(lockPath);
+}
+inline QString Utf8MarkMessage(const QString& path)
+{
+    return QStringLiteral("configuration file %1 starts with a UTF-8 byte order mark, which "
+                          "hides its first section ([System], Server_IP): save it as GBK "
+                          "text without the mark")
+        .arg(path);
+}
+inline QString ServerIpInvalidMessage(const QString& path, const QString& serverIp,
+                                      const QString& description)
+{
+    return QStringLiteral("configuration file %1: Server_IP=%2 is not a server address (%3)")
+        .arg(path, serverIp, description);
 }
 inline QString NoUnitInUseMessage(const QString& path)
 {
