@@ -31,15 +31,21 @@ HeadlessTerminal::HeadlessTerminal(SerialPortFactory& ports, Pinger& pinger,
 int HeadlessTerminal::start(SingleInstance& instance)
 {
     const QString path = m_engine.Strpath();
-    const QFileInfo info(path);
-    if (!info.isFile()) {
+    // One look at the file, before the lock: whether it is there, can be read, and starts with
+    // a UTF-8 mark. A missing or unreadable file is told before a second copy is.
+    if (!QFileInfo(path).isFile()) {
         tellUser(ConfigNotFoundMessage(path));
         return EXIT_CONFIG;
     }
-    if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
         tellUser(ConfigUnreadableMessage(path, file.errorString()));
         return EXIT_CONFIG;
     }
+    // Read as GBK, a UTF-8 mark swallows the "[" of the first section: the window would find
+    // no [System] and take no server address from it.
+    const bool utf8Mark = file.read(UTF8_MARK.size()) == UTF8_MARK;
+    file.close();
     switch (m_engine.Form_Load(instance)) {
     case TerminalEngine::LoadResult::Loaded:
         break;
@@ -47,13 +53,11 @@ int HeadlessTerminal::start(SingleInstance& instance)
         tellUser(SecondCopyMessage(instance.lockPath()));
         return EXIT_SECOND_COPY;
     case TerminalEngine::LoadResult::ConfigMissing:
+        // Found above, so it went away in between: told as missing all the same.
         tellUser(ConfigNotFoundMessage(path));
         return EXIT_CONFIG;
     }
-    // Read as GBK, a UTF-8 mark swallows the "[" of the first section: the window would find
-    // no [System] and take no server address from it.
-    if (QFile file(path);
-        file.open(QIODevice::ReadOnly) && file.read(UTF8_MARK.size()) == UTF8_MARK) {
+    if (utf8Mark) {
         tellUser(Utf8MarkMessage(path));
         return EXIT_CONFIG;
     }
