@@ -380,4 +380,39 @@ inline QString NoUnitInUseMessage(const QString& path)
     return QStringLiteral("no alarm unit is in use in %1").arg(path);
 }
 
+// The report of --test N MODE on standard output.
+inline QString CheckPortLine(int unit, const QString& port, const QString& device,
+                             const QString& rate)
+{
+    return QStringLiteral("unit %1: COM%2 (%3) at %4 baud\n").arg(unit).arg(port, device, rate);
+}
+inline QString CheckUnopenedLine(const QString& reason)
+{
+    return QStringLiteral("verdict: the port cannot be opened%1\n")
+        .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+}
+inline QString CheckCommandLines(int mode, const QString& caption, const QString& frame)
+{
+    return QStringLiteral("command: %1 (%2)\nframe:   %3\n").arg(mode).arg(caption, frame);
+}
+// No answer is given as an empty text.
+inline QString CheckAnswerLines(const QString& answer, DeliveryOutcome outcome)
+{
+    QString verdict = QStringLiteral("not written");
+    switch (outcome) {
+    case DeliveryOutcome::Confirmed:
+        verdict = QStringLiteral("confirmed");
+        break;
+    case DeliveryOutcome::NoAnswer:
+        verdict = QStringLiteral("no answer");
+        break;
+    case DeliveryOutcome::WrongAnswer:
+        verdict = QStringLiteral("wrong answer");
+        break;
+    case DeliveryOutcome::NotWritten:
+        break;
+    }
+    return QStringLiteral("answer:  %1\nverdict: %2\n")
+        .arg(answer.isEmpty() ? QStringLiteral("(none)") : answer, verdict);
+}
 } // namespace TerminalTexts
