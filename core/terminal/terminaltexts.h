@@ -222,23 +222,26 @@ inline QString ReportsDroppedDetail(qint64 count)
 {
     return QStringLiteral("%1 reports dropped while the server read nothing").arg(count);
 }
-inline QString ReportSentDetail(const QString& frameText, int unit, DeliveryOutcome outcome)
+// "confirmed", "no answer", "wrong answer" or "not written": what became of a command.
+inline QString OutcomeDetail(DeliveryOutcome outcome)
 {
-    QString what;
     switch (outcome) {
     case DeliveryOutcome::Confirmed:
-        what = QStringLiteral("confirmed");
-        break;
+        return QStringLiteral("confirmed");
     case DeliveryOutcome::NoAnswer:
-        what = QStringLiteral("no answer");
-        break;
+        return QStringLiteral("no answer");
     case DeliveryOutcome::WrongAnswer:
-        what = QStringLiteral("wrong answer");
-        break;
+        return QStringLiteral("wrong answer");
     case DeliveryOutcome::NotWritten:
-        what = QStringLiteral("not written, port closed");
         break;
     }
+    return QStringLiteral("not written");
+}
+inline QString ReportSentDetail(const QString& frameText, int unit, DeliveryOutcome outcome)
+{
+    const QString what =
+        OutcomeDetail(outcome) +
+        (outcome == DeliveryOutcome::NotWritten ? QStringLiteral(", port closed") : QString());
     return QStringLiteral("report %1 sent: unit %2 %3").arg(frameText).arg(unit).arg(what);
 }
 // "health FA01040201 sent: unit 2 line lost" and the other lines of a health frame.
@@ -346,7 +349,8 @@ inline QString UnitNotConfirmingDetail(int unit, const QString& port, bool noAns
 {
     return QStringLiteral("unit %1 on COM%2 did not confirm a command: %3")
         .arg(unit)
-        .arg(port, noAnswer ? QStringLiteral("no answer") : QStringLiteral("wrong answer"));
+        .arg(port,
+             OutcomeDetail(noAnswer ? DeliveryOutcome::NoAnswer : DeliveryOutcome::WrongAnswer));
 }
 
 // What the terminal without a display tells on standard error before it ends.
@@ -398,21 +402,7 @@ inline QString CheckCommandLines(int mode, const QString& caption, const QString
 // No answer is given as an empty text.
 inline QString CheckAnswerLines(const QString& answer, DeliveryOutcome outcome)
 {
-    QString verdict = QStringLiteral("not written");
-    switch (outcome) {
-    case DeliveryOutcome::Confirmed:
-        verdict = QStringLiteral("confirmed");
-        break;
-    case DeliveryOutcome::NoAnswer:
-        verdict = QStringLiteral("no answer");
-        break;
-    case DeliveryOutcome::WrongAnswer:
-        verdict = QStringLiteral("wrong answer");
-        break;
-    case DeliveryOutcome::NotWritten:
-        break;
-    }
     return QStringLiteral("answer:  %1\nverdict: %2\n")
-        .arg(answer.isEmpty() ? QStringLiteral("(none)") : answer, verdict);
+        .arg(answer.isEmpty() ? QStringLiteral("(none)") : answer, OutcomeDetail(outcome));
 }
 } // namespace TerminalTexts
