@@ -41,4 +41,66 @@ inline QString TlsUnusableLine(const QString& cause)
 // The grid's and the accessible name's word for a link over TLS.
 inline const QString TLS_MARK = QStringLiteral("TLS");
 
+// The lasting log's details of TLS, in English.
+inline QString VersionDetail(bool tls13)
+{
+    return tls13 ? QStringLiteral("1.3") : QStringLiteral("1.2");
+}
+// The terminal's.
+inline QString OwnCertificateDetail(const QString& certificate)
+{
+    return QStringLiteral("TLS to the server with certificate ") + certificate;
+}
+inline QString UnusableDetail(const QString& error)
+{
+    return QStringLiteral("TLS unusable: ") + error;
+}
+inline QString ServerCertificateRefusedDetail(const QString& endpoints, const QString& cause)
+{
+    return QStringLiteral("server certificate refused, ") + endpoints + QStringLiteral(": ") +
+           cause;
+}
+// The endpoints follow this one.
+inline QString ServerSessionDetail(bool tls13, const QString& cipher, const QString& certificate,
+                                   const QString& issuer)
+{
+    return QStringLiteral("TLS %1, %2, server certificate \"%3\" issued by \"%4\",")
+        .arg(VersionDetail(tls13), cipher, certificate, issuer);
+}
+// The server's.
+inline QString ListenerCertificateDetail(const QString& certificate, bool tlsOnly)
+{
+    return QStringLiteral("TLS with certificate ") + certificate +
+           (tlsOnly ? QStringLiteral(" for every terminal (TLS only)")
+                    : QStringLiteral(" beside plain terminals"));
+}
+inline QString TerminalSessionDetail(int slot, bool tls13, const QString& cipher,
+                                     const QString& certificate, const QString& issuer)
+{
+    return QStringLiteral("slot %1: TLS %2, %3, certificate \"%4\" issued by \"%5\"")
+        .arg(slot)
+        .arg(VersionDetail(tls13))
+        .arg(cipher, certificate, issuer);
+}
+// The cause follows these two.
+inline QString HandshakeFailedDetail(int slot, const QString& address)
+{
+    return QStringLiteral("slot %1: TLS handshake with %2 failed:").arg(slot).arg(address);
+}
+inline QString CertificateRefusedDetail(int slot, const QString& address)
+{
+    return QStringLiteral("slot %1: terminal certificate refused, %2:").arg(slot).arg(address);
+}
+inline QString RefusedDetail(int slot, const QString& address, quint16 port, const QString& detail)
+{
+    return QStringLiteral("slot %1: %2:%3 refused: %4")
+        .arg(slot)
+        .arg(address)
+        .arg(port)
+        .arg(detail);
+}
+inline const QString PLAIN_REFUSED_DETAIL = QStringLiteral("plain connection refused, TLS only");
+inline const QString TLS_UNCONFIGURED_DETAIL =
+    QStringLiteral("TLS offered, but this server has no usable certificate");
+
 } // namespace LinkTlsTexts

@@ -69,9 +69,8 @@ void ConnectionTable::setTls(LinkTls tls, bool tlsOnly)
     m_tls = std::move(tls);
     m_tlsOnly = tlsOnly;
     if (m_tls.isUsable())
-        qCInfo(lcServerLink).noquote()
-            << "TLS with certificate" << LinkTls::certificateName(m_tls.localCertificate())
-            << (m_tlsOnly ? "for every terminal (TLS only)" : "beside plain terminals");
+        qCInfo(lcServerLink).noquote() << LinkTlsTexts::ListenerCertificateDetail(
+            LinkTls::certificateName(m_tls.localCertificate()), m_tlsOnly);
 }
 
 void ConnectionTable::setAnnounceTimeout(int milliseconds)
@@ -97,9 +96,8 @@ bool ConnectionTable::Listen(quint16 port)
 {
     if (m_listener.listen(QHostAddress::AnyIPv4, port))
         return true;
-    qCWarning(lcServerLink).noquote() << QStringLiteral("cannot listen on TCP port %1: %2")
-                                             .arg(port)
-                                             .arg(m_listener.errorString());
+    qCWarning(lcServerLink).noquote()
+        << ServerTexts::CannotListenDetail(port, m_listener.errorString());
     m_listener.close();
     return false;
 }
@@ -335,10 +333,7 @@ void ConnectionTable::Winsock_Svr_Error(int index)
         // protocol, garbage) says why only here.
         const QString cause = m_sockets[size_t(index)]->errorString();
         qCWarning(lcServerLink).noquote()
-            << QStringLiteral("slot %1: TLS handshake with %2 failed:")
-                   .arg(index)
-                   .arg(m_remoteAddress[size_t(index)])
-            << cause;
+            << LinkTlsTexts::HandshakeFailedDetail(index, m_remoteAddress[size_t(index)]) << cause;
         if (!m_causeShown[size_t(index)])
             emit logLine(
                 LinkTlsTexts::TerminalRefusedLine(m_remoteAddress[size_t(index)].trimmed(), cause));
@@ -376,7 +371,7 @@ void ConnectionTable::sniff(int index)
     if (first.at(0) != TLS_HANDSHAKE_RECORD) {
         if (m_tlsOnly) {
             refuse(index, LinkTlsTexts::PlainRefusedLine(address),
-                   QStringLiteral("plain connection refused, TLS only"));
+                   LinkTlsTexts::PLAIN_REFUSED_DETAIL);
             return;
         }
         m_security[size_t(index)] = Security::Plain;
@@ -384,7 +379,7 @@ void ConnectionTable::sniff(int index)
     }
     if (!m_tls.isUsable()) {
         refuse(index, LinkTlsTexts::TlsUnconfiguredLine(address),
-               QStringLiteral("TLS offered, but this server has no usable certificate"));
+               LinkTlsTexts::TLS_UNCONFIGURED_DETAIL);
         return;
     }
     m_security[size_t(index)] = Security::Handshake;
@@ -406,15 +401,9 @@ void ConnectionTable::encrypted(int index)
     const QString name = LinkTls::certificateName(socket->peerCertificate());
     m_security[size_t(index)] = Security::Encrypted;
     m_certificateName[size_t(index)] = name;
-    qCInfo(lcServerLink).noquote()
-        << QStringLiteral("slot %1: TLS %2, %3, certificate \"%4\" issued by \"%5\"")
-               .arg(index)
-               .arg(socket->sessionProtocol() == QSsl::TlsV1_3 ? QStringLiteral("1.3")
-                                                               : QStringLiteral("1.2"))
-               .arg(socket->sessionCipher().name(), name,
-                    socket->peerCertificate()
-                        .issuerInfo(QSslCertificate::CommonName)
-                        .join(QLatin1Char(',')));
+    qCInfo(lcServerLink).noquote() << LinkTlsTexts::TerminalSessionDetail(
+        index, socket->sessionProtocol() == QSsl::TlsV1_3, socket->sessionCipher().name(), name,
+        socket->peerCertificate().issuerInfo(QSslCertificate::CommonName).join(QLatin1Char(',')));
     emit logLine(LinkTlsTexts::TerminalSecuredLine(m_remoteAddress[size_t(index)].trimmed(), name));
     emit slotSecured(index, name);
     // Bytes that came with the end of the handshake raise no event of their own.
@@ -429,10 +418,7 @@ void ConnectionTable::sslErrors(int index, const QList<QSslError>& errors)
     const QString cause = LinkTls::describe(errors);
     // Nothing is ignored: the handshake fails and the slot is freed by the error that follows.
     qCWarning(lcServerLink).noquote()
-        << QStringLiteral("slot %1: terminal certificate refused, %2:")
-               .arg(index)
-               .arg(m_remoteAddress[size_t(index)])
-        << cause;
+        << LinkTlsTexts::CertificateRefusedDetail(index, m_remoteAddress[size_t(index)]) << cause;
     m_causeShown[size_t(index)] = true;
     emit logLine(
         LinkTlsTexts::TerminalRefusedLine(m_remoteAddress[size_t(index)].trimmed(), cause));
@@ -440,11 +426,8 @@ void ConnectionTable::sslErrors(int index, const QList<QSslError>& errors)
 
 void ConnectionTable::refuse(int index, const QString& paneLine, const QString& detail)
 {
-    qCWarning(lcServerLink).noquote() << QStringLiteral("slot %1: %2:%3 refused: %4")
-                                             .arg(index)
-                                             .arg(m_remoteAddress[size_t(index)])
-                                             .arg(m_remotePort[size_t(index)])
-                                             .arg(detail);
+    qCWarning(lcServerLink).noquote() << LinkTlsTexts::RefusedDetail(
+        index, m_remoteAddress[size_t(index)], m_remotePort[size_t(index)], detail);
     emit logLine(paneLine);
     freeSlot(index);
 }

@@ -3,6 +3,7 @@
 #include "earlycommandline.h"
 #include "logcategories.h"
 #include "server/mqtthub.h"
+#include "server/servertexts.h"
 #include "server/servertlsoptions.h"
 
 namespace {
@@ -25,7 +26,7 @@ HeadlessServer::~HeadlessServer() = default;
 int HeadlessServer::start()
 {
     if (m_settings.fromFile)
-        qCInfo(lcApp).noquote() << "configuration" << m_settings.path;
+        qCInfo(lcApp).noquote() << ServerTexts::ConfigurationDetail(m_settings.path);
     QString error;
     m_hub = MqttHub::FromSettings(m_engine, m_settings, &error);
     if (!error.isEmpty()) {
@@ -44,7 +45,7 @@ int HeadlessServer::start()
     m_engine.setPortText(QString::number(m_settings.port));
     m_engine.Cmd_NIC_Listen_Click(ANY_ADDRESS);
     if (!m_engine.connections().isListening()) {
-        tellUser(QStringLiteral("cannot listen on port %1").arg(m_settings.port));
+        tellUser(ServerTexts::CannotListenMessage(m_settings.port));
         return EXIT_FAILED;
     }
     if (m_hub)
@@ -55,7 +56,7 @@ int HeadlessServer::start()
 void HeadlessServer::stop(int signalNumber)
 {
     if (signalNumber != 0)
-        qCInfo(lcApp).noquote() << "signal" << signalNumber << "received, closing";
+        qCInfo(lcApp).noquote() << ServerTexts::SignalDetail(signalNumber);
     if (m_hub)
         m_hub->stop();
     m_engine.connections().closeAll();

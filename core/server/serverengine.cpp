@@ -71,9 +71,7 @@ void ServerEngine::startListening(const QString& shownAddress)
     setListenSwitch(true);
     const std::optional<quint16> port = ConnectionTable::PortFromText(m_portText);
     if (!port)
-        qCWarning(lcServerLink).noquote()
-            << QStringLiteral("cannot listen: '%1' is not a TCP port from 0 to 65535")
-                   .arg(m_portText);
+        qCWarning(lcServerLink).noquote() << ServerTexts::NotAPortDetail(m_portText);
     if (!port || !m_table.Listen(*port)) {
         listenFailed();
         return;
@@ -431,7 +429,7 @@ QString ServerEngine::terminalName(int slot) const
 {
     const quint64 connection = m_table.connectionId(slot);
     if (connection == 0)
-        return QStringLiteral("slot %1: no terminal").arg(slot);
+        return ServerTexts::NoTerminalName(slot);
     return ServerTexts::ConnectionName(slot, connection, m_table.remoteAddress(slot),
                                        m_table.remotePort(slot));
 }

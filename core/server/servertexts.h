@@ -261,4 +261,31 @@ inline QString GroupSentDetail(int slot, quint64 connection, int button, int sen
         .arg(sent)
         .arg(count);
 }
+
+// Listening, in the lasting log and on the headless server's standard error.
+inline QString CannotListenDetail(quint16 port, const QString& error)
+{
+    return QStringLiteral("cannot listen on TCP port %1: %2").arg(port).arg(error);
+}
+inline QString NotAPortDetail(const QString& portText)
+{
+    return QStringLiteral("cannot listen: '%1' is not a TCP port from 0 to 65535").arg(portText);
+}
+inline QString CannotListenMessage(quint16 port)
+{
+    return QStringLiteral("cannot listen on port %1").arg(port);
+}
+// The server without a display.
+inline QString ConfigurationDetail(const QString& path)
+{
+    return QStringLiteral("configuration ") + path;
+}
+inline QString SignalDetail(int signalNumber)
+{
+    return QStringLiteral("signal %1 received, closing").arg(signalNumber);
+}
+inline QString NoTerminalName(int slot)
+{
+    return QStringLiteral("slot %1: no terminal").arg(slot);
+}
 } // namespace ServerTexts

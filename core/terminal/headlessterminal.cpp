@@ -31,15 +31,21 @@ HeadlessTerminal::HeadlessTerminal(SerialPortFactory& ports, Pinger& pinger,
 int HeadlessTerminal::start(SingleInstance& instance)
 {
     const QString path = m_engine.Strpath();
-    const QFileInfo info(path);
-    if (!info.isFile()) {
+    // One look at the file, before the lock: whether it is there, can be read, and starts with
+    // a UTF-8 mark. A missing or unreadable file is told before a second copy is.
+    if (!QFileInfo(path).isFile()) {
         tellUser(ConfigNotFoundMessage(path));
         return EXIT_CONFIG;
     }
-    if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
         tellUser(ConfigUnreadableMessage(path, file.errorString()));
         return EXIT_CONFIG;
     }
+    // Read as GBK, a UTF-8 mark swallows the "[" of the first section: the window would find
+    // no [System] and take no server address from it.
+    const bool utf8Mark = file.read(UTF8_MARK.size()) == UTF8_MARK;
+    file.close();
     switch (m_engine.Form_Load(instance)) {
     case TerminalEngine::LoadResult::Loaded:
         break;
@@ -47,26 +53,19 @@ int HeadlessTerminal::start(SingleInstance& instance)
         tellUser(SecondCopyMessage(instance.lockPath()));
         return EXIT_SECOND_COPY;
     case TerminalEngine::LoadResult::ConfigMissing:
+        // Found above, so it went away in between: told as missing all the same.
         tellUser(ConfigNotFoundMessage(path));
         return EXIT_CONFIG;
     }
-    // Read as GBK, a UTF-8 mark swallows the "[" of the first section: the window would find
-    // no [System] and take no server address from it.
-    if (QFile file(path);
-        file.open(QIODevice::ReadOnly) && file.read(UTF8_MARK.size()) == UTF8_MARK) {
-        tellUser(QStringLiteral("configuration file %1 starts with a UTF-8 byte order mark, which "
-                                "hides its first section ([System], Server_IP): save it as GBK "
-                                "text without the mark")
-                     .arg(path));
+    if (utf8Mark) {
+        tellUser(Utf8MarkMessage(path));
         return EXIT_CONFIG;
     }
     // The address the window's field would take, or none: then the window would show 0.0.0.0.
     const QString serverIp = m_engine.config().Server_IP;
     const ServerAddress::Result address = ServerAddress::Parse(serverIp);
     if (address.isError()) {
-        tellUser(QStringLiteral("configuration file %1: Server_IP=%2 is not a server address "
-                                "(%3)")
-                     .arg(path, serverIp, address.description.simplified()));
+        tellUser(ServerIpInvalidMessage(path, serverIp, address.description.simplified()));
         return EXIT_CONFIG;
     }
     m_engine.link().setServerAddress(address.text());
@@ -80,7 +79,7 @@ int HeadlessTerminal::start(SingleInstance& instance)
 
 void HeadlessTerminal::reload()
 {
-    qCInfo(lcApp).noquote() << "SIGHUP received, reading the configuration again";
+    qCInfo(lcApp).noquote() << RELOAD_DETAIL;
     m_engine.reload();
 }
 

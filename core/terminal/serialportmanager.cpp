@@ -256,23 +256,20 @@ void SerialPortManager::logOpen(int row, ErrorClass result, const QString& paneL
     emit logLine(paneLine);
     const SerialPort* port = MSComm(row);
     const QString device =
-        port && !port->deviceName().isEmpty() ? port->deviceName() : QStringLiteral("no device");
+        port && !port->deviceName().isEmpty() ? port->deviceName() : NO_DEVICE_DETAIL;
     const QString rate = m_rows[size_t(row)].rateText;
     QString& fault = m_openFault[size_t(row)];
     if (result == CLASS_OPEN) {
         qCInfo(lcTerminalSerial).noquote() << paneLine;
         qCInfo(lcTerminalSerial).noquote()
-            << QStringLiteral("%1 open: %2 at %3 baud%4")
-                   .arg(unitOnPort(row), device, rate,
-                        fault.isEmpty() ? QString() : QStringLiteral(", the fault has cleared"));
+            << PortOpenDetail(unitOnPort(row), device, rate, !fault.isEmpty());
         fault.clear();
         return;
     }
     QString reason = port ? port->openErrorText() : QString();
     if (reason.isEmpty())
         reason = Comm_Err_Info(result);
-    const QString text = QStringLiteral("%1 cannot be opened: %2 at %3 baud: %4")
-                             .arg(unitOnPort(row), device, rate, reason);
+    const QString text = PortCannotOpenDetail(unitOnPort(row), device, rate, reason);
     // Every round shows in the pane; the lasting log has the fault when it starts or changes.
     if (text == fault) {
         qCDebug(lcTerminalSerial).noquote() << paneLine;

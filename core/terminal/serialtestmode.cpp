@@ -37,9 +37,7 @@ void SerialTestMode::Opt_Com_Sel_Click(int row)
     if (const SerialPort* device = m_rows.MSComm(row);
         device && result == SerialPortManager::CLASS_OPEN)
         qCInfo(lcTerminalSerial).noquote()
-            << QStringLiteral("test mode: unit %1 on COM%2 open: %3 at %4 baud")
-                   .arg(row + 1)
-                   .arg(port, device->deviceName(), m_rows.row(row).rateText);
+            << TestModeOpenDetail(row + 1, port, device->deviceName(), m_rows.row(row).rateText);
     m_sendShown = result == SerialPortManager::CLASS_OPEN;
     m_rowUnderTest = QString::number(row);
     emit changed();

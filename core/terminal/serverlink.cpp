@@ -71,10 +71,10 @@ void ServerLink::setTls(LinkTls tls)
 {
     m_tls = std::move(tls);
     if (m_tls.isUsable())
-        qCInfo(lcTerminalLink).noquote() << "TLS to the server with certificate"
-                                         << LinkTls::certificateName(m_tls.localCertificate());
+        qCInfo(lcTerminalLink).noquote() << LinkTlsTexts::OwnCertificateDetail(
+            LinkTls::certificateName(m_tls.localCertificate()));
     else if (m_tls.isRequested())
-        qCWarning(lcTerminalLink).noquote() << "TLS unusable:" << m_tls.error();
+        qCWarning(lcTerminalLink).noquote() << LinkTlsTexts::UnusableDetail(m_tls.error());
 }
 
 void ServerLink::setServerPort(const QString& portText)
@@ -156,18 +156,14 @@ void ServerLink::ping()
 {
     if (m_pinger.PingHost(m_address, PING_PAYLOAD)) {
         if (std::exchange(m_pingFailureNoted, false))
-            qCInfo(lcTerminalLink).noquote()
-                << "the server host" << m_address << "answers ping again";
+            qCInfo(lcTerminalLink).noquote() << PingAgainDetail(m_address);
         m_log.report(LOG_PEER + m_address + LOG_PEER_OK);
         return;
     }
     // No connection is tried before the host answers; a firewall that drops ICMP echo looks
     // exactly like a server that is off, so say it once.
     if (!std::exchange(m_pingFailureNoted, true))
-        qCWarning(lcTerminalLink).noquote()
-            << QStringLiteral("ping of the server host %1 failed: no connection to TCP port %2 is "
-                              "tried until it answers; the host must answer ICMP echo")
-                   .arg(m_address, m_portText.trimmed());
+        qCWarning(lcTerminalLink).noquote() << PingFailureDetail(m_address, m_portText.trimmed());
     m_log.report(LOG_PEER + m_address + LOG_PEER_DOWN);
     setStep(0, m_stepShown);
 }
@@ -210,8 +206,7 @@ void ServerLink::announce()
         m_announceWhenUp = true;
         m_netConnect.stop();
         setStep(0, false);
-        qCInfo(lcTerminalLink).noquote()
-            << "still connecting to" << addressAndPort() << "- announcing once connected";
+        qCInfo(lcTerminalLink).noquote() << StillConnectingDetail(addressAndPort());
         return;
     }
     m_announceWhenUp = false;
@@ -335,15 +330,10 @@ void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequ
     const QString port = m_rows.row(unit - 1).portText;
     if (outcome == DeliveryOutcome::Confirmed) {
         if (std::exchange(failing, false))
-            qCInfo(lcTerminalLink).noquote()
-                << QStringLiteral("unit %1 on COM%2 confirms commands again").arg(unit).arg(port);
+            qCInfo(lcTerminalLink).noquote() << UnitConfirmsAgainDetail(unit, port);
     } else if (!std::exchange(failing, true)) {
         qCWarning(lcTerminalLink).noquote()
-            << QStringLiteral("unit %1 on COM%2 did not confirm a command: %3")
-                   .arg(unit)
-                   .arg(port, outcome == DeliveryOutcome::NoAnswer
-                                  ? QStringLiteral("no answer")
-                                  : QStringLiteral("wrong answer"));
+            << UnitNotConfirmingDetail(unit, port, outcome == DeliveryOutcome::NoAnswer);
     }
     Net_Report_Send(unit, outcome, sequence);
 }
@@ -425,11 +415,10 @@ void ServerLink::socketEncrypted()
     const QSslCertificate server = m_socket.peerCertificate();
     m_serverCertificate = LinkTls::certificateName(server);
     qCInfo(lcTerminalLink).noquote()
-        << QStringLiteral("TLS %1, %2, server certificate \"%3\" issued by \"%4\",")
-               .arg(m_socket.sessionProtocol() == QSsl::TlsV1_3 ? QStringLiteral("1.3")
-                                                                : QStringLiteral("1.2"),
-                    m_socket.sessionCipher().name(), m_serverCertificate,
-                    server.issuerInfo(QSslCertificate::CommonName).join(QLatin1Char(',')))
+        << LinkTlsTexts::ServerSessionDetail(
+               m_socket.sessionProtocol() == QSsl::TlsV1_3, m_socket.sessionCipher().name(),
+               m_serverCertificate,
+               server.issuerInfo(QSslCertificate::CommonName).join(QLatin1Char(',')))
         << m_endpoints;
     m_log.report(LinkTlsTexts::ServerSecuredLine(addressAndPort(), m_serverCertificate));
     emit changed();
@@ -440,7 +429,7 @@ void ServerLink::socketSslErrors(const QList<QSslError>& errors)
     // None is ignored: the handshake fails, and the error that follows restarts the sequence.
     const QString cause = LinkTls::describe(errors);
     qCWarning(lcTerminalLink).noquote()
-        << "server certificate refused," << m_endpoints + u':' << cause;
+        << LinkTlsTexts::ServerCertificateRefusedDetail(m_endpoints, cause);
     m_tlsCauseShown = true;
     m_log.report(LinkTlsTexts::ServerRefusedLine(addressAndPort(), cause));
 }

@@ -103,7 +103,7 @@ TerminalEngine::changedParameters(const QList<std::pair<QString, QString>>& befo
     for (qsizetype k = 0; k < now.size(); ++k) {
         const QString was = k < before.size() ? before.at(k).second : QString();
         if (now.at(k).second != was)
-            changed << QStringLiteral("%1: %2 -> %3").arg(now.at(k).first, was, now.at(k).second);
+            changed << ParameterChangedDetail(now.at(k).first, was, now.at(k).second);
     }
     return changed;
 }
@@ -111,11 +111,10 @@ TerminalEngine::changedParameters(const QList<std::pair<QString, QString>>& befo
 bool TerminalEngine::reload()
 {
     if (!QFileInfo(m_strpath).isFile()) {
-        qCWarning(lcTerminalConfig).noquote()
-            << "reading again:" << m_strpath << "not found; the running settings stay";
+        qCWarning(lcTerminalConfig).noquote() << ReadingAgainMissingDetail(m_strpath);
         return false;
     }
-    qCInfo(lcTerminalConfig).noquote() << "reading again" << m_strpath;
+    qCInfo(lcTerminalConfig).noquote() << ReadingAgainDetail(m_strpath);
     const QList<std::pair<QString, QString>> before = parameterTexts();
     const TerminalConfig config = TerminalConfig::read(m_ini, m_strpath);
     bool reconnect =
@@ -134,11 +133,7 @@ bool TerminalEngine::reload()
     m_rows.loadRows(m_config.rows);
     const QStringList changed = changedParameters(before);
     reconnect = reconnect && m_link.isOn();
-    qCInfo(lcTerminalConfig).noquote()
-        << "read again" << m_strpath + QLatin1Char(':')
-        << (changed.isEmpty() ? QStringLiteral("nothing changed")
-                              : changed.join(QStringLiteral(", ")) +
-                                    (reconnect ? QStringLiteral("; reconnecting") : QString()));
+    qCInfo(lcTerminalConfig).noquote() << ReadAgainDetail(m_strpath, changed, reconnect);
     m_storedTexts = parameterTexts();
     if (reconnect) {
         m_link.Cmd_NIC_Connect_Click(); // off: socket and ports closed
@@ -180,8 +175,6 @@ void TerminalEngine::Cmd_Save_Para_Click()
         return;
     }
     const QStringList changed = changedParameters(m_storedTexts);
-    qCInfo(lcTerminalConfig).noquote() << "saved" << m_strpath + QLatin1Char(':')
-                                       << (changed.isEmpty() ? QStringLiteral("nothing changed")
-                                                             : changed.join(QStringLiteral(", ")));
+    qCInfo(lcTerminalConfig).noquote() << SavedDetail(m_strpath, changed);
     m_storedTexts = parameterTexts();
 }

@@ -135,6 +135,37 @@ inline QString SavingFailedDetail(const QString& path)
 {
     return QStringLiteral("saving failed: ") + path;
 }
+// "Server_IP: 127.0.0.1 -> 127.0.0.2", one changed parameter of a reload or a save.
+inline QString ParameterChangedDetail(const QString& name, const QString& was, const QString& now)
+{
+    return QStringLiteral("%1: %2 -> %3").arg(name, was, now);
+}
+inline QString ChangedListDetail(const QStringList& changed)
+{
+    return changed.isEmpty() ? QStringLiteral("nothing changed")
+                             : changed.join(QStringLiteral(", "));
+}
+inline QString ReadingAgainMissingDetail(const QString& path)
+{
+    return QStringLiteral("reading again: ") + path +
+           QStringLiteral(" not found; the running settings stay");
+}
+inline QString ReadingAgainDetail(const QString& path)
+{
+    return QStringLiteral("reading again ") + path;
+}
+inline QString ReadAgainDetail(const QString& path, const QStringList& changed, bool reconnect)
+{
+    return QStringLiteral("read again ") + path + QStringLiteral(": ") +
+           ChangedListDetail(changed) +
+           (!changed.isEmpty() && reconnect ? QStringLiteral("; reconnecting") : QString());
+}
+inline QString SavedDetail(const QString& path, const QStringList& changed)
+{
+    return QStringLiteral("saved ") + path + QStringLiteral(": ") + ChangedListDetail(changed);
+}
+inline const QString RELOAD_DETAIL =
+    QStringLiteral("SIGHUP received, reading the configuration again");
 inline QString SignalDetail(int signalNumber)
 {
     return QStringLiteral("signal %1 received, closing").arg(signalNumber);
@@ -191,23 +222,26 @@ inline QString ReportsDroppedDetail(qint64 count)
 {
     return QStringLiteral("%1 reports dropped while the server read nothing").arg(count);
 }
-inline QString ReportSentDetail(const QString& frameText, int unit, DeliveryOutcome outcome)
+// "confirmed", "no answer", "wrong answer" or "not written": what became of a command.
+inline QString OutcomeDetail(DeliveryOutcome outcome)
 {
-    QString what;
     switch (outcome) {
     case DeliveryOutcome::Confirmed:
-        what = QStringLiteral("confirmed");
-        break;
+        return QStringLiteral("confirmed");
     case DeliveryOutcome::NoAnswer:
-        what = QStringLiteral("no answer");
-        break;
+        return QStringLiteral("no answer");
     case DeliveryOutcome::WrongAnswer:
-        what = QStringLiteral("wrong answer");
-        break;
+        return QStringLiteral("wrong answer");
     case DeliveryOutcome::NotWritten:
-        what = QStringLiteral("not written, port closed");
         break;
     }
+    return QStringLiteral("not written");
+}
+inline QString ReportSentDetail(const QString& frameText, int unit, DeliveryOutcome outcome)
+{
+    const QString what =
+        OutcomeDetail(outcome) +
+        (outcome == DeliveryOutcome::NotWritten ? QStringLiteral(", port closed") : QString());
     return QStringLiteral("report %1 sent: unit %2 %3").arg(frameText).arg(unit).arg(what);
 }
 // "health FA01040201 sent: unit 2 line lost" and the other lines of a health frame.
@@ -270,6 +304,54 @@ inline QString DeviceLostDetail(int unit)
 {
     return QStringLiteral("unit %1 device lost").arg(unit);
 }
+inline const QString NO_DEVICE_DETAIL = QStringLiteral("no device");
+inline QString PortOpenDetail(const QString& unitOnPort, const QString& device, const QString& rate,
+                              bool faultCleared)
+{
+    return QStringLiteral("%1 open: %2 at %3 baud%4")
+        .arg(unitOnPort, device, rate,
+             faultCleared ? QStringLiteral(", the fault has cleared") : QString());
+}
+inline QString PortCannotOpenDetail(const QString& unitOnPort, const QString& device,
+                                    const QString& rate, const QString& reason)
+{
+    return QStringLiteral("%1 cannot be opened: %2 at %3 baud: %4")
+        .arg(unitOnPort, device, rate, reason);
+}
+inline QString TestModeOpenDetail(int unit, const QString& port, const QString& device,
+                                  const QString& rate)
+{
+    return QStringLiteral("test mode: unit %1 on COM%2 open: %3 at %4 baud")
+        .arg(unit)
+        .arg(port, device, rate);
+}
+inline QString PingAgainDetail(const QString& address)
+{
+    return QStringLiteral("the server host ") + address + QStringLiteral(" answers ping again");
+}
+inline QString StillConnectingDetail(const QString& addressAndPort)
+{
+    return QStringLiteral("still connecting to ") + addressAndPort +
+           QStringLiteral(" - announcing once connected");
+}
+// Said once: a host that drops ICMP echo looks exactly like a server that is off.
+inline QString PingFailureDetail(const QString& address, const QString& port)
+{
+    return QStringLiteral("ping of the server host %1 failed: no connection to TCP port %2 is "
+                          "tried until it answers; the host must answer ICMP echo")
+        .arg(address, port);
+}
+inline QString UnitConfirmsAgainDetail(int unit, const QString& port)
+{
+    return QStringLiteral("unit %1 on COM%2 confirms commands again").arg(unit).arg(port);
+}
+inline QString UnitNotConfirmingDetail(int unit, const QString& port, bool noAnswer)
+{
+    return QStringLiteral("unit %1 on COM%2 did not confirm a command: %3")
+        .arg(unit)
+        .arg(port,
+             OutcomeDetail(noAnswer ? DeliveryOutcome::NoAnswer : DeliveryOutcome::WrongAnswer));
+}
 
 // What the terminal without a display tells on standard error before it ends.
 inline QString ConfigNotFoundMessage(const QString& path)
@@ -284,9 +366,43 @@ inline QString SecondCopyMessage(const QString& lockPath)
 {
     return QStringLiteral("another copy is running (lock %1)").arg(lockPath);
 }
+inline QString Utf8MarkMessage(const QString& path)
+{
+    return QStringLiteral("configuration file %1 starts with a UTF-8 byte order mark, which "
+                          "hides its first section ([System], Server_IP): save it as GBK "
+                          "text without the mark")
+        .arg(path);
+}
+inline QString ServerIpInvalidMessage(const QString& path, const QString& serverIp,
+                                      const QString& description)
+{
+    return QStringLiteral("configuration file %1: Server_IP=%2 is not a server address (%3)")
+        .arg(path, serverIp, description);
+}
 inline QString NoUnitInUseMessage(const QString& path)
 {
     return QStringLiteral("no alarm unit is in use in %1").arg(path);
 }
 
+// The report of --test N MODE on standard output.
+inline QString CheckPortLine(int unit, const QString& port, const QString& device,
+                             const QString& rate)
+{
+    return QStringLiteral("unit %1: COM%2 (%3) at %4 baud\n").arg(unit).arg(port, device, rate);
+}
+inline QString CheckUnopenedLine(const QString& reason)
+{
+    return QStringLiteral("verdict: the port cannot be opened%1\n")
+        .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+}
+inline QString CheckCommandLines(int mode, const QString& caption, const QString& frame)
+{
+    return QStringLiteral("command: %1 (%2)\nframe:   %3\n").arg(mode).arg(caption, frame);
+}
+// No answer is given as an empty text.
+inline QString CheckAnswerLines(const QString& answer, DeliveryOutcome outcome)
+{
+    return QStringLiteral("answer:  %1\nverdict: %2\n")
+        .arg(answer.isEmpty() ? QStringLiteral("(none)") : answer, OutcomeDetail(outcome));
+}
 } // namespace TerminalTexts

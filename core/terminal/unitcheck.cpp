@@ -4,6 +4,7 @@
 #include "linkprotocol.h"
 #include "terminal/serialport.h"
 #include "terminal/terminalengine.h"
+#include "terminal/terminaltexts.h"
 
 #include <QTimer>
 
@@ -13,20 +14,6 @@ QString Spaced(const QByteArray& bytes)
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
-QString VerdictText(DeliveryOutcome outcome)
-{
-    switch (outcome) {
-    case DeliveryOutcome::Confirmed:
-        return QStringLiteral("confirmed");
-    case DeliveryOutcome::NoAnswer:
-        return QStringLiteral("no answer");
-    case DeliveryOutcome::WrongAnswer:
-        return QStringLiteral("wrong answer");
-    case DeliveryOutcome::NotWritten:
-        break;
-    }
-    return QStringLiteral("not written");
-}
 } // namespace
 
 UnitCheck::UnitCheck(TerminalEngine& engine, int unit, int mode, QObject* parent)
@@ -43,22 +30,18 @@ void UnitCheck::start()
     m_engine.testMode().Opt_Com_Sel_Click(row);
     const SerialPort* port = m_engine.rows().MSComm(row);
     const QString device = port ? port->deviceName() : QString();
-    m_report =
-        QStringLiteral("unit %1: COM%2 (%3) at %4 baud\n")
-            .arg(m_unit)
-            .arg(r.portText, device.isEmpty() ? QStringLiteral("no device") : device, r.rateText);
+    m_report = TerminalTexts::CheckPortLine(
+        m_unit, r.portText, device.isEmpty() ? TerminalTexts::NO_DEVICE_DETAIL : device,
+        r.rateText);
     if (!m_engine.testMode().isSendShown()) {
         const QString reason = port ? port->openErrorText() : QString();
-        m_report += QStringLiteral("verdict: the port cannot be opened%1\n")
-                        .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+        m_report += TerminalTexts::CheckUnopenedLine(reason);
         QTimer::singleShot(0, this, [this] { emit finished(EXIT_FAILED); });
         return;
     }
     const AlarmCommand& command = AlarmCommands()[size_t(m_mode)];
-    m_report +=
-        QStringLiteral("command: %1 (%2)\nframe:   %3\n")
-            .arg(m_mode)
-            .arg(command.caption, Spaced(QByteArray::fromHex(command.storedText.toLatin1())));
+    m_report += TerminalTexts::CheckCommandLines(
+        m_mode, command.caption, Spaced(QByteArray::fromHex(command.storedText.toLatin1())));
     m_watch.start();
     m_engine.testMode().Com_Sg_Send_Click(m_mode);
 }
@@ -73,9 +56,8 @@ void UnitCheck::bytesRead(int row, const QByteArray& bytes)
 
 void UnitCheck::concluded(int /*unit*/, DeliveryOutcome outcome)
 {
-    m_report += QStringLiteral("answer:  %1\nverdict: %2\n")
-                    .arg(m_answer.isEmpty() ? QStringLiteral("(none)") : Spaced(m_answer),
-                         VerdictText(outcome));
+    m_report +=
+        TerminalTexts::CheckAnswerLines(m_answer.isEmpty() ? QString() : Spaced(m_answer), outcome);
     m_engine.testMode().Cmd_CloseTest_Click();
     emit finished(outcome == DeliveryOutcome::Confirmed ? EXIT_CONFIRMED : EXIT_FAILED);
 }
