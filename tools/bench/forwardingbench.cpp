@@ -392,8 +392,6 @@ ForwardingBench::Flood ForwardingBench::flood()
     sent(offset / frameSize, false);
     result.rssAfterKb = ProcStats::rssKb(m_path.pid);
     result.rssPeakKb = std::max(result.rssPeakKb, result.rssAfterKb);
-    if (peakKept)
-        result.rssPeakKb = std::max(result.rssPeakKb, ProcStats::peakRssKb(m_path.pid));
     result.forwardedBytes = checker.bytes();
     if (m_path.unit7 && result.unit7WaitMs >= 0 &&
         atUnit7.left(FrameSequence::PAYLOAD_SIZE) != FrameSequence::payload(behindCommand))
@@ -416,6 +414,7 @@ ForwardingBench::Flood ForwardingBench::flood()
     if (waitForOwed(REPORTS_QUIET) && floodEnd > 0)
         result.reportsInMs = BenchClock::msSince(floodEnd);
     result.rssSettledKb = ProcStats::rssKb(m_path.pid);
+    // The peak over the flood and all it caused.
     if (peakKept)
         result.rssPeakKb = std::max(result.rssPeakKb, ProcStats::peakRssKb(m_path.pid));
     result.intact = result.intact && !checker.broken();
