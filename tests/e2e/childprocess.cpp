@@ -3,14 +3,6 @@
 #include <QFileInfo>
 #include <QTest>
 #include <csignal>
-#include <sys/prctl.h>
-
-ChildProcess::ChildProcess()
-{
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
-    // A test killed by its timeout must not leave displays or programs behind.
-    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-}
 
 ChildProcess::~ChildProcess()
 {
@@ -21,21 +13,20 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments,
                          const QProcessEnvironment& environment, const QString& workingDirectory)
 {
     m_program = QFileInfo(program).fileName();
-    m_output.clear();
-    m_process.setProcessEnvironment(environment);
-    m_process.setWorkingDirectory(workingDirectory);
-    m_process.start(program, arguments);
-    return m_process.waitForStarted(START_WAIT);
+    m_startError.clear();
+    // stdout and stderr together in a log file of its own, as they came.
+    return m_child.start(program, arguments, environment.toStringList(), workingDirectory, {},
+                         false, &m_startError);
 }
 
 bool ChildProcess::running() const
 {
-    return m_process.state() != QProcess::NotRunning;
+    return m_child.running();
 }
 
 qint64 ChildProcess::pid() const
 {
-    return m_process.processId();
+    return m_child.running() ? qint64(m_child.pid()) : 0;
 }
 
 bool ChildProcess::waitForEnd(int timeout)
@@ -47,7 +38,7 @@ bool ChildProcess::stop()
 {
     if (!running())
         return true;
-    m_process.terminate();
+    ::kill(m_child.pid(), SIGTERM);
     if (waitForEnd(STOP_WAIT))
         return true;
     kill();
@@ -56,14 +47,10 @@ bool ChildProcess::stop()
 
 void ChildProcess::kill()
 {
-    if (!running())
-        return;
-    m_process.kill();
-    m_process.waitForFinished(STOP_WAIT);
+    m_child.kill();
 }
 
 QString ChildProcess::output()
 {
-    m_output += QString::fromUtf8(m_process.readAllStandardOutput());
-    return m_output;
+    return m_startError + QString::fromUtf8(m_child.log());
 }

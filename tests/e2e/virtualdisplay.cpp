@@ -1,6 +1,8 @@
 #include "virtualdisplay.h"
 
-#include <QTest>
+#include <QElapsedTimer>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 const QString XVFB = QStringLiteral("Xvfb");
@@ -13,35 +15,36 @@ const QStringList XVFB_ARGUMENTS{QStringLiteral("-displayfd"),   QStringLiteral(
                                  QStringLiteral("tcp"),          QStringLiteral("-noreset")};
 } // namespace
 
-bool VirtualDisplay::start(QString* error)
+bool VirtualDisplay::start(QString* error, const QString& logPath)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    if (!m_xvfb.start(XVFB, XVFB_ARGUMENTS, environment)) {
-        *error = QStringLiteral("Xvfb did not start (is the package xvfb installed?)");
+    QString why;
+    if (!m_xvfb.start(XVFB, XVFB_ARGUMENTS,
+                      ChildProgram::environment({}, {QStringLiteral("DISPLAY")}), {}, logPath, true,
+                      &why)) {
+        *error = QStringLiteral("Xvfb did not start (is the package xvfb installed?): ") + why;
         return false;
     }
-    QString number;
-    const bool reported = QTest::qWaitFor(
-        [&] {
-            const QStringList lines = m_xvfb.output().split(QLatin1Char('\n'));
-            for (const QString& line : lines) {
-                bool ok = false;
-                line.trimmed().toInt(&ok);
-                if (ok) {
-                    number = line.trimmed();
-                    return true;
-                }
-            }
-            return !m_xvfb.running();
-        },
-        READY_WAIT);
-    if (!reported || number.isEmpty()) {
-        *error = QStringLiteral("Xvfb reported no display number: ") + m_xvfb.output();
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray out;
+    while (!out.contains('\n')) {
+        const qint64 left = READY_WAIT - clock.elapsed();
+        pollfd p{m_xvfb.stdoutFd(), POLLIN, 0};
+        char buffer[64];
+        ssize_t n = 0;
+        if (left <= 0 || ::poll(&p, 1, int(left)) <= 0 ||
+            (n = ::read(m_xvfb.stdoutFd(), buffer, sizeof buffer)) <= 0)
+            break;
+        out.append(buffer, n);
+    }
+    bool number = false;
+    out.trimmed().toInt(&number);
+    if (!out.contains('\n') || !number) {
+        *error = QStringLiteral("Xvfb reported no display number: ") + m_xvfb.logTail();
         m_xvfb.kill();
         return false;
     }
-    m_name = QLatin1Char(':') + number;
+    m_name = QLatin1Char(':') + QString::fromLatin1(out.trimmed());
     return true;
 }
 

@@ -6,7 +6,7 @@
 #include "loopback.h"
 #include "server/servertexts.h"
 #include "windowpoints.h"
-#include "xdotoolsession.h"
+#include "xdotool.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,7 +70,8 @@ bool ClickBench::setUpServer(const QString& serverPath)
     }
     const quint16 port = Loopback::freePort();
     if (!m_xdotool.click(m_serverWindow, ServerPoints::PORT_FIELD) ||
-        !m_xdotool.typeInto(m_serverWindow, QStringLiteral("ctrl+a"), QString::number(port)) ||
+        !m_xdotool.key(m_serverWindow, QStringLiteral("ctrl+a")) ||
+        !m_xdotool.type(m_serverWindow, QString::number(port)) ||
         !m_xdotool.click(m_serverWindow, ServerPoints::LISTEN)) {
         m_server.error = QStringLiteral("typing the port and clicking 开始侦听 failed");
         return false;
@@ -123,11 +124,11 @@ void ClickBench::clickOnce(const QString& window, const QPoint& at, const QByteA
     char stray[256];
     while (::read(socket, stray, sizeof stray) > 0) {
     }
-    const std::int64_t released = m_xdotool.pressAndRelease(window, at, PRESS_SETTLE);
-    if (released == 0) {
+    if (!m_xdotool.pressAndRelease(window, at, PRESS_SETTLE)) {
         result->error = QStringLiteral("xdotool did not take the click");
         return;
     }
+    const std::int64_t released = BenchClock::nowNs();
     QByteArray got;
     if (!Loopback::readExactly(socket, FrameSequence::FRAME_SIZE, BYTES_WAIT, &got)) {
         ++result->lost;

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <vector>
 
-class XdotoolSession;
+class Xdotool;
 
 // Click to bytes on the wire: quillon_server's command buttons and a bare Qt button, both on
 // the virtual display at once and clicked the same way in alternating blocks, with the
@@ -33,7 +33,7 @@ public:
         QString error;
     };
 
-    ClickBench(XdotoolSession& xdotool, const QString& display, const QString& logDirectory)
+    ClickBench(Xdotool& xdotool, const QString& display, const QString& logDirectory)
         : m_xdotool(xdotool), m_display(display), m_logDirectory(logDirectory)
     {
     }
@@ -54,7 +54,7 @@ private:
                    Result* result);
     QStringList environment(const QString& runtimeDirectory) const;
 
-    XdotoolSession& m_xdotool;
+    Xdotool& m_xdotool;
     QString m_display;
     QString m_logDirectory;
     QTemporaryDir m_dir;

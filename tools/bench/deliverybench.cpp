@@ -4,7 +4,7 @@
 #include "loopback.h"
 #include "server/servertexts.h"
 #include "windowpoints.h"
-#include "xdotoolsession.h"
+#include "xdotool.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -130,7 +130,8 @@ bool DeliveryBench::startServer(const QString& serverPath, quint16 port)
         return false;
     }
     if (!m_xdotool.click(m_window, ServerPoints::PORT_FIELD) ||
-        !m_xdotool.typeInto(m_window, QStringLiteral("ctrl+a"), QString::number(port)) ||
+        !m_xdotool.key(m_window, QStringLiteral("ctrl+a")) ||
+        !m_xdotool.type(m_window, QString::number(port)) ||
         !m_xdotool.click(m_window, ServerPoints::LISTEN)) {
         m_result.error = QStringLiteral("typing the port and clicking 开始侦听 failed");
         return false;
@@ -224,12 +225,12 @@ void DeliveryBench::run()
     for (int press = 0; press < PRESSES; ++press) {
         m_unit.drain();
         newLogLines();
-        const std::int64_t released = m_xdotool.pressAndRelease(
-            m_window, ServerPoints::command(press % COMMANDS), PRESS_SETTLE);
-        if (released == 0) {
+        if (!m_xdotool.pressAndRelease(m_window, ServerPoints::command(press % COMMANDS),
+                                       PRESS_SETTLE)) {
             m_result.error = QStringLiteral("xdotool did not take the press");
             return;
         }
+        const std::int64_t released = BenchClock::nowNs();
         const std::int64_t framed = waitForFrame(FRAME_WAIT);
         const bool answered = framed >= 0 && answer();
         const std::int64_t replied = BenchClock::nowNs();

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-class XdotoolSession;
+class Xdotool;
 
 // The operator's press to the alarm panel's line "已执行": quillon_server under Xvfb, a headless
 // quillon_terminal connected to it, and alarm unit 1 a pty the benchmark answers at once with
@@ -40,7 +40,7 @@ public:
         QString error;
     };
 
-    DeliveryBench(XdotoolSession& xdotool, const QString& display, const QString& logDirectory)
+    DeliveryBench(Xdotool& xdotool, const QString& display, const QString& logDirectory)
         : m_xdotool(xdotool), m_display(display), m_logDirectory(logDirectory)
     {
     }
@@ -63,7 +63,7 @@ private:
     bool answer();
     QStringList environment(const QString& runtime, const QString& state) const;
 
-    XdotoolSession& m_xdotool;
+    Xdotool& m_xdotool;
     QString m_display;
     QString m_logDirectory;
     QTemporaryDir m_serverDir;

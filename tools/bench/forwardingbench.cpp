@@ -55,7 +55,7 @@ void ForwardingBench::drainBack()
     for (;;) {
         const ssize_t n = ::recv(m_path.socket, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0)
-            m_back.bytes += n;
+            m_back.count.feed(QByteArray::fromRawData(buffer, n));
         else if (!(n < 0 && errno == EINTR))
             return;
     }
@@ -63,28 +63,43 @@ void ForwardingBench::drainBack()
 
 void ForwardingBench::sent(qint64 commands, bool answered)
 {
-    m_back.expected += commands * m_path.backPerCommand(answered);
+    m_back.owed += commands * m_path.backPerCommand(answered);
 }
 
 void ForwardingBench::startCounting()
 {
     settle(DRAIN_QUIET);
     drainBack();
-    m_back = Back();
+    m_back = Back{BackCount(m_path.linkFrames)};
+    m_rssReadyKb = ProcStats::rssKb(m_path.pid);
 }
 
-ForwardingBench::Back ForwardingBench::back(int quiet)
+bool ForwardingBench::waitForOwed(int quiet)
 {
-    const std::int64_t start = BenchClock::nowNs();
-    std::int64_t last = start;
-    while (m_back.bytes < m_back.expected && BenchClock::msSince(last) < quiet) {
+    std::int64_t last = BenchClock::nowNs();
+    while (m_back.count.reports() < m_back.owed) {
+        const int left = quiet - int(BenchClock::msSince(last));
         pollfd p{m_path.socket, POLLIN, 0};
-        if (::poll(&p, 1, quiet) > 0) {
+        if (left <= 0)
+            return false;
+        if (::poll(&p, 1, left) > 0) {
             drainBack();
             last = BenchClock::nowNs();
         }
     }
-    drainBack();
+    return true;
+}
+
+ForwardingBench::Back ForwardingBench::back(int quiet)
+{
+    waitForOwed(quiet);
+    // Whatever the program sends beyond what it owes must show too.
+    const std::int64_t owedIn = BenchClock::nowNs();
+    while (BenchClock::msSince(owedIn) < quiet) {
+        pollfd p{m_path.socket, POLLIN, 0};
+        if (::poll(&p, 1, quiet - int(BenchClock::msSince(owedIn))) > 0)
+            drainBack();
+    }
     return m_back;
 }
 
@@ -230,7 +245,7 @@ ForwardingBench::Cpu ForwardingBench::cpuAtRate(int framesPerSecond, int millise
     }
     // What the answers cause comes back before the CPU is read.
     if (answered)
-        back(RSS_SAMPLE);
+        waitForOwed(RSS_SAMPLE);
     const double cpuAfter = ProcStats::cpuUs(m_path.pid);
     result.arrived = checker.matched();
     result.intact = !checker.broken() && result.arrived == result.frames;
@@ -318,11 +333,15 @@ ForwardingBench::Flood ForwardingBench::flood()
     const int behindCommand = FrameSequence::commandAt(m_index++);
     const QByteArray behind = m_path.wire(7, behindCommand);
 
+    result.rssReadyKb = m_rssReadyKb;
+    // The kernel's own peak from here on: samples every RSS_SAMPLE ms could miss it.
+    const bool peakKept = ProcStats::resetPeak(m_path.pid);
     result.rssBeforeKb = ProcStats::rssKb(m_path.pid);
     result.rssPeakKb = result.rssBeforeKb;
     const std::int64_t start = BenchClock::nowNs();
     std::int64_t lastSample = start;
     std::int64_t behindSent = 0;
+    std::int64_t floodEnd = 0;
     qsizetype offset = 0;
     QByteArray got;
     QByteArray atUnit7;
@@ -346,6 +365,7 @@ ForwardingBench::Flood ForwardingBench::flood()
                 break;
             offset += n;
             if (offset == flood.size()) {
+                floodEnd = BenchClock::nowNs();
                 result.sendMs = BenchClock::msSince(start);
                 if (m_path.unit7) {
                     behindSent = BenchClock::nowNs();
@@ -391,6 +411,12 @@ ForwardingBench::Flood ForwardingBench::flood()
             m_path.unit7->drain();
     }
     result.rssLaterKb = ProcStats::rssKb(m_path.pid);
+    if (waitForOwed(REPORTS_QUIET) && floodEnd > 0)
+        result.reportsInMs = BenchClock::msSince(floodEnd);
+    result.rssSettledKb = ProcStats::rssKb(m_path.pid);
+    // The peak over the flood and all it caused.
+    if (peakKept)
+        result.rssPeakKb = std::max(result.rssPeakKb, ProcStats::peakRssKb(m_path.pid));
     result.intact = result.intact && !checker.broken();
     return result;
 }

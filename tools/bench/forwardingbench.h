@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backcount.h"
 #include "forwardingpath.h"
 
 #include <vector>
@@ -19,9 +20,10 @@ public:
     static constexpr int SATURATION_SECONDS = 3;   // of sending as fast as the path takes
     static constexpr int SATURATION_WINDOW = 1024; // frames sent and not yet arrived, at most
     static constexpr qint64 FLOOD_BYTES = 10 * 1024 * 1024;
-    static constexpr int FLOOD_CAP = 20000;  // milliseconds for the flood and the frame behind
-    static constexpr int AFTER_FLOOD = 5000; // milliseconds before RSS is read again
-    static constexpr int RSS_SAMPLE = 50;    // milliseconds between RSS samples
+    static constexpr int FLOOD_CAP = 20000;    // milliseconds for the flood and the frame behind
+    static constexpr int AFTER_FLOOD = 5000;   // milliseconds before RSS is read again
+    static constexpr int REPORTS_QUIET = 1500; // milliseconds of nothing back: the rest is lost
+    static constexpr int RSS_SAMPLE = 50;      // milliseconds between RSS samples
 
     // What a unit answers to every command (a write of register 26 acknowledged).
     static const QByteArray& answer();
@@ -43,11 +45,12 @@ public:
         double usPerFrame() const { return frames > 0 ? cpuUs / double(frames) : -1; }
         void add(const Cpu& batch);
     };
-    // What came back over TCP, against what the program should have sent.
+    // What came back over TCP, against what the program owes: a report (or an answer) per
+    // command.
     struct Back
     {
-        qint64 bytes = 0;
-        qint64 expected = 0;
+        BackCount count;
+        qint64 owed = 0; // reports or answers
     };
     struct Saturation
     {
@@ -59,10 +62,13 @@ public:
     };
     struct Flood
     {
+        long rssReadyKb = -1; // VmRSS once the program forwarded, before any measurement
         long rssBeforeKb = -1;
-        long rssPeakKb = -1;
+        long rssPeakKb = -1; // VmHWM reset before the flood; sampled VmRSS where it cannot be
         long rssAfterKb = -1;
         long rssLaterKb = -1;
+        long rssSettledKb = -1;    // once every report the flood owes has come back
+        double reportsInMs = -1;   // from the last flood byte taken to the last report owed
         double sendMs = -1;        // until the last flood byte was taken; -1: not within the cap
         double unit7WaitMs = -1;   // -1: no second unit or it did not arrive within the cap
         qint64 forwardedBytes = 0; // at unit 1 when the frame behind had arrived (or the cap)
@@ -71,7 +77,10 @@ public:
 
     static constexpr int RETRY = 500; // milliseconds between frames while the port may be shut
 
-    explicit ForwardingBench(const ForwardingPath& path) : m_path(path) {}
+    explicit ForwardingBench(const ForwardingPath& path)
+        : m_path(path), m_back{BackCount(path.linkFrames)}
+    {
+    }
 
     // Sends a frame for unit (1 or 7) every RETRY milliseconds until one arrives whole at its
     // pty, for up to timeout milliseconds: the program has opened the port.
@@ -86,18 +95,26 @@ public:
 
     // From here on, what comes back is counted (what the start-up caused is not).
     void startCounting();
-    // Waits until what the program still owes has come back, or quiet milliseconds of nothing.
+    // Reads until all that is owed has come back, or quiet milliseconds of nothing: before the
+    // next program is measured, so that nothing of this one waits unread meanwhile (and its
+    // backlog costs no CPU during another's measurement).
+    bool catchUp(int quiet) { return waitForOwed(quiet); }
+    // Waits until what the program still owes has come back, or quiet milliseconds of nothing;
+    // then quiet milliseconds more for anything beyond it.
     Back back(int quiet);
 
 private:
     // Reads unit 1 until it has been quiet for quiet milliseconds (at most DRAIN_TIMEOUT).
     qint64 settle(int quiet = 200);
+    // Reads the TCP socket until all that is owed has come, or quiet milliseconds of nothing.
+    bool waitForOwed(int quiet);
     // Reads what waits on the TCP socket.
     void drainBack();
     // Counts a command sent; answered: its unit answers it.
     void sent(qint64 commands, bool answered);
 
     ForwardingPath m_path;
+    long m_rssReadyKb = -1;
     qint64 m_index = 0; // frame number of the sequence, shared by all measurements
     Back m_back;
 };

@@ -1,6 +1,5 @@
 #include "forwardingpath.h"
 
-#include "forwardingbench.h"
 #include "framesequence.h"
 
 QByteArray ForwardingPath::wire(int unit, int command) const
@@ -8,10 +7,7 @@ QByteArray ForwardingPath::wire(int unit, int command) const
     return linkFrames ? FrameSequence::linkFrame(unit, command) : FrameSequence::payload(command);
 }
 
-qsizetype ForwardingPath::backPerCommand(bool answered) const
+int ForwardingPath::backPerCommand(bool answered) const
 {
-    constexpr qsizetype REPORT_SIZE = 5; // FA 01 03 unit outcome
-    if (linkFrames)
-        return REPORT_SIZE;
-    return answered ? ForwardingBench::answer().size() : 0;
+    return linkFrames || answered ? 1 : 0;
 }

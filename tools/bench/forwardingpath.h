@@ -19,6 +19,6 @@ struct ForwardingPath
 
     // What goes on the wire for one command to a unit.
     QByteArray wire(int unit, int command) const;
-    // Bytes the program sends back per command: a delivery report, or the unit's answer.
-    qsizetype backPerCommand(bool answered) const;
+    // What the program owes back per command: a numbered report, or the unit's answer.
+    int backPerCommand(bool answered) const;
 };

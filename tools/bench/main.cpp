@@ -1,15 +1,14 @@
 #include "clickbench.h"
 #include "deliverybench.h"
-#include "floorundertest.h"
 #include "forwardingbench.h"
 #include "procstats.h"
+#include "rawforwarder.h"
 #include "resulttable.h"
 #include "samplestats.h"
-#include "ser2netundertest.h"
 #include "syscallcount.h"
 #include "terminalundertest.h"
-#include "xdotoolsession.h"
-#include "xvfbdisplay.h"
+#include "virtualdisplay.h"
+#include "xdotool.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -158,7 +157,10 @@ void measureAll(std::vector<Subject>& subjects, const QString& logDir)
         }
     }
     step(QStringLiteral("saturation, %1 s each").arg(ForwardingBench::SATURATION_SECONDS));
-    interleaved(subjects, 1, [](Subject& s) { s.result->saturation = s.bench->saturation(); });
+    interleaved(subjects, 1, [](Subject& s) {
+        s.result->saturation = s.bench->saturation();
+        s.bench->catchUp(ForwardingBench::REPORTS_QUIET);
+    });
     step(QStringLiteral("10 MB flood each"));
     interleaved(subjects, 1, [](Subject& s) { s.result->flood = s.bench->flood(); });
     for (Subject& s : subjects) {
@@ -335,17 +337,23 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
                    text += QStringLiteral(" (%1 intact)").arg(s.arrived);
                return Cell{text, s.intact && s.framesPerSecond >= MIN_FRAMES_PER_SECOND};
            });
-    addRow(
-        table, QStringLiteral("RSS before / flood / 5 s after (MB)"),
-        QStringLiteral("growth < 20 MB, after ≤ before + 2 MB"), results, [](const PathResult& r) {
-            const ForwardingBench::Flood& f = r.flood;
-            const bool ok = f.rssBeforeKb >= 0 &&
-                            double(f.rssPeakKb - f.rssBeforeKb) / KB_PER_MB < MAX_RSS_GROWTH_MB &&
-                            double(f.rssLaterKb - f.rssBeforeKb) / KB_PER_MB <= RSS_BACK_MB;
-            return Cell{QStringLiteral("%1 / %2 / %3")
-                            .arg(mb(f.rssBeforeKb), mb(f.rssPeakKb), mb(f.rssLaterKb)),
-                        ok};
-        });
+    addRow(table, QStringLiteral("RSS before / flood peak / 5 s after / reports out (MB)"),
+           QStringLiteral("growth < 20 MB; reports out ≤ before + 2 MB"), results,
+           [](const PathResult& r) {
+               const ForwardingBench::Flood& f = r.flood;
+               const bool ok =
+                   f.rssBeforeKb >= 0 && f.rssSettledKb >= 0 &&
+                   double(f.rssPeakKb - f.rssBeforeKb) / KB_PER_MB < MAX_RSS_GROWTH_MB &&
+                   double(f.rssSettledKb - f.rssBeforeKb) / KB_PER_MB <= RSS_BACK_MB;
+               return Cell{QStringLiteral("%1 / %2 / %3 / %4")
+                               .arg(mb(f.rssBeforeKb), mb(f.rssPeakKb), mb(f.rssLaterKb),
+                                    mb(f.rssSettledKb)),
+                           ok};
+           });
+    addRow(table, QStringLiteral("  RSS once forwarding, before any measurement (MB)"), QString(),
+           results, [](const PathResult& r) {
+               return Cell{mb(r.flood.rssReadyKb), {}};
+           });
     addRow(table, QStringLiteral("  flood taken by the program in"), QString(), results,
            [](const PathResult& r) {
                const ForwardingBench::Flood& f = r.flood;
@@ -368,11 +376,30 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
                return Cell{ms(r.flood.unit7WaitMs, 1),
                            r.flood.intact && r.flood.unit7WaitMs < MAX_BEHIND_FLOOD_MS};
            });
-    addRow(table, QStringLiteral("bytes back over TCP, read / owed"),
-           QStringLiteral("all: a report per command (ser2net, floor: the answers)"), results,
+    addRow(table, QStringLiteral("reports back over TCP, read / owed"),
+           QStringLiteral("a report per command (ser2net, floor: the answers), none more"), results,
            [](const PathResult& r) {
-               return Cell{QStringLiteral("%1 / %2").arg(r.back.bytes).arg(r.back.expected),
-                           r.back.bytes == r.back.expected};
+               const BackCount& c = r.back.count;
+               QString text = QStringLiteral("%1 / %2").arg(c.reports()).arg(r.back.owed);
+               QStringList beside;
+               if (c.health() > 0)
+                   beside.append(QStringLiteral("+ %1 health frames").arg(c.health()));
+               if (c.otherFrames() > 0)
+                   beside.append(QStringLiteral("+ %1 other frames").arg(c.otherFrames()));
+               if (c.strayBytes() > 0)
+                   beside.append(QStringLiteral("+ %1 stray bytes").arg(c.strayBytes()));
+               if (!beside.isEmpty())
+                   text += QLatin1Char(' ') + beside.join(QLatin1Char(' '));
+               return Cell{text, c.reports() == r.back.owed && c.otherFrames() == 0 &&
+                                     c.strayBytes() == 0};
+           });
+    addRow(table, QStringLiteral("  bytes read; the flood's last report after its last frame"),
+           QString(), results, [](const PathResult& r) {
+               const double in = r.flood.reportsInMs;
+               const QString flood = !r.label.startsWith(QStringLiteral("quillon")) ? DASH
+                                     : in < 0 ? QStringLiteral("not all")
+                                              : ms(in, 0);
+               return Cell{QStringLiteral("%1 B; %2").arg(r.back.count.bytes()).arg(flood), {}};
            });
     table.print(out);
     for (const PathResult& r : results) {
@@ -507,20 +534,20 @@ int main(int argc, char* argv[])
         subjects.push_back(Subject{&result, path, std::make_unique<ForwardingBench>(path)});
     };
 
-    Ser2netUnderTest ser2netProgram;
+    RawForwarder ser2netProgram;
     if (!wanted("ser2net")) {
         ser2net.error = QStringLiteral("left out (--only)");
     } else {
         step(QStringLiteral("starting ser2net"));
-        if (ser2netProgram.start(parser.value(ser2netOption), logDir, &ser2net.error))
+        if (ser2netProgram.startSer2net(parser.value(ser2netOption), logDir, &ser2net.error))
             take(ser2net, ser2netProgram.path());
     }
-    FloorUnderTest floorProgram;
+    RawForwarder floorProgram;
     if (!wanted("floor")) {
         floor.error = QStringLiteral("left out (--only)");
     } else {
         step(QStringLiteral("starting the floor forwarder"));
-        if (floorProgram.start(parser.value(floorOption), logDir, &floor.error))
+        if (floorProgram.startFloor(parser.value(floorOption), logDir, &floor.error))
             take(floor, floorProgram.path());
     }
 
@@ -529,11 +556,14 @@ int main(int argc, char* argv[])
     const bool connectOption = options.contains(QStringLiteral("--connect"));
     const bool headlessOption = options.contains(QStringLiteral("--headless"));
 
-    XvfbDisplay display;
-    XdotoolSession xdotool;
+    VirtualDisplay display;
     QString displayError;
-    const bool displayUp = display.start(logDir, &displayError) &&
-                           xdotool.start(display.name(), logDir, &displayError);
+    bool displayUp =
+        display.start(&displayError, QDir(logDir).filePath(QStringLiteral("xvfb.log")));
+    Xdotool xdotool(display.name());
+    displayUp =
+        displayUp &&
+        xdotool.startSession(QDir(logDir).filePath(QStringLiteral("xdotool.log")), &displayError);
     if (displayUp)
         step(QStringLiteral("virtual display ") + display.name());
 
@@ -622,8 +652,16 @@ int main(int argc, char* argv[])
         << HIGH_RATE << "/s in " << HIGH_BATCHES << " batches of " << HIGH_BATCH
         << " ms, the programs taking turns batch by batch. \"Answered\": the unit answers every "
            "command at once with 01 10 00 1A 00 01 20 0E; quillon reports it, ser2net (chardelay "
-           "false) and the floor forward the answer. Everything sent back over TCP is read in "
-           "every run, the flood included. Each program has its own fresh XDG_STATE_HOME.\n";
+           "false) and the floor forward the answer. Each program has its own fresh "
+           "XDG_STATE_HOME.\n";
+    out << "Back over TCP: everything is read in every run, the flood included, and taken apart "
+           "as the server reads it: a numbered report FA 01 05 SH SL FA 01 03 UU OO (10 bytes) "
+           "owed per command, health frames FA 01 04 UU SS (after each announcement and on "
+           "changes) counted beside; after its saturation and its flood a program's reports are "
+           "all read before the next program goes.\n";
+    out << "RSS: VmRSS from /proc/PID/status; the flood peak is VmHWM, reset to VmRSS (clear_refs "
+           "5) as the flood starts; \"reports out\": once every report the flood owes has come "
+           "back.\n";
     out << "System calls: strace -c -f attached to the program (all its threads) for "
         << SYSCALL_TIME << " ms of frames at " << SYSCALL_RATE
         << "/s, the unit silent and then answering, total calls ÷ frames (summaries in the log "

@@ -13,6 +13,16 @@ QByteArray readProc(pid_t pid, const char* name)
         return {};
     return file.readAll();
 }
+
+long statusKb(pid_t pid, const QByteArray& field)
+{
+    const QByteArray status = readProc(pid, "status");
+    for (const QByteArray& line : status.split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
 } // namespace
 
 double ProcStats::cpuUs(pid_t pid)
@@ -35,10 +45,16 @@ double ProcStats::cpuUs(pid_t pid)
 
 long ProcStats::rssKb(pid_t pid)
 {
-    const QByteArray status = readProc(pid, "status");
-    for (const QByteArray& line : status.split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
+    return statusKb(pid, "VmRSS:");
+}
+
+long ProcStats::peakRssKb(pid_t pid)
+{
+    return statusKb(pid, "VmHWM:");
+}
+
+bool ProcStats::resetPeak(pid_t pid)
+{
+    QFile file(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
 }

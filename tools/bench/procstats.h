@@ -11,4 +11,8 @@ public:
     static double cpuUs(pid_t pid);
     // VmRSS from /proc/PID/status, in kilobytes; -1 when unreadable.
     static long rssKb(pid_t pid);
+    // VmHWM: the most VmRSS has been since the start or since resetPeak, in kilobytes.
+    static long peakRssKb(pid_t pid);
+    // Sets VmHWM to the present VmRSS (clear_refs 5; the program's own user or root).
+    static bool resetPeak(pid_t pid);
 };

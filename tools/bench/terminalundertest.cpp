@@ -3,7 +3,7 @@
 #include "forwardingbench.h"
 #include "loopback.h"
 #include "windowpoints.h"
-#include "xdotoolsession.h"
+#include "xdotool.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,8 +94,8 @@ bool TerminalUnderTest::prepare(const QString& terminal, QString* error)
 }
 
 bool TerminalUnderTest::start(const QString& terminal, Start how, const QStringList& options,
-                              const QString& display, XdotoolSession* xdotool,
-                              const QString& logDirectory, QString* error)
+                              const QString& display, Xdotool* xdotool, const QString& logDirectory,
+                              QString* error)
 {
     if (!prepare(terminal, error))
         return false;

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-class XdotoolSession;
+class Xdotool;
 
 // quillon_terminal in a program directory of its own: Save.ini pointing at the benchmark's
 // listener, alarm units 1 and 7 on COM1 and COM7 (ptys the benchmark owns). Started with the
@@ -33,7 +33,7 @@ public:
     static QStringList helpOptions(const QString& terminal, const QString& logDirectory);
 
     bool start(const QString& terminal, Start how, const QStringList& options,
-               const QString& display, XdotoolSession* xdotool, const QString& logDirectory,
+               const QString& display, Xdotool* xdotool, const QString& logDirectory,
                QString* error);
     ForwardingPath path();
     void stop();
