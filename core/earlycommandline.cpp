@@ -1,6 +1,7 @@
 #include "earlycommandline.h"
 
 #include "lastinglog.h"
+#include "sharedtexts.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -77,7 +78,7 @@ std::optional<int> EarlyCommandLine::Parse(QCommandLineParser& parser, const QSt
         return 0;
     }
     if (const QStringList stray = parser.positionalArguments(); !stray.isEmpty()) {
-        WriteError(QStringLiteral("unexpected argument '%1'").arg(stray.constFirst()));
+        WriteError(SharedTexts::UnexpectedArgumentMessage(stray.constFirst()));
         return EXIT_USAGE;
     }
     return std::nullopt;
