@@ -114,15 +114,7 @@ struct LinkBench
         peer->disconnectFromHost();
         if (!QTest::qWaitFor([this] { return link.Tmr_Net_Connect().isActive(); }))
             return nullptr;
-        link.Tmr_Net_Connect_Timer();
-        link.Tmr_Net_Connect_Timer();
-        if (!server.waitForNewConnection(CONNECT_WAIT))
-            return nullptr;
-        QTcpSocket* again = server.nextPendingConnection();
-        if (!QTest::qWaitFor(
-                [this] { return link.Winsock_Svr().state() == QAbstractSocket::ConnectedState; }))
-            return nullptr;
-        return again;
+        return RunLinkToConnection(link, server);
     }
     QStringList linesFrom(int from) const { return lines.mid(from); }
     QString serverLine(const QString& tail) const
