@@ -1,6 +1,7 @@
 #include "earlycommandline.h"
 
 #include "lastinglog.h"
+#include "program.h"
 #include "sharedtexts.h"
 
 #include <QCommandLineParser>
@@ -58,6 +59,16 @@ QStringList EarlyCommandLine::Arguments(int argc, char* argv[])
         arguments << argument;
     }
     return arguments;
+}
+
+void EarlyCommandLine::Prepare(QCommandLineParser& parser, const QString& programName,
+                               const QString& description)
+{
+    QCoreApplication::setApplicationName(programName);
+    QCoreApplication::setApplicationVersion(VersionText());
+    parser.setApplicationDescription(description);
+    parser.addHelpOption();
+    parser.addVersionOption();
 }
 
 std::optional<int> EarlyCommandLine::Parse(QCommandLineParser& parser, const QStringList& arguments)

@@ -1,11 +1,9 @@
 #include "server/servercommandline.h"
 
 #include "earlycommandline.h"
-#include "program.h"
 #include "server/servertexts.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 
 namespace {
 const QString OPTION_HEADLESS = QStringLiteral("headless");
@@ -26,12 +24,8 @@ using namespace ServerTexts;
 
 std::optional<int> ServerCommandLine::parse(const QStringList& arguments, ServerCommandLine* line)
 {
-    QCoreApplication::setApplicationName(QStringLiteral("quillon_server"));
-    QCoreApplication::setApplicationVersion(VersionText());
     QCommandLineParser parser;
-    parser.setApplicationDescription(HELP_DESCRIPTION);
-    parser.addHelpOption();
-    parser.addVersionOption();
+    EarlyCommandLine::Prepare(parser, QStringLiteral("quillon_server"), HELP_DESCRIPTION);
     parser.addOption({OPTION_HEADLESS, HELP_HEADLESS});
     parser.addOption({OPTION_CONFIG, HelpConfig(ServerSettings::FILE_NAME), HELP_VALUE_FILE});
     parser.addOption({OPTION_PORT, HELP_PORT, HELP_VALUE_N});

@@ -2,12 +2,10 @@
 
 #include "earlycommandline.h"
 #include "linkprotocol.h"
-#include "program.h"
 #include "terminal/pubini.h"
 #include "terminal/terminaltexts.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -46,12 +44,8 @@ QString TerminalCommandLine::configFile(const QString& programDir) const
 std::optional<int> TerminalCommandLine::parse(const QStringList& arguments,
                                               TerminalCommandLine* line)
 {
-    QCoreApplication::setApplicationName(QStringLiteral("quillon_terminal"));
-    QCoreApplication::setApplicationVersion(VersionText());
     QCommandLineParser parser;
-    parser.setApplicationDescription(HELP_DESCRIPTION);
-    parser.addHelpOption();
-    parser.addVersionOption();
+    EarlyCommandLine::Prepare(parser, QStringLiteral("quillon_terminal"), HELP_DESCRIPTION);
     parser.addOption({OPTION_HEADLESS, HELP_HEADLESS});
     parser.addOption({OPTION_CONFIG, HELP_CONFIG, HELP_VALUE_PATH});
     parser.addOption({OPTION_CONNECT, HELP_CONNECT});

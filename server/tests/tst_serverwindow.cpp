@@ -161,12 +161,8 @@ std::unique_ptr<QTcpSocket> pickTerminalOfEight(Server& s)
 {
     if (!s.listen())
         return {};
-    auto terminal = connectIntoRow(s, 1);
+    auto terminal = announcedIntoRow(s, 1, 8);
     if (!terminal)
-        return {};
-    terminal->write(QByteArray::fromHex("FA010108"));
-    if (!QTest::qWaitFor(
-            [&] { return s.cell(1, TerminalGrid::ALARM_COUNT) == QStringLiteral("8"); }))
         return {};
     s.clickRow(1);
     if (s.window.alarms().Fram_SG1()->isHidden())
