@@ -59,6 +59,10 @@ inline QString ConfigUnreadableMessage(const QString& path, const QString& error
 {
     return QStringLiteral("configuration file %1 cannot be read: %2").arg(path, error);
 }
+// A message box that nobody can answer, in the log with the answer it was given.
+inline const QString ANSWERED_ABORT = QStringLiteral("(answered Abort)");
+inline const QString ANSWERED_NO = QStringLiteral("(answered No)");
+inline const QString ANSWERED_OK = QStringLiteral("(answered OK)");
 // A command line with more than the program takes.
 inline QString UnexpectedArgumentMessage(const QString& argument)
 {
