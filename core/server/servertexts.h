@@ -275,6 +275,10 @@ inline QString CannotListenMessage(quint16 port)
 {
     return QStringLiteral("cannot listen on port %1").arg(port);
 }
+// The start, after the program's name and version, and a hub the settings refuse, after why.
+inline const QString STARTED_DETAIL = QStringLiteral("started");
+inline const QString STARTED_HEADLESS_DETAIL = QStringLiteral("started without a window");
+inline const QString NO_HUB_DETAIL = QStringLiteral("- no MQTT hub");
 // The server without a display.
 inline QString ConfigurationDetail(const QString& path)
 {

@@ -372,6 +372,11 @@ inline QString ServerIpInvalidMessage(const QString& path, const QString& server
     return QStringLiteral("configuration file %1: Server_IP=%2 is not a server address (%3)")
         .arg(path, serverIp, description);
 }
+// --test N MODE beside a running copy, which holds the unit's port.
+inline QString TestBesideCopyMessage(const QString& path, const QString& lockPath)
+{
+    return QStringLiteral("another copy runs on %1 (lock %2)").arg(path, lockPath);
+}
 inline QString NoUnitInUseMessage(const QString& path)
 {
     return QStringLiteral("no alarm unit is in use in %1").arg(path);
