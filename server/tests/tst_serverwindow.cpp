@@ -458,10 +458,8 @@ void tst_ServerWindow::eleventhTerminalIsClosedAndTableUnchanged()
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     // Ten terminals that announced: a silent one would make room for the newcomer.
     for (int slot = 1; slot <= 10; ++slot) {
-        clients.push_back(connectClient(s.port()));
-        QTRY_COMPARE(s.cell(slot, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
-        clients.back()->write(QByteArray::fromHex("FA010101"));
-        QTRY_COMPARE(s.cell(slot, TerminalGrid::ALARM_COUNT), QStringLiteral("1"));
+        clients.push_back(announcedIntoRow(s, slot, 1));
+        QVERIFY(clients.back());
     }
     QStringList before;
     for (int r = 0; r <= 10; ++r)
