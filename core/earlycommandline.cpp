@@ -1,6 +1,8 @@
 #include "earlycommandline.h"
 
 #include "lastinglog.h"
+#include "program.h"
+#include "sharedtexts.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -59,6 +61,16 @@ QStringList EarlyCommandLine::Arguments(int argc, char* argv[])
     return arguments;
 }
 
+void EarlyCommandLine::Prepare(QCommandLineParser& parser, const QString& programName,
+                               const QString& description)
+{
+    QCoreApplication::setApplicationName(programName);
+    QCoreApplication::setApplicationVersion(VersionText());
+    parser.setApplicationDescription(description);
+    parser.addHelpOption();
+    parser.addVersionOption();
+}
+
 std::optional<int> EarlyCommandLine::Parse(QCommandLineParser& parser, const QStringList& arguments)
 {
     if (!parser.parse(arguments)) {
@@ -77,7 +89,7 @@ std::optional<int> EarlyCommandLine::Parse(QCommandLineParser& parser, const QSt
         return 0;
     }
     if (const QStringList stray = parser.positionalArguments(); !stray.isEmpty()) {
-        WriteError(QStringLiteral("unexpected argument '%1'").arg(stray.constFirst()));
+        WriteError(SharedTexts::UnexpectedArgumentMessage(stray.constFirst()));
         return EXIT_USAGE;
     }
     return std::nullopt;

@@ -16,6 +16,10 @@ public:
     // argv as text, without the options Qt's window system takes for itself (-platform, -display
     // and the like), which the application object reads later.
     static QStringList Arguments(int argc, char* argv[]);
+    // Names the program and its version for help, version and errors, and gives parser the
+    // description and the help and version options.
+    static void Prepare(QCommandLineParser& parser, const QString& programName,
+                        const QString& description);
     // Parses arguments with parser, which has the help and version options. Returns the exit
     // status when the program must end now (0 after help or version), else nothing. Positional
     // arguments are refused.

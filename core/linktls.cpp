@@ -1,5 +1,7 @@
 #include "linktls.h"
 
+#include "linktlstexts.h"
+
 #include <QFile>
 #include <QSslKey>
 #include <QSslSocket>
@@ -10,7 +12,7 @@ QByteArray readAll(const QString& path, const QString& what, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read the %1 %2: %3").arg(what, path, file.errorString());
+        *error = LinkTlsTexts::CannotReadFileDetail(what, path, file.errorString());
         return {};
     }
     return file.readAll();
@@ -26,37 +28,37 @@ LinkTls LinkTls::fromFiles(const Files& files)
         return tls;
     QString& error = tls.m_error;
     if (!QSslSocket::supportsSsl()) {
-        error = QStringLiteral("this system's Qt has no TLS backend");
+        error = LinkTlsTexts::NO_BACKEND;
         return tls;
     }
     if (files.certFile.isEmpty() || files.keyFile.isEmpty() || files.caFile.isEmpty()) {
-        error = QStringLiteral("TLS needs a certificate, its key and the site CA file");
+        error = LinkTlsTexts::FILES_MISSING;
         return tls;
     }
-    const QByteArray certPem = readAll(files.certFile, QStringLiteral("certificate"), &error);
+    const QByteArray certPem = readAll(files.certFile, LinkTlsTexts::CERTIFICATE_FILE, &error);
     if (!error.isEmpty())
         return tls;
     const QList<QSslCertificate> chain = QSslCertificate::fromData(certPem, QSsl::Pem);
     if (chain.isEmpty()) {
-        error = QStringLiteral("no PEM certificate in %1").arg(files.certFile);
+        error = LinkTlsTexts::NoCertificateDetail(files.certFile);
         return tls;
     }
-    const QByteArray keyPem = readAll(files.keyFile, QStringLiteral("key"), &error);
+    const QByteArray keyPem = readAll(files.keyFile, LinkTlsTexts::KEY_FILE, &error);
     if (!error.isEmpty())
         return tls;
     QSslKey key(keyPem, QSsl::Ec, QSsl::Pem);
     if (key.isNull())
         key = QSslKey(keyPem, QSsl::Rsa, QSsl::Pem);
     if (key.isNull()) {
-        error = QStringLiteral("no unencrypted PEM key (EC or RSA) in %1").arg(files.keyFile);
+        error = LinkTlsTexts::NoKeyDetail(files.keyFile);
         return tls;
     }
-    const QByteArray caPem = readAll(files.caFile, QStringLiteral("site CA"), &error);
+    const QByteArray caPem = readAll(files.caFile, LinkTlsTexts::CA_FILE, &error);
     if (!error.isEmpty())
         return tls;
     const QList<QSslCertificate> authorities = QSslCertificate::fromData(caPem, QSsl::Pem);
     if (authorities.isEmpty()) {
-        error = QStringLiteral("no PEM certificate in the site CA file %1").arg(files.caFile);
+        error = LinkTlsTexts::NoCaCertificateDetail(files.caFile);
         return tls;
     }
     if (!files.crlFile.isEmpty() && !tls.m_revoked.load(files.crlFile, authorities)) {
@@ -97,10 +99,10 @@ QString LinkTls::refusal(const QSslSocket& socket) const
 {
     const QSslCertificate peer = socket.peerCertificate();
     if (peer.isNull())
-        return QStringLiteral("no certificate presented");
+        return LinkTlsTexts::NO_PEER_CERTIFICATE;
     if (m_revoked.revokes(peer))
-        return QStringLiteral("certificate \"%1\" is revoked (serial %2)")
-            .arg(certificateName(peer), QString::fromLatin1(peer.serialNumber()));
+        return LinkTlsTexts::RevokedDetail(certificateName(peer),
+                                           QString::fromLatin1(peer.serialNumber()));
     return {};
 }
 
@@ -121,8 +123,8 @@ QString LinkTls::describe(const QList<QSslError>& errors)
     for (const QSslError& error : errors) {
         QString part = error.errorString();
         if (!error.certificate().isNull())
-            part += QStringLiteral(" (\"%1\")").arg(certificateName(error.certificate()));
+            part += LinkTlsTexts::ErrorCertificateDetail(certificateName(error.certificate()));
         parts.append(part);
     }
-    return parts.join(QStringLiteral("; "));
+    return parts.join(LinkTlsTexts::ERRORS_SEPARATOR);
 }

@@ -103,4 +103,52 @@ inline const QString PLAIN_REFUSED_DETAIL = QStringLiteral("plain connection ref
 inline const QString TLS_UNCONFIGURED_DETAIL =
     QStringLiteral("TLS offered, but this server has no usable certificate");
 
+// Why TLS cannot be used, and why a peer's certificate is refused: the causes in the lines above.
+inline const QString NO_BACKEND = QStringLiteral("this system's Qt has no TLS backend");
+inline const QString FILES_MISSING =
+    QStringLiteral("TLS needs a certificate, its key and the site CA file");
+// what: one of the three files' names below.
+inline QString CannotReadFileDetail(const QString& what, const QString& path, const QString& error)
+{
+    return QStringLiteral("cannot read the %1 %2: %3").arg(what, path, error);
+}
+inline const QString CERTIFICATE_FILE = QStringLiteral("certificate");
+inline const QString KEY_FILE = QStringLiteral("key");
+inline const QString CA_FILE = QStringLiteral("site CA");
+inline QString NoCertificateDetail(const QString& path)
+{
+    return QStringLiteral("no PEM certificate in %1").arg(path);
+}
+inline QString NoKeyDetail(const QString& path)
+{
+    return QStringLiteral("no unencrypted PEM key (EC or RSA) in %1").arg(path);
+}
+inline QString NoCaCertificateDetail(const QString& path)
+{
+    return QStringLiteral("no PEM certificate in the site CA file %1").arg(path);
+}
+inline QString CannotReadListDetail(const QString& path, const QString& error)
+{
+    return QStringLiteral("cannot read %1: %2").arg(path, error);
+}
+inline QString NoListDetail(const QString& path)
+{
+    return QStringLiteral("%1 holds no revocation list in PEM").arg(path);
+}
+inline QString ListNotSignedDetail(const QString& path)
+{
+    return QStringLiteral("%1 is not signed by the site CA").arg(path);
+}
+inline const QString NO_PEER_CERTIFICATE = QStringLiteral("no certificate presented");
+inline QString RevokedDetail(const QString& certificate, const QString& serial)
+{
+    return QStringLiteral("certificate \"%1\" is revoked (serial %2)").arg(certificate, serial);
+}
+// After a TLS error of Qt's: the certificate it is about. Several errors are joined by "; ".
+inline QString ErrorCertificateDetail(const QString& certificate)
+{
+    return QStringLiteral(" (\"%1\")").arg(certificate);
+}
+inline const QString ERRORS_SEPARATOR = QStringLiteral("; ");
+
 } // namespace LinkTlsTexts

@@ -1,5 +1,7 @@
 #include "revocationlist.h"
 
+#include "linktlstexts.h"
+
 #include <QFile>
 #include <openssl/bio.h>
 #include <openssl/pem.h>
@@ -30,7 +32,7 @@ bool RevocationList::load(const QString& path, const QList<QSslCertificate>& aut
     m_entries.reset();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        m_error = LinkTlsTexts::CannotReadListDetail(path, file.errorString());
         return false;
     }
     const QByteArray pem = file.readAll();
@@ -39,7 +41,7 @@ bool RevocationList::load(const QString& path, const QList<QSslCertificate>& aut
     entries->crl = PEM_read_bio_X509_CRL(bio, nullptr, nullptr, nullptr);
     BIO_free(bio);
     if (!entries->crl) {
-        m_error = QStringLiteral("%1 holds no revocation list in PEM").arg(path);
+        m_error = LinkTlsTexts::NoListDetail(path);
         return false;
     }
     bool signedBySite = false;
@@ -54,7 +56,7 @@ bool RevocationList::load(const QString& path, const QList<QSslCertificate>& aut
             break;
     }
     if (!signedBySite) {
-        m_error = QStringLiteral("%1 is not signed by the site CA").arg(path);
+        m_error = LinkTlsTexts::ListNotSignedDetail(path);
         return false;
     }
     m_entries = std::move(entries);

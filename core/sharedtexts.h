@@ -3,7 +3,8 @@
 #include <QString>
 
 // The texts both programs show: the command captions, the link's log lines, the adapter panel,
-// the panels' captions and the tray's version tail. Each program's own texts are in
+// the panels' captions, the tray's version tail and the command lines' and configuration files'
+// common refusals. Each program's own texts are in
 // TerminalTexts and ServerTexts.
 namespace SharedTexts {
 
@@ -48,5 +49,24 @@ inline const QString PANEL_SERVER_CONNECTIONS = QStringLiteral("设备连接情�
 
 // The tray tip's tail after the title, with the version's three numbers.
 inline const QString VERSION_TAIL = QStringLiteral("(版本 %1.%2.%3)");
+
+// A configuration file a program cannot start with, on standard error.
+inline QString ConfigNotFoundMessage(const QString& path)
+{
+    return QStringLiteral("configuration file %1 not found").arg(path);
+}
+inline QString ConfigUnreadableMessage(const QString& path, const QString& error)
+{
+    return QStringLiteral("configuration file %1 cannot be read: %2").arg(path, error);
+}
+// A message box that nobody can answer, in the log with the answer it was given.
+inline const QString ANSWERED_ABORT = QStringLiteral("(answered Abort)");
+inline const QString ANSWERED_NO = QStringLiteral("(answered No)");
+inline const QString ANSWERED_OK = QStringLiteral("(answered OK)");
+// A command line with more than the program takes.
+inline QString UnexpectedArgumentMessage(const QString& argument)
+{
+    return QStringLiteral("unexpected argument '%1'").arg(argument);
+}
 
 } // namespace SharedTexts

@@ -7,6 +7,7 @@
 #include "server/headlessserver.h"
 #include "server/mqtthub.h"
 #include "server/servercommandline.h"
+#include "server/servertexts.h"
 #include "serverwindow.h"
 #include "signalwatcher.h"
 #include "singleinstance.h"
@@ -85,7 +86,7 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
     QString error;
     hub = MqttHub::FromSettings(window.engine(), *settings, &error);
     if (!error.isEmpty())
-        qCWarning(lcServerMqtt).noquote() << error << "- no MQTT hub";
+        qCWarning(lcServerMqtt).noquote() << error << ServerTexts::NO_HUB_DETAIL;
     if (hub)
         QObject::connect(&window.engine(), &ServerEngine::unitHealthChanged, hub.get(),
                          &MqttHub::setUnitHealth);
@@ -110,10 +111,11 @@ int main(int argc, char* argv[])
     if (line.headless) {
         QCoreApplication app(argc, argv);
         qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()
-                                << "started without a window";
+                                << ServerTexts::STARTED_HEADLESS_DETAIL;
         return runHeadless(app, line);
     }
     QApplication app(argc, argv);
-    qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion() << "started";
+    qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()
+                            << ServerTexts::STARTED_DETAIL;
     return runWindow(app, line);
 }

@@ -86,7 +86,8 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     m_listen->setGeometry(LISTEN_BUTTON);
     m_listen->setFont(SongFont(LISTEN_FONT_POINTS, true));
     connect(m_listen, &QPushButton::clicked, this, &ServerWindow::Cmd_NIC_Listen_Click);
-    placeAdapterControls();
+    m_adapters->place({SELECT_LABEL, SELECT_LIST, IP_LABEL, IP_FIELD, SUBNET_LABEL, SUBNET_FIELD,
+                       GATEWAY_LABEL, GATEWAY_FIELD, REFRESH_BUTTON});
     m_adapters->setMainActionButton(m_listen);
 
     XPContainer* alarmsPanel = MakePanel(this, PanelInstance::ServerAlarm, ALARMS_PANEL);
@@ -183,17 +184,4 @@ void ServerWindow::closeEvent(QCloseEvent* event)
     }
     m_tray->RemoveTrayIcon();
     event->accept();
-}
-
-void ServerWindow::placeAdapterControls()
-{
-    m_adapters->selectLabel()->setGeometry(SELECT_LABEL);
-    m_adapters->Combo_NIC_Select()->setGeometry(SELECT_LIST);
-    m_adapters->ipLabel()->setGeometry(IP_LABEL);
-    m_adapters->Txt_NIC_IP()->setGeometry(IP_FIELD);
-    m_adapters->subnetLabel()->setGeometry(SUBNET_LABEL);
-    m_adapters->Txt_NIC_IPSUB()->setGeometry(SUBNET_FIELD);
-    m_adapters->gatewayLabel()->setGeometry(GATEWAY_LABEL);
-    m_adapters->Txt_NIC_Wingate()->setGeometry(GATEWAY_FIELD);
-    m_adapters->Cmd_NIC_Fresh()->setGeometry(REFRESH_BUTTON);
 }

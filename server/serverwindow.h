@@ -50,7 +50,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void placeAdapterControls();
     void showListenSwitch(bool on);
     QString shownAddress() const;
 

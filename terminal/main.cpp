@@ -4,6 +4,7 @@
 #include "logcategories.h"
 #include "loggingmessageboxes.h"
 #include "qtmessageboxes.h"
+#include "sharedtexts.h"
 #include "signalwatcher.h"
 #include "singleinstance.h"
 #include "systemadaptersource.h"
@@ -12,6 +13,7 @@
 #include "terminal/qtserialportfactory.h"
 #include "terminal/terminalcommandline.h"
 #include "terminal/terminalengine.h"
+#include "terminal/terminaltexts.h"
 #include "terminal/unitcheck.h"
 #include "terminalwindow.h"
 #include "trayicon.h"
@@ -55,7 +57,7 @@ int runTest(const TerminalCommandLine& line)
     const QString files = line.filesDirectory(QCoreApplication::applicationDirPath());
     const QString config = line.configFile(QCoreApplication::applicationDirPath());
     if (!QFileInfo(config).isFile()) {
-        EarlyCommandLine::WriteError(QStringLiteral("configuration file %1 not found").arg(config));
+        EarlyCommandLine::WriteError(SharedTexts::ConfigNotFoundMessage(config));
         return HeadlessTerminal::EXIT_CONFIG;
     }
     SingleInstance instance(INSTANCE_NAME, config);
@@ -68,7 +70,7 @@ int runTest(const TerminalCommandLine& line)
     case TerminalEngine::LoadResult::SecondCopy:
         // The running copy holds the unit's port; a test beside it would take its commands.
         EarlyCommandLine::WriteError(
-            QStringLiteral("another copy runs on %1 (lock %2)").arg(config, instance.lockPath()));
+            TerminalTexts::TestBesideCopyMessage(config, instance.lockPath()));
         return HeadlessTerminal::EXIT_SECOND_COPY;
     case TerminalEngine::LoadResult::ConfigMissing:
         return HeadlessTerminal::EXIT_CONFIG;

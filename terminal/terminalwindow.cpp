@@ -83,7 +83,8 @@ TerminalWindow::TerminalWindow(AdapterSource& adapters, TrayBackend* tray, Seria
     m_log->pane()->setAccessibleName(m_logPanel->Caption());
 
     m_adapters = new AdapterPanel(Program::Terminal, *m_log, adapters, m_networkPanel);
-    placeAdapterControls();
+    m_adapters->place({SELECT_LABEL_RECT, SELECT_RECT, IP_LABEL_RECT, IP_RECT, SUBNET_LABEL_RECT,
+                       SUBNET_RECT, GATEWAY_LABEL_RECT, GATEWAY_RECT, REFRESH_RECT});
 
     connect(m_engine.get(), &TerminalEngine::logLine, this,
             [this](const QString& line) { m_log->AppendLogLine(line); });
@@ -126,19 +127,6 @@ TerminalWindow::~TerminalWindow()
 QString TerminalWindow::Strpath() const
 {
     return m_engine->Strpath();
-}
-
-void TerminalWindow::placeAdapterControls()
-{
-    m_adapters->selectLabel()->setGeometry(SELECT_LABEL_RECT);
-    m_adapters->Combo_NIC_Select()->setGeometry(SELECT_RECT);
-    m_adapters->ipLabel()->setGeometry(IP_LABEL_RECT);
-    m_adapters->Txt_NIC_IP()->setGeometry(IP_RECT);
-    m_adapters->subnetLabel()->setGeometry(SUBNET_LABEL_RECT);
-    m_adapters->Txt_NIC_IPSUB()->setGeometry(SUBNET_RECT);
-    m_adapters->gatewayLabel()->setGeometry(GATEWAY_LABEL_RECT);
-    m_adapters->Txt_NIC_Wingate()->setGeometry(GATEWAY_RECT);
-    m_adapters->Cmd_NIC_Fresh()->setGeometry(REFRESH_RECT);
 }
 
 bool TerminalWindow::Form_Load(SingleInstance& instance)

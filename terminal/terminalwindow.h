@@ -63,8 +63,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void placeAdapterControls();
-
     QString m_programDir;
     std::unique_ptr<TerminalEngine> m_engine;
     XPContainer* m_networkPanel = nullptr;

@@ -83,6 +83,19 @@ AdapterPanel::AdapterPanel(Program program, ActivityLog& log, AdapterSource& sou
 
 AdapterPanel::~AdapterPanel() = default;
 
+void AdapterPanel::place(const Places& places)
+{
+    m_selectLabel->setGeometry(places.selectLabel);
+    m_select->setGeometry(places.selectList);
+    m_ipLabel->setGeometry(places.ipLabel);
+    m_ip->setGeometry(places.ipField);
+    m_subnetLabel->setGeometry(places.subnetLabel);
+    m_subnet->setGeometry(places.subnetField);
+    m_gatewayLabel->setGeometry(places.gatewayLabel);
+    m_gateway->setGeometry(places.gatewayField);
+    m_refresh->setGeometry(places.refreshButton);
+}
+
 void AdapterPanel::setMainActionButton(QPushButton* button)
 {
     m_mainAction = button;

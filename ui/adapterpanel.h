@@ -5,6 +5,7 @@
 #include "program.h"
 
 #include <QObject>
+#include <QRect>
 #include <memory>
 
 class ActivityLog;
@@ -17,13 +18,29 @@ class QPushButton;
 class QWidget;
 
 // The network adapter panel: lists the IP-enabled adapters and shows the chosen one's values.
-// It makes its controls as children of parent; the window places them.
+// It makes its controls as children of parent; the window says where they stand.
 class AdapterPanel : public QObject
 {
     Q_OBJECT
 public:
+    // Where each control stands in the parent: each window has its own layout.
+    struct Places
+    {
+        QRect selectLabel;
+        QRect selectList;
+        QRect ipLabel;
+        QRect ipField;
+        QRect subnetLabel;
+        QRect subnetField;
+        QRect gatewayLabel;
+        QRect gatewayField;
+        QRect refreshButton;
+    };
+
     AdapterPanel(Program program, ActivityLog& log, AdapterSource& source, QWidget* parent);
     ~AdapterPanel() override;
+
+    void place(const Places& places);
 
     // The button that a listing enables or disables (Cmd_NIC_Connect or Cmd_NIC_Listen).
     void setMainActionButton(QPushButton* button);

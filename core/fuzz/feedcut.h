@@ -1,5 +1,8 @@
 #pragma once
 
+#include "fuzzcheck.h"
+
+#include <QByteArray>
 #include <QtGlobal>
 #include <cstdint>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -29,4 +32,32 @@ inline std::set<qsizetype> CutsFrom(const std::string& raw, int count, qsizetype
     for (int i = 0; i < count && input.remaining_bytes() > 0; ++i)
         cuts.insert(input.ConsumeIntegralInRange<qsizetype>(0, size));
     return cuts;
+}
+
+// The oracles of cutting for both framers: fed whole, a new framer gives expected; cut fed in
+// the pieces the cuts make gives the same and keeps the same piece back (pending). What cut gave.
+template <typename Framer, typename Stream, typename Items, typename Pending>
+Items CheckCutLikeWhole(Framer& cut, const Stream& stream, const std::set<qsizetype>& cuts,
+                        const Items& expected, Pending pending)
+{
+    Framer whole;
+    const Items wholeItems = whole.feed(stream);
+    const Items cutItems = FeedCut(cut, stream, cuts);
+    FuzzCheck(wholeItems == expected, "frames lost or changed when fed whole");
+    FuzzCheck(cutItems == wholeItems, "cut arrivals give other frames than whole ones");
+    FuzzCheck(pending(cut) == pending(whole), "cut arrivals keep another piece");
+    return cutItems;
+}
+
+// Junk to put between frames: 1 to 6 bytes, none of them F0 to FF, so that junk never starts a
+// frame.
+inline QByteArray JunkFrom(FuzzedDataProvider& input)
+{
+    constexpr int MAX_JUNK_BYTES = 6;
+    constexpr uint8_t MAX_JUNK_BYTE = 0xEF;
+    QByteArray junk;
+    const int count = input.ConsumeIntegralInRange(1, MAX_JUNK_BYTES);
+    for (int j = 0; j < count; ++j)
+        junk.append(char(input.ConsumeIntegralInRange<uint8_t>(0, MAX_JUNK_BYTE)));
+    return junk;
 }

@@ -14,8 +14,6 @@
 namespace {
 const QString FRAME_START = QStringLiteral("FA01");
 constexpr int MAX_PIECES = 24;
-constexpr int MAX_JUNK_BYTES = 6;
-constexpr uint8_t MAX_JUNK_BYTE = 0xEF; // no byte F0 to FF: junk never starts a frame
 
 void checkSane(const CommandFramer& framer, const QStringList& commands)
 {
@@ -42,23 +40,16 @@ void cutAndJoin(FuzzedDataProvider& input)
             expected.append(Make_Command_Str(QString::number(unit), button));
             stream += expected.last();
         } else {
-            QByteArray junk;
-            const int count = input.ConsumeIntegralInRange(1, MAX_JUNK_BYTES);
-            for (int j = 0; j < count; ++j)
-                junk.append(char(input.ConsumeIntegralInRange<uint8_t>(0, MAX_JUNK_BYTE)));
-            stream += PMakeBinToStr(junk);
+            stream += PMakeBinToStr(JunkFrom(input));
         }
     }
     std::set<qsizetype> cuts; // byte boundaries, as TCP cuts
     while (input.remaining_bytes() > 0)
         cuts.insert(2 * (qsizetype(input.ConsumeIntegral<uint16_t>()) % (stream.size() / 2 + 1)));
 
-    CommandFramer whole, cut;
-    const QStringList wholeCommands = whole.feed(stream);
-    const QStringList cutCommands = FeedCut(cut, stream, cuts);
-    FuzzCheck(wholeCommands == expected, "commands lost or changed when fed whole");
-    FuzzCheck(cutCommands == wholeCommands, "cut arrivals give other commands than whole ones");
-    FuzzCheck(cut.pending() == whole.pending(), "cut arrivals keep another piece");
+    CommandFramer cut;
+    const QStringList cutCommands = CheckCutLikeWhole(
+        cut, stream, cuts, expected, [](const CommandFramer& framer) { return framer.pending(); });
     checkSane(cut, cutCommands);
 }
 

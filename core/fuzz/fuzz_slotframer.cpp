@@ -13,8 +13,6 @@
 
 namespace {
 constexpr int MAX_PIECES = 24;
-constexpr int MAX_JUNK_BYTES = 6;
-constexpr uint8_t MAX_JUNK_BYTE = 0xEF; // no byte F0 to FF: junk never starts a frame
 
 void checkSane(const SlotFramer& framer, const QList<QByteArray>& frames)
 {
@@ -54,23 +52,18 @@ void cutAndJoin(FuzzedDataProvider& input)
             stream += frame;
             break;
         }
-        default: {
-            const int count = input.ConsumeIntegralInRange(1, MAX_JUNK_BYTES);
-            for (int j = 0; j < count; ++j)
-                stream.append(char(input.ConsumeIntegralInRange<uint8_t>(0, MAX_JUNK_BYTE)));
-        }
+        default:
+            stream += JunkFrom(input);
         }
     }
     std::set<qsizetype> cuts;
     while (input.remaining_bytes() > 0)
         cuts.insert(qsizetype(input.ConsumeIntegral<uint16_t>()) % (stream.size() + 1));
 
-    SlotFramer whole, cut;
-    const QList<QByteArray> wholeFrames = whole.feed(stream);
-    const QList<QByteArray> cutFrames = FeedCut(cut, stream, cuts);
-    FuzzCheck(wholeFrames == expected, "frames lost or changed when fed whole");
-    FuzzCheck(cutFrames == wholeFrames, "cut arrivals give other frames than whole ones");
-    FuzzCheck(cut.pendingBytes() == whole.pendingBytes(), "cut arrivals keep another piece");
+    SlotFramer cut;
+    const QList<QByteArray> cutFrames =
+        CheckCutLikeWhole(cut, stream, cuts, expected,
+                          [](const SlotFramer& framer) { return framer.pendingBytes(); });
     checkSane(cut, cutFrames);
 }
 

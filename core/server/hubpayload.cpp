@@ -1,6 +1,7 @@
 #include "server/hubpayload.h"
 
 #include "linkprotocol.h"
+#include "server/servertexts.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -65,25 +66,25 @@ std::optional<int> ParseObject(const QJsonObject& object, QString* error)
     if (object.contains(QStringLiteral("mode"))) {
         const auto button = ButtonOfValue(object.value(QStringLiteral("mode")));
         if (!button)
-            *error = QStringLiteral("\"mode\" is none of the six commands");
+            *error = ServerTexts::PAYLOAD_BAD_MODE;
         return button;
     }
     const QJsonValue state = object.value(QStringLiteral("state"));
     if (!state.isString()) {
-        *error = QStringLiteral("JSON without \"mode\" or \"state\"");
+        *error = ServerTexts::PAYLOAD_NO_MODE_OR_STATE;
         return std::nullopt;
     }
     if (state.toString().compare(QStringLiteral("OFF"), Qt::CaseInsensitive) == 0)
         return HubPayload::OFF_BUTTON;
     if (state.toString().compare(QStringLiteral("ON"), Qt::CaseInsensitive) != 0) {
-        *error = QStringLiteral("\"state\" is neither ON nor OFF");
+        *error = ServerTexts::PAYLOAD_BAD_STATE;
         return std::nullopt;
     }
     if (!object.contains(QStringLiteral("tone")))
         return HubPayload::DEFAULT_TONE_BUTTON;
     const auto tone = ButtonOfValue(object.value(QStringLiteral("tone")));
     if (!tone || *tone == HubPayload::OFF_BUTTON) {
-        *error = QStringLiteral("\"tone\" is none of the five tones");
+        *error = ServerTexts::PAYLOAD_BAD_TONE;
         return std::nullopt;
     }
     return tone;
@@ -95,14 +96,14 @@ std::optional<int> ParseCommand(const QByteArray& payload, QString* error)
 {
     const QByteArray trimmed = payload.trimmed();
     if (trimmed.isEmpty()) {
-        *error = QStringLiteral("empty payload");
+        *error = ServerTexts::PAYLOAD_EMPTY;
         return std::nullopt;
     }
     if (trimmed.startsWith('{')) {
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(trimmed, &parseError);
         if (!document.isObject()) {
-            *error = QStringLiteral("JSON not understood: ") + parseError.errorString();
+            *error = ServerTexts::PayloadJsonDetail(parseError.errorString());
             return std::nullopt;
         }
         return ParseObject(document.object(), error);
@@ -110,12 +111,12 @@ std::optional<int> ParseCommand(const QByteArray& payload, QString* error)
     // Plain text must be valid UTF-8: nothing is guessed from broken bytes.
     const QString text = QString::fromUtf8(trimmed);
     if (text.toUtf8() != trimmed) {
-        *error = QStringLiteral("payload is not UTF-8 text");
+        *error = ServerTexts::PAYLOAD_NOT_UTF8;
         return std::nullopt;
     }
     const auto button = ButtonOfText(text);
     if (!button)
-        *error = QStringLiteral("payload names none of the six commands");
+        *error = ServerTexts::PAYLOAD_NO_COMMAND;
     return button;
 }
 

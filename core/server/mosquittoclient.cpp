@@ -1,6 +1,7 @@
 #include "server/mosquittoclient.h"
 
 #include "logcategories.h"
+#include "server/servertexts.h"
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -60,7 +61,7 @@ bool MosquittoClient::configure()
     const QByteArray id = m_options.clientId.toUtf8();
     m_mosq = mosquitto_new(id.isEmpty() ? nullptr : id.constData(), true, this);
     if (!m_mosq) {
-        qCWarning(lcServerMqtt).noquote() << "MQTT: no client could be made";
+        qCWarning(lcServerMqtt).noquote() << ServerTexts::MQTT_NO_CLIENT_DETAIL;
         return false;
     }
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
@@ -94,7 +95,7 @@ bool MosquittoClient::configure()
     }
     if (rc != MOSQ_ERR_SUCCESS) {
         qCWarning(lcServerMqtt).noquote()
-            << QStringLiteral("MQTT: settings for %1 refused: %2").arg(brokerName(), ErrorText(rc));
+            << ServerTexts::MqttSettingsRefusedDetail(brokerName(), ErrorText(rc));
         return false;
     }
     return true;
@@ -153,20 +154,20 @@ void MosquittoClient::dropSocket()
 
 void MosquittoClient::readReady()
 {
-    afterStep(mosquitto_loop_read(m_mosq, 1), "read");
+    afterStep(mosquitto_loop_read(m_mosq, 1), ServerTexts::MQTT_STEP_READ);
 }
 
 void MosquittoClient::writeReady()
 {
-    afterStep(mosquitto_loop_write(m_mosq, 1), "write");
+    afterStep(mosquitto_loop_write(m_mosq, 1), ServerTexts::MQTT_STEP_WRITE);
 }
 
 void MosquittoClient::misc()
 {
-    afterStep(mosquitto_loop_misc(m_mosq), "keep-alive");
+    afterStep(mosquitto_loop_misc(m_mosq), ServerTexts::MQTT_STEP_KEEP_ALIVE);
 }
 
-void MosquittoClient::afterStep(int rc, const char* step)
+void MosquittoClient::afterStep(int rc, const QString& step)
 {
     if (m_fd < 0)
         return;
@@ -179,7 +180,7 @@ void MosquittoClient::afterStep(int rc, const char* step)
         // A socket the library has not closed yet is closed here, before the retry.
         if (mosquitto_socket(m_mosq) >= 0)
             mosquitto_disconnect(m_mosq);
-        sessionLost(QStringLiteral("%1 failed: %2").arg(QLatin1String(step), reason));
+        sessionLost(ServerTexts::MqttStepFailedDetail(step, reason));
         return;
     }
     updateWriteWatch();
@@ -200,13 +201,11 @@ void MosquittoClient::sessionLost(const QString& reason)
     const bool was = m_connected;
     m_connected = false;
     if (was) {
-        qCWarning(lcServerMqtt).noquote()
-            << QStringLiteral("MQTT: connection to %1 lost (%2)").arg(brokerName(), reason);
+        qCWarning(lcServerMqtt).noquote() << ServerTexts::MqttLostDetail(brokerName(), reason);
         emit disconnected(reason);
     } else if (reason != m_lastFailure) {
         qCWarning(lcServerMqtt).noquote()
-            << QStringLiteral("MQTT: cannot connect to %1 (%2), trying again")
-                   .arg(brokerName(), reason);
+            << ServerTexts::MqttCannotConnectDetail(brokerName(), reason);
     }
     m_lastFailure = reason;
     scheduleRetry();
@@ -256,7 +255,7 @@ void MosquittoClient::publish(const QString& topic, const QByteArray& payload, b
                                      int(payload.size()), payload.constData(), 0, retain);
     if (rc != MOSQ_ERR_SUCCESS)
         qCWarning(lcServerMqtt).noquote()
-            << QStringLiteral("MQTT: publishing on %1 failed: %2").arg(topic, ErrorText(rc));
+            << ServerTexts::MqttPublishFailedDetail(topic, ErrorText(rc));
     updateWriteWatch();
 }
 
@@ -267,7 +266,7 @@ void MosquittoClient::subscribe(const QString& filter)
     const int rc = mosquitto_subscribe(m_mosq, nullptr, filter.toUtf8().constData(), 1);
     if (rc != MOSQ_ERR_SUCCESS)
         qCWarning(lcServerMqtt).noquote()
-            << QStringLiteral("MQTT: subscribing to %1 failed: %2").arg(filter, ErrorText(rc));
+            << ServerTexts::MqttSubscribeFailedDetail(filter, ErrorText(rc));
     updateWriteWatch();
 }
 
@@ -282,8 +281,7 @@ void MosquittoClient::OnConnect(mosquitto* /*m*/, void* self, int rc)
     client->m_connected = true;
     client->m_nextRetry = client->m_firstRetry;
     client->m_lastFailure.clear();
-    qCInfo(lcServerMqtt).noquote()
-        << QStringLiteral("MQTT: connected to %1").arg(client->brokerName());
+    qCInfo(lcServerMqtt).noquote() << ServerTexts::MqttConnectedDetail(client->brokerName());
     emit client->connected();
 }
 

@@ -60,7 +60,7 @@ private:
     void watchSocket();
     void dropSocket();
     // After every step of the library: a closed socket means the session is over.
-    void afterStep(int rc, const char* step);
+    void afterStep(int rc, const QString& step);
     void sessionLost(const QString& reason);
     void scheduleRetry();
     void readReady();

@@ -159,7 +159,7 @@ void MqttHub::start()
         return;
     m_running = true;
     qCInfo(lcServerMqtt).noquote()
-        << QStringLiteral("MQTT hub for %1 under %2").arg(m_broker->brokerName(), m_options.prefix);
+        << ServerTexts::HubStartedDetail(m_broker->brokerName(), m_options.prefix);
     m_broker->start();
 }
 
@@ -235,8 +235,7 @@ void MqttHub::staleState(const QString& name, const QByteArray& payload)
     stale.connected = QDateTime::fromString(state.value(QStringLiteral("connected")).toString(),
                                             Qt::ISODateWithMs);
     stale.disconnected = LastingLog::localNow();
-    qCInfo(lcServerMqtt).noquote()
-        << QStringLiteral("MQTT: terminal %1 from an earlier run set offline").arg(name);
+    qCInfo(lcServerMqtt).noquote() << ServerTexts::StaleTerminalDetail(name);
     publishTerminal(stale);
 }
 
@@ -398,14 +397,12 @@ void MqttHub::command(const QString& topic, const QByteArray& payload, bool reta
     }
     // An empty payload removes a retained message: nothing was asked.
     if (payload.isEmpty()) {
-        qCInfo(lcServerMqtt).noquote()
-            << QStringLiteral("MQTT: empty message on %1 ignored").arg(topic);
+        qCInfo(lcServerMqtt).noquote() << ServerTexts::EmptyMessageDetail(topic);
         return;
     }
     // A command the broker kept would be carried out again after every reconnect.
     if (retained) {
-        refuse(topic, payload, QStringLiteral("retained_command"),
-               QStringLiteral("retained commands are not carried out"));
+        refuse(topic, payload, QStringLiteral("retained_command"), ServerTexts::RETAINED_DETAIL);
         return;
     }
     QString error;
@@ -425,7 +422,7 @@ void MqttHub::command(const QString& topic, const QByteArray& payload, bool reta
         }
         if (!any)
             refuse(topic, payload, QStringLiteral("not_connected"),
-                   QStringLiteral("no terminal with announced units is connected"));
+                   ServerTexts::NO_TERMINAL_CONNECTED_DETAIL);
         return;
     }
     const int slot = slotOfName(levels[0]);
@@ -434,10 +431,10 @@ void MqttHub::command(const QString& topic, const QByteArray& payload, bool reta
                                        [&](const Terminal& t) { return t.name == levels[0]; });
         if (known)
             refuse(topic, payload, QStringLiteral("not_connected"),
-                   QStringLiteral("terminal %1 is not connected").arg(levels[0]));
+                   ServerTexts::TerminalNotConnectedDetail(levels[0]));
         else
             refuse(topic, payload, QStringLiteral("unknown_terminal"),
-                   QStringLiteral("no terminal %1").arg(levels[0]));
+                   ServerTexts::NoSuchTerminalDetail(levels[0]));
         return;
     }
     const Terminal& terminal = m_terminals[size_t(slot)];
@@ -447,26 +444,24 @@ void MqttHub::command(const QString& topic, const QByteArray& payload, bool reta
             any = sendTo(slot, unit, *button, topic) || any;
         if (!any)
             refuse(topic, payload, QStringLiteral("unknown_unit"),
-                   QStringLiteral("terminal %1 has announced no unit").arg(terminal.name));
+                   ServerTexts::NoUnitAnnouncedDetail(terminal.name));
         return;
     }
     bool isNumber = false;
     const int unit = levels[1].toInt(&isNumber);
     if (!isNumber || unit < 1 || unit > terminal.units) {
         refuse(topic, payload, QStringLiteral("unknown_unit"),
-               QStringLiteral("terminal %1 has no unit %2 (%3 announced)")
-                   .arg(terminal.name, levels[1])
-                   .arg(terminal.units));
+               ServerTexts::NoSuchUnitDetail(terminal.name, levels[1], terminal.units));
         return;
     }
     if (!sendTo(slot, unit, *button, topic))
         refuse(topic, payload, QStringLiteral("not_connected"),
-               QStringLiteral("terminal %1 is not connected").arg(terminal.name));
+               ServerTexts::TerminalNotConnectedDetail(terminal.name));
 }
 
 bool MqttHub::sendTo(int slot, int unit, int button, const QString& topic)
 {
-    return m_engine.sendCommand(slot, unit, button, QStringLiteral("MQTT ") + topic);
+    return m_engine.sendCommand(slot, unit, button, ServerTexts::MqttOrigin(topic));
 }
 
 void MqttHub::refuse(const QString& topic, const QByteArray& payload, const QString& key,
@@ -555,12 +550,12 @@ void MqttHub::publishDiscovery(const Terminal& terminal, int unit)
         return;
     const QString topic = unitTopic(terminal, unit);
     const QString id = uniqueId(terminal, unit);
-    QJsonObject device{{QStringLiteral("identifiers"), QJsonArray{uniqueId(terminal, 0)}},
-                       {QStringLiteral("name"),
-                        QStringLiteral("Quillon %1 %2").arg(m_options.site, terminal.name)},
-                       {QStringLiteral("manufacturer"), QStringLiteral("Quillon")},
-                       {QStringLiteral("model"), QStringLiteral("quillon_terminal")},
-                       {QStringLiteral("sw_version"), VersionText()}};
+    QJsonObject device{
+        {QStringLiteral("identifiers"), QJsonArray{uniqueId(terminal, 0)}},
+        {QStringLiteral("name"), ServerTexts::HubDeviceName(m_options.site, terminal.name)},
+        {QStringLiteral("manufacturer"), QStringLiteral("Quillon")},
+        {QStringLiteral("model"), QStringLiteral("quillon_terminal")},
+        {QStringLiteral("sw_version"), VersionText()}};
     QJsonObject config{
         {QStringLiteral("name"), ServerTexts::UNIT_NAME + QString::number(unit)},
         {QStringLiteral("unique_id"), id},

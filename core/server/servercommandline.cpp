@@ -1,10 +1,9 @@
 #include "server/servercommandline.h"
 
 #include "earlycommandline.h"
-#include "program.h"
+#include "server/servertexts.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 
 namespace {
 const QString OPTION_HEADLESS = QStringLiteral("headless");
@@ -21,39 +20,19 @@ std::optional<QString> valueIfSet(const QCommandLineParser& parser, const QStrin
 }
 } // namespace
 
+using namespace ServerTexts;
+
 std::optional<int> ServerCommandLine::parse(const QStringList& arguments, ServerCommandLine* line)
 {
-    QCoreApplication::setApplicationName(QStringLiteral("quillon_server"));
-    QCoreApplication::setApplicationVersion(VersionText());
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Quillon server: the control point that sends alarm commands to the "
-                       "terminals connected to it over TCP."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption(
-        {OPTION_HEADLESS, QStringLiteral("Run without a window or display: listen at once and run "
-                                         "until SIGTERM or SIGINT.")});
-    parser.addOption({OPTION_CONFIG,
-                      QStringLiteral("Read the configuration from <file> instead of "
-                                     "/etc/quillon/%1 (the package) or "
-                                     "$XDG_CONFIG_HOME/quillon/%1.")
-                          .arg(ServerSettings::FILE_NAME),
-                      QStringLiteral("file")});
-    parser.addOption(
-        {OPTION_PORT, QStringLiteral("Listen for terminals on port <n>."), QStringLiteral("n")});
-    parser.addOption({OPTION_MQTT,
-                      QStringLiteral("Connect to the MQTT broker at <url>: mqtt://HOST:PORT, or "
-                                     "mqtts://HOST:PORT for TLS."),
-                      QStringLiteral("url")});
-    parser.addOption({OPTION_MQTT_USER, QStringLiteral("Log in to the broker as <name>."),
-                      QStringLiteral("name")});
-    parser.addOption({OPTION_MQTT_PASSWORD_FILE,
-                      QStringLiteral("Read the broker password from the first line of <file>."),
-                      QStringLiteral("file")});
-    parser.addOption({OPTION_SITE,
-                      QStringLiteral("Name the site in MQTT topics (default: the host name)."),
-                      QStringLiteral("name")});
+    EarlyCommandLine::Prepare(parser, QStringLiteral("quillon_server"), HELP_DESCRIPTION);
+    parser.addOption({OPTION_HEADLESS, HELP_HEADLESS});
+    parser.addOption({OPTION_CONFIG, HelpConfig(ServerSettings::FILE_NAME), HELP_VALUE_FILE});
+    parser.addOption({OPTION_PORT, HELP_PORT, HELP_VALUE_N});
+    parser.addOption({OPTION_MQTT, HELP_MQTT, HELP_VALUE_URL});
+    parser.addOption({OPTION_MQTT_USER, HELP_MQTT_USER, HELP_VALUE_NAME});
+    parser.addOption({OPTION_MQTT_PASSWORD_FILE, HELP_MQTT_PASSWORD_FILE, HELP_VALUE_FILE});
+    parser.addOption({OPTION_SITE, HELP_SITE, HELP_VALUE_NAME});
     const ServerTlsOptions tlsOptions;
     tlsOptions.addTo(parser);
     if (const std::optional<int> end = EarlyCommandLine::Parse(parser, arguments))
@@ -71,14 +50,12 @@ std::optional<int> ServerCommandLine::parse(const QStringList& arguments, Server
         bool ok = false;
         const uint port = parser.value(OPTION_PORT).trimmed().toUInt(&ok);
         if (!ok || port > 65535)
-            return refuse(QStringLiteral("--port %1 is not a port number from 0 to 65535")
-                              .arg(parser.value(OPTION_PORT)));
+            return refuse(BadPortOptionMessage(parser.value(OPTION_PORT)));
         l.port = quint16(port);
     }
     l.mqttUrl = valueIfSet(parser, OPTION_MQTT);
     if (l.mqttUrl && !ServerSettings::ParseBroker(*l.mqttUrl))
-        return refuse(QStringLiteral("--mqtt %1 is not mqtt://HOST:PORT or mqtts://HOST:PORT")
-                          .arg(*l.mqttUrl));
+        return refuse(BadBrokerOptionMessage(*l.mqttUrl));
     l.mqttUser = valueIfSet(parser, OPTION_MQTT_USER);
     l.mqttPasswordFile = valueIfSet(parser, OPTION_MQTT_PASSWORD_FILE);
     l.site = valueIfSet(parser, OPTION_SITE);

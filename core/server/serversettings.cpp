@@ -1,5 +1,8 @@
 #include "server/serversettings.h"
 
+#include "server/servertexts.h"
+#include "sharedtexts.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,17 +47,16 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
     if (!info.exists()) {
         if (!required)
             return settings;
-        *error = QStringLiteral("configuration file %1 not found").arg(path);
+        *error = SharedTexts::ConfigNotFoundMessage(path);
         return std::nullopt;
     }
     if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("configuration file %1 cannot be read: %2")
-                     .arg(path, file.errorString());
+        *error = SharedTexts::ConfigUnreadableMessage(path, file.errorString());
         return std::nullopt;
     }
     QSettings ini(path, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError) {
-        *error = QStringLiteral("configuration file %1 is not a valid INI file").arg(path);
+        *error = ServerTexts::NotAnIniFileMessage(path);
         return std::nullopt;
     }
     settings.fromFile = true;
@@ -63,7 +65,7 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
         bool ok = false;
         const uint port = ini.value(QStringLiteral("Port")).toString().trimmed().toUInt(&ok);
         if (!ok || port > 65535) {
-            *error = QStringLiteral("%1: [Server] Port must be a number from 0 to 65535").arg(path);
+            *error = ServerTexts::BadPortSettingMessage(path);
             return std::nullopt;
         }
         settings.port = quint16(port);
@@ -94,7 +96,7 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
     settings.tlsOnly = ini.value(QStringLiteral("Only"), false).toBool();
     ini.endGroup();
     if (const QString bad = settings.Check(); !bad.isEmpty()) {
-        *error = path + QStringLiteral(": ") + bad;
+        *error = ServerTexts::InFileMessage(path, bad);
         return std::nullopt;
     }
     return settings;
@@ -103,13 +105,12 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
 QString ServerSettings::Check() const
 {
     if (!mqttUrl.isEmpty() && !ParseBroker(mqttUrl))
-        return QStringLiteral("MQTT broker %1 is not mqtt://HOST:PORT or mqtts://HOST:PORT")
-            .arg(mqttUrl);
+        return ServerTexts::BadBrokerSettingMessage(mqttUrl);
     if (mqttCertFile.isEmpty() != mqttKeyFile.isEmpty())
-        return QStringLiteral("[MQTT] CertFile and KeyFile go together: give both or neither");
+        return ServerTexts::CERT_WITHOUT_KEY_MESSAGE;
     for (const QString& topic : {topicPrefix, discoveryPrefix}) {
         if (topic.contains(QLatin1Char('+')) || topic.contains(QLatin1Char('#')))
-            return QStringLiteral("topic prefix %1 holds an MQTT wildcard").arg(topic);
+            return ServerTexts::WildcardPrefixMessage(topic);
     }
     return {};
 }
@@ -156,8 +157,7 @@ std::optional<QString> ServerSettings::ReadPassword(QString* error) const
         return QString();
     QFile file(mqttPasswordFile);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("MQTT password file %1 cannot be read: %2")
-                     .arg(mqttPasswordFile, file.errorString());
+        *error = ServerTexts::PasswordUnreadableMessage(mqttPasswordFile, file.errorString());
         return std::nullopt;
     }
     QByteArray line = file.readLine();

@@ -275,6 +275,10 @@ inline QString CannotListenMessage(quint16 port)
 {
     return QStringLiteral("cannot listen on port %1").arg(port);
 }
+// The start, after the program's name and version, and a hub the settings refuse, after why.
+inline const QString STARTED_DETAIL = QStringLiteral("started");
+inline const QString STARTED_HEADLESS_DETAIL = QStringLiteral("started without a window");
+inline const QString NO_HUB_DETAIL = QStringLiteral("- no MQTT hub");
 // The server without a display.
 inline QString ConfigurationDetail(const QString& path)
 {
@@ -287,5 +291,173 @@ inline QString SignalDetail(int signalNumber)
 inline QString NoTerminalName(int slot)
 {
     return QStringLiteral("slot %1: no terminal").arg(slot);
+}
+
+// The command line: the description, each option's help and value name, and the usage errors.
+inline const QString HELP_DESCRIPTION =
+    QStringLiteral("Quillon server: the control point that sends alarm commands to the "
+                   "terminals connected to it over TCP.");
+inline const QString HELP_HEADLESS = QStringLiteral("Run without a window or display: listen at "
+                                                    "once and run until SIGTERM or SIGINT.");
+// fileName: the configuration file's name in both directories.
+inline QString HelpConfig(const QString& fileName)
+{
+    return QStringLiteral("Read the configuration from <file> instead of "
+                          "/etc/quillon/%1 (the package) or "
+                          "$XDG_CONFIG_HOME/quillon/%1.")
+        .arg(fileName);
+}
+inline const QString HELP_PORT = QStringLiteral("Listen for terminals on port <n>.");
+inline const QString HELP_MQTT = QStringLiteral("Connect to the MQTT broker at <url>: "
+                                                "mqtt://HOST:PORT, or mqtts://HOST:PORT for TLS.");
+inline const QString HELP_MQTT_USER = QStringLiteral("Log in to the broker as <name>.");
+inline const QString HELP_MQTT_PASSWORD_FILE =
+    QStringLiteral("Read the broker password from the first line of <file>.");
+inline const QString HELP_SITE =
+    QStringLiteral("Name the site in MQTT topics (default: the host name).");
+inline const QString HELP_TLS_CERT =
+    QStringLiteral("The server's certificate (PEM) for terminals that speak TLS.");
+inline const QString HELP_TLS_KEY = QStringLiteral("The private key of --tls-cert (PEM).");
+inline const QString HELP_TLS_CA =
+    QStringLiteral("The site CA (PEM) that must have signed every terminal's certificate.");
+inline const QString HELP_TLS_CRL =
+    QStringLiteral("A revocation list (PEM) of the site CA: its terminals are refused.");
+inline const QString HELP_TLS_ONLY = QStringLiteral("Refuse every terminal that does not speak "
+                                                    "TLS (default: plain terminals are still "
+                                                    "served).");
+inline const QString HELP_VALUE_FILE = QStringLiteral("file");
+inline const QString HELP_VALUE_N = QStringLiteral("n");
+inline const QString HELP_VALUE_URL = QStringLiteral("url");
+inline const QString HELP_VALUE_NAME = QStringLiteral("name");
+inline const QString HELP_VALUE_TLS_FILE = QStringLiteral("FILE");
+inline QString BadPortOptionMessage(const QString& value)
+{
+    return QStringLiteral("--port %1 is not a port number from 0 to 65535").arg(value);
+}
+inline QString BadBrokerOptionMessage(const QString& url)
+{
+    return QStringLiteral("--mqtt %1 is not mqtt://HOST:PORT or mqtts://HOST:PORT").arg(url);
+}
+inline const QString TLS_ONLY_UNUSABLE =
+    QStringLiteral("--tls-only needs --tls-cert, --tls-key and --tls-ca");
+
+// The configuration file's refusals; a missing or unreadable file is in SharedTexts.
+inline QString NotAnIniFileMessage(const QString& path)
+{
+    return QStringLiteral("configuration file %1 is not a valid INI file").arg(path);
+}
+inline QString BadPortSettingMessage(const QString& path)
+{
+    return QStringLiteral("%1: [Server] Port must be a number from 0 to 65535").arg(path);
+}
+// A refused setting of the file, after the file's path.
+inline QString InFileMessage(const QString& path, const QString& refusal)
+{
+    return path + QStringLiteral(": ") + refusal;
+}
+inline QString BadBrokerSettingMessage(const QString& url)
+{
+    return QStringLiteral("MQTT broker %1 is not mqtt://HOST:PORT or mqtts://HOST:PORT").arg(url);
+}
+inline const QString CERT_WITHOUT_KEY_MESSAGE =
+    QStringLiteral("[MQTT] CertFile and KeyFile go together: give both or neither");
+inline QString WildcardPrefixMessage(const QString& topic)
+{
+    return QStringLiteral("topic prefix %1 holds an MQTT wildcard").arg(topic);
+}
+inline QString PasswordUnreadableMessage(const QString& path, const QString& error)
+{
+    return QStringLiteral("MQTT password file %1 cannot be read: %2").arg(path, error);
+}
+
+// The MQTT hub: why a payload names no command, the details of a refused command, where a
+// command came from, and the hub's and the broker client's lines in the lasting log.
+inline const QString PAYLOAD_EMPTY = QStringLiteral("empty payload");
+inline QString PayloadJsonDetail(const QString& parseError)
+{
+    return QStringLiteral("JSON not understood: ") + parseError;
+}
+inline const QString PAYLOAD_NOT_UTF8 = QStringLiteral("payload is not UTF-8 text");
+inline const QString PAYLOAD_NO_COMMAND = QStringLiteral("payload names none of the six commands");
+inline const QString PAYLOAD_BAD_MODE = QStringLiteral("\"mode\" is none of the six commands");
+inline const QString PAYLOAD_NO_MODE_OR_STATE =
+    QStringLiteral("JSON without \"mode\" or \"state\"");
+inline const QString PAYLOAD_BAD_STATE = QStringLiteral("\"state\" is neither ON nor OFF");
+inline const QString PAYLOAD_BAD_TONE = QStringLiteral("\"tone\" is none of the five tones");
+inline const QString RETAINED_DETAIL = QStringLiteral("retained commands are not carried out");
+inline const QString NO_TERMINAL_CONNECTED_DETAIL =
+    QStringLiteral("no terminal with announced units is connected");
+inline QString TerminalNotConnectedDetail(const QString& name)
+{
+    return QStringLiteral("terminal %1 is not connected").arg(name);
+}
+inline QString NoSuchTerminalDetail(const QString& name)
+{
+    return QStringLiteral("no terminal %1").arg(name);
+}
+inline QString NoUnitAnnouncedDetail(const QString& name)
+{
+    return QStringLiteral("terminal %1 has announced no unit").arg(name);
+}
+inline QString NoSuchUnitDetail(const QString& name, const QString& unit, int announced)
+{
+    return QStringLiteral("terminal %1 has no unit %2 (%3 announced)")
+        .arg(name, unit)
+        .arg(announced);
+}
+// "MQTT quillon/site/set": the origin a command from the hub is logged and published with.
+inline QString MqttOrigin(const QString& topic)
+{
+    return QStringLiteral("MQTT ") + topic;
+}
+// The name Home Assistant shows for a terminal's device.
+inline QString HubDeviceName(const QString& site, const QString& terminal)
+{
+    return QStringLiteral("Quillon %1 %2").arg(site, terminal);
+}
+inline QString HubStartedDetail(const QString& broker, const QString& prefix)
+{
+    return QStringLiteral("MQTT hub for %1 under %2").arg(broker, prefix);
+}
+inline QString StaleTerminalDetail(const QString& name)
+{
+    return QStringLiteral("MQTT: terminal %1 from an earlier run set offline").arg(name);
+}
+inline QString EmptyMessageDetail(const QString& topic)
+{
+    return QStringLiteral("MQTT: empty message on %1 ignored").arg(topic);
+}
+inline const QString MQTT_NO_CLIENT_DETAIL = QStringLiteral("MQTT: no client could be made");
+inline QString MqttSettingsRefusedDetail(const QString& broker, const QString& error)
+{
+    return QStringLiteral("MQTT: settings for %1 refused: %2").arg(broker, error);
+}
+// The broker client's steps, as a lost session names the one that failed.
+inline const QString MQTT_STEP_READ = QStringLiteral("read");
+inline const QString MQTT_STEP_WRITE = QStringLiteral("write");
+inline const QString MQTT_STEP_KEEP_ALIVE = QStringLiteral("keep-alive");
+inline QString MqttStepFailedDetail(const QString& step, const QString& reason)
+{
+    return QStringLiteral("%1 failed: %2").arg(step, reason);
+}
+inline QString MqttLostDetail(const QString& broker, const QString& reason)
+{
+    return QStringLiteral("MQTT: connection to %1 lost (%2)").arg(broker, reason);
+}
+inline QString MqttCannotConnectDetail(const QString& broker, const QString& reason)
+{
+    return QStringLiteral("MQTT: cannot connect to %1 (%2), trying again").arg(broker, reason);
+}
+inline QString MqttPublishFailedDetail(const QString& topic, const QString& error)
+{
+    return QStringLiteral("MQTT: publishing on %1 failed: %2").arg(topic, error);
+}
+inline QString MqttSubscribeFailedDetail(const QString& filter, const QString& error)
+{
+    return QStringLiteral("MQTT: subscribing to %1 failed: %2").arg(filter, error);
+}
+inline QString MqttConnectedDetail(const QString& broker)
+{
+    return QStringLiteral("MQTT: connected to %1").arg(broker);
 }
 } // namespace ServerTexts

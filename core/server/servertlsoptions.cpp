@@ -1,22 +1,16 @@
 #include "server/servertlsoptions.h"
 
+#include "server/servertexts.h"
+
 #include <QCommandLineParser>
 
 ServerTlsOptions::ServerTlsOptions()
-    : m_cert(QStringLiteral("tls-cert"),
-             QStringLiteral("The server's certificate (PEM) for terminals that speak TLS."),
-             QStringLiteral("FILE")),
-      m_key(QStringLiteral("tls-key"), QStringLiteral("The private key of --tls-cert (PEM)."),
-            QStringLiteral("FILE")),
-      m_ca(QStringLiteral("tls-ca"),
-           QStringLiteral("The site CA (PEM) that must have signed every terminal's certificate."),
-           QStringLiteral("FILE")),
-      m_crl(QStringLiteral("tls-crl"),
-            QStringLiteral("A revocation list (PEM) of the site CA: its terminals are refused."),
-            QStringLiteral("FILE")),
-      m_only(QStringLiteral("tls-only"),
-             QStringLiteral("Refuse every terminal that does not speak TLS (default: plain "
-                            "terminals are still served)."))
+    : m_cert(QStringLiteral("tls-cert"), ServerTexts::HELP_TLS_CERT,
+             ServerTexts::HELP_VALUE_TLS_FILE),
+      m_key(QStringLiteral("tls-key"), ServerTexts::HELP_TLS_KEY, ServerTexts::HELP_VALUE_TLS_FILE),
+      m_ca(QStringLiteral("tls-ca"), ServerTexts::HELP_TLS_CA, ServerTexts::HELP_VALUE_TLS_FILE),
+      m_crl(QStringLiteral("tls-crl"), ServerTexts::HELP_TLS_CRL, ServerTexts::HELP_VALUE_TLS_FILE),
+      m_only(QStringLiteral("tls-only"), ServerTexts::HELP_TLS_ONLY)
 {
 }
 
@@ -43,7 +37,6 @@ ServerTlsOptions::Settings ServerTlsOptions::read(const QCommandLineParser& pars
 LinkTls ServerTlsOptions::load(const Settings& settings)
 {
     if (settings.tlsOnly && settings.files.isEmpty())
-        return LinkTls::unusable(
-            QStringLiteral("--tls-only needs --tls-cert, --tls-key and --tls-ca"));
+        return LinkTls::unusable(ServerTexts::TLS_ONLY_UNUSABLE);
     return LinkTls::fromFiles(settings.files);
 }

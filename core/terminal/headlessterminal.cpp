@@ -2,6 +2,7 @@
 
 #include "earlycommandline.h"
 #include "logcategories.h"
+#include "sharedtexts.h"
 #include "singleinstance.h"
 #include "terminal/serveraddress.h"
 #include "terminal/terminaltexts.h"
@@ -34,12 +35,12 @@ int HeadlessTerminal::start(SingleInstance& instance)
     // One look at the file, before the lock: whether it is there, can be read, and starts with
     // a UTF-8 mark. A missing or unreadable file is told before a second copy is.
     if (!QFileInfo(path).isFile()) {
-        tellUser(ConfigNotFoundMessage(path));
+        tellUser(SharedTexts::ConfigNotFoundMessage(path));
         return EXIT_CONFIG;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        tellUser(ConfigUnreadableMessage(path, file.errorString()));
+        tellUser(SharedTexts::ConfigUnreadableMessage(path, file.errorString()));
         return EXIT_CONFIG;
     }
     // Read as GBK, a UTF-8 mark swallows the "[" of the first section: the window would find
@@ -54,7 +55,7 @@ int HeadlessTerminal::start(SingleInstance& instance)
         return EXIT_SECOND_COPY;
     case TerminalEngine::LoadResult::ConfigMissing:
         // Found above, so it went away in between: told as missing all the same.
-        tellUser(ConfigNotFoundMessage(path));
+        tellUser(SharedTexts::ConfigNotFoundMessage(path));
         return EXIT_CONFIG;
     }
     if (utf8Mark) {

@@ -1,6 +1,7 @@
 #include "terminal/ipping.h"
 
 #include "logcategories.h"
+#include "terminal/terminaltexts.h"
 
 #include <QDeadlineTimer>
 #include <QSet>
@@ -190,14 +191,9 @@ bool NoteSocketsRefused(int datagramError, int rawError)
     if (noted.contains({datagramError, rawError}))
         return false;
     noted.insert({datagramError, rawError});
-    QString line = QStringLiteral("no ICMP socket, every ping fails: datagram socket: ") +
-                   ErrorText(datagramError) + QStringLiteral(", raw socket: ") +
-                   ErrorText(rawError);
-    if (IsRights(datagramError) || IsRights(rawError))
-        line += QStringLiteral("; allow one: setcap cap_net_raw+ep on the program (raw socket), "
-                               "or net.ipv4.ping_group_range covering group %1 (datagram socket)")
-                    .arg(::getgid());
-    qCWarning(lcTerminalPing).noquote() << line;
+    qCWarning(lcTerminalPing).noquote() << TerminalTexts::NoIcmpSocketDetail(
+        ErrorText(datagramError), ErrorText(rawError),
+        IsRights(datagramError) || IsRights(rawError), ::getgid());
     return true;
 }
 

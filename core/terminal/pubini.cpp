@@ -3,6 +3,7 @@
 #include "logcategories.h"
 #include "messageboxes.h"
 #include "program.h"
+#include "terminal/terminaltexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,9 +17,6 @@
 #include <unistd.h>
 
 namespace {
-const QString NODE_NOT_FOUND = QStringLiteral("节点未找到");
-const QString KEY_NOT_FOUND = QStringLiteral("在文件中没有找到所要查找的字段");
-const QString KEY_NOT_FOUND_TITLE = QStringLiteral("错误信息");
 const QString CONFIG_NAME = QStringLiteral("Save.ini");
 const QString SCRATCH_NAME = QStringLiteral("System.tmp");
 const QString LINE_END = QStringLiteral("\r\n");
@@ -184,8 +182,9 @@ QString Pub_Ini::Ini_Read(const QString& path, const QString& section, const QSt
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcTerminalConfig).noquote() << "cannot read" << path << file.errorString();
-        MessageBoxes::show(NODE_NOT_FOUND, ApplicationTitle(Program::Terminal));
+        qCWarning(lcTerminalConfig).noquote()
+            << TerminalTexts::CannotReadDetail(path, file.errorString());
+        MessageBoxes::show(TerminalTexts::NODE_NOT_FOUND, ApplicationTitle(Program::Terminal));
         return {};
     }
     const QString text = decode(file.readAll());
@@ -205,7 +204,8 @@ QString Pub_Ini::Ini_Read(const QString& path, const QString& section, const QSt
         if (equalIgnoringCase(header, section)) {
             // The two characters of the header's line end.
             if (text.size() - pos < 2) {
-                MessageBoxes::show(NODE_NOT_FOUND, ApplicationTitle(Program::Terminal));
+                MessageBoxes::show(TerminalTexts::NODE_NOT_FOUND,
+                                   ApplicationTitle(Program::Terminal));
                 return {};
             }
             pos += 2;
@@ -225,15 +225,14 @@ QString Pub_Ini::Ini_Read(const QString& path, const QString& section, const QSt
         QString rest;
         while (!readLine(text, pos, &rest)) {
             // A file edited on Linux: read as ever, but the warning says what is likely wrong.
-            QString warning =
-                QStringLiteral("key %1 of section %2 not found in %3").arg(key, section, path);
-            if (text.count(QLatin1Char('\n')) > text.count(QStringLiteral("\r\n")))
-                warning += QStringLiteral(" (the file has LF line ends; CR LF is expected)");
-            qCWarning(lcTerminalConfig).noquote() << warning;
+            const bool lfLineEnds =
+                text.count(QLatin1Char('\n')) > text.count(QStringLiteral("\r\n"));
+            qCWarning(lcTerminalConfig).noquote()
+                << TerminalTexts::KeyNotFoundDetail(key, section, path, lfLineEnds);
             // At the end of the file every retry fails the same way, until the operator aborts.
-            const MessageBoxes::Answer answer =
-                MessageBoxes::show(KEY_NOT_FOUND, KEY_NOT_FOUND_TITLE, MessageBoxes::Icon::None,
-                                   MessageBoxes::Buttons::AbortRetryIgnore);
+            const MessageBoxes::Answer answer = MessageBoxes::show(
+                TerminalTexts::KEY_NOT_FOUND, TerminalTexts::KEY_NOT_FOUND_TITLE,
+                MessageBoxes::Icon::None, MessageBoxes::Buttons::AbortRetryIgnore);
             if (answer == MessageBoxes::Answer::Abort)
                 return {};
         }

@@ -1,5 +1,7 @@
 #include "terminal/qtserialportdevice.h"
 
+#include "terminal/terminaltexts.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -83,8 +85,7 @@ QString QtSerialPortDevice::deviceName() const
     const QString target = QFileInfo(path).canonicalFilePath();
     // A link is named with the device it leads to; a dangling one with nothing after it.
     if (QFileInfo(path).isSymLink())
-        return path + QStringLiteral(" -> ") +
-               (target.isEmpty() ? QStringLiteral("(missing)") : target);
+        return TerminalTexts::LinkedDeviceName(path, target);
     return path;
 }
 

@@ -2,11 +2,10 @@
 
 #include "earlycommandline.h"
 #include "linkprotocol.h"
-#include "program.h"
 #include "terminal/pubini.h"
+#include "terminal/terminaltexts.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -30,6 +29,8 @@ int ModeOf(const QString& text)
 }
 } // namespace
 
+using namespace TerminalTexts;
+
 QString TerminalCommandLine::filesDirectory(const QString& programDir) const
 {
     return configPath.isEmpty() ? programDir : QFileInfo(configPath).absolutePath();
@@ -43,36 +44,13 @@ QString TerminalCommandLine::configFile(const QString& programDir) const
 std::optional<int> TerminalCommandLine::parse(const QStringList& arguments,
                                               TerminalCommandLine* line)
 {
-    QCoreApplication::setApplicationName(QStringLiteral("quillon_terminal"));
-    QCoreApplication::setApplicationVersion(VersionText());
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Quillon terminal: forwards the server's alarm commands to the serial ports of its alarm "
-        "units, as configured in Save.ini beside the program."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption({OPTION_HEADLESS,
-                      QStringLiteral("Run without a window or display: switch the link on at once "
-                                     "and run until SIGTERM or SIGINT; SIGHUP reads the "
-                                     "configuration again.")});
-    parser.addOption(
-        {OPTION_CONFIG,
-         QStringLiteral("Read the configuration from <path> instead of Save.ini beside "
-                        "the program; System.tmp and the COMn links are looked for "
-                        "beside that file."),
-         QStringLiteral("path")});
-    parser.addOption(
-        {OPTION_CONNECT, QStringLiteral("Switch the link on right after start-up (window mode).")});
-    parser.addOption(
-        {OPTION_TEST,
-         QStringLiteral("Test alarm unit <n> (1 to 8) without a display: send it command MODE "
-                        "(0 to 5 in button order, or the button's caption), print the frame, "
-                        "the answer and the verdict. Exit status 0 when the unit confirmed, 1 "
-                        "when it did not answer or answered wrong."),
-         QStringLiteral("n")});
-    parser.addPositionalArgument(QStringLiteral("MODE"),
-                                 QStringLiteral("With --test: the command to send."),
-                                 QStringLiteral("[MODE]"));
+    EarlyCommandLine::Prepare(parser, QStringLiteral("quillon_terminal"), HELP_DESCRIPTION);
+    parser.addOption({OPTION_HEADLESS, HELP_HEADLESS});
+    parser.addOption({OPTION_CONFIG, HELP_CONFIG, HELP_VALUE_PATH});
+    parser.addOption({OPTION_CONNECT, HELP_CONNECT});
+    parser.addOption({OPTION_TEST, HELP_TEST, HELP_VALUE_N});
+    parser.addPositionalArgument(HELP_MODE_NAME, HELP_MODE, HELP_MODE_SYNTAX);
     QStringList rest = arguments;
     // MODE after --test N is the one positional argument there may be.
     QString modeText;
@@ -97,25 +75,20 @@ std::optional<int> TerminalCommandLine::parse(const QStringList& arguments,
     line->testUnit = parser.value(OPTION_TEST).toInt(&ok);
     if (!ok || line->testUnit < 1 || line->testUnit > ALARM_UNIT_COUNT) {
         EarlyCommandLine::WriteError(
-            QStringLiteral("--test: '%1' is not an alarm unit from 1 to %2")
-                .arg(parser.value(OPTION_TEST))
-                .arg(ALARM_UNIT_COUNT));
+            BadTestUnitMessage(parser.value(OPTION_TEST), ALARM_UNIT_COUNT));
         return EarlyCommandLine::EXIT_USAGE;
     }
     if (modeText.isEmpty()) {
-        EarlyCommandLine::WriteError(
-            QStringLiteral("--test %1: MODE is missing").arg(line->testUnit));
+        EarlyCommandLine::WriteError(TestModeMissingMessage(line->testUnit));
         return EarlyCommandLine::EXIT_USAGE;
     }
     line->testMode = ModeOf(modeText);
     if (line->testMode < 0) {
-        EarlyCommandLine::WriteError(
-            QStringLiteral("--test: '%1' is not a mode from 0 to 5 nor a button's caption")
-                .arg(modeText));
+        EarlyCommandLine::WriteError(BadTestModeMessage(modeText));
         return EarlyCommandLine::EXIT_USAGE;
     }
     if (line->headless || line->connect) {
-        EarlyCommandLine::WriteError(QStringLiteral("--test goes with --config only"));
+        EarlyCommandLine::WriteError(TEST_ALONE_MESSAGE);
         return EarlyCommandLine::EXIT_USAGE;
     }
     return std::nullopt;

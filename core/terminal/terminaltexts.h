@@ -354,14 +354,7 @@ inline QString UnitNotConfirmingDetail(int unit, const QString& port, bool noAns
 }
 
 // What the terminal without a display tells on standard error before it ends.
-inline QString ConfigNotFoundMessage(const QString& path)
-{
-    return QStringLiteral("configuration file %1 not found").arg(path);
-}
-inline QString ConfigUnreadableMessage(const QString& path, const QString& error)
-{
-    return QStringLiteral("configuration file %1 cannot be read: %2").arg(path, error);
-}
+// A missing or unreadable file: SharedTexts::ConfigNotFoundMessage and ConfigUnreadableMessage.
 inline QString SecondCopyMessage(const QString& lockPath)
 {
     return QStringLiteral("another copy is running (lock %1)").arg(lockPath);
@@ -378,6 +371,11 @@ inline QString ServerIpInvalidMessage(const QString& path, const QString& server
 {
     return QStringLiteral("configuration file %1: Server_IP=%2 is not a server address (%3)")
         .arg(path, serverIp, description);
+}
+// --test N MODE beside a running copy, which holds the unit's port.
+inline QString TestBesideCopyMessage(const QString& path, const QString& lockPath)
+{
+    return QStringLiteral("another copy runs on %1 (lock %2)").arg(path, lockPath);
 }
 inline QString NoUnitInUseMessage(const QString& path)
 {
@@ -404,5 +402,84 @@ inline QString CheckAnswerLines(const QString& answer, DeliveryOutcome outcome)
 {
     return QStringLiteral("answer:  %1\nverdict: %2\n")
         .arg(answer.isEmpty() ? QStringLiteral("(none)") : answer, OutcomeDetail(outcome));
+}
+
+// The command line: the description, each option's help and value name, and the usage errors.
+inline const QString HELP_DESCRIPTION = QStringLiteral(
+    "Quillon terminal: forwards the server's alarm commands to the serial ports of its alarm "
+    "units, as configured in Save.ini beside the program.");
+inline const QString HELP_HEADLESS =
+    QStringLiteral("Run without a window or display: switch the link on at once "
+                   "and run until SIGTERM or SIGINT; SIGHUP reads the "
+                   "configuration again.");
+inline const QString HELP_CONFIG =
+    QStringLiteral("Read the configuration from <path> instead of Save.ini beside "
+                   "the program; System.tmp and the COMn links are looked for "
+                   "beside that file.");
+inline const QString HELP_CONNECT =
+    QStringLiteral("Switch the link on right after start-up (window mode).");
+inline const QString HELP_TEST =
+    QStringLiteral("Test alarm unit <n> (1 to 8) without a display: send it command MODE "
+                   "(0 to 5 in button order, or the button's caption), print the frame, "
+                   "the answer and the verdict. Exit status 0 when the unit confirmed, 1 "
+                   "when it did not answer or answered wrong.");
+inline const QString HELP_MODE_NAME = QStringLiteral("MODE");
+inline const QString HELP_MODE = QStringLiteral("With --test: the command to send.");
+inline const QString HELP_MODE_SYNTAX = QStringLiteral("[MODE]");
+inline const QString HELP_VALUE_PATH = QStringLiteral("path");
+inline const QString HELP_VALUE_N = QStringLiteral("n");
+inline QString BadTestUnitMessage(const QString& value, int unitCount)
+{
+    return QStringLiteral("--test: '%1' is not an alarm unit from 1 to %2")
+        .arg(value)
+        .arg(unitCount);
+}
+inline QString TestModeMissingMessage(int unit)
+{
+    return QStringLiteral("--test %1: MODE is missing").arg(unit);
+}
+inline QString BadTestModeMessage(const QString& mode)
+{
+    return QStringLiteral("--test: '%1' is not a mode from 0 to 5 nor a button's caption")
+        .arg(mode);
+}
+inline const QString TEST_ALONE_MESSAGE = QStringLiteral("--test goes with --config only");
+
+// Pub_Ini's boxes, and its lines in the lasting log.
+inline const QString NODE_NOT_FOUND = QStringLiteral("节点未找到");
+inline const QString KEY_NOT_FOUND = QStringLiteral("在文件中没有找到所要查找的字段");
+inline const QString KEY_NOT_FOUND_TITLE = QStringLiteral("错误信息");
+inline QString CannotReadDetail(const QString& path, const QString& error)
+{
+    return QStringLiteral("cannot read ") + path + QLatin1Char(' ') + error;
+}
+// lfLineEnds: a file edited on Linux, the likely cause.
+inline QString KeyNotFoundDetail(const QString& key, const QString& section, const QString& path,
+                                 bool lfLineEnds)
+{
+    return QStringLiteral("key %1 of section %2 not found in %3").arg(key, section, path) +
+           (lfLineEnds ? QStringLiteral(" (the file has LF line ends; CR LF is expected)")
+                       : QString());
+}
+
+// The ping's line when no ICMP socket can be had; rights: the refusal is one of rights, and
+// group is the program's group then.
+inline QString NoIcmpSocketDetail(const QString& datagramError, const QString& rawError,
+                                  bool rights, uint group)
+{
+    QString line = QStringLiteral("no ICMP socket, every ping fails: datagram socket: ") +
+                   datagramError + QStringLiteral(", raw socket: ") + rawError;
+    if (rights)
+        line += QStringLiteral("; allow one: setcap cap_net_raw+ep on the program (raw socket), "
+                               "or net.ipv4.ping_group_range covering group %1 (datagram socket)")
+                    .arg(group);
+    return line;
+}
+
+// A serial port's device as the lines name it: a COMn link with the device it leads to.
+inline QString LinkedDeviceName(const QString& link, const QString& target)
+{
+    return link + QStringLiteral(" -> ") +
+           (target.isEmpty() ? QStringLiteral("(missing)") : target);
 }
 } // namespace TerminalTexts

@@ -11,7 +11,7 @@ namespace {
 constexpr int CONNECT_WAIT = 5000; // milliseconds for each step
 } // namespace
 
-QTcpSocket* RunLinkToAnnouncement(ServerLink& link, QTcpServer& server)
+QTcpSocket* RunLinkToConnection(ServerLink& link, QTcpServer& server)
 {
     link.Tmr_Net_Connect_Timer();
     link.Tmr_Net_Connect_Timer();
@@ -21,6 +21,14 @@ QTcpSocket* RunLinkToAnnouncement(ServerLink& link, QTcpServer& server)
     if (!QTest::qWaitFor(
             [&link] { return link.Winsock_Svr().state() == QAbstractSocket::ConnectedState; },
             CONNECT_WAIT))
+        return nullptr;
+    return peer;
+}
+
+QTcpSocket* RunLinkToAnnouncement(ServerLink& link, QTcpServer& server)
+{
+    QTcpSocket* peer = RunLinkToConnection(link, server);
+    if (!peer)
         return nullptr;
     link.Tmr_Net_Connect_Timer();
     if (!QTest::qWaitFor([peer] { return peer->bytesAvailable() >= LinkFrame::ANNOUNCE_BYTES; },

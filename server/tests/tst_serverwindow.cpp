@@ -122,6 +122,20 @@ std::unique_ptr<QTcpSocket> connectIntoRow(Server& s, int row)
     return client;
 }
 
+// A terminal stand-in accepted into the given row that announced count units, 0 to 9, once
+// the grid shows them. Empty when it did not get there.
+std::unique_ptr<QTcpSocket> announcedIntoRow(Server& s, int row, int count)
+{
+    auto client = connectIntoRow(s, row);
+    if (!client)
+        return {};
+    client->write(QByteArray::fromHex("FA01010" + QByteArray::number(count)));
+    if (!QTest::qWaitFor(
+            [&] { return s.cell(row, TerminalGrid::ALARM_COUNT) == QString::number(count); }))
+        return {};
+    return client;
+}
+
 // A terminal that announced 2 units, picked in the alarm panel, then gone from row 1.
 // Empty when a step did not happen.
 std::unique_ptr<QTcpSocket> pickDisconnectedTerminal(Server& s)
@@ -147,12 +161,8 @@ std::unique_ptr<QTcpSocket> pickTerminalOfEight(Server& s)
 {
     if (!s.listen())
         return {};
-    auto terminal = connectIntoRow(s, 1);
+    auto terminal = announcedIntoRow(s, 1, 8);
     if (!terminal)
-        return {};
-    terminal->write(QByteArray::fromHex("FA010108"));
-    if (!QTest::qWaitFor(
-            [&] { return s.cell(1, TerminalGrid::ALARM_COUNT) == QStringLiteral("8"); }))
         return {};
     s.clickRow(1);
     if (s.window.alarms().Fram_SG1()->isHidden())
@@ -448,10 +458,8 @@ void tst_ServerWindow::eleventhTerminalIsClosedAndTableUnchanged()
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     // Ten terminals that announced: a silent one would make room for the newcomer.
     for (int slot = 1; slot <= 10; ++slot) {
-        clients.push_back(connectClient(s.port()));
-        QTRY_COMPARE(s.cell(slot, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
-        clients.back()->write(QByteArray::fromHex("FA010101"));
-        QTRY_COMPARE(s.cell(slot, TerminalGrid::ALARM_COUNT), QStringLiteral("1"));
+        clients.push_back(announcedIntoRow(s, slot, 1));
+        QVERIFY(clients.back());
     }
     QStringList before;
     for (int r = 0; r <= 10; ++r)
@@ -534,14 +542,10 @@ void tst_ServerWindow::gridClickShowsTheEnginesPick()
     // The rules are the engine's; the panel mirrors a pick, a refused count and a refused row.
     Server s;
     QVERIFY(s.listen());
-    auto first = connectIntoRow(s, 1);
+    auto first = announcedIntoRow(s, 1, 9);
     QVERIFY(first);
-    first->write(QByteArray::fromHex("FA010109"));
-    QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("9"));
-    auto second = connectIntoRow(s, 2);
+    auto second = announcedIntoRow(s, 2, 0);
     QVERIFY(second);
-    second->write(QByteArray::fromHex("FA010100"));
-    QTRY_COMPARE(s.cell(2, TerminalGrid::ALARM_COUNT), QStringLiteral("0"));
     AlarmPanel& panel = s.window.alarms();
 
     s.clickRow(1);
@@ -573,10 +577,8 @@ void tst_ServerWindow::commandPressSendsFrameToPickedTerminal()
     QVERIFY(s.listen());
     auto first = connectIntoRow(s, 1);
     QVERIFY(first);
-    auto second = connectIntoRow(s, 2);
+    auto second = announcedIntoRow(s, 2, 3);
     QVERIFY(second);
-    second->write(QByteArray::fromHex("FA010103"));
-    QTRY_COMPARE(s.cell(2, TerminalGrid::ALARM_COUNT), QStringLiteral("3"));
 
     s.clickRow(2);
     AlarmPanel& panel = s.window.alarms();
@@ -717,10 +719,8 @@ void tst_ServerWindow::commandStateShowsInPanelAndLog()
     Server s;
     s.window.engine().deliveries().setConfirmWait(WAIT_MS);
     QVERIFY(s.listen());
-    auto terminal = connectIntoRow(s, 1);
+    auto terminal = announcedIntoRow(s, 1, 3);
     QVERIFY(terminal);
-    terminal->write(QByteArray::fromHex("FA010103"));
-    QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("3"));
     s.clickRow(1);
     AlarmPanel& panel = s.window.alarms();
     QLabel* state = panel.Lab_Sg_State();
@@ -759,10 +759,8 @@ void tst_ServerWindow::commandStateFollowsPickedUnitAndRow()
 {
     Server s;
     QVERIFY(s.listen());
-    auto first = connectIntoRow(s, 1);
+    auto first = announcedIntoRow(s, 1, 3);
     QVERIFY(first);
-    first->write(QByteArray::fromHex("FA010103"));
-    QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("3"));
     auto second = connectClient(s.port());
     QTRY_COMPARE(s.cell(2, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
     second->write(QByteArray::fromHex("FA010103"));
@@ -1024,10 +1022,8 @@ void tst_ServerWindow::keyOnTheHighlightedRowPicksIt()
     auto first = connectIntoRow(s, 1);
     QVERIFY(first);
     first->write(QByteArray::fromHex("FA010102"));
-    auto second = connectIntoRow(s, 2);
+    auto second = announcedIntoRow(s, 2, 5);
     QVERIFY(second);
-    second->write(QByteArray::fromHex("FA010105"));
-    QTRY_COMPARE(s.cell(2, TerminalGrid::ALARM_COUNT), QStringLiteral("5"));
     QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("2"));
     s.clickRow(1);
     AlarmPanel& panel = s.window.alarms();
@@ -1170,10 +1166,8 @@ void tst_ServerWindow::healthMarksFollowThePickedTerminal()
     Server s;
     auto first = pickTerminalOfEight(s);
     QVERIFY(first);
-    auto second = connectIntoRow(s, 2);
+    auto second = announcedIntoRow(s, 2, 4);
     QVERIFY(second);
-    second->write(QByteArray::fromHex("FA010104"));
-    QTRY_COMPARE(s.cell(2, TerminalGrid::ALARM_COUNT), QStringLiteral("4"));
     second->write(QByteArray::fromHex("FA01040101"));
     QTRY_COMPARE(trayMessages(s.trayBackend).size(), 1);
     AlarmPanel& panel = s.window.alarms();

@@ -67,6 +67,9 @@ private:
     std::unique_ptr<QProcess> startTerminal(const QStringList& arguments,
                                             const QString& platform = QString());
     QTcpSocket* awaitAnnouncement();
+    // The window on the offscreen platform, on the test's configuration and switched on by
+    // --connect alone: the server's end of its connection once it announced, or null.
+    QTcpSocket* startConnectedWindow();
     // The headless terminal on the test's configuration, announced as unit 2's terminal and with
     // that unit's port open: the server's end of its connection, or null with *error set. What
     // the terminal printed so far is in *log.
@@ -183,6 +186,17 @@ QTcpSocket* tst_HeadlessTerminal::awaitAnnouncement()
                          ANNOUNCE_TIMEOUT))
         return nullptr;
     return unit;
+}
+
+QTcpSocket* tst_HeadlessTerminal::startConnectedWindow()
+{
+    if (!m_server.listen(QHostAddress::LocalHost))
+        return nullptr;
+    writeConfig(configBytes());
+    m_terminal = startTerminal({QStringLiteral("--connect"), QStringLiteral("--config"),
+                                m_dir.filePath(QStringLiteral("terminal.ini"))},
+                               QStringLiteral("offscreen"));
+    return awaitAnnouncement();
 }
 
 QTcpSocket* tst_HeadlessTerminal::startForwarding(QByteArray* log, QString* error)
@@ -551,13 +565,8 @@ void tst_HeadlessTerminal::connectSwitchesTheWindowOn()
 {
     if (!pingAllowed())
         QSKIP("no ICMP socket can be opened here: the ping before connecting cannot work");
-    QVERIFY(m_server.listen(QHostAddress::LocalHost));
-    writeConfig(configBytes());
     // The window on the offscreen platform, switched on by the command line alone.
-    m_terminal = startTerminal({QStringLiteral("--connect"), QStringLiteral("--config"),
-                                m_dir.filePath(QStringLiteral("terminal.ini"))},
-                               QStringLiteral("offscreen"));
-    QTcpSocket* unit = awaitAnnouncement();
+    QTcpSocket* unit = startConnectedWindow();
     QVERIFY(unit);
     QCOMPARE(unit->read(ANNOUNCE_BYTES), ANNOUNCE_UNIT_2);
     QCOMPARE(m_terminal->state(), QProcess::Running);
@@ -576,12 +585,7 @@ void tst_HeadlessTerminal::windowEndsOnStopSignals()
     QFETCH(int, signalNumber);
     if (!pingAllowed())
         QSKIP("no ICMP socket can be opened here: the ping before connecting cannot work");
-    QVERIFY(m_server.listen(QHostAddress::LocalHost));
-    writeConfig(configBytes());
-    m_terminal = startTerminal({QStringLiteral("--connect"), QStringLiteral("--config"),
-                                m_dir.filePath(QStringLiteral("terminal.ini"))},
-                               QStringLiteral("offscreen"));
-    QTcpSocket* unit = awaitAnnouncement();
+    QTcpSocket* unit = startConnectedWindow();
     QVERIFY(unit);
 
     // No close question: the window ends as the headless terminal does.

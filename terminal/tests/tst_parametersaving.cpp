@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <memory>
 
 using Answer = MessageBoxes::Answer;
 
@@ -32,6 +33,22 @@ QStringList changedLines(const QStringList& before, const QStringList& after)
             changes << QStringLiteral("%1: %2").arg(i + 1).arg(now);
     }
     return changes;
+}
+
+// The operator saves and answers yes; then a second terminal starts on the file that was saved.
+// Null when that file cannot be written or the start fails. The second bench is made after the
+// save, as the latest bench answers the boxes.
+std::unique_ptr<TerminalBench> SaveAndStartAgain(TerminalBench& b)
+{
+    b.boxes.queue(Answer::Yes);
+    b.w().Cmd_Save_Para()->click();
+    auto next = std::make_unique<TerminalBench>();
+    QFile file(next->iniPath());
+    if (!file.open(QIODevice::WriteOnly))
+        return nullptr;
+    file.write(b.iniBytes());
+    file.close();
+    return next->load() ? std::move(next) : nullptr;
 }
 } // namespace
 
@@ -128,18 +145,12 @@ void tst_ParameterSaving::savedValuesAreReadAtTheNextStart()
     b.w().link().Server_Port()->setText(QString());
     b.w().rows().Chk_Com_Sel(4)->click();
     b.w().rows().Comb_Com_Num(4)->setEditText(QStringLiteral("12"));
-    b.boxes.queue(Answer::Yes);
-    b.w().Cmd_Save_Para()->click();
 
-    TerminalBench next;
-    QFile file(next.iniPath());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(b.iniBytes());
-    file.close();
-    QVERIFY(next.load());
-    QCOMPARE(next.w().link().Server_Port()->text(), QStringLiteral("0"));
-    QVERIFY(next.w().rows().Chk_Com_Sel(4)->isChecked());
-    QCOMPARE(next.w().rows().Comb_Com_Num(4)->currentText(), QStringLiteral("12"));
+    const std::unique_ptr<TerminalBench> next = SaveAndStartAgain(b);
+    QVERIFY(next);
+    QCOMPARE(next->w().link().Server_Port()->text(), QStringLiteral("0"));
+    QVERIFY(next->w().rows().Chk_Com_Sel(4)->isChecked());
+    QCOMPARE(next->w().rows().Comb_Com_Num(4)->currentText(), QStringLiteral("12"));
 }
 
 void tst_ParameterSaving::tickByAnyMeansIsSaved_data()
@@ -171,15 +182,9 @@ void tst_ParameterSaving::tickByAnyMeansIsSaved()
     QVERIFY(box->isChecked());
     // The row is in use at once: its list shows, and the save writes it.
     QVERIFY(!b.w().rows().Comb_Com_Num(4)->isHidden());
-    b.boxes.queue(Answer::Yes);
-    b.w().Cmd_Save_Para()->click();
-    TerminalBench next;
-    QFile file(next.iniPath());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(b.iniBytes());
-    file.close();
-    QVERIFY(next.load());
-    QVERIFY(next.w().rows().Chk_Com_Sel(4)->isChecked());
+    const std::unique_ptr<TerminalBench> next = SaveAndStartAgain(b);
+    QVERIFY(next);
+    QVERIFY(next->w().rows().Chk_Com_Sel(4)->isChecked());
 }
 
 void tst_ParameterSaving::failedSaveTellsTheOperatorOnce()

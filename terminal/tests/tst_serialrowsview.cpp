@@ -1,6 +1,7 @@
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
 #include "rowtable.h"
+#include "rowvisibility.h"
 #include "serialrowsview.h"
 #include "terminal/serialportmanager.h"
 
@@ -27,18 +28,6 @@ struct Bench
     SerialPortManager engine;
     SerialRowsView view{&panel, engine};
 };
-
-bool rowShown(const SerialRowsView& m, int row)
-{
-    return !m.Comb_Com_Num(row)->isHidden() && !m.Comb_Com_Bps(row)->isHidden() &&
-           !m.Opt_Com_Sel(row)->isHidden() && !m.Lab_Com_Sta(row)->isHidden();
-}
-
-bool rowHidden(const SerialRowsView& m, int row)
-{
-    return m.Comb_Com_Num(row)->isHidden() && m.Comb_Com_Bps(row)->isHidden() &&
-           m.Opt_Com_Sel(row)->isHidden() && m.Lab_Com_Sta(row)->isHidden();
-}
 
 QStringList items(const QComboBox* box)
 {

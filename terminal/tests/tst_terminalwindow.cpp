@@ -4,6 +4,7 @@
 #include "cuttexts.h"
 #include "fakeserialport.h"
 #include "ipbox.h"
+#include "rowvisibility.h"
 #include "serialrowsview.h"
 #include "serialtestpanel.h"
 #include "serverlinkview.h"
@@ -34,18 +35,6 @@ using Answer = MessageBoxes::Answer;
 
 namespace {
 const QString CLOSE_QUESTION = QStringLiteral("    是否关闭本系统？   ");
-
-bool rowShown(const SerialRowsView& m, int row)
-{
-    return !m.Comb_Com_Num(row)->isHidden() && !m.Comb_Com_Bps(row)->isHidden() &&
-           !m.Opt_Com_Sel(row)->isHidden() && !m.Lab_Com_Sta(row)->isHidden();
-}
-
-bool rowHidden(const SerialRowsView& m, int row)
-{
-    return m.Comb_Com_Num(row)->isHidden() && m.Comb_Com_Bps(row)->isHidden() &&
-           m.Opt_Com_Sel(row)->isHidden() && m.Lab_Com_Sta(row)->isHidden();
-}
 
 void compareBox(const Box& box, const QString& text, const QString& title, Icon icon,
                 Buttons buttons)

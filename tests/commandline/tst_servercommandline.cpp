@@ -1,10 +1,9 @@
+#include "programrun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -147,20 +146,10 @@ void tst_ServerCommandLine::answersAndEnds()
     QFETCH(QStringList, contains);
 
     // Its own runtime and state directories: a running program or its log are left alone.
-    QTemporaryDir runtime;
+    PrivateDirectory runtime;
     QVERIFY(runtime.isValid());
-    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), runtime.path());
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("JOURNAL_STREAM"));
-    if (!platform.isEmpty())
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     QProcess process;
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(ProgramEnvironment(runtime.path(), platform));
     process.start(program, arguments);
     QVERIFY(process.waitForFinished(RUN_TIMEOUT));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -214,38 +203,22 @@ void tst_ServerCommandLine::manPageNamesEveryOption()
 void tst_ServerCommandLine::headlessListensUntilSigterm()
 {
     // No display, the port from the file, overridden by --port; SIGTERM ends it with 0.
-    QTemporaryDir dir;
+    PrivateDirectory dir;
     QVERIFY(dir.isValid());
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
+    const quint16 port = FreeLoopbackPort();
+    QVERIFY(port != 0);
     QFile config(dir.filePath(QStringLiteral("server.conf")));
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write("[Server]\nPort=1\n");
     config.close();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), dir.path());
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     QProcess server;
-    server.setProcessEnvironment(environment);
+    server.setProcessEnvironment(ProgramEnvironment(dir.path()));
     server.start(QStringLiteral(SERVER_PATH),
                  {QStringLiteral("--headless"), QStringLiteral("--config"), config.fileName(),
                   QStringLiteral("--port"), QString::number(port)});
     QVERIFY(server.waitForStarted(RUN_TIMEOUT));
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     QTcpSocket socket;
-                     socket.connectToHost(QHostAddress::LocalHost, port);
-                     return socket.waitForConnected(500) || server.state() == QProcess::NotRunning;
-                 },
-                 RUN_TIMEOUT),
+    QVERIFY2(WaitUntilListening(port, RUN_TIMEOUT,
+                                [&] { return server.state() == QProcess::NotRunning; }),
              "the headless server does not listen");
     QCOMPARE(server.state(), QProcess::Running);
     server.terminate(); // SIGTERM

@@ -1,5 +1,6 @@
+#include "programrun.h"
+
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 
@@ -28,16 +29,10 @@ void tst_ServerSignals::stopSignalEndsTheWindow_data()
 void tst_ServerSignals::stopSignalEndsTheWindow()
 {
     QFETCH(int, signalNumber);
-    QTemporaryDir runtime;
+    PrivateDirectory runtime;
     QVERIFY(runtime.isValid());
-    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), runtime.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.remove(QStringLiteral("JOURNAL_STREAM"));
     QProcess server;
-    server.setProcessEnvironment(environment);
+    server.setProcessEnvironment(ProgramEnvironment(runtime.path(), QStringLiteral("offscreen")));
     server.start(QStringLiteral(SERVER_PATH), {});
     QByteArray log;
     // The window is up once the lasting log has its start line and the event loop runs.

@@ -2,6 +2,7 @@
 #include "childprocess.h"
 #include "linkprotocol.h"
 #include "programdirectory.h"
+#include "programrun.h"
 #include "server/mosquittoclient.h"
 #include "server/mqtthub.h"
 #include "server/serverengine.h"
@@ -14,8 +15,6 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <map>
 #include <memory>
@@ -718,48 +717,29 @@ void tst_MqttHub::programWithConfigFile()
     QFETCH(bool, headless);
     QFETCH(bool, killed);
     m_hub.reset();
-    QTemporaryDir dir;
+    PrivateDirectory dir;
     QVERIFY(dir.isValid());
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
+    const quint16 port = FreeLoopbackPort();
+    QVERIFY(port != 0);
     QFile config(dir.filePath(QStringLiteral("server.conf")));
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write("[Server]\nPort=" + QByteArray::number(port) +
                  "\nListenAtStart=true\n[MQTT]\nBroker=" + m_brokerPtr->url().toUtf8() +
                  "\nSite=fromfile\n");
     config.close();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), dir.path());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    QProcessEnvironment environment =
+        ProgramEnvironment(dir.path(), headless ? QString() : QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     QStringList arguments{QStringLiteral("--config"), config.fileName(), QStringLiteral("--site"),
                           QStringLiteral("cli")};
-    if (headless) {
+    if (headless)
         arguments.prepend(QStringLiteral("--headless"));
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    } else {
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    }
     ChildProcess server;
     QVERIFY(server.start(QStringLiteral(SERVER_PATH), arguments, environment));
     QVERIFY2(m_subPtr->waitFor(QStringLiteral("quillon/cli/status"), WAIT,
                                [](auto& p) { return p == "online"; }),
              qPrintable(server.output()));
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     QTcpSocket socket;
-                     socket.connectToHost(QHostAddress::LocalHost, port);
-                     return socket.waitForConnected(500);
-                 },
-                 WAIT),
-             "the server does not listen on the file's port");
+    QVERIFY2(WaitUntilListening(port, WAIT), "the server does not listen on the file's port");
     if (killed) {
         server.kill(); // no goodbye: the broker sends the last will
     } else {

@@ -25,6 +25,25 @@ QString lines(int from, int to)
         text += QStringLiteral("line %1\r\n").arg(i);
     return text;
 }
+
+// A pane of the given limit and size, placed at (10, 10) in a window with room around it.
+struct PlacedLog
+{
+    PlacedLog(int limit, const QSize& size) : log(&window, limit)
+    {
+        window.resize(size + QSize(20, 20));
+        log.place(QRect(QPoint(10, 10), size));
+    }
+    // Shows the window; true once it is exposed.
+    bool show()
+    {
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+
+    QWidget window;
+    ActivityLog log;
+};
 } // namespace
 
 class tst_ActivityLog : public QObject
@@ -97,12 +116,9 @@ void tst_ActivityLog::limitLinesAllShowAtOnce()
 {
     QFETCH(int, limit);
     QFETCH(QSize, size);
-    QWidget window;
-    window.resize(size + QSize(20, 20));
-    ActivityLog log(&window, limit);
-    log.place(QRect(QPoint(10, 10), size));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PlacedLog placed(limit, size);
+    ActivityLog& log = placed.log;
+    QVERIFY(placed.show());
     for (int i = 1; i <= limit; ++i)
         log.AppendLogLine(QStringLiteral("◆报警器%1串口号【COM%1】打开成功！").arg(i));
     QCOMPARE(log.lineCount(), limit + 1);
@@ -145,14 +161,11 @@ void tst_ActivityLog::limitLinesAllShowAtOnceInEachFace()
         QSKIP(qPrintable(family + QStringLiteral(" is not installed")));
     const QString chosen = SongFamily();
     SetSongFamily(family);
-    QWidget window;
-    window.resize(size + QSize(20, 20));
-    ActivityLog log(&window, limit);
-    log.place(QRect(QPoint(10, 10), size));
+    PlacedLog placed(limit, size);
+    ActivityLog& log = placed.log;
     SetSongFamily(chosen);
     QCOMPARE(QFontInfo(log.pane()->font()).family(), family);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(placed.show());
     // Lines as the programs write them: marks, full-width brackets, digits and dates.
     log.AppendLogLine(QStringLiteral("◆2026-12-25 09:41:07==系统开始启动"));
     for (int i = 2; i <= limit; ++i)
@@ -264,12 +277,9 @@ void tst_ActivityLog::wrappedLineCountsAsThePaneShowsIt()
 {
     QFETCH(int, limit);
     QFETCH(QSize, size);
-    QWidget window;
-    window.resize(size + QSize(20, 20));
-    ActivityLog log(&window, limit);
-    log.place(QRect(QPoint(10, 10), size));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PlacedLog placed(limit, size);
+    ActivityLog& log = placed.log;
+    QVERIFY(placed.show());
     const QString wide = QStringLiteral("◆报警器串口号【COM1】打开成功！").repeated(8);
     log.AppendLogLine(QStringLiteral("short"));
     log.AppendLogLine(wide);

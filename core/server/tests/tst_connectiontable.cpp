@@ -72,6 +72,23 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+// A table with its slot sockets made and a spy on the terminals it accepts.
+struct ListeningTable
+{
+    ListeningTable() { table.createSlotSockets(); }
+    // Listens on a free loopback port.
+    bool listen() { return accepted.isValid() && table.Listen(freePort()); }
+    // Connects client; true once the table has accepted count terminals.
+    bool accept(QTcpSocket& client, int count = 1)
+    {
+        client.connectToHost(QHostAddress::LocalHost, table.listeningPort());
+        return QTest::qWaitFor([&] { return accepted.count() == count; });
+    }
+
+    ConnectionTable table;
+    QSignalSpy accepted{&table, &ConnectionTable::slotAccepted};
+};
+
 int tcpOption(QTcpSocket* socket, int option)
 {
     int value = -1;
@@ -83,14 +100,13 @@ int tcpOption(QTcpSocket* socket, int option)
 
 void tst_ConnectionTable::acceptedSocketProbesItsPeer()
 {
-    ConnectionTable table;
-    table.createSlotSockets();
-    QVERIFY(table.Listen(freePort()));
-    QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
+    ListeningTable t;
+    ConnectionTable& table = t.table;
+    QVERIFY(t.listen());
+    QSignalSpy& accepted = t.accepted;
     QVERIFY(accepted.isValid());
     QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, table.listeningPort());
-    QTRY_COMPARE(accepted.count(), 1);
+    QVERIFY(t.accept(client));
     QTcpSocket* slot = table.Winsock_Svr(1);
     QCOMPARE(slot->state(), QAbstractSocket::ConnectedState);
     // A terminal that lost power must free its slot without any traffic from it.
@@ -111,17 +127,16 @@ void tst_ConnectionTable::lostPeerFreesItsSlotOnce_data()
 void tst_ConnectionTable::lostPeerFreesItsSlotOnce()
 {
     QFETCH(bool, reset);
-    ConnectionTable table;
-    table.createSlotSockets();
-    QVERIFY(table.Listen(freePort()));
-    QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
+    ListeningTable t;
+    ConnectionTable& table = t.table;
+    QVERIFY(t.listen());
+    QSignalSpy& accepted = t.accepted;
     QSignalSpy freed(&table, &ConnectionTable::slotFreed);
     QSignalSpy lines(&table, &ConnectionTable::logLine);
     QVERIFY(accepted.isValid() && freed.isValid() && lines.isValid());
 
     auto client = std::make_unique<QTcpSocket>();
-    client->connectToHost(QHostAddress::LocalHost, table.listeningPort());
-    QTRY_COMPARE(accepted.count(), 1);
+    QVERIFY(t.accept(*client));
     QTRY_COMPARE(client->state(), QAbstractSocket::ConnectedState);
     lines.clear();
     if (reset) {
@@ -143,14 +158,13 @@ void tst_ConnectionTable::lostPeerFreesItsSlotOnce()
 
 void tst_ConnectionTable::floodIsReadInBoundedPieces()
 {
-    ConnectionTable table;
-    table.createSlotSockets();
-    QVERIFY(table.Listen(freePort()));
-    QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
+    ListeningTable t;
+    ConnectionTable& table = t.table;
+    QVERIFY(t.listen());
+    QSignalSpy& accepted = t.accepted;
     QVERIFY(accepted.isValid());
     QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, table.listeningPort());
-    QTRY_COMPARE(accepted.count(), 1);
+    QVERIFY(t.accept(client));
     QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
     QTcpSocket* slot = table.Winsock_Svr(1);
 
@@ -213,19 +227,18 @@ void tst_ConnectionTable::unannouncedConnectionIsClosed()
     QFETCH(QList<QByteArray>, pieces);
     QFETCH(bool, kept);
     constexpr int TIMEOUT_MS = 400;
-    ConnectionTable table;
-    table.createSlotSockets();
+    ListeningTable t;
+    ConnectionTable& table = t.table;
     table.setAnnounceTimeout(TIMEOUT_MS);
-    QVERIFY(table.Listen(freePort()));
-    QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
+    QVERIFY(t.listen());
+    QSignalSpy& accepted = t.accepted;
     QSignalSpy freed(&table, &ConnectionTable::slotFreed);
     QSignalSpy lines(&table, &ConnectionTable::logLine);
     QVERIFY(accepted.isValid() && freed.isValid() && lines.isValid());
     QTcpSocket client;
     QSignalSpy closed(&client, &QTcpSocket::disconnected);
     QVERIFY(closed.isValid());
-    client.connectToHost(QHostAddress::LocalHost, table.listeningPort());
-    QTRY_COMPARE(accepted.count(), 1);
+    QVERIFY(t.accept(client));
     QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
     for (const QByteArray& piece : std::as_const(pieces)) {
         client.write(piece);
@@ -246,24 +259,22 @@ void tst_ConnectionTable::unannouncedConnectionIsClosed()
     QTRY_COMPARE(closed.count(), 1);
     // The slot is free for the next terminal.
     QTcpSocket next;
-    next.connectToHost(QHostAddress::LocalHost, table.listeningPort());
-    QTRY_COMPARE(accepted.count(), 2);
+    QVERIFY(t.accept(next, 2));
     QCOMPARE(accepted.at(1).at(0).toInt(), 1);
 }
 
 void tst_ConnectionTable::reportsGoApartFromAnnouncements()
 {
-    ConnectionTable table;
-    table.createSlotSockets();
-    QVERIFY(table.Listen(freePort()));
-    QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
+    ListeningTable t;
+    ConnectionTable& table = t.table;
+    QVERIFY(t.listen());
+    QSignalSpy& accepted = t.accepted;
     QSignalSpy announced(&table, &ConnectionTable::alarmCountAnnounced);
     QSignalSpy reports(&table, &ConnectionTable::deliveryFrameReceived);
     QSignalSpy lines(&table, &ConnectionTable::logLine);
     QVERIFY(accepted.isValid() && announced.isValid() && reports.isValid() && lines.isValid());
     QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, table.listeningPort());
-    QTRY_COMPARE(accepted.count(), 1);
+    QVERIFY(t.accept(client));
     QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
     lines.clear();
 
@@ -288,18 +299,16 @@ void tst_ConnectionTable::reportsGoApartFromAnnouncements()
 
 void tst_ConnectionTable::endedConnectionsAreNamed()
 {
-    ConnectionTable table;
-    table.createSlotSockets();
-    QVERIFY(table.Listen(freePort()));
-    QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
+    ListeningTable t;
+    ConnectionTable& table = t.table;
+    QVERIFY(t.listen());
+    QSignalSpy& accepted = t.accepted;
     QSignalSpy ended(&table, &ConnectionTable::connectionEnded);
     QVERIFY(accepted.isValid() && ended.isValid());
     QTcpSocket first;
-    first.connectToHost(QHostAddress::LocalHost, table.listeningPort());
-    QTRY_COMPARE(accepted.count(), 1);
+    QVERIFY(t.accept(first));
     QTcpSocket second;
-    second.connectToHost(QHostAddress::LocalHost, table.listeningPort());
-    QTRY_COMPARE(accepted.count(), 2);
+    QVERIFY(t.accept(second, 2));
     const quint64 firstConnection = table.connectionId(1);
     const quint64 secondConnection = table.connectionId(2);
 
@@ -319,10 +328,10 @@ void tst_ConnectionTable::endedConnectionsAreNamed()
 
 void tst_ConnectionTable::fullTableMakesRoomForANewcomer()
 {
-    ConnectionTable table;
-    table.createSlotSockets();
-    QVERIFY(table.Listen(freePort()));
-    QSignalSpy accepted(&table, &ConnectionTable::slotAccepted);
+    ListeningTable t;
+    ConnectionTable& table = t.table;
+    QVERIFY(t.listen());
+    QSignalSpy& accepted = t.accepted;
     QSignalSpy announced(&table, &ConnectionTable::alarmCountAnnounced);
     QVERIFY(accepted.isValid() && announced.isValid());
     const auto connectOne = [&table] {

@@ -1,4 +1,5 @@
 #include "logcapture.h"
+#include "rowsbench.h"
 #include "terminal/qtserialportdevice.h"
 #include "terminal/qtserialportfactory.h"
 #include "terminal/serialportmanager.h"
@@ -43,26 +44,7 @@ long cpuMilliseconds()
 }
 
 // The manager's rows on real ports whose COMn links live in the given program directory.
-struct Rows
-{
-    explicit Rows(const QString& directory) : factory(directory)
-    {
-        manager.createPorts(factory);
-        QObject::connect(&manager, &SerialPortManager::logLine,
-                         [this](const QString& line) { lines.append(line); });
-    }
-    void useRow(int row, const QString& port, const QString& rate = QStringLiteral("9600"))
-    {
-        manager.Chk_Com_Sel_Click(row, true);
-        manager.setPortText(row, port);
-        manager.setRateText(row, rate);
-    }
-    QString lastLogLine() const { return lines.isEmpty() ? QString() : lines.last(); }
-
-    QtSerialPortFactory factory;
-    SerialPortManager manager;
-    QStringList lines;
-};
+using Rows = RowsBench<QtSerialPortFactory>;
 } // namespace
 
 // Real ports: a socat pseudo-terminal pair, COM3 in the program directory and its peer.

@@ -1,5 +1,6 @@
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
+#include "rowsbench.h"
 #include "rowtable.h"
 #include "terminal/serialportmanager.h"
 
@@ -16,28 +17,10 @@ const QString OPENED = QStringLiteral("打开成功！");
 const QByteArray ALL_OFF = QByteArray::fromHex("0110001A0001000FD8");
 
 // The rows engine on fake ports, with the lines it logs.
-struct Bench
+struct Bench : RowsBench<FakeSerialPortFactory>
 {
-    Bench()
-    {
-        manager.createPorts(factory);
-        QObject::connect(&manager, &SerialPortManager::logLine,
-                         [this](const QString& line) { lines.append(line); });
-    }
-
-    // Ticks the row as the operator does and gives it a port and a rate.
-    void useRow(int row, const QString& port, const QString& rate = QStringLiteral("9600"))
-    {
-        manager.Chk_Com_Sel_Click(row, true);
-        manager.setPortText(row, port);
-        manager.setRateText(row, rate);
-    }
     FakeSerialPort* port(int row) const { return factory.port(row); }
     QStringList logLines() const { return lines; }
-
-    FakeSerialPortFactory factory;
-    SerialPortManager manager;
-    QStringList lines;
 };
 } // namespace
 

@@ -106,6 +106,16 @@ struct LinkBench
         peer = RunLinkToAnnouncement(link, server);
         return peer && peer->read(ANNOUNCE_BYTES).size() == ANNOUNCE_BYTES;
     }
+    // The server drops the connection; the link tries again by itself. The server's end of the
+    // new connection once the link is connected, before any announcement; null when a step did
+    // not happen in time.
+    QTcpSocket* serverDropsAndLinkReconnects()
+    {
+        peer->disconnectFromHost();
+        if (!QTest::qWaitFor([this] { return link.Tmr_Net_Connect().isActive(); }))
+            return nullptr;
+        return RunLinkToConnection(link, server);
+    }
     QStringList linesFrom(int from) const { return lines.mid(from); }
     QString serverLine(const QString& tail) const
     {
@@ -420,13 +430,8 @@ void tst_ServerLink::serverComingBackGetsANewAnnouncement()
 {
     LinkBench l;
     QVERIFY(l.runToAnnouncement());
-    l.peer->disconnectFromHost();
-    QTRY_VERIFY(l.link.Tmr_Net_Connect().isActive());
-    l.link.Tmr_Net_Connect_Timer();
-    l.link.Tmr_Net_Connect_Timer();
-    QVERIFY(l.server.waitForNewConnection(CONNECT_WAIT));
-    QTcpSocket* again = l.server.nextPendingConnection();
-    QTRY_COMPARE(l.link.Winsock_Svr().state(), QAbstractSocket::ConnectedState);
+    QTcpSocket* again = l.serverDropsAndLinkReconnects();
+    QVERIFY(again);
     l.link.Tmr_Net_Connect_Timer();
     QTRY_COMPARE(again->bytesAvailable(), ANNOUNCE_BYTES);
     QCOMPARE(again->readAll(), QByteArray::fromHex("FA010102"));
@@ -613,13 +618,8 @@ void tst_ServerLink::newConnectionDropsAKeptPiece()
     QTRY_COMPARE(firstPiece.count(), 1);
 
     // The server goes away mid-frame; the new connection's frame stands on its own.
-    l.peer->disconnectFromHost();
-    QTRY_VERIFY(l.link.Tmr_Net_Connect().isActive());
-    l.link.Tmr_Net_Connect_Timer();
-    l.link.Tmr_Net_Connect_Timer();
-    QVERIFY(l.server.waitForNewConnection(CONNECT_WAIT));
-    QTcpSocket* again = l.server.nextPendingConnection();
-    QTRY_COMPARE(l.link.Winsock_Svr().state(), QAbstractSocket::ConnectedState);
+    QTcpSocket* again = l.serverDropsAndLinkReconnects();
+    QVERIFY(again);
     // The rest of the old frame would complete it if it had been kept.
     QSignalSpy arrivals(&l.link.Winsock_Svr(), &QTcpSocket::readyRead);
     QVERIFY(arrivals.isValid());
