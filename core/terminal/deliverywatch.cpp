@@ -14,7 +14,10 @@ void DeliveryWatch::start(quint16 sequence)
     m_waiting.append(Waiting{sequence, m_clock.elapsed() + m_wait});
     if (m_waiting.size() == 1) {
         m_reply.clear();
-        arm();
+        // A timer still running for an earlier command fires no later than this one's end:
+        // then it is armed anew. No timer to start and stop again for every answered command.
+        if (!m_timer.isActive() || m_armedFor > m_waiting.first().deadline)
+            arm();
     }
 }
 
@@ -67,7 +70,9 @@ void DeliveryWatch::concludeOldest(DeliveryOutcome outcome)
 {
     const Waiting done = m_waiting.takeFirst();
     m_reply.clear();
-    arm();
+    // A running timer ends no later than the next command's wait, and then arms for it.
+    if (!m_timer.isActive())
+        arm();
     emit concluded(m_unit, outcome, done.sequence);
 }
 
@@ -78,5 +83,6 @@ void DeliveryWatch::arm()
         return;
     }
     // A command whose time is already over ends on the next turn, after what is being read.
-    m_timer.start(int(qMax<qint64>(0, m_waiting.first().deadline - m_clock.elapsed())));
+    m_armedFor = m_waiting.first().deadline;
+    m_timer.start(int(qMax<qint64>(0, m_armedFor - m_clock.elapsed())));
 }

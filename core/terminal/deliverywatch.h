@@ -54,4 +54,5 @@ private:
     QByteArray m_reply;       // the answer so far of the oldest
     QElapsedTimer m_clock;
     QTimer m_timer;
+    qint64 m_armedFor = 0; // the deadline the running timer ends at, on m_clock
 };
