@@ -8,6 +8,7 @@
 #include "logcategories.h"
 #include "messageboxes.h"
 #include "socketoptions.h"
+#include "straightwrite.h"
 #include "terminal/pinger.h"
 #include "terminal/serialport.h"
 #include "terminal/serialportmanager.h"
@@ -16,8 +17,6 @@
 #include <QHostAddress>
 #include <QSslCipher>
 #include <array>
-#include <cerrno>
-#include <sys/socket.h>
 #include <utility>
 
 using namespace TerminalTexts;
@@ -283,27 +282,10 @@ void ServerLink::sendHeldReports()
     const QByteArray bytes = std::exchange(m_heldReports, QByteArray());
     if (bytes.isEmpty())
         return;
-    qsizetype done = 0;
-    // Straight to the non-blocking descriptor: the socket's buffer would cost a round of its
-    // write notifier. Only when the socket holds nothing unsent, so the order stays, and only on
-    // plain TCP: bytes of an encrypted link must go through its socket.
-    const int fd = int(m_socket.socketDescriptor());
-    if (speaksPlain() && m_socket.bytesToWrite() == 0 && fd >= 0) {
-        while (done < bytes.size()) {
-            const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done),
-                                     MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0)
-                done += n;
-            else if (n < 0 && errno == EINTR)
-                continue;
-            else
-                break; // full, or an error the socket reports when it tries the rest
-        }
-    }
-    if (done == bytes.size())
-        return;
-    // The socket writes the rest once the connection takes more.
-    m_socket.write(bytes.constData() + done, bytes.size() - done);
+    // Straight to the descriptor only on plain TCP: bytes of an encrypted link must go through
+    // its socket.
+    const int fd = speaksPlain() ? int(m_socket.socketDescriptor()) : -1;
+    StraightWrite::Write(m_socket, fd, StraightWrite::Descriptor::Socket, bytes);
 }
 
 void ServerLink::Net_Health_Send(int unit, UnitHealth health)
