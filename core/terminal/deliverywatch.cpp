@@ -1,5 +1,9 @@
 #include "terminal/deliverywatch.h"
 
+namespace {
+constexpr qsizetype KEPT_ROOM = 64; // waiting commands whose room stays when none waits
+} // namespace
+
 DeliveryWatch::DeliveryWatch(int unit, QObject* parent) : QObject(parent), m_unit(unit)
 {
     m_timer.setSingleShot(true);
@@ -56,19 +60,23 @@ void DeliveryWatch::cancel()
 
 void DeliveryWatch::oldestTimedOut()
 {
-    if (!watching())
-        return;
-    // A timer may fire a little early; then it waits for the rest.
-    if (m_waiting.first().deadline > m_clock.elapsed()) {
+    // Every command whose time is over ends now, not one a turn: under a flood of commands to a
+    // silent unit they would wait ever longer and pile up. A timer may fire a little early;
+    // then it waits for the rest.
+    const qint64 now = m_clock.elapsed();
+    while (watching() && m_waiting.first().deadline <= now)
+        concludeOldest(DeliveryReport::OutcomeAtTimeout(m_reply));
+    // Armed for the oldest one left, not for one just ended.
+    if (watching() && (!m_timer.isActive() || m_armedFor < m_waiting.first().deadline))
         arm();
-        return;
-    }
-    concludeOldest(DeliveryReport::OutcomeAtTimeout(m_reply));
 }
 
 void DeliveryWatch::concludeOldest(DeliveryOutcome outcome)
 {
     const Waiting done = m_waiting.takeFirst();
+    // The room a flood's commands took goes with the last of them.
+    if (m_waiting.isEmpty() && m_waiting.capacity() > KEPT_ROOM)
+        m_waiting = QList<Waiting>();
     m_reply.clear();
     // A running timer ends no later than the next command's wait, and then arms for it.
     if (!m_timer.isActive())
