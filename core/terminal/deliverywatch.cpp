@@ -64,8 +64,13 @@ void DeliveryWatch::oldestTimedOut()
     // silent unit they would wait ever longer and pile up. A timer may fire a little early;
     // then it waits for the rest.
     const qint64 now = m_clock.elapsed();
+    const bool together = m_waiting.size() > 1 && m_waiting.at(1).deadline <= now;
+    if (together)
+        emit concludingTogether(true);
     while (watching() && m_waiting.first().deadline <= now)
         concludeOldest(DeliveryReport::OutcomeAtTimeout(m_reply));
+    if (together)
+        emit concludingTogether(false);
     // Armed for the oldest one left, not for one just ended.
     if (watching() && (!m_timer.isActive() || m_armedFor < m_waiting.first().deadline))
         arm();

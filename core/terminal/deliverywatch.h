@@ -36,6 +36,9 @@ public:
 
 signals:
     void concluded(int unit, DeliveryOutcome outcome, quint16 sequence);
+    // Several commands end together, their time over: true before the first of them concludes,
+    // false after the last, so that a receiver can gather what it does for each.
+    void concludingTogether(bool starting);
 
 private:
     struct Waiting

@@ -50,6 +50,12 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
     for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit) {
         auto watch = std::make_unique<DeliveryWatch>(unit);
         connect(watch.get(), &DeliveryWatch::concluded, this, &ServerLink::Watch_Concluded);
+        // The reports of commands that end together go out in one write.
+        connect(watch.get(), &DeliveryWatch::concludingTogether, this, [this](bool starting) {
+            m_holdReports = starting;
+            if (!starting)
+                sendHeldReports();
+        });
         m_watches[size_t(unit - 1)] = std::move(watch);
     }
     connect(&m_rows, &SerialPortManager::bytesRead, this, &ServerLink::MSComm_BytesRead);

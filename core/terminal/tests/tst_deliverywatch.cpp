@@ -193,6 +193,9 @@ void tst_DeliveryWatch::commandsPastTheirTimeEndTogether()
     DeliveryWatch watch(2);
     watch.setWait(WAIT);
     QSignalSpy concluded(&watch, &DeliveryWatch::concluded);
+    QList<int> togetherAt; // the conclusions so far each time concludingTogether comes
+    connect(&watch, &DeliveryWatch::concludingTogether, this,
+            [&](bool starting) { togetherAt << (starting ? 1 : -1) * int(concluded.size()); });
     for (int k = 0; k < COMMANDS; ++k)
         watch.start(quint16(k));
     QTest::qSleep(WAIT + 30); // the loop busy elsewhere while the waits run out
@@ -206,6 +209,8 @@ void tst_DeliveryWatch::commandsPastTheirTimeEndTogether()
         QCOMPARE(concluded.at(k).at(2).value<quint16>(), quint16(k));
     }
     QVERIFY(!watch.watching());
+    // Told before the first and after the last of them.
+    QCOMPARE(togetherAt, (QList<int>{0, -COMMANDS}));
 }
 
 QTEST_GUILESS_MAIN(tst_DeliveryWatch)
