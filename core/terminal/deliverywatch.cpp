@@ -1,7 +1,10 @@
 #include "terminal/deliverywatch.h"
 
+#include <malloc.h>
+
 namespace {
-constexpr qsizetype KEPT_ROOM = 64; // waiting commands whose room stays when none waits
+constexpr qsizetype KEPT_ROOM = 64;     // waiting commands whose room stays when none waits
+constexpr qsizetype FLOOD_ROOM = 65536; // waiting commands that only a flood leaves room for
 } // namespace
 
 DeliveryWatch::DeliveryWatch(int unit, QObject* parent) : QObject(parent), m_unit(unit)
@@ -80,8 +83,14 @@ void DeliveryWatch::concludeOldest(DeliveryOutcome outcome)
 {
     const Waiting done = m_waiting.takeFirst();
     // The room a flood's commands took goes with the last of them.
-    if (m_waiting.isEmpty() && m_waiting.capacity() > KEPT_ROOM)
+    if (m_waiting.isEmpty() && m_waiting.capacity() > KEPT_ROOM) {
+        const bool flood = m_waiting.capacity() > FLOOD_ROOM;
         m_waiting = QList<Waiting>();
+        // After a flood malloc keeps the freed room in the process for good: a large block
+        // freed raises its thresholds, so the next flood's waits come from the heap and stay.
+        if (flood)
+            malloc_trim(0);
+    }
     m_reply.clear();
     // A running timer ends no later than the next command's wait, and then arms for it.
     if (!m_timer.isActive())
