@@ -18,12 +18,12 @@ DeliveryWatch::DeliveryWatch(int unit, QObject* parent) : QObject(parent), m_uni
 
 void DeliveryWatch::start(quint16 sequence)
 {
-    m_waiting.append(Waiting{sequence, m_clock.elapsed() + m_wait});
+    m_waiting.append(Waiting{sequence, quint32(m_clock.elapsed() + m_wait)});
     if (m_waiting.size() == 1) {
         m_reply.clear();
         // A timer still running for an earlier command fires no later than this one's end:
         // then it is armed anew. No timer to start and stop again for every answered command.
-        if (!m_timer.isActive() || m_armedFor > m_waiting.first().deadline)
+        if (!m_timer.isActive() || m_armedFor > deadlineOf(m_waiting.first()))
             arm();
     }
 }
@@ -63,19 +63,20 @@ void DeliveryWatch::cancel()
 
 void DeliveryWatch::oldestTimedOut()
 {
-    // Every command whose time is over ends now, not one a turn: under a flood of commands to a
-    // silent unit they would wait ever longer and pile up. A timer may fire a little early;
-    // then it waits for the rest.
+    // The commands whose time is over end now, up to ENDED_PER_TURN, the rest on the next turn:
+    // not one a turn, or under a flood to a silent unit they would wait ever longer and pile
+    // up. A timer may fire a little early; then it waits for the rest.
     const qint64 now = m_clock.elapsed();
-    const bool together = m_waiting.size() > 1 && m_waiting.at(1).deadline <= now;
+    const auto over = [this, now] { return watching() && deadlineOf(m_waiting.first()) <= now; };
+    const bool together = m_waiting.size() > 1 && deadlineOf(m_waiting.at(1)) <= now;
     if (together)
         emit concludingTogether(true);
-    while (watching() && m_waiting.first().deadline <= now)
+    for (int ended = 0; ended < ENDED_PER_TURN && over(); ++ended)
         concludeOldest(DeliveryReport::OutcomeAtTimeout(m_reply));
     if (together)
         emit concludingTogether(false);
     // Armed for the oldest one left, not for one just ended.
-    if (watching() && (!m_timer.isActive() || m_armedFor < m_waiting.first().deadline))
+    if (watching())
         arm();
 }
 
@@ -98,6 +99,12 @@ void DeliveryWatch::concludeOldest(DeliveryOutcome outcome)
     emit concluded(m_unit, outcome, done.sequence);
 }
 
+qint64 DeliveryWatch::deadlineOf(const Waiting& waiting) const
+{
+    const qint64 now = m_clock.elapsed();
+    return now + qint32(waiting.deadline - quint32(now));
+}
+
 void DeliveryWatch::arm()
 {
     if (!watching()) {
@@ -105,6 +112,6 @@ void DeliveryWatch::arm()
         return;
     }
     // A command whose time is already over ends on the next turn, after what is being read.
-    m_armedFor = m_waiting.first().deadline;
+    m_armedFor = deadlineOf(m_waiting.first());
     m_timer.start(int(qMax<qint64>(0, m_armedFor - m_clock.elapsed())));
 }

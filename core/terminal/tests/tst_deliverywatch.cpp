@@ -186,9 +186,9 @@ void tst_DeliveryWatch::lostPortEndsEveryWaitOnce()
 
 void tst_DeliveryWatch::commandsPastTheirTimeEndTogether()
 {
-    // A flood to a silent unit: every command whose wait is over ends in the same turn, not one
-    // a turn behind ever more arriving ones.
-    constexpr int COMMANDS = 1000;
+    // A flood to a silent unit: the commands whose wait is over end together, not one a turn
+    // behind ever more arriving ones.
+    constexpr int COMMANDS = DeliveryWatch::ENDED_PER_TURN + 100;
     constexpr int WAIT = 20;
     DeliveryWatch watch(2);
     watch.setWait(WAIT);
@@ -203,14 +203,17 @@ void tst_DeliveryWatch::commandsPastTheirTimeEndTogether()
     limit.start();
     while (concluded.isEmpty() && limit.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QCOMPARE(concluded.size(), COMMANDS);
+    // As many as a turn ends, the rest on the next.
+    QCOMPARE(concluded.size(), DeliveryWatch::ENDED_PER_TURN);
+    QTRY_COMPARE(concluded.size(), COMMANDS);
     for (int k = 0; k < COMMANDS; ++k) {
         QCOMPARE(concluded.at(k).at(1).value<DeliveryOutcome>(), DeliveryOutcome::NoAnswer);
         QCOMPARE(concluded.at(k).at(2).value<quint16>(), quint16(k));
     }
     QVERIFY(!watch.watching());
     // Told before the first and after the last of them.
-    QCOMPARE(togetherAt, (QList<int>{0, -COMMANDS}));
+    QCOMPARE(togetherAt, (QList<int>{0, -DeliveryWatch::ENDED_PER_TURN,
+                                     DeliveryWatch::ENDED_PER_TURN, -COMMANDS}));
 }
 
 QTEST_GUILESS_MAIN(tst_DeliveryWatch)
