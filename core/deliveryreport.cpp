@@ -1,17 +1,15 @@
 #include "deliveryreport.h"
 
 #include "modbuscrc.h"
+#include "unitframe.h"
 
 namespace {
 constexpr char FRAME_START_0 = char(LinkFrame::START_0);
 constexpr char FRAME_START_1 = char(LinkFrame::START_1);
-constexpr int FRAME_BYTES = LinkFrame::DELIVERY_BYTES;
 constexpr quint8 FRAME_KIND = LinkFrame::KIND_DELIVERY;
 constexpr quint8 SEQUENCED_KIND = LinkFrame::KIND_SEQUENCED_DELIVERY;
 constexpr int SEQUENCE_BYTES = LinkFrame::SEQUENCE_BYTES;
 constexpr int SEQUENCED_FRAME_BYTES = LinkFrame::SEQUENCED_DELIVERY_BYTES;
-constexpr int LOWEST_UNIT = LinkFrame::LOWEST_UNIT;
-constexpr int HIGHEST_UNIT = ALARM_UNIT_COUNT;
 // Address 1, function 16 (write registers), register 26, count 1.
 const QByteArray REPLY_HEAD = QByteArray::fromHex("0110001A0001");
 constexpr int BITS_PER_BYTE = 8;
@@ -26,16 +24,7 @@ namespace DeliveryReport {
 
 QByteArray MakeFrame(int unit, DeliveryOutcome outcome)
 {
-    if (unit < LOWEST_UNIT || unit > HIGHEST_UNIT)
-        return QByteArray();
-    QByteArray frame;
-    frame.reserve(FRAME_BYTES);
-    frame.append(FRAME_START_0);
-    frame.append(FRAME_START_1);
-    frame.append(char(FRAME_KIND));
-    frame.append(char(unit));
-    frame.append(char(outcome));
-    return frame;
+    return UnitFrame::Make(FRAME_KIND, unit, quint8(outcome));
 }
 
 QByteArray MakeSequencedFrame(int unit, DeliveryOutcome outcome, quint16 sequence)
@@ -70,14 +59,10 @@ std::optional<Report> ParseFrame(QByteArrayView frame)
             report->sequence = quint16((quint8(frame[3]) << BITS_PER_BYTE) | quint8(frame[4]));
         return report;
     }
-    if (frame.size() != FRAME_BYTES || frame[0] != FRAME_START_0 || frame[1] != FRAME_START_1 ||
-        quint8(frame[2]) != FRAME_KIND)
+    const std::optional<UnitFrame::Content> content = UnitFrame::Parse(FRAME_KIND, frame);
+    if (!content || !knownOutcome(content->value))
         return std::nullopt;
-    const int unit = quint8(frame[3]);
-    const quint8 outcome = quint8(frame[4]);
-    if (unit < LOWEST_UNIT || unit > HIGHEST_UNIT || !knownOutcome(outcome))
-        return std::nullopt;
-    return Report{unit, DeliveryOutcome(outcome), std::nullopt};
+    return Report{content->unit, DeliveryOutcome(content->value), std::nullopt};
 }
 
 ReplyVerdict CheckReply(QByteArrayView reply)

@@ -29,6 +29,8 @@ const QString FAILURE_NOTE =
 const QString NO_DIRECTORY = QStringLiteral("the directory cannot be made");
 const QString REPEAT_NOTE = QStringLiteral("last line repeated %1 times");
 constexpr qsizetype STAMP_LENGTH = 30; // "2026-12-22 12:03:04.123+01:00 "
+constexpr qsizetype MS_AT = 20;        // where the milliseconds' three digits stand in it
+constexpr qint64 MS_PER_SECOND = 1000;
 
 qint64 WriteToFile(int fd, const char* data, qint64 size)
 {
@@ -89,6 +91,34 @@ void WriteToStandardError(const QByteArray& line)
 {
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
+}
+
+// "2026-12-22 12:03:04.123+01:00 ", the moment's own date, time and zone offset.
+int FormatStamp(char* out, size_t size, const QDateTime& moment)
+{
+    const QDate d = moment.date();
+    const QTime t = moment.time();
+    const int offset = moment.offsetFromUtc() / 60; // minutes east of UTC
+    const int east = offset < 0 ? -offset : offset;
+    return std::snprintf(out, size, "%04d-%02d-%02d %02d:%02d:%02d.%03d%c%02d:%02d ", d.year(),
+                         d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec(),
+                         offset < 0 ? '-' : '+', east / 60, east % 60);
+}
+
+QByteArray LineWith(QByteArrayView stamp, QtMsgType type, const char* category,
+                    const QString& message)
+{
+    const QByteArray text = message.toUtf8();
+    QByteArray line;
+    line.reserve(stamp.size() + 12 + qsizetype(qstrlen(category)) + text.size());
+    line.append(stamp);
+    line.append(LevelName(type));
+    line.append(' ');
+    line.append(category);
+    line.append(": ");
+    line.append(text);
+    line.append('\n');
+    return line;
 }
 } // namespace
 
@@ -164,27 +194,33 @@ QString LastingLog::filePath(QDate day) const
 QByteArray LastingLog::Line(const QDateTime& moment, QtMsgType type, const char* category,
                             const QString& message)
 {
-    // By hand: QDateTime::toString parses its format on every call, and this runs per frame.
-    const QDate d = moment.date();
-    const QTime t = moment.time();
-    const int offset = moment.offsetFromUtc() / 60; // minutes east of UTC
-    const int east = offset < 0 ? -offset : offset;
-    char stamp[48];
-    const int length =
-        std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d%c%02d:%02d ",
-                      d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec(),
-                      offset < 0 ? '-' : '+', east / 60, east % 60);
-    const QByteArray text = message.toUtf8();
-    QByteArray line;
-    line.reserve(length + 12 + qsizetype(qstrlen(category)) + text.size());
-    line.append(stamp, length);
-    line.append(LevelName(type));
-    line.append(' ');
-    line.append(category);
-    line.append(": ");
-    line.append(text);
-    line.append('\n');
-    return line;
+    // The stamp of the last line's second and zone is kept, so that the further lines of that
+    // second cost the three digits of their milliseconds only.
+    struct Stamp
+    {
+        qint64 second = std::numeric_limits<qint64>::min(); // since the epoch
+        int offset = 0;                                     // seconds east of UTC
+        char text[STAMP_LENGTH] = {};
+    };
+    thread_local Stamp s_stamp;
+    const qint64 ms = moment.toMSecsSinceEpoch();
+    const qint64 second = (ms >= 0 ? ms : ms - MS_PER_SECOND + 1) / MS_PER_SECOND;
+    const int offset = moment.offsetFromUtc();
+    if (second != s_stamp.second || offset != s_stamp.offset) {
+        char text[64];
+        const int length = FormatStamp(text, sizeof text, moment);
+        // A year of more than four digits makes a longer stamp, written whole every time.
+        if (length != STAMP_LENGTH)
+            return LineWith(QByteArrayView(text, length), type, category, message);
+        std::memcpy(s_stamp.text, text, STAMP_LENGTH);
+        s_stamp.second = second;
+        s_stamp.offset = offset;
+    }
+    const int msec = int(ms - second * MS_PER_SECOND);
+    s_stamp.text[MS_AT] = char('0' + msec / 100);
+    s_stamp.text[MS_AT + 1] = char('0' + msec / 10 % 10);
+    s_stamp.text[MS_AT + 2] = char('0' + msec % 10);
+    return LineWith(QByteArrayView(s_stamp.text, STAMP_LENGTH), type, category, message);
 }
 
 QByteArray LastingLog::JournalLine(QtMsgType type, const char* category, const QString& message)

@@ -68,6 +68,17 @@ std::optional<ParsedCommand> Parse_Command_Str(const QString& text)
     return command;
 }
 
+int CommandUnit(QByteArrayView command)
+{
+    constexpr qsizetype UNIT_AT = 2; // the unit byte follows FA 01
+    if (command.size() <= UNIT_AT || quint8(command[0]) != LinkFrame::START_0 ||
+        quint8(command[1]) != LinkFrame::START_1)
+        return 0;
+    // Two decimal digits in hex make units 1 to 8 the bytes 01 to 08.
+    const int unit = quint8(command[UNIT_AT]);
+    return unit >= LinkFrame::LOWEST_UNIT && unit <= ALARM_UNIT_COUNT ? unit : 0;
+}
+
 bool IsAnnounceStr(const QString& text)
 {
     return text.size() == LinkFrame::ANNOUNCE_DIGITS &&

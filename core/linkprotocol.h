@@ -2,6 +2,7 @@
 
 #include "linkconstants.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <array>
 #include <optional>
@@ -45,6 +46,9 @@ struct ParsedCommand
 // Nothing for a text that is not a command: it does not begin with "FA01", or the unit that
 // follows is not two decimal digits.
 std::optional<ParsedCommand> Parse_Command_Str(const QString& text);
+// The unit 1 to 8 that a command frame's bytes FA 01 unit ... name, as Parse_Command_Str reads
+// their hex text; 0 for a frame that names no such unit or is no command.
+int CommandUnit(QByteArrayView command);
 // Whether a slot's last received text is an announcement: exactly 8 digits starting "FA0101".
 bool IsAnnounceStr(const QString& text);
 // The alarm count an announcement carries, as decimal text.

@@ -4,9 +4,19 @@ LogReporter::LogReporter(Category category, QObject* parent) : QObject(parent), 
 {
 }
 
+void LogReporter::output(QtMsgType type, const QString& line) const
+{
+    // What qCInfo(category).noquote() << line hands the message handler, without building a
+    // QDebug stream for every forwarded command.
+    const QLoggingCategory& category = m_category();
+    if (category.isEnabled(type))
+        qt_message_output(type, QMessageLogContext(nullptr, 0, nullptr, category.categoryName()),
+                          line);
+}
+
 void LogReporter::report(const QString& line)
 {
-    qCInfo(m_category).noquote() << line;
+    output(QtInfoMsg, line);
     emit paneLine(line);
 }
 
@@ -18,6 +28,6 @@ void LogReporter::reportWarning(const QString& line)
 
 void LogReporter::reportDetail(const QString& line)
 {
-    qCDebug(m_category).noquote() << line;
+    output(QtDebugMsg, line);
     emit paneLine(line);
 }

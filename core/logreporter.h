@@ -24,5 +24,7 @@ signals:
     void paneLine(const QString& line);
 
 private:
+    void output(QtMsgType type, const QString& line) const;
+
     Category m_category;
 };

@@ -1,5 +1,6 @@
 // Fuzz target: the terminal's framer. Commands cut at any byte boundary, with junk between
-// them that holds no frame start, come out as when fed whole; any text keeps the framer sane.
+// them that holds no frame start, come out as when fed whole, the bytes as their text; any text
+// keeps the framer sane.
 #include "feedcut.h"
 #include "fuzzcheck.h"
 #include "hexcodec.h"
@@ -51,6 +52,20 @@ void cutAndJoin(FuzzedDataProvider& input)
     const QStringList cutCommands = CheckCutLikeWhole(
         cut, stream, cuts, expected, [](const CommandFramer& framer) { return framer.pending(); });
     checkSane(cut, cutCommands);
+
+    // The link cuts the bytes themselves, at the same places: the same commands and piece.
+    std::set<qsizetype> byteCuts;
+    for (const qsizetype at : cuts)
+        byteCuts.insert(at / LinkFrame::BYTE_DIGITS);
+    CommandByteFramer bytes;
+    const QByteArrayList byteCommands =
+        FeedCut(bytes, QByteArray::fromHex(stream.toLatin1()), byteCuts);
+    QByteArrayList expectedBytes;
+    for (const QString& command : wholeCommands)
+        expectedBytes << QByteArray::fromHex(command.toLatin1());
+    FuzzCheck(byteCommands == expectedBytes, "the bytes cut give other commands than the text");
+    FuzzCheck(bytes.pending() == QByteArray::fromHex(whole.pending().toLatin1()),
+              "the bytes cut keep another piece than the text");
 }
 
 void anyText(FuzzedDataProvider& input)

@@ -34,19 +34,30 @@ public:
     // For tests: a shorter wait.
     void setWait(int milliseconds) { m_wait = milliseconds; }
 
+    // Commands whose time is over that end in one turn: a flood's reports go out in writes
+    // the link can take, and what is read in between is handled.
+    static constexpr int ENDED_PER_TURN = 1024;
+
 signals:
     void concluded(int unit, DeliveryOutcome outcome, quint16 sequence);
+    // Several commands end together, their time over: true before the first of them concludes,
+    // false after the last, so that a receiver can gather what it does for each.
+    void concludingTogether(bool starting);
 
 private:
     struct Waiting
     {
         quint16 sequence = 0;
-        qint64 deadline = 0; // on m_clock, in milliseconds
+        // The low 32 bits of its end on m_clock in milliseconds: 8 bytes a command, as a flood
+        // holds hundreds of thousands. Waits are far shorter than the 24 days they reach.
+        quint32 deadline = 0;
     };
     // The oldest command ends: its answer so far decides, and the next one's wait is armed.
     void concludeOldest(DeliveryOutcome outcome);
     void oldestTimedOut();
     void arm();
+    // The end of a command's wait on m_clock.
+    qint64 deadlineOf(const Waiting& waiting) const;
 
     int m_unit = 0;
     int m_wait = DeliveryReport::REPLY_WAIT;
@@ -54,4 +65,5 @@ private:
     QByteArray m_reply;       // the answer so far of the oldest
     QElapsedTimer m_clock;
     QTimer m_timer;
+    qint64 m_armedFor = 0; // the deadline the running timer ends at, on m_clock
 };

@@ -1,12 +1,11 @@
 #include "terminal/qtserialportdevice.h"
 
+#include "straightwrite.h"
 #include "terminal/terminaltexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <cerrno>
-#include <unistd.h>
 
 namespace {
 const QString COM_FILE_PREFIX = QStringLiteral("COM");
@@ -104,26 +103,9 @@ qint64 QtSerialPortDevice::write(const QByteArray& bytes)
 {
     if (!m_port.isOpen())
         return m_port.write(bytes);
-    qint64 done = 0;
-    // Straight to the non-blocking descriptor, without the port's buffer and its notifier round,
-    // unless the port still has bytes of its own to write first.
-    if (m_port.bytesToWrite() == 0) {
-        const int fd = int(m_port.handle());
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n > 0)
-                done += n;
-            else if (n < 0 && errno == EINTR)
-                continue;
-            else
-                break; // full, or an error the port reports when it tries the rest
-        }
-    }
-    if (done == bytes.size())
-        return done;
-    // The port writes the rest once the line takes more.
-    const qint64 rest = m_port.write(bytes.constData() + done, bytes.size() - done);
-    return rest < 0 ? done : done + rest;
+    // The port writes what the line does not take now, once it takes more.
+    return StraightWrite::Write(m_port, int(m_port.handle()), StraightWrite::Descriptor::Terminal,
+                                bytes);
 }
 
 bool QtSerialPortDevice::flush()

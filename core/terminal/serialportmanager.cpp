@@ -7,6 +7,7 @@
 #include "terminal/serialportfactory.h"
 #include "terminal/terminaltexts.h"
 
+#include <QMetaMethod>
 #include <limits>
 
 using namespace TerminalTexts;
@@ -152,17 +153,30 @@ void SerialPortManager::Comm_Data_Send(int row)
     Comm_Data_Send(row, m_sendText);
 }
 
+bool SerialPortManager::openForWrite(int row, const std::function<QString()>& text) const
+{
+    const SerialPort* port = MSComm(row);
+    if (port && port->isOpen())
+        return true;
+    if (validRow(row))
+        qCWarning(lcTerminalSerial).noquote()
+            << NotWrittenDetail(unitOnPort(row), m_rows[size_t(row)].ticked, text());
+    return false;
+}
+
 bool SerialPortManager::Comm_Data_Send(int row, const QString& text, Flush flush)
 {
-    SerialPort* port = MSComm(row);
     // A closed port or a broken text gets nothing rather than part of a frame.
-    if (!port || !port->isOpen()) {
-        if (validRow(row))
-            qCWarning(lcTerminalSerial).noquote()
-                << NotWrittenDetail(unitOnPort(row), m_rows[size_t(row)].ticked, text);
+    if (!openForWrite(row, [&text] { return text; }))
         return false;
-    }
-    const QByteArray bytes = DigitPairsToBytes(withoutOuterBlanks(text));
+    return writeBytes(row, DigitPairsToBytes(withoutOuterBlanks(text)), flush);
+}
+
+bool SerialPortManager::writeBytes(int row, QByteArrayView bytes, Flush flush)
+{
+    // The hex text only for the warning, which a forwarded command seldom needs.
+    if (!openForWrite(row, [bytes] { return PMakeBinToStr(bytes.toByteArray()); }))
+        return false;
     if (bytes.isEmpty())
         return false;
     QByteArray& held = m_held[size_t(row)];
@@ -296,14 +310,22 @@ void SerialPortManager::MSComm_OnComm(int row)
     // A lone byte waits for the next arrival and is shown with it.
     if (shown.size() == 1)
         return;
-    const QString hex = PMakeBinToStr(std::exchange(shown, QByteArray()));
-    qCDebug(lcTerminalSerial).noquote() << RepliedDetail(unitOnPort(row), hex);
-    // Only the last digits are kept, so an endless reply costs no more than the limit.
-    QString text = m_revData + (hex.size() > REV_DATA_LIMIT ? hex.right(REV_DATA_LIMIT) : hex);
-    if (text.size() > REV_DATA_LIMIT)
-        text = text.right(REV_DATA_LIMIT);
-    m_revData = text;
-    emit revDataChanged(m_revData);
+    const QByteArray arrived = std::exchange(shown, QByteArray());
+    qCDebug(lcTerminalSerial).noquote() << RepliedDetail(unitOnPort(row), PMakeBinToStr(arrived));
+    // Only the last bytes are kept, so an endless reply costs no more than the limit.
+    constexpr qsizetype KEPT = REV_DATA_LIMIT / 2;
+    m_revBytes += arrived.size() > KEPT ? arrived.last(KEPT) : QByteArrayView(arrived);
+    if (m_revBytes.size() > KEPT)
+        m_revBytes.remove(0, m_revBytes.size() - KEPT);
+    // The hex text only for a receiver: a window's field, not the headless program.
+    static const QMetaMethod changed = QMetaMethod::fromSignal(&SerialPortManager::revDataChanged);
+    if (isSignalConnected(changed))
+        emit revDataChanged(revData());
+}
+
+QString SerialPortManager::revData() const
+{
+    return PMakeBinToStr(m_revBytes);
 }
 
 void SerialPortManager::MSComm_DeviceLost(int row)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
 
 class SerialPort;
@@ -65,6 +66,8 @@ public:
     // Writes and flushes text's digit pairs now, or holds them for flushPending(); true when the
     // port took them (held: when the port is open and the text makes bytes).
     bool Comm_Data_Send(int row, const QString& text, Flush flush = Flush::Now);
+    // The same for bytes as they are: a forwarded command's serial frame.
+    bool writeBytes(int row, QByteArrayView bytes, Flush flush);
     // Writes what each port holds: one system call per port for the frames of one read.
     void flushPending();
 
@@ -81,7 +84,7 @@ public:
     void setSendText(const QString& text);
     QString sendText() const { return m_sendText; }
     // The hex text of the bytes received on any port, its last REV_DATA_LIMIT digits.
-    QString revData() const { return m_revData; }
+    QString revData() const;
 
     // The link: the serial-port timer on and off.
     void startComRound();
@@ -122,6 +125,8 @@ signals:
 
 private:
     LogReporter m_log{lcTerminalSerial};
+    // Whether the row's port is open for a write; warns with the text that is not written.
+    bool openForWrite(int row, const std::function<QString()>& text) const;
     // Writes and flushes the row's held bytes; true when the port took them all.
     bool writeHeld(int row);
     void paintMark(int row, bool green);
@@ -136,7 +141,7 @@ private:
     QString m_sendText;
     std::array<QByteArray, ROW_COUNT> m_held;   // Flush::Later bytes, per row
     std::array<QString, ROW_COUNT> m_openFault; // the fault last logged, per row
-    QString m_revData;
+    QByteArray m_revBytes; // the last received bytes, as many as Rev_Data shows
     std::array<QByteArray, ROW_COUNT> m_notShown; // a lone byte, per row, until more come
     std::array<std::unique_ptr<SerialPort>, ROW_COUNT>
         m_msComm; // no {}: SerialPort is only declared here

@@ -8,6 +8,7 @@
 #include "logcategories.h"
 #include "messageboxes.h"
 #include "socketoptions.h"
+#include "straightwrite.h"
 #include "terminal/pinger.h"
 #include "terminal/serialport.h"
 #include "terminal/serialportmanager.h"
@@ -16,8 +17,6 @@
 #include <QHostAddress>
 #include <QSslCipher>
 #include <array>
-#include <cerrno>
-#include <sys/socket.h>
 #include <utility>
 
 using namespace TerminalTexts;
@@ -25,6 +24,8 @@ using namespace TerminalTexts;
 namespace {
 constexpr quint16 LOWEST_PORT = 1;
 constexpr quint16 HIGHEST_PORT = 65535;
+// A command frame's serial frame follows FA 01 and the unit byte.
+constexpr qsizetype PAYLOAD_AT = 3;
 
 } // namespace
 
@@ -49,6 +50,12 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
     for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit) {
         auto watch = std::make_unique<DeliveryWatch>(unit);
         connect(watch.get(), &DeliveryWatch::concluded, this, &ServerLink::Watch_Concluded);
+        // The reports of commands that end together go out in one write.
+        connect(watch.get(), &DeliveryWatch::concludingTogether, this, [this](bool starting) {
+            m_holdReports = starting;
+            if (!starting)
+                sendHeldReports();
+        });
         m_watches[size_t(unit - 1)] = std::move(watch);
     }
     connect(&m_rows, &SerialPortManager::bytesRead, this, &ServerLink::MSComm_BytesRead);
@@ -254,15 +261,15 @@ void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequ
     const QByteArray frame = DeliveryReport::MakeSequencedFrame(unit, outcome, sequence);
     if (frame.isEmpty())
         return;
-    const QString text = PMakeBinToStr(frame);
     if (m_socket.state() != QAbstractSocket::ConnectedState) {
-        qCInfo(lcTerminalLink).noquote() << ReportNotSentDetail(text);
+        qCInfo(lcTerminalLink).noquote() << ReportNotSentDetail(PMakeBinToStr(frame));
         return;
     }
     // A server that sends but never reads must not make the terminal buffer without end.
     if (m_socket.bytesToWrite() + m_heldReports.size() + frame.size() > REPORT_BACKLOG) {
         if (m_reportsDropped++ == 0)
-            qCWarning(lcTerminalLink).noquote() << ReportsDroppedFromDetail(text, m_endpoints);
+            qCWarning(lcTerminalLink).noquote()
+                << ReportsDroppedFromDetail(PMakeBinToStr(frame), m_endpoints);
         return;
     }
     if (m_reportsDropped > 0) {
@@ -273,7 +280,7 @@ void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequ
     // On the wire now, apart from whatever is written next.
     if (!m_holdReports)
         sendHeldReports();
-    qCDebug(lcTerminalLink).noquote() << ReportSentDetail(text, unit, outcome);
+    qCDebug(lcTerminalLink).noquote() << ReportSentDetail(PMakeBinToStr(frame), unit, outcome);
 }
 
 void ServerLink::sendHeldReports()
@@ -281,27 +288,10 @@ void ServerLink::sendHeldReports()
     const QByteArray bytes = std::exchange(m_heldReports, QByteArray());
     if (bytes.isEmpty())
         return;
-    qsizetype done = 0;
-    // Straight to the non-blocking descriptor: the socket's buffer would cost a round of its
-    // write notifier. Only when the socket holds nothing unsent, so the order stays, and only on
-    // plain TCP: bytes of an encrypted link must go through its socket.
-    const int fd = int(m_socket.socketDescriptor());
-    if (speaksPlain() && m_socket.bytesToWrite() == 0 && fd >= 0) {
-        while (done < bytes.size()) {
-            const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done),
-                                     MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0)
-                done += n;
-            else if (n < 0 && errno == EINTR)
-                continue;
-            else
-                break; // full, or an error the socket reports when it tries the rest
-        }
-    }
-    if (done == bytes.size())
-        return;
-    // The socket writes the rest once the connection takes more.
-    m_socket.write(bytes.constData() + done, bytes.size() - done);
+    // Straight to the descriptor only on plain TCP: bytes of an encrypted link must go through
+    // its socket.
+    const int fd = speaksPlain() ? int(m_socket.socketDescriptor()) : -1;
+    StraightWrite::Write(m_socket, fd, StraightWrite::Descriptor::Socket, bytes);
 }
 
 void ServerLink::Net_Health_Send(int unit, UnitHealth health)
@@ -440,18 +430,17 @@ void ServerLink::Winsock_Svr_DataArrival()
     // One chunk per event, so that a flood never keeps timers and other sockets waiting.
     const QByteArray bytes = m_socket.read(LinkFrame::READ_CHUNK_BYTES);
     if (!bytes.isEmpty())
-        forward(m_framer.feed(PMakeBinToStr(bytes)));
+        forward(m_framer.feed(bytes));
     if (m_socket.bytesAvailable() > 0)
         m_readLater.queue(this, [this] { Winsock_Svr_DataArrival(); });
 }
 
-void ServerLink::forward(const QStringList& commands)
+void ServerLink::forward(const QByteArrayList& commands)
 {
     struct Forwarding
     {
-        QString command;
+        QByteArray command;
         int unit = 0; // 0: no unit of this terminal
-        QString payload;
         bool written = false;
         quint16 sequence = 0; // its number on the connection: every command frame counts
         bool logged = false;  // its received line is in the lasting log already
@@ -459,23 +448,18 @@ void ServerLink::forward(const QStringList& commands)
     QList<Forwarding> done;
     done.reserve(commands.size());
     // The units first: every frame is on its line before anything is logged or shown.
-    for (const QString& command : commands) {
-        Forwarding f{command, 0, QString(), false, m_nextCommand++};
-        const std::optional<ParsedCommand> parsed = Parse_Command_Str(command);
-        if (parsed && parsed->unit >= 1 && parsed->unit <= ALARM_UNIT_COUNT)
-            f.unit = parsed->unit;
+    for (const QByteArray& command : commands) {
+        Forwarding f{command, CommandUnit(command), false, m_nextCommand++};
         // A frame that goes nowhere costs no unit any time: its received line goes first, so
         // that the lasting log reads received, not written, reported, in that order.
         const SerialPort* port = f.unit != 0 ? m_rows.MSComm(f.unit - 1) : nullptr;
         if (!port || !port->isOpen()) {
-            qCInfo(lcTerminalLink).noquote() << ReceivedCommandLine(command);
+            qCInfo(lcTerminalLink).noquote() << ReceivedCommandLine(PMakeBinToStr(command));
             f.logged = true;
         }
-        if (f.unit != 0) {
-            f.payload = parsed->payload;
-            f.written =
-                m_rows.Comm_Data_Send(f.unit - 1, f.payload, SerialPortManager::Flush::Later);
-        }
+        if (f.unit != 0)
+            f.written = m_rows.writeBytes(f.unit - 1, QByteArrayView(command).sliced(PAYLOAD_AT),
+                                          SerialPortManager::Flush::Later);
         done.append(f);
     }
     m_rows.flushPending();
@@ -495,18 +479,21 @@ void ServerLink::forward(const QStringList& commands)
     // One line per command at info in the lasting log: the forwarding, or the command when it
     // names no unit of this terminal; the rest at debug. The pane shows every line.
     for (const Forwarding& f : done) {
+        // The hex text is made here, for the lines only.
+        const QString command = PMakeBinToStr(f.command);
         // Once per command: the forwarding line below; the received line is a detail then.
         if (f.logged)
-            emit logLine(ReceivedCommandLine(f.command));
+            emit logLine(ReceivedCommandLine(command));
         else if (f.unit != 0)
-            m_log.reportDetail(ReceivedCommandLine(f.command));
+            m_log.reportDetail(ReceivedCommandLine(command));
         else
-            m_log.report(ReceivedCommandLine(f.command));
+            m_log.report(ReceivedCommandLine(command));
         if (f.unit == 0)
             continue;
-        m_rows.setSendText(f.payload);
+        const QString payload = command.mid(PAYLOAD_AT * LinkFrame::BYTE_DIGITS);
+        m_rows.setSendText(payload);
         const QString line = LOG_FORWARD + QString::number(f.unit) + LOG_FORWARD_PORT +
-                             m_rows.row(f.unit - 1).portText + LOG_FORWARD_DATA + f.payload +
+                             m_rows.row(f.unit - 1).portText + LOG_FORWARD_DATA + payload +
                              BRACKET_CLOSE;
         // The pane shows it always; the lasting log only for bytes that went out.
         if (f.written)

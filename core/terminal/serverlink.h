@@ -105,7 +105,7 @@ private:
     void connectToServer();
     void announce();
     void restartSequence(const QString& firstLine);
-    void forward(const QStringList& commands);
+    void forward(const QByteArrayList& commands);
     void Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence);
     void MSComm_BytesRead(int row, const QByteArray& bytes);
     void MSComm_PortLost(int row);
@@ -143,7 +143,7 @@ private:
     LinkTls m_tls;
     QString m_serverCertificate;  // of the open TLS connection
     bool m_tlsCauseShown = false; // the handshake's failure is in the log pane already
-    CommandFramer m_framer;
+    CommandByteFramer m_framer;
     std::array<std::unique_ptr<DeliveryWatch>, ALARM_UNIT_COUNT> m_watches;
     HealthReporter m_health;
 };

@@ -128,6 +128,8 @@ private slots:
     void turnIsWrittenAtItsEnd();
     void turnAcrossMidnightKeepsEachLineInItsDay();
     void localNowIsTheWallClock();
+    void stampFollowsEachMoment_data();
+    void stampFollowsEachMoment();
     void defaultDirectoryFollowsXdgStateHome_data();
     void defaultDirectoryFollowsXdgStateHome();
 
@@ -838,6 +840,58 @@ void tst_LastingLog::localNowIsTheWallClock()
         const QDateTime local = QDateTime::fromMSecsSinceEpoch(now.toMSecsSinceEpoch());
         QCOMPARE(now.date(), local.date());
         QCOMPARE(now.time(), local.time());
+    }
+}
+
+void tst_LastingLog::stampFollowsEachMoment_data()
+{
+    // Moments given one after the other: each line carries its own, whatever came before.
+    QTest::addColumn<QList<QDateTime>>("moments");
+    QTest::addColumn<QStringList>("stamps");
+    const auto zoned = [](const QDateTime& moment, int offset) {
+        return moment.toOffsetFromUtc(offset);
+    };
+    const QDateTime noon = At(2026, 12, 22, 12, 3, 4, 123);
+    QTest::newRow("within a second, then the next")
+        << QList<QDateTime>{noon, noon.addMSecs(876), noon.addMSecs(877), noon.addMSecs(877)}
+        << QStringList{"2026-12-22 12:03:04.123+01:00", "2026-12-22 12:03:04.999+01:00",
+                       "2026-12-22 12:03:05.000+01:00", "2026-12-22 12:03:05.000+01:00"};
+    QTest::newRow("across midnight and the year")
+        << QList<QDateTime>{At(2026, 12, 31, 23, 59, 59, 999), At(2027, 1, 1, 0, 0, 0, 0),
+                            At(2027, 1, 1, 0, 0, 0, 7)}
+        << QStringList{"2026-12-31 23:59:59.999+01:00", "2027-01-01 00:00:00.000+01:00",
+                       "2027-01-01 00:00:00.007+01:00"};
+    QTest::newRow("the zone changes within a second")
+        << QList<QDateTime>{noon, zoned(noon, 7200), zoned(noon.addMSecs(1), -19800),
+                            zoned(noon.addMSecs(2), 0), noon.addMSecs(3)}
+        << QStringList{"2026-12-22 12:03:04.123+01:00", "2026-12-22 13:03:04.123+02:00",
+                       "2026-12-22 05:33:04.124-05:30", "2026-12-22 11:03:04.125+00:00",
+                       "2026-12-22 12:03:04.126+01:00"};
+    QTest::newRow("the clock steps back")
+        << QList<QDateTime>{At(2026, 12, 22, 12, 3, 5, 0), noon, At(2026, 12, 22, 12, 3, 5, 0)}
+        << QStringList{"2026-12-22 12:03:05.000+01:00", "2026-12-22 12:03:04.123+01:00",
+                       "2026-12-22 12:03:05.000+01:00"};
+    QTest::newRow("before the epoch")
+        << QList<QDateTime>{QDateTime::fromMSecsSinceEpoch(-500, Qt::UTC),
+                            QDateTime::fromMSecsSinceEpoch(-1001, Qt::UTC),
+                            QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)}
+        << QStringList{"1969-12-31 23:59:59.500+00:00", "1969-12-31 23:59:58.999+00:00",
+                       "1970-01-01 00:00:00.000+00:00"};
+    QTest::newRow("a year of five digits, then four again")
+        << QList<QDateTime>{At(10000, 1, 1, 0, 0, 0, 5), At(10000, 1, 1, 0, 0, 0, 6), noon}
+        << QStringList{"10000-01-01 00:00:00.005+01:00", "10000-01-01 00:00:00.006+01:00",
+                       "2026-12-22 12:03:04.123+01:00"};
+}
+
+void tst_LastingLog::stampFollowsEachMoment()
+{
+    QFETCH(QList<QDateTime>, moments);
+    QFETCH(QStringList, stamps);
+    QCOMPARE(moments.size(), stamps.size());
+    for (qsizetype k = 0; k < moments.size(); ++k) {
+        const QByteArray line =
+            LastingLog::Line(moments.at(k), QtInfoMsg, "quillon.app", QStringLiteral("text"));
+        QCOMPARE(QString::fromUtf8(line), stamps.at(k) + " info quillon.app: text\n");
     }
 }
 

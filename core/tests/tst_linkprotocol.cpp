@@ -32,6 +32,8 @@ private slots:
     void announcement();
     void parseCommand_data();
     void parseCommand();
+    void commandUnitOfBytesAsOfText_data();
+    void commandUnitOfBytesAsOfText();
     void announceDecision_data();
     void announceDecision();
     void sendFrameOnConnectedSocketSendsAndLogs();
@@ -150,6 +152,27 @@ void tst_LinkProtocol::parseCommand()
     if (parsed) {
         QCOMPARE(parsed->unit, unit);
         QCOMPARE(parsed->payload, payload);
+    }
+}
+
+void tst_LinkProtocol::commandUnitOfBytesAsOfText_data()
+{
+    QTest::addColumn<QByteArray>("head"); // FA 01 and the unit byte, or less
+    QTest::newRow("FA 01 alone") << QByteArray::fromHex("FA01");
+    QTest::newRow("FA 02") << QByteArray::fromHex("FA0203");
+    QTest::newRow("01 FA") << QByteArray::fromHex("01FA03");
+    for (int unit = 0; unit <= 0xFF; ++unit)
+        QTest::addRow("unit byte %02X", unit) << QByteArray::fromHex("FA01") + char(unit);
+}
+
+void tst_LinkProtocol::commandUnitOfBytesAsOfText()
+{
+    QFETCH(QByteArray, head);
+    for (const QByteArray& frame : {head, head + QByteArray::fromHex("0110001A000101CE18")}) {
+        const std::optional<ParsedCommand> parsed = Parse_Command_Str(PMakeBinToStr(frame));
+        const int unit =
+            parsed && parsed->unit >= 1 && parsed->unit <= ALARM_UNIT_COUNT ? parsed->unit : 0;
+        QCOMPARE(CommandUnit(frame), unit);
     }
 }
 

@@ -65,6 +65,21 @@ void tst_CommandFramer::cutsArrivalsIntoWholeCommands()
         got += framer.feed(arrival);
     QCOMPARE(got, commands);
     QCOMPARE(framer.pending(), pending);
+
+    // The link cuts the bytes themselves by the same rules, where every cut is between bytes.
+    for (const QString& arrival : arrivals) {
+        if (arrival.size() % 2 != 0)
+            return;
+    }
+    CommandByteFramer bytes;
+    QByteArrayList gotBytes;
+    for (const QString& arrival : arrivals)
+        gotBytes += bytes.feed(QByteArray::fromHex(arrival.toLatin1()));
+    QByteArrayList commandBytes;
+    for (const QString& command : commands)
+        commandBytes << QByteArray::fromHex(command.toLatin1());
+    QCOMPARE(gotBytes, commandBytes);
+    QCOMPARE(bytes.pending(), QByteArray::fromHex(pending.toLatin1()));
 }
 
 void tst_CommandFramer::resetDropsKeptPiece()

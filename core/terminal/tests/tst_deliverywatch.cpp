@@ -1,5 +1,6 @@
 #include "terminal/deliverywatch.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,6 +17,7 @@ private slots:
     void answersGoToTheOldestCommand();
     void eachWaitCountsFromItsOwnWrite();
     void lostPortEndsEveryWaitOnce();
+    void commandsPastTheirTimeEndTogether();
 };
 
 void tst_DeliveryWatch::concludes_data()
@@ -180,6 +182,38 @@ void tst_DeliveryWatch::lostPortEndsEveryWaitOnce()
     watch.feed(QByteArray::fromHex("0110001A0001200E"));
     QTest::qWait(50);
     QCOMPARE(concluded.size(), 2);
+}
+
+void tst_DeliveryWatch::commandsPastTheirTimeEndTogether()
+{
+    // A flood to a silent unit: the commands whose wait is over end together, not one a turn
+    // behind ever more arriving ones.
+    constexpr int COMMANDS = DeliveryWatch::ENDED_PER_TURN + 100;
+    constexpr int WAIT = 20;
+    DeliveryWatch watch(2);
+    watch.setWait(WAIT);
+    QSignalSpy concluded(&watch, &DeliveryWatch::concluded);
+    QList<int> togetherAt; // the conclusions so far each time concludingTogether comes
+    connect(&watch, &DeliveryWatch::concludingTogether, this,
+            [&](bool starting) { togetherAt << (starting ? 1 : -1) * int(concluded.size()); });
+    for (int k = 0; k < COMMANDS; ++k)
+        watch.start(quint16(k));
+    QTest::qSleep(WAIT + 30); // the loop busy elsewhere while the waits run out
+    QElapsedTimer limit;
+    limit.start();
+    while (concluded.isEmpty() && limit.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // As many as a turn ends, the rest on the next.
+    QCOMPARE(concluded.size(), DeliveryWatch::ENDED_PER_TURN);
+    QTRY_COMPARE(concluded.size(), COMMANDS);
+    for (int k = 0; k < COMMANDS; ++k) {
+        QCOMPARE(concluded.at(k).at(1).value<DeliveryOutcome>(), DeliveryOutcome::NoAnswer);
+        QCOMPARE(concluded.at(k).at(2).value<quint16>(), quint16(k));
+    }
+    QVERIFY(!watch.watching());
+    // Told before the first and after the last of them.
+    QCOMPARE(togetherAt, (QList<int>{0, -DeliveryWatch::ENDED_PER_TURN,
+                                     DeliveryWatch::ENDED_PER_TURN, -COMMANDS}));
 }
 
 QTEST_GUILESS_MAIN(tst_DeliveryWatch)
