@@ -1,5 +1,7 @@
 #include "lastinglog.h"
 
+#include "sharedtexts.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
@@ -22,12 +24,6 @@ constexpr qint64 MS_PER_MINUTE = 60 * 1000;
 const QString FILE_SUFFIX = QStringLiteral(".log");
 const QString STATE_SUBDIRECTORY = QStringLiteral("/quillon");
 const QString HOME_STATE = QStringLiteral("/.local/state");
-const QString FULL_NOTE =
-    QStringLiteral("%1 reached %2 bytes; the further lines of this day are left out of it");
-const QString FAILURE_NOTE =
-    QStringLiteral("cannot write %1 (%2); the log goes to standard error only");
-const QString NO_DIRECTORY = QStringLiteral("the directory cannot be made");
-const QString REPEAT_NOTE = QStringLiteral("last line repeated %1 times");
 constexpr qsizetype STAMP_LENGTH = 30; // "2026-12-22 12:03:04.123+01:00 "
 constexpr qsizetype MS_AT = 20;        // where the milliseconds' three digits stand in it
 constexpr qint64 MS_PER_SECOND = 1000;
@@ -136,9 +132,9 @@ LastingLog::LastingLog(const QString& name, Options options)
 {
     m_writing = true;
     const QDateTime now = m_clock();
-    m_noteBytes =
-        Line(now, QtWarningMsg, NOTE_CATEGORY, FULL_NOTE.arg(filePath(now.date())).arg(m_cap))
-            .size();
+    m_noteBytes = Line(now, QtWarningMsg, NOTE_CATEGORY,
+                       SharedTexts::LOG_FULL_NOTE.arg(filePath(now.date())).arg(m_cap))
+                      .size();
     openFor(now.date(), now);
     flush();
     m_writing = false;
@@ -354,7 +350,7 @@ void LastingLog::append(const QDateTime& moment, const QByteArray& line)
         return;
     if (m_size + line.size() + m_noteBytes > m_cap) {
         m_full = true;
-        const QString text = FULL_NOTE.arg(m_file.fileName()).arg(m_cap);
+        const QString text = SharedTexts::LOG_FULL_NOTE.arg(m_file.fileName()).arg(m_cap);
         const QByteArray note = Line(moment, QtWarningMsg, NOTE_CATEGORY, text);
         toStandardError(errorLine(note, QtWarningMsg, NOTE_CATEGORY, text));
         writeToFile(note);
@@ -372,7 +368,7 @@ void LastingLog::openFor(QDate day, const QDateTime& moment)
     m_full = false;
     removeOldFiles(day);
     if (!QDir().mkpath(m_directory)) {
-        noteFailure(moment, m_directory, NO_DIRECTORY);
+        noteFailure(moment, m_directory, SharedTexts::LOG_NO_DIRECTORY);
         return;
     }
     m_file.setFileName(filePath(day));
@@ -389,7 +385,8 @@ void LastingLog::openFor(QDate day, const QDateTime& moment)
 
 bool LastingLog::endsWithFullNote()
 {
-    const QByteArray tail = FULL_NOTE.arg(m_file.fileName()).arg(m_cap).toUtf8() + '\n';
+    const QByteArray tail =
+        SharedTexts::LOG_FULL_NOTE.arg(m_file.fileName()).arg(m_cap).toUtf8() + '\n';
     if (m_size < tail.size())
         return false;
     QFile reader(m_file.fileName());
@@ -402,7 +399,7 @@ void LastingLog::noteRepeats(const QDateTime& moment)
 {
     if (m_repeats == 0)
         return;
-    const QString text = REPEAT_NOTE.arg(std::exchange(m_repeats, 0));
+    const QString text = SharedTexts::LOG_REPEAT_NOTE.arg(std::exchange(m_repeats, 0));
     const QByteArray note = Line(moment, m_lastType, NOTE_CATEGORY, text);
     m_repeatsSince = moment.toMSecsSinceEpoch();
     toStandardError(errorLine(note, m_lastType, NOTE_CATEGORY, text));
@@ -473,7 +470,7 @@ void LastingLog::noteFailure(const QDateTime& moment, const QString& path, const
     if (m_failureNoted)
         return;
     m_failureNoted = true;
-    const QString text = FAILURE_NOTE.arg(path, what);
+    const QString text = SharedTexts::LOG_FAILURE_NOTE.arg(path, what);
     toStandardError(errorLine(Line(moment, QtWarningMsg, NOTE_CATEGORY, text), QtWarningMsg,
                               NOTE_CATEGORY, text));
 }

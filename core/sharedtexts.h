@@ -3,9 +3,9 @@
 #include <QString>
 
 // The texts both programs show: the command captions, the link's log lines, the adapter panel,
-// the panels' captions, the tray's version tail and the command lines' and configuration files'
-// common refusals. Each program's own texts are in
-// TerminalTexts and ServerTexts.
+// the panels' captions, the tray's version tail, the command lines' and configuration files'
+// common refusals, the lasting log's notes and the progress bar's refusals. Each program's own
+// texts are in TerminalTexts and ServerTexts.
 namespace SharedTexts {
 
 // The six command buttons, in the order 0 to 5.
@@ -68,5 +68,26 @@ inline QString UnexpectedArgumentMessage(const QString& argument)
 {
     return QStringLiteral("unexpected argument '%1'").arg(argument);
 }
+
+// The lasting log's own notes in its file.
+inline const QString LOG_FULL_NOTE =
+    QStringLiteral("%1 reached %2 bytes; the further lines of this day are left out of it");
+inline const QString LOG_FAILURE_NOTE =
+    QStringLiteral("cannot write %1 (%2); the log goes to standard error only");
+inline const QString LOG_NO_DIRECTORY = QStringLiteral("the directory cannot be made");
+inline const QString LOG_REPEAT_NOTE = QStringLiteral("last line repeated %1 times");
+
+// The progress bar's refusals of a range or value out of order.
+inline const QString PROGRESS_ERROR_TITLE = QStringLiteral("Error");
+inline const QString PROGRESS_VALUE_ABOVE_MAX =
+    QStringLiteral("Value can NOT be higher than Maximum !");
+inline const QString PROGRESS_VALUE_BELOW_MIN =
+    QStringLiteral("Value can NOT be smaller than minimum !");
+inline const QString PROGRESS_MIN_ABOVE_MAX =
+    QStringLiteral("Minimum can NOT be biger than maximum !");
+inline const QString PROGRESS_MIN_BELOW_ZERO =
+    QStringLiteral("Minimum can NOT be smaller then 0 !");
+inline const QString PROGRESS_MAX_BELOW_MIN =
+    QStringLiteral("Maximum can NOT be smaller than minimum !");
 
 } // namespace SharedTexts

@@ -1,22 +1,18 @@
 #include "widgets/xp_progressbar.h"
 
 #include "messageboxes.h"
+#include "sharedtexts.h"
 #include "widgets/progressbaraccessible.h"
 
 #include <QAccessible>
 #include <QPainter>
 
 namespace {
-const QString ERROR_TITLE = QStringLiteral("Error");
-const QString VALUE_ABOVE_MAX = QStringLiteral("Value can NOT be higher than Maximum !");
-const QString VALUE_BELOW_MIN = QStringLiteral("Value can NOT be smaller than minimum !");
-const QString MIN_ABOVE_MAX = QStringLiteral("Minimum can NOT be biger than maximum !");
-const QString MIN_BELOW_ZERO = QStringLiteral("Minimum can NOT be smaller then 0 !");
-const QString MAX_BELOW_MIN = QStringLiteral("Maximum can NOT be smaller than minimum !");
 
 void showError(const QString& text)
 {
-    MessageBoxes::show(text, ERROR_TITLE, MessageBoxes::Icon::Stop, MessageBoxes::Buttons::Ok);
+    MessageBoxes::show(text, SharedTexts::PROGRESS_ERROR_TITLE, MessageBoxes::Icon::Stop,
+                       MessageBoxes::Buttons::Ok);
 }
 
 // Where the pieces of the frame picture lie.
@@ -44,25 +40,25 @@ Xp_ProgressBar::Xp_ProgressBar(QWidget* parent) : QWidget(parent)
 void Xp_ProgressBar::setMin(int value)
 {
     if (value > m_max)
-        return showError(MIN_ABOVE_MAX);
+        return showError(SharedTexts::PROGRESS_MIN_ABOVE_MAX);
     if (value < 0)
-        return showError(MIN_BELOW_ZERO);
+        return showError(SharedTexts::PROGRESS_MIN_BELOW_ZERO);
     m_min = value;
 }
 
 void Xp_ProgressBar::setMax(int value)
 {
     if (value < m_min)
-        return showError(MAX_BELOW_MIN);
+        return showError(SharedTexts::PROGRESS_MAX_BELOW_MIN);
     m_max = value;
 }
 
 void Xp_ProgressBar::setValue(int value)
 {
     if (value > m_max)
-        return showError(VALUE_ABOVE_MAX);
+        return showError(SharedTexts::PROGRESS_VALUE_ABOVE_MAX);
     if (value < m_min)
-        return showError(VALUE_BELOW_MIN);
+        return showError(SharedTexts::PROGRESS_VALUE_BELOW_MIN);
     m_value = value;
     drawValue();
     QAccessibleValueChangeEvent changed(this, m_value);
