@@ -61,10 +61,10 @@ void cutAndJoin(FuzzedDataProvider& input)
     const QByteArrayList byteCommands =
         FeedCut(bytes, QByteArray::fromHex(stream.toLatin1()), byteCuts);
     QByteArrayList expectedBytes;
-    for (const QString& command : wholeCommands)
+    for (const QString& command : cutCommands)
         expectedBytes << QByteArray::fromHex(command.toLatin1());
     FuzzCheck(byteCommands == expectedBytes, "the bytes cut give other commands than the text");
-    FuzzCheck(bytes.pending() == QByteArray::fromHex(whole.pending().toLatin1()),
+    FuzzCheck(bytes.pending() == QByteArray::fromHex(cut.pending().toLatin1()),
               "the bytes cut keep another piece than the text");
 }
 
