@@ -7,6 +7,7 @@
 #include "server/headlessserver.h"
 #include "server/mqtthub.h"
 #include "server/servercommandline.h"
+#include "server/serverhistory.h"
 #include "server/servertexts.h"
 #include "serverwindow.h"
 #include "signalwatcher.h"
@@ -71,14 +72,25 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
     ServerWindow window(adapters);
     window.engine().connections().setTls(std::move(tls), settings->tlsOnly);
     std::unique_ptr<MqttHub> hub;
-    EndOnStopSignals(stopSignals, &window, [&window, &hub] {
+    std::unique_ptr<ServerHistory> history;
+    EndOnStopSignals(stopSignals, &window, [&window, &hub, &history] {
         if (hub)
             hub->stop();
         window.engine().closeAll();
+        if (history)
+            history->stop();
         window.tray().RemoveTrayIcon();
     });
     if (!window.Form_Load(!single.acquire()))
         return 0;
+    QString historyError;
+    history = ServerHistory::FromSettings(window.engine(), *settings, &historyError);
+    if (history) {
+        history->start();
+        window.setHistory(&history->store());
+    } else {
+        qCWarning(lcServerHistory).noquote() << historyError;
+    }
     // Without a configuration file or options the window starts as it always has.
     const bool configured = settings->fromFile || line.port || line.mqttUrl;
     if (configured)
@@ -97,6 +109,8 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
         hub->start();
     const int code = app.exec();
     hub.reset(); // offline before the window and its connections go
+    window.setHistory(nullptr);
+    history.reset();
     return code;
 }
 } // namespace
@@ -107,6 +121,12 @@ int main(int argc, char* argv[])
     if (const std::optional<int> end =
             ServerCommandLine::parse(EarlyCommandLine::Arguments(argc, argv), &line))
         return *end;
+    if (line.history) {
+        // A reader beside a running server: no lasting log of its own, no lock.
+        QCoreApplication app(argc, argv);
+        const std::optional<ServerSettings> settings = settingsOf(app, line);
+        return settings ? line.printHistory(*settings) : HeadlessServer::EXIT_FAILED;
+    }
     LastingLog lastingLog(INSTANCE_NAME);
     if (line.headless) {
         QCoreApplication app(argc, argv);

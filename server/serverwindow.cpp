@@ -4,6 +4,7 @@
 #include "adapterpanel.h"
 #include "alarmpanel.h"
 #include "appsetup.h"
+#include "historywindow.h"
 #include "server/servertexts.h"
 #include "serverlayout.h"
 #include "songfont.h"
@@ -12,12 +13,14 @@
 #include "widgets/panelinstance.h"
 #include "widgets/xpcontainer.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 using namespace ServerLayout;
 
@@ -40,6 +43,7 @@ const QRect PORT_LABEL(208, 88, 57, 17);
 constexpr int LISTEN_FONT_POINTS = 9;
 constexpr int PORT_FONT_POINTS = 12;
 const QColor LIGHT_ORANGE(255, 224, 192);
+const QKeySequence HISTORY_SHORTCUT(Qt::CTRL | Qt::Key_H);
 
 void paintBase(QWidget* widget, const QColor& colour)
 {
@@ -117,6 +121,13 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     m_tray = new TrayIcon(Program::Server, this, tray);
     setWindowIcon(TrayIcon::windowIcon(Program::Server));
     TrayIcon::applyTaskbarPolicy(this, m_tray->available());
+    // The history beside the window, so the window's own layout stays as it is.
+    m_historyEntry =
+        m_tray->addMenuEntry(ServerTexts::HISTORY_TITLE, QStringLiteral("Mnu_History"));
+    m_historyEntry->setShortcut(HISTORY_SHORTCUT);
+    connect(m_historyEntry, &QAction::triggered, this, &ServerWindow::showHistory);
+    connect(new QShortcut(HISTORY_SHORTCUT, this), &QShortcut::activated, this,
+            &ServerWindow::showHistory);
 
     connect(&m_engine, &ServerEngine::logLine, this,
             [this](const QString& line) { m_log->AppendLogLine(line); });
@@ -174,6 +185,26 @@ void ServerWindow::Cmd_Exit_Click()
 void ServerWindow::Grid_Mach_Click(int row)
 {
     m_engine.pickRow(row);
+}
+
+void ServerWindow::setHistory(HistoryStore* store)
+{
+    m_historyStore = store;
+    delete m_history;
+    m_history = nullptr;
+}
+
+HistoryWindow* ServerWindow::showHistory()
+{
+    if (!m_historyStore)
+        return nullptr;
+    if (!m_history)
+        m_history = new HistoryWindow(*m_historyStore, this);
+    m_history->search();
+    m_history->show();
+    m_history->raise();
+    m_history->activateWindow();
+    return m_history;
 }
 
 void ServerWindow::closeEvent(QCloseEvent* event)

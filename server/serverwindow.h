@@ -6,6 +6,9 @@
 #include <memory>
 
 class ActivityLog;
+class HistoryStore;
+class HistoryWindow;
+class QAction;
 class AdapterPanel;
 class AdapterSource;
 class AlarmPanel;
@@ -34,6 +37,11 @@ public:
     void Cmd_NIC_Listen_Click();
     void Cmd_Exit_Click();
     void Grid_Mach_Click(int row);
+    // The store the 历史记录 window shows; nullptr: none (its entries do nothing).
+    void setHistory(HistoryStore* store);
+    // Opens the 历史记录 window (tray menu, Ctrl+H); nullptr without a store.
+    HistoryWindow* showHistory();
+    QAction* historyEntry() const { return m_historyEntry; }
 
     ServerEngine& engine() { return m_engine; }
     ConnectionTable& connections() { return m_engine.connections(); }
@@ -63,4 +71,7 @@ private:
     QLineEdit* m_port = nullptr;
     QLabel* m_portLabel = nullptr;
     QPushButton* m_exit = nullptr;
+    HistoryStore* m_historyStore = nullptr;
+    HistoryWindow* m_history = nullptr;
+    QAction* m_historyEntry = nullptr;
 };

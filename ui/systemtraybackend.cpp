@@ -36,3 +36,8 @@ void SystemTrayBackend::QSystemTrayIcon_Activated(QSystemTrayIcon::ActivationRea
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
         emit leftClicked();
 }
+
+void SystemTrayBackend::setMenu(QMenu* menu)
+{
+    m_icon.setContextMenu(menu);
+}

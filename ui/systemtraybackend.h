@@ -15,6 +15,7 @@ public:
     void hide() override;
     bool available() const override;
     void showMessage(const QString& title, const QString& text, bool warning) override;
+    void setMenu(QMenu* menu) override;
 
     QSystemTrayIcon* icon() { return &m_icon; }
 

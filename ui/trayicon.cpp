@@ -5,6 +5,8 @@
 #include "systemtraybackend.h"
 #include "taskbarhint.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QWidget>
 
 TrayIcon::TrayIcon(Program program, QWidget* window, TrayBackend* backend)
@@ -42,6 +44,18 @@ void TrayIcon::ShowMessage(const QString& title, const QString& text, bool warni
 {
     if (m_shown)
         m_backend->showMessage(title, text, warning);
+}
+
+QAction* TrayIcon::addMenuEntry(const QString& text, const QString& objectName)
+{
+    if (!m_menu) {
+        m_menu = new QMenu(m_window);
+        m_menu->setObjectName(QStringLiteral("TrayMenu"));
+        m_backend->setMenu(m_menu);
+    }
+    QAction* action = m_menu->addAction(text);
+    action->setObjectName(objectName);
+    return action;
 }
 
 bool TrayIcon::available() const

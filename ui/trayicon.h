@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+class QAction;
+class QMenu;
 class QWidget;
 
 // The seam over the desktop's tray: show an icon with a tip, hide it, report left clicks.
@@ -21,6 +23,8 @@ public:
     virtual bool available() const = 0;
     // A passing message beside the icon; warning: a fault, else news.
     virtual void showMessage(const QString& title, const QString& text, bool warning) = 0;
+    // The icon's context menu; a tray without menus ignores it.
+    virtual void setMenu(QMenu* menu) { Q_UNUSED(menu) }
 signals:
     void leftClicked();
 };
@@ -41,6 +45,8 @@ public:
     void RemoveTrayIcon();
     // A message beside the icon while it is shown; nothing otherwise.
     void ShowMessage(const QString& title, const QString& text, bool warning);
+    // An entry of the icon's context menu; the window connects to its triggered().
+    QAction* addMenuEntry(const QString& text, const QString& objectName);
 
     TrayState state() const { return m_state; }
     QString tip() const { return m_tip; }
@@ -68,4 +74,5 @@ private:
     TrayState m_state = TrayState::Idle;
     QString m_tip;
     bool m_shown = false;
+    QMenu* m_menu = nullptr;
 };

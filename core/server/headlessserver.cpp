@@ -3,6 +3,7 @@
 #include "earlycommandline.h"
 #include "logcategories.h"
 #include "server/mqtthub.h"
+#include "server/serverhistory.h"
 #include "server/servertexts.h"
 #include "server/servertlsoptions.h"
 
@@ -41,6 +42,12 @@ int HeadlessServer::start()
     m_engine.connections().setTls(std::move(tls), m_settings.tlsOnly);
     if (m_hub)
         connect(&m_engine, &ServerEngine::unitHealthChanged, m_hub.get(), &MqttHub::setUnitHealth);
+    // A history that cannot be kept is warned about; the alarms run without it.
+    m_history = ServerHistory::FromSettings(m_engine, m_settings, &error);
+    if (m_history)
+        m_history->start();
+    else
+        qCWarning(lcServerHistory).noquote() << error;
     m_engine.Form_Load(false);
     m_engine.setPortText(QString::number(m_settings.port));
     m_engine.Cmd_NIC_Listen_Click(ANY_ADDRESS);
@@ -60,5 +67,7 @@ void HeadlessServer::stop(int signalNumber)
     if (m_hub)
         m_hub->stop();
     m_engine.connections().closeAll();
+    if (m_history)
+        m_history->stop();
     emit finished();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class MqttHub;
+class ServerHistory;
 
 // The server without a display: listens at once on the configured port, runs the MQTT hub when
 // a broker is set, and closes everything on stop().
@@ -27,6 +28,7 @@ public:
 
     ServerEngine& engine() { return m_engine; }
     MqttHub* hub() { return m_hub.get(); }
+    ServerHistory* history() { return m_history.get(); }
 
 signals:
     void finished();
@@ -35,4 +37,5 @@ private:
     ServerSettings m_settings;
     ServerEngine m_engine;
     std::unique_ptr<MqttHub> m_hub;
+    std::unique_ptr<ServerHistory> m_history;
 };

@@ -30,6 +30,8 @@ public:
     void hide() override;
     bool available() const override { return m_available; }
     void showMessage(const QString& title, const QString& text, bool warning) override;
+    void setMenu(QMenu* menu) override { m_menu = menu; }
+    QMenu* menu() const { return m_menu; }
 
     void setAvailable(bool available) { m_available = available; }
     // As if the user clicked the icon with the left button.
@@ -48,4 +50,5 @@ private:
     bool m_visible = false;
     QIcon m_icon;
     QString m_tip;
+    QMenu* m_menu = nullptr;
 };
