@@ -6,6 +6,7 @@
 #include "server/servertexts.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <tuple>
@@ -151,8 +152,11 @@ int ServerCommandLine::printHistory(const ServerSettings& settings) const
         EarlyCommandLine::WriteError(error);
         return EXIT_FAILED;
     }
-    // Root or an administrator asking on the machine of the service, which keeps its own.
-    if (where->engine == HistoryLocation::Engine::Sqlite &&
+    // The packaged program asked by root or an administrator on the machine of the service,
+    // which keeps its own.
+    const bool packaged =
+        QCoreApplication::applicationDirPath().startsWith(QStringLiteral("/opt/quillon/"));
+    if (packaged && where->engine == HistoryLocation::Engine::Sqlite &&
         where->path == HistoryLocation::DefaultPath() && !QFileInfo::exists(where->path) &&
         QFileInfo::exists(SERVICE_HISTORY))
         where->path = SERVICE_HISTORY;
