@@ -161,8 +161,9 @@ void tst_ServerCommandLine::answersAndEnds_data()
         << QStringList();
     QTest::newRow("--history without a store")
         << SERVER << QStringList{QStringLiteral("--history")} << QString() << 1 << QString()
-        << QStringList{QStringLiteral("quillon_server: history store "),
-                       QStringLiteral("/quillon/history.sqlite cannot be read: no history store at")};
+        << QStringList{
+               QStringLiteral("quillon_server: history store "),
+               QStringLiteral("/quillon/history.sqlite cannot be read: no history store at")};
     QTest::newRow("TLS only without a certificate")
         << SERVER << QStringList{QStringLiteral("--headless"), QStringLiteral("--tls-only")}
         << QString() << 1 << QString() << QStringList{QStringLiteral("quillon_server: ")};

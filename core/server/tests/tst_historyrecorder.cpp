@@ -125,7 +125,8 @@ void tst_HistoryRecorder::eachCommandIsOneRowWithOriginAndTrueOutcome()
     for (int i = 0; i < units.size(); ++i)
         b.terminal->write(DeliveryReport::MakeFrame(units[i], outcomes[i]));
     QTRY_VERIFY(std::all_of(units.begin(), units.end(), [&](int unit) {
-        const auto status = b.engine.deliveries().status(b.engine.connections().connectionId(1), unit);
+        const auto status =
+            b.engine.deliveries().status(b.engine.connections().connectionId(1), unit);
         return status && status->state != DeliveryTracker::State::Waiting;
     }));
     const QList<HistoryCommand> rows = b.rows();
