@@ -1,5 +1,7 @@
 #include "historywindow.h"
 
+#include "accessibility.h"
+#include "labelledcombobox.h"
 #include "server/historycsv.h"
 #include "server/historystore.h"
 #include "server/servertexts.h"
@@ -30,7 +32,10 @@ QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setBuddy(buddy);
-    buddy->setAccessibleName(text);
+    if (auto* list = qobject_cast<LabelledComboBox*>(buddy))
+        list->setAccessibleLabel(text);
+    else
+        buddy->setAccessibleName(text);
     return label;
 }
 } // namespace
@@ -54,6 +59,9 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QWidget* parent)
     m_until->setObjectName(QStringLiteral("Dte_History_Until"));
     m_until->setAccessibleName(ServerTexts::HISTORY_UNTIL);
     for (QDateTimeEdit* edit : {m_since, m_until}) {
+        // The field inside takes the focus: it carries the name too.
+        if (auto* field = edit->findChild<QLineEdit*>())
+            field->setAccessibleName(edit->accessibleName());
         edit->setDisplayFormat(EDIT_FORMAT);
         edit->setCalendarPopup(true);
         edit->setEnabled(false);
@@ -64,12 +72,12 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QWidget* parent)
     m_terminal = new QLineEdit(this);
     m_terminal->setObjectName(QStringLiteral("Txt_History_Terminal"));
     m_terminal->setPlaceholderText(ServerTexts::HISTORY_ANY);
-    m_unit = new QComboBox(this);
+    m_unit = new LabelledComboBox(this);
     m_unit->setObjectName(QStringLiteral("Comb_History_Unit"));
     m_unit->addItem(ServerTexts::HISTORY_ANY, 0);
     for (int unit = 1; unit <= 8; ++unit)
         m_unit->addItem(QString::number(unit), unit);
-    m_outcome = new QComboBox(this);
+    m_outcome = new LabelledComboBox(this);
     m_outcome->setObjectName(QStringLiteral("Comb_History_Outcome"));
     m_outcome->addItem(ServerTexts::HISTORY_ANY, QString());
     for (const QString& code :
@@ -102,7 +110,6 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QWidget* parent)
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("Lab_History_Status"));
-    m_status->setAccessibleName(ServerTexts::HISTORY_TITLE);
 
     auto* filters = new QGridLayout;
     filters->addWidget(m_useSince, 0, 0);
@@ -201,9 +208,9 @@ void HistoryWindow::showPage(const HistoryFilter& filter)
     m_table->resizeColumnsToContents();
     m_newer->setEnabled(m_pages.size() > 1);
     m_older->setEnabled(m_rows.size() >= filter.limit);
-    m_status->setText(error.isEmpty()
-                          ? ServerTexts::HistoryPageText(int(m_pages.size()), int(m_rows.size()))
-                          : ServerTexts::HistoryUnavailableText(error));
+    ShowStatusLine(m_status, error.isEmpty() ? ServerTexts::HistoryPageText(int(m_pages.size()),
+                                                                            int(m_rows.size()))
+                                             : ServerTexts::HistoryUnavailableText(error));
 }
 
 bool HistoryWindow::exportCsv(const QString& path)
@@ -217,10 +224,10 @@ bool HistoryWindow::exportCsv(const QString& path)
              !file.commit())
         error = file.errorString();
     if (!error.isEmpty()) {
-        m_status->setText(ServerTexts::HistoryExportFailedText(path, error));
+        ShowStatusLine(m_status, ServerTexts::HistoryExportFailedText(path, error));
         return false;
     }
-    m_status->setText(ServerTexts::HistoryExportedText(rows, path));
+    ShowStatusLine(m_status, ServerTexts::HistoryExportedText(rows, path));
     return true;
 }
 
