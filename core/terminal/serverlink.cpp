@@ -16,6 +16,7 @@
 
 #include <QHostAddress>
 #include <QSslCipher>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -254,6 +255,8 @@ void ServerLink::closeSocket()
             qCInfo(lcTerminalLink).noquote() << WatchEndedDetail(watch->unit());
         watch->cancel();
     }
+    for (auto& watched : m_watchedCommands)
+        watched.clear();
 }
 
 void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequence)
@@ -313,8 +316,23 @@ void ServerLink::Net_Health_Send(int unit, UnitHealth health)
     qCInfo(lcTerminalLink).noquote() << HealthSentDetail(text, unit, health);
 }
 
-void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence)
+void ServerLink::logSettled(int unit, QByteArrayView command, DeliveryOutcome outcome,
+                            const QByteArray& answer)
 {
+    qCInfo(lcTerminalLink).noquote()
+        << CommandSettledDetail(PMakeBinToStr(command.toByteArray()), unit,
+                                m_rows.row(unit - 1).portText, outcome, PMakeBinToStr(answer));
+}
+
+void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence,
+                                 const QByteArray& answer)
+{
+    std::deque<CommandBytes>& watched = m_watchedCommands[size_t(unit - 1)];
+    if (!watched.empty()) {
+        logSettled(unit, QByteArrayView(watched.front().data(), LinkFrame::COMMAND_BYTES), outcome,
+                   answer);
+        watched.pop_front();
+    }
     // A unit that stops confirming is a fault: warned once, noted once when it answers again.
     bool& failing = m_unitFailing[size_t(unit - 1)];
     const QString port = m_rows.row(unit - 1).portText;
@@ -454,7 +472,11 @@ void ServerLink::forward(const QByteArrayList& commands)
         // that the lasting log reads received, not written, reported, in that order.
         const SerialPort* port = f.unit != 0 ? m_rows.MSComm(f.unit - 1) : nullptr;
         if (!port || !port->isOpen()) {
-            qCInfo(lcTerminalLink).noquote() << ReceivedCommandLine(PMakeBinToStr(command));
+            // A unit's command has its settled line; one for no unit here has only this.
+            if (f.unit == 0)
+                qCInfo(lcTerminalLink).noquote() << ReceivedCommandLine(PMakeBinToStr(command));
+            else
+                qCDebug(lcTerminalLink).noquote() << ReceivedCommandLine(PMakeBinToStr(command));
             f.logged = true;
         }
         if (f.unit != 0)
@@ -469,15 +491,20 @@ void ServerLink::forward(const QByteArrayList& commands)
     for (const Forwarding& f : done) {
         if (f.unit == 0)
             continue;
-        if (f.written)
+        if (f.written) {
+            CommandBytes bytes{};
+            std::copy_n(f.command.constData(), bytes.size(), bytes.begin());
+            m_watchedCommands[size_t(f.unit - 1)].push_back(bytes);
             m_watches[size_t(f.unit - 1)]->start(f.sequence);
-        else
+        } else {
+            logSettled(f.unit, f.command, DeliveryOutcome::NotWritten, {});
             Net_Report_Send(f.unit, DeliveryOutcome::NotWritten, f.sequence);
+        }
     }
     m_holdReports = false;
     sendHeldReports();
-    // One line per command at info in the lasting log: the forwarding, or the command when it
-    // names no unit of this terminal; the rest at debug. The pane shows every line.
+    // One line per command at info in the lasting log: its settled line, or the command when
+    // it names no unit of this terminal; the rest at debug. The pane shows every line.
     for (const Forwarding& f : done) {
         // The hex text is made here, for the lines only.
         const QString command = PMakeBinToStr(f.command);
@@ -495,9 +522,10 @@ void ServerLink::forward(const QByteArrayList& commands)
         const QString line = LOG_FORWARD + QString::number(f.unit) + LOG_FORWARD_PORT +
                              m_rows.row(f.unit - 1).portText + LOG_FORWARD_DATA + payload +
                              BRACKET_CLOSE;
-        // The pane shows it always; the lasting log only for bytes that went out.
+        // The pane shows it always; the lasting log, as a detail, only for bytes that went out:
+        // its line at info comes when the command settles.
         if (f.written)
-            m_log.report(line);
+            m_log.reportDetail(line);
         else
             emit logLine(line);
     }

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <deque>
 #include <memory>
 
 class Pinger;
@@ -106,7 +107,11 @@ private:
     void announce();
     void restartSequence(const QString& firstLine);
     void forward(const QByteArrayList& commands);
-    void Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence);
+    void Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence,
+                         const QByteArray& answer);
+    // The one lasting-log line of a command once it settled.
+    void logSettled(int unit, QByteArrayView command, DeliveryOutcome outcome,
+                    const QByteArray& answer);
     void MSComm_BytesRead(int row, const QByteArray& bytes);
     void MSComm_PortLost(int row);
     void setStep(int step, bool shown);
@@ -145,5 +150,8 @@ private:
     bool m_tlsCauseShown = false; // the handshake's failure is in the log pane already
     CommandByteFramer m_framer;
     std::array<std::unique_ptr<DeliveryWatch>, ALARM_UNIT_COUNT> m_watches;
+    // Each command a watch waits for, oldest first, 12 bytes a command: its settled line names it.
+    using CommandBytes = std::array<char, LinkFrame::COMMAND_BYTES>;
+    std::array<std::deque<CommandBytes>, ALARM_UNIT_COUNT> m_watchedCommands;
     HealthReporter m_health;
 };

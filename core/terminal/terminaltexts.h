@@ -244,6 +244,19 @@ inline QString ReportSentDetail(const QString& frameText, int unit, DeliveryOutc
         (outcome == DeliveryOutcome::NotWritten ? QStringLiteral(", port closed") : QString());
     return QStringLiteral("report %1 sent: unit %2 %3").arg(frameText).arg(unit).arg(what);
 }
+// What became of a command once it settled, the one line of the lasting log for it:
+// "command FA0102... unit 2 on COM2: confirmed, answer 0110001A00010000".
+inline QString CommandSettledDetail(const QString& frameText, int unit, const QString& port,
+                                    DeliveryOutcome outcome, const QString& answerHex)
+{
+    QString line =
+        QStringLiteral("command %1 unit %2 on COM%3: ").arg(frameText).arg(unit).arg(port) +
+        OutcomeDetail(outcome);
+    if (outcome == DeliveryOutcome::NotWritten)
+        return line;
+    return line + (answerHex.isEmpty() ? QStringLiteral(", no bytes back")
+                                       : QStringLiteral(", answer ") + answerHex);
+}
 // "health FA01040201 sent: unit 2 line lost" and the other lines of a health frame.
 inline QString HealthDetail(int unit, UnitHealth health)
 {
