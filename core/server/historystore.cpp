@@ -69,7 +69,8 @@ QString Text(const QString& text)
 
 QString Cause(const QSqlError& error)
 {
-    const QString text = error.text().trimmed();
+    // One line for the log: the drivers give several.
+    const QString text = error.text().simplified();
     return text.isEmpty() ? QStringLiteral("unknown error") : text;
 }
 } // namespace
@@ -200,6 +201,11 @@ bool HistoryStore::openDatabase()
                 return false;
             }
         }
+    }
+    // PostgreSQL's notices (a table that exists already) are no news for the log.
+    if (!sqlite && !exec(QStringLiteral("SET client_min_messages TO WARNING"), &error)) {
+        fail(error);
+        return false;
     }
     if (!m_options.readOnly && (!makeSchema() || !prepareWrites()))
         return false;
@@ -409,14 +415,17 @@ bool HistoryStore::flush()
         return false; // the retry timer opens it again
     m_flushing = true;
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    const auto failWith = [this, &db](const QSqlError& error) {
-        db.rollback();
+    bool begun = false;
+    const auto failWith = [this, &db, &begun](const QSqlError& error) {
+        if (begun)
+            db.rollback();
         m_flushing = false;
         fail(Cause(error));
         return false;
     };
     if (!db.transaction())
         return failWith(db.lastError());
+    begun = true;
     for (const Op& op : m_ops) {
         if (writeOp(op))
             continue;
