@@ -61,6 +61,13 @@ QDateTime Moment(qint64 ms)
     return ms > 0 ? QDateTime::fromMSecsSinceEpoch(ms) : QDateTime();
 }
 
+// SQLite's BUSY and LOCKED, extended codes included: another writer holds the file a moment.
+bool IsBusy(const HistoryLocation& where, const QSqlError& error)
+{
+    const int code = error.nativeErrorCode().toInt() & 0xFF;
+    return where.engine == HistoryLocation::Engine::Sqlite && (code == 5 || code == 6);
+}
+
 // A null text would be bound as NULL.
 QString Text(const QString& text)
 {
@@ -92,6 +99,9 @@ HistoryStore::HistoryStore(HistoryLocation where, Options options, QObject* pare
     m_longestWait.setSingleShot(true);
     m_longestWait.setInterval(LONGEST_WAIT);
     connect(&m_longestWait, &QTimer::timeout, this, &HistoryStore::flush);
+    m_busyRetry.setSingleShot(true);
+    m_busyRetry.setInterval(BUSY_RETRY);
+    connect(&m_busyRetry, &QTimer::timeout, this, &HistoryStore::flush);
     m_retry.setSingleShot(true);
     m_retry.setInterval(m_options.retryWait);
     connect(&m_retry, &QTimer::timeout, this, [this] {
@@ -420,6 +430,15 @@ bool HistoryStore::flush()
         if (begun)
             db.rollback();
         m_flushing = false;
+        if (IsBusy(m_where, error) && !m_failing) {
+            if (!m_busySince.isValid())
+                m_busySince.start();
+            if (m_busySince.elapsed() < BUSY_WARN_AFTER) {
+                m_busyRetry.start();
+                return false;
+            }
+        }
+        m_busySince.invalidate();
         fail(Cause(error));
         return false;
     };
@@ -437,6 +456,7 @@ bool HistoryStore::flush()
     if (!db.commit())
         return failWith(db.lastError());
     const int rows = int(m_ops.size());
+    m_busySince.invalidate();
     if (m_failing)
         recovered();
     m_ops.clear();
@@ -617,9 +637,12 @@ void HistoryStore::pruneStep()
     m_pruneStepQueued = false;
     if (!m_open || !m_pruning)
         return;
-    flush();
-    if (!m_open)
+    // What waits goes first; a store held by another writer is pruned a moment later.
+    if (!flush()) {
+        if (m_open)
+            pruneSoon();
         return;
+    }
     int deleted = 0;
     const qint64 before = QDateTime::currentMSecsSinceEpoch() - qint64(m_options.days) * DAY;
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
@@ -650,6 +673,10 @@ void HistoryStore::pruneStep()
         if (ok)
             deleted += events.numRowsAffected();
         error = events.lastError();
+    }
+    if (!ok && IsBusy(m_where, error)) {
+        pruneSoon();
+        return;
     }
     if (!ok) {
         fail(Cause(error));

@@ -4,6 +4,7 @@
 #include "server/historyrecords.h"
 #include "server/historysink.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -32,6 +33,10 @@ public:
     static constexpr int PRUNE_INTERVAL = 3600 * 1000; // milliseconds between pruning passes
     static constexpr int SIZE_CHECK_EVERY = 1000;      // rows written between size checks
     static constexpr qsizetype WAITING_CAP = 200000;   // rows kept in memory while failing
+    // Another writer holding the file a moment (servers sharing one) is tried again soon, and
+    // warned about only when it lasts.
+    static constexpr int BUSY_RETRY = 20;        // milliseconds
+    static constexpr int BUSY_WARN_AFTER = 2000; // milliseconds
     // Written after this long also when the loop never waits (a flood keeps it busy).
     static constexpr int LONGEST_WAIT = 250; // milliseconds
 
@@ -126,6 +131,8 @@ private:
     std::unique_ptr<QSqlQuery> m_settle;
     std::unique_ptr<QSqlQuery> m_insertEvent;
     QTimer m_longestWait;
+    QTimer m_busyRetry;
+    QElapsedTimer m_busySince; // valid while another writer holds the file
     QTimer m_retry;
     QTimer m_pruneTimer;
     bool m_pruning = false;

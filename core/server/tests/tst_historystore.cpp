@@ -125,6 +125,7 @@ private slots:
     void eventsAreKeptBesideCommands();
     void faultWarnsOnceKeepsRowsAndRecovers_data();
     void faultWarnsOnceKeepsRowsAndRecovers();
+    void shortLockOfAnotherWriterIsNoFault();
     void readerSeesWhatTheWriterCommitted();
     void readerOfAMissingStoreSaysSo();
     void pruningRemovesOldRowsInSmallBatches();
@@ -428,6 +429,26 @@ void tst_HistoryStore::faultWarnsOnceKeepsRowsAndRecovers()
     const QList<HistoryCommand> rows = store.commands(everything);
     QCOMPARE(rows.size(), before + ROWS);
     QCOMPARE(rows[0].outcome, HistoryOutcome::CONFIRMED);
+}
+
+void tst_HistoryStore::shortLockOfAnotherWriterIsNoFault()
+{
+    // Servers sharing one file: each holds it a moment per turn.
+    QTemporaryDir dir;
+    HistoryStore store(FileIn(dir));
+    QVERIFY(store.open());
+    Peer other(store.location().path);
+    LogCapture log(CATEGORY);
+    QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    store.addCommand(Command(1, QStringLiteral("t"), 1, HistoryOutcome::CONFIRMED));
+    QVERIFY(!store.flush());
+    QTest::qWait(HistoryStore::BUSY_WARN_AFTER / 4);
+    QCOMPARE(store.waiting(), 1);
+    QVERIFY(other.exec(QStringLiteral("COMMIT")));
+    QTRY_COMPARE(store.waiting(), 0);
+    QVERIFY(!store.isFailing());
+    QVERIFY(log.at(QtWarningMsg).isEmpty());
+    QCOMPARE(other.count(QStringLiteral("command_history")), 1);
 }
 
 void tst_HistoryStore::readerSeesWhatTheWriterCommitted()
