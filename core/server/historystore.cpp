@@ -99,6 +99,9 @@ HistoryStore::HistoryStore(HistoryLocation where, Options options, QObject* pare
     m_longestWait.setSingleShot(true);
     m_longestWait.setInterval(LONGEST_WAIT);
     connect(&m_longestWait, &QTimer::timeout, this, &HistoryStore::flush);
+    m_checkpoint.setSingleShot(true);
+    m_checkpoint.setInterval(CHECKPOINT_QUIET);
+    connect(&m_checkpoint, &QTimer::timeout, this, &HistoryStore::checkpoint);
     m_busyRetry.setSingleShot(true);
     m_busyRetry.setInterval(BUSY_RETRY);
     connect(&m_busyRetry, &QTimer::timeout, this, &HistoryStore::flush);
@@ -200,7 +203,8 @@ bool HistoryStore::openDatabase()
                                                 : ServerTexts::HISTORY_NO_WAL_DETAIL);
                 return false;
             }
-            if (!exec(QStringLiteral("PRAGMA synchronous=NORMAL"), &error)) {
+            if (!exec(QStringLiteral("PRAGMA synchronous=NORMAL"), &error) ||
+                !exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"), &error)) {
                 fail(error);
                 return false;
             }
@@ -424,6 +428,8 @@ bool HistoryStore::flush()
     if (!m_open)
         return false; // the retry timer opens it again
     m_flushing = true;
+    QElapsedTimer took;
+    took.start();
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     bool begun = false;
     const auto failWith = [this, &db, &begun](const QSqlError& error) {
@@ -464,11 +470,18 @@ bool HistoryStore::flush()
     m_firstSeq = 0;
     m_flushing = false;
     m_sinceSizeCheck += rows;
+    if (m_where.engine == HistoryLocation::Engine::Sqlite) {
+        m_sinceCheckpoint += rows;
+        if (m_sinceCheckpoint >= CHECKPOINT_FORCED_ROWS)
+            checkpoint();
+        else
+            m_checkpoint.start();
+    }
     if (m_sinceSizeCheck >= SIZE_CHECK_EVERY) {
         m_sinceSizeCheck = 0;
         checkSize();
     }
-    emit written(rows);
+    emit written(rows, took.nsecsElapsed() / 1000);
     return true;
 }
 
@@ -599,6 +612,16 @@ qint64 HistoryStore::usedBytes()
         !query.next())
         return 0;
     return query.value(0).toLongLong();
+}
+
+void HistoryStore::checkpoint()
+{
+    m_checkpoint.stop();
+    if (!m_open || m_options.readOnly)
+        return;
+    // Passive: a reader in the way leaves the rest for the next time, nothing waits.
+    if (exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")))
+        m_sinceCheckpoint = 0;
 }
 
 void HistoryStore::checkSize()

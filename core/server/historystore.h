@@ -37,6 +37,11 @@ public:
     // warned about only when it lasts.
     static constexpr int BUSY_RETRY = 20;        // milliseconds
     static constexpr int BUSY_WARN_AFTER = 2000; // milliseconds
+    // SQLite's checkpoint (the WAL copied into the file, with its fsync) waits for a quiet
+    // moment instead of landing on a commit between commands; a long flood forces one now and
+    // then.
+    static constexpr int CHECKPOINT_QUIET = 500;         // milliseconds without a write
+    static constexpr int CHECKPOINT_FORCED_ROWS = 20000; // rows written since the last one
     // Written after this long also when the loop never waits (a flood keeps it busy).
     static constexpr int LONGEST_WAIT = 250; // milliseconds
 
@@ -85,8 +90,8 @@ public:
     bool isPruning() const { return m_pruning; }
 
 signals:
-    // A flush wrote rows; for tests and the viewer's refresh.
-    void written(int rows);
+    // A flush wrote rows in that many microseconds; for tests and the benchmark.
+    void written(int rows, qint64 microseconds);
     void pruned(int rows);
 
 private:
@@ -113,6 +118,7 @@ private:
     void scheduleFlush();
     void pruneStep();
     void checkSize();
+    void checkpoint();
     bool exec(const QString& statement, QString* error = nullptr);
 
     HistoryLocation m_where;
@@ -132,6 +138,8 @@ private:
     std::unique_ptr<QSqlQuery> m_insertEvent;
     QTimer m_longestWait;
     QTimer m_busyRetry;
+    QTimer m_checkpoint;
+    int m_sinceCheckpoint = 0;
     QElapsedTimer m_busySince; // valid while another writer holds the file
     QTimer m_retry;
     QTimer m_pruneTimer;

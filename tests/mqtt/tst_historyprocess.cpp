@@ -31,7 +31,7 @@ public:
         connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
             m_buffer += m_socket.readAll();
             while (m_buffer.size() >= 12) {
-                const int unit = quint8(m_buffer.at(3));
+                const int unit = quint8(m_buffer.at(2));
                 m_buffer.remove(0, 12);
                 ++m_frames;
                 m_socket.write(DeliveryReport::MakeFrame(unit, DeliveryOutcome::Confirmed));
@@ -190,6 +190,11 @@ void tst_HistoryProcess::committedRowsSurviveKillAndReadBack()
     QVERIFY2(second.contains(QStringLiteral(",MQTT ") + TOPIC +
                              QStringLiteral(",127.0.0.1,127.0.0.1,2,报警器2,全关闭,")),
              qPrintable(second));
+    // The oldest was confirmed by the terminal long before the kill; the newest may not be.
+    const QString oldest = QString::fromUtf8(records.value(records.size() - 2));
+    QVERIFY2(oldest.contains(QStringLiteral(",全关闭,")) &&
+                 oldest.contains(QStringLiteral(",已执行,")),
+             qPrintable(oldest));
 }
 
 QTEST_GUILESS_MAIN(tst_HistoryProcess)

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,7 +87,7 @@ bool HistoryBench::commands(const Load& load, bool history, const QString& direc
         buffer += terminal.readAll();
         const qint64 now = clock.nsecsElapsed();
         while (buffer.size() >= 12) {
-            const int unit = quint8(buffer.at(3));
+            const int unit = quint8(buffer.at(2));
             buffer.remove(0, 12);
             if (arrived < sentAt.size())
                 latency.push_back(double(now - sentAt[arrived]) / 1e6);
@@ -99,9 +100,14 @@ bool HistoryBench::commands(const Load& load, bool history, const QString& direc
     const int ticks = load.seconds * 1000 / TICK;
     int tick = 0;
     int unit = 0;
+    int sent = 0;
     const long rssBefore = ProcStats::rssKb(getpid());
     long rssMiddle = 0;
     qint64 maxWaiting = 0;
+    std::vector<double> flushes; // milliseconds each write of a turn took
+    if (store)
+        QObject::connect(store.get(), &HistoryStore::written, &engine,
+                         [&](int, qint64 us) { flushes.push_back(double(us) / 1000); });
     QTimer sender;
     sender.setTimerType(Qt::PreciseTimer);
     sender.setInterval(TICK);
@@ -109,6 +115,7 @@ bool HistoryBench::commands(const Load& load, bool history, const QString& direc
         for (int i = 0; i < perTick; ++i) {
             sentAt.push_back(clock.nsecsElapsed());
             engine.sendCommand(1, 1 + unit++ % 8, 5, QStringLiteral("MQTT bench/set"));
+            ++sent;
         }
         if (store)
             maxWaiting = qMax(maxWaiting, qint64(store->waiting()));
@@ -118,10 +125,21 @@ bool HistoryBench::commands(const Load& load, bool history, const QString& direc
             sender.stop();
     });
     sender.start();
-    if (!QTest::qWaitFor([&] { return !sender.isActive() && arrived >= sentAt.size(); },
-                         load.seconds * 1000 + 10000))
+    // A real event loop, which waits between events (a test's wait sleeps instead).
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(50);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!sender.isActive() && arrived >= sentAt.size())
+            loop.quit();
+    });
+    QTimer::singleShot(load.seconds * 1000 + 10000, &loop, &QEventLoop::quit);
+    check.start();
+    loop.exec();
+    if (arrived < sentAt.size())
         out() << "(not every command arrived)\n";
-    QTest::qWait(DeliveryTracker::CONFIRM_WAIT / 4);
+    QTimer::singleShot(DeliveryTracker::CONFIRM_WAIT / 4, &loop, &QEventLoop::quit);
+    loop.exec();
     const long rssAfter = ProcStats::rssKb(getpid());
     const SampleStats stats(latency);
     out() << (history ? "history on:  " : "history off: ") << stats.count()
@@ -134,8 +152,11 @@ bool HistoryBench::commands(const Load& load, bool history, const QString& direc
         HistoryFilter confirmed;
         confirmed.outcome = HistoryOutcome::CONFIRMED;
         confirmed.limit = 1000000;
+        const SampleStats took(flushes);
+        out() << "; " << took.count() << " writes, median " << Ms(took.median()) << ", p99 "
+              << Ms(took.p99()) << ", max " << Ms(took.percentile(100));
         out() << "; rows waiting at most " << maxWaiting << ", at the end " << store->waiting()
-              << ", confirmed rows " << store->commands(confirmed).size();
+              << ", confirmed rows " << store->commands(confirmed).size() << " of " << sent;
     }
     out() << "\n";
     out().flush();
@@ -231,8 +252,8 @@ bool HistoryBench::window(int rows, const QString& directory)
     csv.open();
     window.Comb_History_Outcome()->setCurrentIndex(2);
     window.exportCsv(csv.fileName());
-    out() << "export of the 无应答 rows: " << timer.elapsed() << " ms, " << csv.size() / 1024
-          << " kB\n";
+    out() << "export of the 无应答 rows: " << timer.elapsed() << " ms, "
+          << QFileInfo(csv.fileName()).size() / 1024 << " kB\n";
     out().flush();
     return true;
 }
