@@ -29,7 +29,7 @@ constexpr int COMMAND_BYTES = 12;
 // The lowest unit number; the units of a terminal are LOWEST_UNIT to ALARM_UNIT_COUNT.
 constexpr int LOWEST_UNIT = 1;
 
-// Inside the programs frames are hex text; they become bytes only at the socket.
+// Frames as hex text, as their log lines and the server's command texts show them.
 constexpr int BYTE_DIGITS = 2; // hex digits per byte
 constexpr int ANNOUNCE_DIGITS = ANNOUNCE_BYTES * BYTE_DIGITS;
 constexpr int COMMAND_DIGITS = COMMAND_BYTES * BYTE_DIGITS;
