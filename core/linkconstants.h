@@ -21,7 +21,8 @@ constexpr int HEALTH_BYTES = 5;
 constexpr quint8 KIND_SEQUENCED_DELIVERY = 0x05;
 constexpr int SEQUENCE_BYTES = 5;
 constexpr int SEQUENCED_DELIVERY_BYTES = SEQUENCE_BYTES + DELIVERY_BYTES;
-constexpr int LONGEST_SERVER_FRAME_BYTES = SEQUENCED_DELIVERY_BYTES; // bytes a partial frame may hold
+// Bytes of the longest frame the server reads; a framer keeps fewer back for the next arrival.
+constexpr int LONGEST_SERVER_FRAME_BYTES = SEQUENCED_DELIVERY_BYTES;
 
 // Server to terminal: FA 01, the unit byte, then the unit's own 9-byte serial frame.
 constexpr int COMMAND_BYTES = 12;
