@@ -28,7 +28,7 @@ bool FakeBrokerClient::deliver(const QString& topic, const QByteArray& payload, 
         return false;
     const bool subscribed =
         std::any_of(m_subscriptions.cbegin(), m_subscriptions.cend(),
-                    [&](const QString& filter) { return Matches(filter, topic); });
+                    [&](const QString& filter) { return matches(filter, topic); });
     if (!subscribed)
         return false;
     emit messageReceived(topic, payload, retained);
@@ -67,7 +67,7 @@ QList<FakeBrokerClient::Message> FakeBrokerClient::retained() const
     return kept;
 }
 
-bool FakeBrokerClient::Matches(const QString& filter, const QString& topic)
+bool FakeBrokerClient::matches(const QString& filter, const QString& topic)
 {
     const QStringList want = filter.split(QLatin1Char('/'));
     const QStringList have = topic.split(QLatin1Char('/'));

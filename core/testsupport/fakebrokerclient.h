@@ -54,7 +54,7 @@ public:
     QStringList subscriptions() const { return m_subscriptions; }
 
     // MQTT topic filter matching with '+' and '#'.
-    static bool Matches(const QString& filter, const QString& topic);
+    static bool matches(const QString& filter, const QString& topic);
 
 private:
     bool m_started = false;

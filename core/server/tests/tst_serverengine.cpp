@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <map>
 #include <memory>
 
 using Answer = MessageBoxes::Answer;
@@ -181,6 +182,8 @@ private slots:
     void reportNotCountedStaysOutOfPaneAndLine();
     void terminalThatNeverConfirmsIsNotedAfterTheWait();
     void eachCommandIsSettledOnceByItsOwnNumber();
+    void everyRoadTakesTheSameSteps_data();
+    void everyRoadTakesTheSameSteps();
     void deliveryLineFollowsPickedUnitAndSlot();
     void healthFramesKeepStateAndAlert_data();
     void healthFramesKeepStateAndAlert();
@@ -643,6 +646,105 @@ void tst_ServerEngine::eachCommandIsSettledOnceByItsOwnNumber()
     terminal->disconnectFromHost();
     QTRY_COMPARE(e.engine.connections().connectionId(1), quint64(0));
     QCOMPARE(settled.size(), 2);
+}
+
+void tst_ServerEngine::everyRoadTakesTheSameSteps_data()
+{
+    // Terminal A in slot 1 announced 2 units, B in slot 2 one; slot 1 is picked.
+    QTest::addColumn<bool>("press"); // a button of the panel, else sendCommand
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("sends"); // "A2:1": terminal A's unit 2, button 1; in order
+    constexpr int ALL = ServerEngine::ALL_UNITS;
+    QTest::newRow("press of unit 2") << true << 1 << 2 << 1 << QString() << "A2:1";
+    QTest::newRow("press with 全部") << true << 1 << ALL << 3 << QString() << "A1:3,A2:3";
+    QTest::newRow("one unit from elsewhere")
+        << false << 1 << 2 << 4 << QStringLiteral("MQTT quillon/x/terminal/a/2/set") << "A2:4";
+    QTest::newRow("every unit of a terminal")
+        << false << 2 << ALL << 0 << QStringLiteral("MQTT quillon/x/terminal/b/set") << "B1:0";
+    QTest::newRow("every terminal") << false << int(ServerEngine::EVERY_TERMINAL) << ALL << 5
+                                    << QStringLiteral("MQTT quillon/x/set") << "A1:5,A2:5,B1:5";
+}
+
+void tst_ServerEngine::everyRoadTakesTheSameSteps()
+{
+    QFETCH(bool, press);
+    QFETCH(int, slot);
+    QFETCH(int, unit);
+    QFETCH(int, button);
+    QFETCH(QString, origin);
+    QFETCH(QString, sends);
+    LastingLogCapture capture;
+    Engine e;
+    QVERIFY(e.listen());
+    std::map<char, std::unique_ptr<QTcpSocket>> terminals;
+    const std::map<char, int> slotOf{{'A', 1}, {'B', 2}};
+    for (const auto& [name, announced] : {std::pair{'A', 2}, std::pair{'B', 1}}) {
+        terminals[name] = e.connectIntoSlot(slotOf.at(name));
+        QVERIFY(terminals[name]);
+        terminals[name]->write(QByteArray::fromHex("FA01010" + QByteArray::number(announced)));
+        QTRY_COMPARE(e.engine.announcedCount(slotOf.at(name)), announced);
+    }
+    e.engine.pickSlot(1);
+    e.engine.pickUnit(unit);
+    QSignalSpy sent(&e.engine, &ServerEngine::commandSent);
+    QVERIFY(sent.isValid());
+    e.events.clear();
+
+    QList<quint64> ids;
+    if (press)
+        e.engine.Com_Sg_Send_Click(button);
+    else
+        ids = e.engine.sendCommand(slot, unit, button, origin);
+
+    // Each frame as a press sends it: written, logged (naming where it came from), followed.
+    const QStringList expected = sends.split(QLatin1Char(','));
+    QCOMPARE(sent.size(), expected.size());
+    std::map<char, QByteArray> bytes;
+    QStringList lines;
+    for (qsizetype k = 0; k < expected.size(); ++k) {
+        const char name = expected[k].at(0).toLatin1();
+        const int toUnit = expected[k].mid(1, 1).toInt();
+        const int toButton = expected[k].mid(3).toInt();
+        QCOMPARE(toButton, button);
+        const QString text = Make_Command_Str(QString::number(toUnit), toButton);
+        bytes[name] += QByteArray::fromHex(text.toLatin1());
+        const QString line =
+            QStringLiteral("←发送【") + text + QStringLiteral("】指令") +
+            (origin.isEmpty() ? QString()
+                              : QStringLiteral("（来自") + origin + QStringLiteral("）"));
+        lines << QStringLiteral("log:") + line;
+        const QList<QVariant> signal = sent.at(k);
+        const quint64 connection = e.engine.connections().connectionId(slotOf.at(name));
+        QCOMPARE(signal.at(0).toInt(), slotOf.at(name));
+        QCOMPARE(signal.at(1).value<quint64>(), connection);
+        QCOMPARE(signal.at(2).toInt(), toUnit);
+        QCOMPARE(signal.at(3).toInt(), button);
+        QCOMPARE(signal.at(4).toString(), origin);
+        const quint64 command = signal.at(5).value<quint64>();
+        QVERIFY(command != 0);
+        if (!press)
+            QCOMPARE(ids.value(k), command);
+        const auto record = e.engine.deliveries().status(connection, toUnit);
+        QVERIFY(record);
+        QCOMPARE(record->id, command);
+        QCOMPARE(record->button, button);
+        QCOMPARE(record->origin, origin);
+        QCOMPARE(record->state, DeliveryTracker::State::Waiting);
+        const QStringList details = LastingLogCapture::lines().filter(
+            line + QStringLiteral(" (slot %1: connection %2").arg(slotOf.at(name)).arg(connection));
+        QCOMPARE(details.size(), 1);
+        QVERIFY2(details.first().endsWith(QStringLiteral(", unit %1)").arg(toUnit)),
+                 qPrintable(details.first()));
+    }
+    QCOMPARE(e.events, lines);
+    for (auto& [name, terminal] : terminals) {
+        QByteArray arrived;
+        QTRY_VERIFY((arrived += terminal->readAll()).size() >= bytes[name].size());
+        QCOMPARE(arrived, bytes[name]);
+    }
 }
 
 void tst_ServerEngine::terminalThatNeverConfirmsIsNotedAfterTheWait()
