@@ -309,7 +309,9 @@ void tst_MqttHubTopics::outcomesReachResultAndState()
     QFETCH(QByteArray, state);
     Site site;
     QVERIFY(site.start());
-    site.engine.deliveries().setConfirmWait(200);
+    // A short wait only where none comes: a report must never lose a race against it.
+    if (report.isEmpty())
+        site.engine.deliveries().setConfirmWait(200);
     Terminal terminal = site.terminal(2);
     QVERIFY(terminal.slot > 0);
     const QString unit = site.unitTopic(terminal.slot, 2);
