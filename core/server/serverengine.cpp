@@ -143,6 +143,8 @@ void ServerEngine::pickUnit(int unit)
 
 void ServerEngine::Com_Sg_Send_Click(int button)
 {
+    if (button < 0 || button >= ALARM_COMMAND_COUNT)
+        return;
     const int slot = m_pickedSlot;
     const quint64 current = m_table.connectionId(slot);
     // A slot taken over since the pick: the command goes to the terminal that holds it now,
