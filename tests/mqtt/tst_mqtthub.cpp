@@ -101,7 +101,7 @@ struct TerminalUnderTest
     ChildProcess process;
     std::map<int, std::unique_ptr<AlarmSimulator>> units;
 
-    QString start(quint16 serverPort, const QList<int>& used, const QList<int>& silent)
+    QString start(quint16 serverPort, const QList<int>& used)
     {
         QString error;
         if (!directory.create(QStringLiteral(TERMINAL_PATH), &error) ||
@@ -109,7 +109,7 @@ struct TerminalUnderTest
             return error;
         for (const int unit : used) {
             units[unit] = std::make_unique<AlarmSimulator>();
-            if (!units[unit]->start(directory.path(), {unit}, &error, !silent.contains(unit)))
+            if (!units[unit]->start(directory.path(), {unit}, &error))
                 return error;
         }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -144,7 +144,7 @@ private slots:
 private:
     QString startHub(const ServerSettings& settings);
     // Starts a terminal and waits for its announcement; its slot, or 0 on failure.
-    int addTerminal(const QList<int>& used, const QList<int>& silent = {});
+    int addTerminal(const QList<int>& used);
     QString unitTopic(int slot, int unit) const;
     ServerSettings settingsFor(const TestBroker& broker) const;
 
@@ -209,11 +209,11 @@ void tst_MqttHub::cleanup()
     m_brokerOwned.reset();
 }
 
-int tst_MqttHub::addTerminal(const QList<int>& used, const QList<int>& silent)
+int tst_MqttHub::addTerminal(const QList<int>& used)
 {
     QSignalSpy announced(&m_engine->connections(), &ConnectionTable::alarmCountAnnounced);
     auto terminal = std::make_unique<TerminalUnderTest>();
-    const QString failed = terminal->start(m_engine->connections().listeningPort(), used, silent);
+    const QString failed = terminal->start(m_engine->connections().listeningPort(), used);
     if (!failed.isEmpty()) {
         qWarning("%s", qPrintable(failed));
         return 0;
