@@ -40,8 +40,6 @@ int HeadlessServer::start()
         return EXIT_FAILED;
     }
     m_engine.connections().setTls(std::move(tls), m_settings.tlsOnly);
-    if (m_hub)
-        connect(&m_engine, &ServerEngine::unitHealthChanged, m_hub.get(), &MqttHub::setUnitHealth);
     // A history that cannot be kept is warned about; the alarms run without it.
     m_history = ServerHistory::FromSettings(m_engine, m_settings, &error);
     if (m_history)

@@ -25,7 +25,8 @@ HistoryRecorder::HistoryRecorder(ServerEngine& engine, HistorySink& sink, QObjec
                 addEvent(HistoryEventKind::TERMINAL_ANNOUNCED, slot, 0,
                          ServerTexts::HistoryAnnouncedText(count));
             });
-    connect(&engine, &ServerEngine::terminalLost, this, [this](int slot, const QString&) {
+    // A close or error of the terminal's side; the server's own close of its slots is no news.
+    connect(&table, &ConnectionTable::slotFreed, this, [this](int slot) {
         addEvent(HistoryEventKind::TERMINAL_DROPPED, slot, 0, ServerTexts::HISTORY_DROPPED_TEXT);
     });
     connect(&engine, &ServerEngine::unitHealthChanged, this,
@@ -122,19 +123,18 @@ void HistoryRecorder::onCommandSent(int slot, quint64, int unit, int mode, const
     m_sent.insert(command, Sent{m_sink.addCommand(row), slot});
 }
 
-void HistoryRecorder::onCommandSettled(quint64 connection, int, quint64 command,
-                                       DeliveryTracker::State state)
+void HistoryRecorder::onCommandSettled(const DeliveryTracker::Record& record)
 {
-    const auto found = m_sent.constFind(command);
+    const auto found = m_sent.constFind(record.id);
     if (found == m_sent.constEnd())
         return;
     const Sent sent = *found;
     m_sent.erase(found);
-    const QString outcome = OutcomeOf(state);
+    const QString outcome = OutcomeOf(record.state);
     // Unconfirmed: the terminal kept silent, or its connection went before it reported.
-    const bool gone = m_engine.connections().connectionId(sent.slot) != connection;
-    m_sink.settleCommand(sent.key, LastingLog::localNow(), outcome,
-                         ServerTexts::HistoryOutcomeDetail(outcome, gone));
+    const bool gone = m_engine.connections().connectionId(sent.slot) != record.connection;
+    m_sink.settleCommand(sent.key, record.when.isValid() ? record.when : LastingLog::localNow(),
+                         outcome, ServerTexts::HistoryOutcomeDetail(outcome, gone));
 }
 
 void HistoryRecorder::addEvent(const QString& kind, int slot, int unit, const QString& text)

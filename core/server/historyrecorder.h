@@ -41,8 +41,7 @@ private:
     };
     void onCommandSent(int slot, quint64 connection, int unit, int mode, const QString& origin,
                        quint64 command);
-    void onCommandSettled(quint64 connection, int unit, quint64 command,
-                          DeliveryTracker::State state);
+    void onCommandSettled(const DeliveryTracker::Record& record);
     void addEvent(const QString& kind, int slot, int unit, const QString& text);
     void addServerEvent(const QString& kind);
 

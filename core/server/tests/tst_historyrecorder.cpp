@@ -115,7 +115,8 @@ void tst_HistoryRecorder::eachCommandIsOneRowWithOriginAndTrueOutcome()
         b.engine.pickUnit(ServerEngine::ALL_UNITS);
         b.engine.Com_Sg_Send_Click(5);
     } else {
-        QVERIFY(b.engine.sendCommand(1, 3, 5, QStringLiteral("MQTT quillon/site/127.0.0.1/3/set")));
+        QVERIFY(!b.engine.sendCommand(1, 3, 5, QStringLiteral("MQTT quillon/site/127.0.0.1/3/set"))
+                     .isEmpty());
     }
     // Each unit's own outcome: the first carried out, then no answer, then not written.
     const DeliveryOutcome outcomes[] = {DeliveryOutcome::Confirmed, DeliveryOutcome::NoAnswer,
@@ -151,7 +152,7 @@ void tst_HistoryRecorder::commandOfALostTerminalEndsUnconfirmed()
 {
     Bench b;
     QVERIFY(b.start());
-    QVERIFY(b.engine.sendCommand(1, 1, 0, QStringLiteral("MQTT quillon/site/set")));
+    QVERIFY(!b.engine.sendCommand(1, 1, 0, QStringLiteral("MQTT quillon/site/set")).isEmpty());
     b.terminal->abort();
     QTRY_COMPARE(b.engine.connections().connectionId(1), quint64(0));
     const QList<HistoryCommand> rows = b.rows();
