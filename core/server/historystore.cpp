@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSysInfo>
+#include <QUrl>
 #include <QVariant>
 
 namespace {
@@ -166,12 +167,19 @@ bool HistoryStore::openDatabase()
                     return false;
                 }
             }
-            db.setDatabaseName(m_where.path);
             // A store another process holds is a failure to try again later, never a wait here.
-            db.setConnectOptions(
-                m_options.readOnly
-                    ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=200;QSQLITE_OPEN_READONLY")
-                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            db.setDatabaseName(m_where.path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            if (m_options.readOnly && !QFileInfo::exists(m_where.path + QStringLiteral("-wal"))) {
+                // No writer has rows outside the file: read it as it is, making no WAL files,
+                // which root's would keep the service from writing later.
+                db.setDatabaseName(QUrl::fromLocalFile(m_where.path).toString(QUrl::FullyEncoded) +
+                                   QStringLiteral("?immutable=1"));
+                db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
+            } else if (m_options.readOnly) {
+                db.setConnectOptions(
+                    QStringLiteral("QSQLITE_BUSY_TIMEOUT=200;QSQLITE_OPEN_READONLY"));
+            }
         } else {
             db.setHostName(m_where.host);
             db.setPort(m_where.port);

@@ -128,6 +128,7 @@ private slots:
     void shortLockOfAnotherWriterIsNoFault();
     void readerSeesWhatTheWriterCommitted();
     void readerOfAMissingStoreSaysSo();
+    void readerOfAClosedStoreMakesNoFiles();
     void pruningRemovesOldRowsInSmallBatches();
     void sizeBoundWarnsBeforeAndPrunesTheOldest();
     void locationParse_data();
@@ -483,6 +484,30 @@ void tst_HistoryStore::readerOfAMissingStoreSaysSo()
     QCOMPARE(reader.lastError(), QStringLiteral("no history store at ") + dir.filePath("h.sqlite"));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("h.sqlite"))));
     QVERIFY(log.at(QtWarningMsg).isEmpty()); // the reader's caller says it
+}
+
+void tst_HistoryStore::readerOfAClosedStoreMakesNoFiles()
+{
+    // Root reading the service's store while the service is stopped must leave no files of
+    // root's that the service could not write.
+    QTemporaryDir dir;
+    {
+        HistoryStore writer(FileIn(dir));
+        QVERIFY(writer.open());
+        writer.addCommand(Command(5000, QStringLiteral("t"), 1, HistoryOutcome::CONFIRMED));
+        QVERIFY(writer.flush());
+    }
+    const QString path = dir.filePath(QStringLiteral("h.sqlite"));
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    HistoryStore::Options options;
+    options.readOnly = true;
+    {
+        HistoryStore reader(FileIn(dir), options);
+        QVERIFY2(reader.open(), qPrintable(reader.lastError()));
+        QCOMPARE(reader.commands({}).size(), 1);
+    }
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    QVERIFY(!QFile::exists(path + QStringLiteral("-shm")));
 }
 
 void tst_HistoryStore::pruningRemovesOldRowsInSmallBatches()
