@@ -7,7 +7,6 @@
 #include "samplestats.h"
 #include "server/mosquittoclient.h"
 #include "server/mqtthub.h"
-#include "server/serverhistory.h"
 #include "server/serverengine.h"
 #include "server/serverhistory.h"
 #include "server/serversettings.h"
