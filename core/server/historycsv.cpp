@@ -53,21 +53,66 @@ QByteArray HistoryCsv::Record(const QStringList& fields)
     return line + "\r\n";
 }
 
+namespace {
+constexpr int EVENTS_AT_MOST = 10000000;
+
+QByteArray Line(const QStringList& fields, bool csv)
+{
+    if (csv)
+        return HistoryCsv::Record(fields);
+    QStringList flat = fields;
+    for (QString& field : flat)
+        field.replace(QLatin1Char('\t'), QLatin1Char(' '))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return flat.join(QLatin1Char('\t')).toUtf8() + '\n';
+}
+} // namespace
+
+qint64 HistoryCsv::WriteEvents(HistoryStore& store, const HistoryFilter& filter, bool csv,
+                               QIODevice& out, QString* error)
+{
+    QStringList header;
+    for (const QString& column : ServerTexts::HISTORY_EVENT_HEADERS)
+        header << column;
+    if ((csv && out.write(Bom()) < 0) || out.write(Line(header, csv)) < 0) {
+        *error = out.errorString();
+        return -1;
+    }
+    QString failure;
+    const QList<HistoryEvent> events =
+        store.events(filter.since, filter.until, EVENTS_AT_MOST, &failure);
+    if (!failure.isEmpty()) {
+        *error = failure;
+        return -1;
+    }
+    qint64 written = 0;
+    for (const HistoryEvent& e : events) {
+        if (!filter.terminal.isEmpty() && e.terminal != filter.terminal)
+            continue;
+        if (filter.unit > 0 && e.unit != filter.unit)
+            continue;
+        const QStringList fields{Time(e.when),
+                                 ServerTexts::HistoryEventText(e.kind),
+                                 e.terminal,
+                                 e.address,
+                                 e.unit > 0 ? QString::number(e.unit) : QString(),
+                                 e.text};
+        if (out.write(Line(fields, csv)) < 0) {
+            *error = out.errorString();
+            return -1;
+        }
+        ++written;
+    }
+    return written;
+}
+
 qint64 HistoryCsv::Write(HistoryStore& store, HistoryFilter filter, bool csv, QIODevice& out,
                          QString* error)
 {
     QStringList header;
     for (const QString& column : ServerTexts::HISTORY_HEADERS)
         header << column;
-    const auto line = [csv](const QStringList& fields) {
-        if (csv)
-            return Record(fields);
-        QStringList flat = fields;
-        for (QString& field : flat)
-            field.replace(QLatin1Char('\t'), QLatin1Char(' '))
-                .replace(QLatin1Char('\n'), QLatin1Char(' '));
-        return flat.join(QLatin1Char('\t')).toUtf8() + '\n';
-    };
+    const auto line = [csv](const QStringList& fields) { return Line(fields, csv); };
     if ((csv && out.write(Bom()) < 0) || out.write(line(header)) < 0) {
         *error = out.errorString();
         return -1;

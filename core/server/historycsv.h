@@ -26,4 +26,8 @@ public:
     // number written, or -1 with the cause in *error.
     static qint64 Write(HistoryStore& store, HistoryFilter filter, bool csv, QIODevice& out,
                         QString* error);
+    // The events of the filter's time range (and terminal), newest first, with a header; the
+    // number written, or -1 with the cause in *error.
+    static qint64 WriteEvents(HistoryStore& store, const HistoryFilter& filter, bool csv,
+                              QIODevice& out, QString* error);
 };

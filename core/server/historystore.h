@@ -41,7 +41,7 @@ public:
     // moment instead of landing on a commit between commands; a long flood forces one now and
     // then.
     static constexpr int CHECKPOINT_QUIET = 500;         // milliseconds without a write
-    static constexpr int CHECKPOINT_FORCED_ROWS = 20000; // rows written since the last one
+    static constexpr int CHECKPOINT_FORCED_ROWS = 4000; // rows written since the last one
     // Written after this long also when the loop never waits (a flood keeps it busy).
     static constexpr int LONGEST_WAIT = 250; // milliseconds
 

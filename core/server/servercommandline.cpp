@@ -26,6 +26,7 @@ const QString OPTION_TERMINAL = QStringLiteral("terminal");
 const QString OPTION_UNIT = QStringLiteral("unit");
 const QString OPTION_OUTCOME = QStringLiteral("outcome");
 const QString OPTION_CSV = QStringLiteral("csv");
+const QString OPTION_EVENTS = QStringLiteral("events");
 
 std::optional<QString> valueIfSet(const QCommandLineParser& parser, const QString& name)
 {
@@ -53,6 +54,7 @@ std::optional<int> ServerCommandLine::parse(const QStringList& arguments, Server
     parser.addOption({OPTION_UNIT, HELP_UNIT, HELP_VALUE_N});
     parser.addOption({OPTION_OUTCOME, HELP_OUTCOME, HELP_VALUE_OUTCOME});
     parser.addOption({OPTION_CSV, HELP_CSV});
+    parser.addOption({OPTION_EVENTS, HELP_EVENTS});
     const ServerTlsOptions tlsOptions;
     tlsOptions.addTo(parser);
     if (const std::optional<int> end = EarlyCommandLine::Parse(parser, arguments))
@@ -81,8 +83,8 @@ std::optional<int> ServerCommandLine::parse(const QStringList& arguments, Server
     l.site = valueIfSet(parser, OPTION_SITE);
 
     l.history = parser.isSet(OPTION_HISTORY);
-    for (const QString& option :
-         {OPTION_SINCE, OPTION_UNTIL, OPTION_TERMINAL, OPTION_UNIT, OPTION_OUTCOME, OPTION_CSV}) {
+    for (const QString& option : {OPTION_SINCE, OPTION_UNTIL, OPTION_TERMINAL, OPTION_UNIT,
+                                  OPTION_OUTCOME, OPTION_CSV, OPTION_EVENTS}) {
         if (!l.history && parser.isSet(option))
             return refuse(HistoryOnlyOptionMessage(option));
     }
@@ -110,6 +112,7 @@ std::optional<int> ServerCommandLine::parse(const QStringList& arguments, Server
         filter.outcome = *outcome;
     }
     l.csv = parser.isSet(OPTION_CSV);
+    l.events = parser.isSet(OPTION_EVENTS);
     return std::nullopt;
 }
 
@@ -170,7 +173,8 @@ int ServerCommandLine::printHistory(const ServerSettings& settings) const
     }
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly) ||
-        HistoryCsv::Write(store, historyFilter, csv, out, &error) < 0) {
+        (events ? HistoryCsv::WriteEvents(store, historyFilter, csv, out, &error)
+                : HistoryCsv::Write(store, historyFilter, csv, out, &error)) < 0) {
         EarlyCommandLine::WriteError(HistoryUnreadableMessage(where->describe(), error));
         return EXIT_FAILED;
     }

@@ -24,6 +24,7 @@ struct ServerCommandLine
     bool history = false;           // --history: print the history and exit
     HistoryFilter historyFilter;    // --since, --until, --terminal, --unit, --outcome
     bool csv = false;               // --csv
+    bool events = false;            // --events: the events instead of the commands
     // The service's own store, read by --history when the user has none of their own.
     static inline const QString SERVICE_HISTORY =
         QStringLiteral("/var/lib/quillon-server/quillon/history.sqlite");

@@ -481,6 +481,32 @@ inline const QString HISTORY_HEADERS[] = {QStringLiteral("发送时间"), QStrin
                                           QStringLiteral("指令"),     QStringLiteral("完成时间"),
                                           QStringLiteral("结果"),     QStringLiteral("详情")};
 inline const QString HISTORY_NO_COMMAND = QStringLiteral("其他指令");
+inline const QString HISTORY_EVENT_HEADERS[] = {QStringLiteral("时间"),   QStringLiteral("事件"),
+                                                QStringLiteral("终端"),   QStringLiteral("终端IP"),
+                                                QStringLiteral("报警器"), QStringLiteral("内容")};
+// An event kind of the store as the export shows it.
+inline QString HistoryEventText(const QString& kind)
+{
+    if (kind == QStringLiteral("terminal_connected"))
+        return QStringLiteral("终端联接");
+    if (kind == QStringLiteral("terminal_announced"))
+        return QStringLiteral("终端报告报警器个数");
+    if (kind == QStringLiteral("terminal_dropped"))
+        return QStringLiteral("终端断开");
+    if (kind == QStringLiteral("unit_health"))
+        return QStringLiteral("串口状态");
+    if (kind == QStringLiteral("alert"))
+        return QStringLiteral("告警");
+    if (kind == QStringLiteral("alert_cleared"))
+        return QStringLiteral("告警解除");
+    if (kind == QStringLiteral("server_started"))
+        return QStringLiteral("服务器启动");
+    if (kind == QStringLiteral("server_stopped"))
+        return QStringLiteral("服务器停止");
+    if (kind == QStringLiteral("server_reloaded"))
+        return QStringLiteral("服务器重读配置");
+    return kind;
+}
 // The viewer.
 inline const QString HISTORY_TITLE = QStringLiteral("历史记录");
 inline const QString HISTORY_SINCE = QStringLiteral("从");
@@ -526,6 +552,9 @@ inline const QString HELP_UNIT = QStringLiteral("With --history: only alarm unit
 inline const QString HELP_OUTCOME = QStringLiteral(
     "With --history: only outcome <o>: confirmed, no_answer, wrong_answer, not_written, "
     "unconfirmed, pending (or 已执行, 无应答, 应答错误, 未发送, 终端未确认, 未知).");
+inline const QString HELP_EVENTS = QStringLiteral(
+    "With --history: the events instead of the commands: terminals connecting, announcing and "
+    "dropping, the units' health, alerts and their clearing, the server's start and stop.");
 inline const QString HELP_CSV =
     QStringLiteral("With --history: CSV (RFC 4180, UTF-8 with a byte-order mark).");
 inline const QString HELP_VALUE_TIME = QStringLiteral("time");

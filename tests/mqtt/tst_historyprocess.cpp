@@ -190,6 +190,22 @@ void tst_HistoryProcess::committedRowsSurviveKillAndReadBack()
     QVERIFY2(second.contains(QStringLiteral(",MQTT ") + TOPIC +
                              QStringLiteral(",127.0.0.1,127.0.0.1,2,报警器2,全关闭,")),
              qPrintable(second));
+    // The events beside them: the start, the terminal's arrival; the kill left no stop.
+    QProcess events;
+    events.setProcessEnvironment(environment);
+    events.start(QStringLiteral(SERVER_PATH),
+                 {QStringLiteral("--config"), config, QStringLiteral("--history"),
+                  QStringLiteral("--events")});
+    QVERIFY(events.waitForFinished(WAIT));
+    QCOMPARE(events.exitCode(), 0);
+    const QString eventLines = QString::fromUtf8(events.readAllStandardOutput());
+    QVERIFY2(eventLines.startsWith(QStringLiteral("时间\t事件\t终端\t终端IP\t报警器\t内容\n")),
+             qPrintable(eventLines));
+    QVERIFY2(eventLines.contains(QStringLiteral("\t服务器启动\t")) &&
+                 eventLines.contains(QStringLiteral(
+                     "\t终端报告报警器个数\t127.0.0.1\t127.0.0.1\t\t报警器个数3\n")) &&
+                 !eventLines.contains(QStringLiteral("服务器停止")),
+             qPrintable(eventLines));
     // The oldest was confirmed by the terminal long before the kill; the newest may not be.
     const QString oldest = QString::fromUtf8(records.value(records.size() - 2));
     QVERIFY2(oldest.contains(QStringLiteral(",全关闭,")) &&

@@ -292,6 +292,10 @@ bool HubBench::latency(bool history, QString* error)
     hub->stop();
     terminal.process->terminate();
     terminal.process->waitForFinished(3000);
+    // The notifiers watch the ptys' descriptors, which the next run's ptys may get again.
+    for (const auto& each : m_terminals)
+        for (const auto& u : each->units)
+            delete u->notifier;
     m_terminals.clear();
     return true;
 }
