@@ -74,6 +74,7 @@ class tst_HistoryProcess : public QObject
 private slots:
     void initTestCase();
     void committedRowsSurviveKillAndReadBack();
+    void windowKeepsItsHistoryUntilStopped();
 
 private:
     TestBroker m_broker;
@@ -211,6 +212,52 @@ void tst_HistoryProcess::committedRowsSurviveKillAndReadBack()
     QVERIFY2(oldest.contains(QStringLiteral(",全关闭,")) &&
                  oldest.contains(QStringLiteral(",已执行,")),
              qPrintable(oldest));
+}
+
+void tst_HistoryProcess::windowKeepsItsHistoryUntilStopped()
+{
+    // The window's program (offscreen): its start, a terminal and its stop by SIGTERM, in the
+    // history of its configuration.
+    PrivateDirectory dir;
+    QVERIFY(dir.isValid());
+    const quint16 port = FreeLoopbackPort();
+    const QString config = dir.filePath(QStringLiteral("server.conf"));
+    {
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Server]\nPort=" + QByteArray::number(port) +
+                   "\nListenAtStart=true\n[History]\nDatabase=window.sqlite\n");
+    }
+    const QProcessEnvironment environment =
+        ProgramEnvironment(dir.path(), QStringLiteral("offscreen"));
+    ChildProcess server;
+    QVERIFY(server.start(QStringLiteral(SERVER_PATH), {QStringLiteral("--config"), config},
+                         environment));
+    QVERIFY2(WaitUntilListening(port, WAIT), qPrintable(server.output()));
+    QVERIFY(QTest::qWaitFor([&] { return server.output().contains(QStringLiteral("成功关闭")); },
+                            WAIT));
+    ReportingTerminal terminal;
+    QVERIFY(terminal.connectTo(port));
+    QVERIFY(QTest::qWaitFor([&] { return server.output().contains(QStringLiteral("FA010103")); },
+                            WAIT));
+    ::kill(pid_t(server.pid()), SIGTERM);
+    QVERIFY(server.waitForEnd(WAIT));
+
+    QProcess events;
+    events.setProcessEnvironment(ProgramEnvironment(dir.path()));
+    events.start(QStringLiteral(SERVER_PATH),
+                 {QStringLiteral("--config"), config, QStringLiteral("--history"),
+                  QStringLiteral("--events")});
+    QVERIFY(events.waitForFinished(WAIT));
+    QCOMPARE(events.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(events.readAllStandardOutput())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList kinds; // oldest first
+    for (auto it = lines.crbegin(); it != lines.crend() - 1; ++it)
+        kinds << it->section(QLatin1Char('\t'), 1, 1);
+    QCOMPARE(kinds.first(), QStringLiteral("服务器启动"));
+    QVERIFY2(kinds.contains(QStringLiteral("终端报告报警器个数")), qPrintable(kinds.join(' ')));
+    QCOMPARE(kinds.last(), QStringLiteral("服务器停止"));
 }
 
 QTEST_GUILESS_MAIN(tst_HistoryProcess)
