@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTest>
@@ -63,10 +62,7 @@ bool HistoryBench::commands(const Load& load, bool history, const QString& direc
             return false;
     }
     engine.Form_Load(false);
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    engine.setPortText(QString::number(probe.serverPort()));
-    probe.close();
+    engine.setPortText(QStringLiteral("0"));
     engine.Cmd_NIC_Listen_Click(QStringLiteral("127.0.0.1"));
     QTcpSocket terminal;
     terminal.connectToHost(QHostAddress::LocalHost, engine.connections().listeningPort());

@@ -1,11 +1,11 @@
 #include "logcapture.h"
+#include "programrun.h"
 #include "server/historystore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <pwd.h>
@@ -56,11 +56,10 @@ public:
             return QStringLiteral("password file not written");
         pw.close();
         QFile::setPermissions(pw.fileName(), QFile::ReadOwner | QFile::ReadOther);
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
+        // Below the ephemeral range: no client's connection can take it meanwhile.
+        m_port = FreeLoopbackPort();
+        if (m_port == 0)
             return QStringLiteral("no free port");
-        m_port = probe.serverPort();
-        probe.close();
         QString error;
         if (!run(QStringLiteral("initdb"),
                  {QStringLiteral("-D"), data(), QStringLiteral("-U"), USER,

@@ -4,7 +4,6 @@
 #include "server/historystore.h"
 #include "server/serverengine.h"
 
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,12 +32,8 @@ struct Bench
     bool listen()
     {
         engine.Form_Load(false);
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
-            return false;
-        const quint16 port = probe.serverPort();
-        probe.close();
-        engine.setPortText(QString::number(port));
+        // Port 0: the system's free port, read back; no other test can take it in between.
+        engine.setPortText(QStringLiteral("0"));
         engine.Cmd_NIC_Listen_Click(QStringLiteral("127.0.0.1"));
         return engine.connections().isListening() && connectTerminal();
     }
