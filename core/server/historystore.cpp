@@ -125,6 +125,9 @@ HistoryStore::~HistoryStore()
 {
     if (m_open && !m_options.readOnly)
         flush();
+    if (!m_options.readOnly && !m_ops.empty())
+        qCWarning(lcServerHistory).noquote()
+            << ServerTexts::HistoryLostAtEndDetail(m_where.describe(), qint64(m_ops.size()));
     closeDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
 }

@@ -418,6 +418,13 @@ inline QString HistoryRecoveredDetail(const QString& where, qint64 waiting, qint
         line += QStringLiteral(", %1 rows were let go while it failed").arg(dropped);
     return line;
 }
+inline QString HistoryLostAtEndDetail(const QString& where, qint64 rows)
+{
+    return QStringLiteral("history store %1: %2 rows that waited could not be written before the "
+                          "end")
+        .arg(where)
+        .arg(rows);
+}
 inline QString HistoryNearBoundDetail(const QString& where, qint64 used, qint64 bound)
 {
     return QStringLiteral("history store %1 holds %2 MB of its bound of %3 MB ([History] "

@@ -126,6 +126,7 @@ private slots:
     void faultWarnsOnceKeepsRowsAndRecovers_data();
     void faultWarnsOnceKeepsRowsAndRecovers();
     void shortLockOfAnotherWriterIsNoFault();
+    void rowsLeftAtTheEndAreWarnedAbout();
     void readerSeesWhatTheWriterCommitted();
     void readerOfAMissingStoreSaysSo();
     void readerOfAClosedStoreMakesNoFiles();
@@ -450,6 +451,26 @@ void tst_HistoryStore::shortLockOfAnotherWriterIsNoFault()
     QVERIFY(!store.isFailing());
     QVERIFY(log.at(QtWarningMsg).isEmpty());
     QCOMPARE(other.count(QStringLiteral("command_history")), 1);
+}
+
+void tst_HistoryStore::rowsLeftAtTheEndAreWarnedAbout()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile(dir.filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly));
+    HistoryLocation where;
+    where.path = dir.filePath(QStringLiteral("file/h.sqlite")); // a directory that is a file
+    LogCapture log(CATEGORY);
+    {
+        HistoryStore store(where);
+        QVERIFY(!store.open());
+        for (int i = 0; i < 3; ++i)
+            store.addCommand(Command(i, QStringLiteral("t"), 1, HistoryOutcome::PENDING));
+    }
+    const QStringList warnings = log.at(QtWarningMsg);
+    QCOMPARE(warnings.size(), 2);
+    QCOMPARE(warnings[1], QStringLiteral("history store ") + where.path +
+                              QStringLiteral(": 3 rows that waited could not be written before "
+                                             "the end"));
 }
 
 void tst_HistoryStore::readerSeesWhatTheWriterCommitted()
