@@ -2,6 +2,7 @@
 #include "linkprotocol.h"
 #include "logcapture.h"
 #include "scriptedmessageboxes.h"
+#include "server/alertlist.h"
 #include "server/serverengine.h"
 
 #include <QRegularExpression>
@@ -186,6 +187,7 @@ private slots:
     void healthFramesKeepStateAndAlert();
     void oldTerminalLeavesHealthUnknown();
     void announcedTerminalThatDropsIsAlertedAndCleared();
+    void alertListFollowsTheEngine();
     void commandToAllUnitsSumsUpOutcomes_data();
     void commandToAllUnitsSumsUpOutcomes();
     void commandToAllUnitsNeedsAnAnnouncedTerminal();
@@ -896,6 +898,34 @@ void tst_ServerEngine::announcedTerminalThatDropsIsAlertedAndCleared()
     QTRY_COMPARE(b.e.engine.connections().connectionId(1), quint64(0));
     QVERIFY(b.lost.isEmpty());
     QVERIFY(b.alerts.isEmpty());
+}
+
+void tst_ServerEngine::alertListFollowsTheEngine()
+{
+    HealthBench b;
+    AlertList alerts;
+    alerts.follow(b.e.engine);
+    QVERIFY(b.start());
+    const auto rows = [&alerts] {
+        QStringList shown;
+        for (const AlertList::Alert& a : alerts.alerts())
+            shown << a.terminal + QLatin1Char('|') + a.unit + QLatin1Char('|') + a.state +
+                         (a.active() ? QStringLiteral("|active") : QStringLiteral("|cleared"));
+        return shown;
+    };
+    b.terminal->write(QByteArray::fromHex("FA01040201"));
+    QTRY_COMPARE(rows(), QStringList{QStringLiteral("127.0.0.1|报警器2|串口断开|active")});
+    b.terminal->disconnectFromHost();
+    QTRY_COMPARE(rows(), (QStringList{QStringLiteral("127.0.0.1|报警器2|串口断开|active"),
+                                      QStringLiteral("127.0.0.1||联接中断|active")}));
+    b.terminal = b.e.connectIntoSlot(1);
+    QVERIFY(b.terminal);
+    b.terminal->write(QByteArray::fromHex("FA010103"));
+    QTRY_COMPARE(rows().last(), QStringLiteral("127.0.0.1||联接中断|cleared"));
+    b.terminal->write(QByteArray::fromHex("FA01040200"));
+    QTRY_COMPARE(rows().first(), QStringLiteral("127.0.0.1|报警器2|串口断开|cleared"));
+    // Nothing acknowledged: both stay, as cleared.
+    QCOMPARE(alerts.unacknowledgedCount(), 2);
 }
 
 void tst_ServerEngine::commandToAllUnitsSumsUpOutcomes_data()
