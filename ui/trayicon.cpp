@@ -12,6 +12,10 @@ TrayIcon::TrayIcon(Program program, QWidget* window, TrayBackend* backend)
       m_backend(backend ? backend : new SystemTrayBackend(this))
 {
     connect(m_backend, &TrayBackend::leftClicked, this, &TrayIcon::Tray_LeftClick);
+    connect(m_backend, &TrayBackend::menuEntryChosen, this, [this](int index) {
+        if (index >= 0 && size_t(index) < m_menuActions.size())
+            m_menuActions[size_t(index)]();
+    });
 }
 
 TrayIcon::~TrayIcon() = default;
@@ -42,6 +46,13 @@ void TrayIcon::ShowMessage(const QString& title, const QString& text, bool warni
 {
     if (m_shown)
         m_backend->showMessage(title, text, warning);
+}
+
+void TrayIcon::addMenuEntry(const QString& text, std::function<void()> action)
+{
+    m_menuEntries << text;
+    m_menuActions.push_back(std::move(action));
+    m_backend->setMenuEntries(m_menuEntries);
 }
 
 bool TrayIcon::available() const
