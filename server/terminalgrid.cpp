@@ -210,12 +210,20 @@ void TerminalGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableWidget::keyPressEvent(event);
+    // The move has settled the selection its own way (none, for the row number's cell).
+    highlightCurrentRow();
+}
+
+void TerminalGrid::highlightCurrentRow()
+{
+    const int row = currentRow();
+    if (row > 0 && !selectionModel()->isRowSelected(row, QModelIndex()))
+        selectRow(row);
 }
 
 void TerminalGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableWidget::currentChanged(current, previous);
     // The row number column takes no selection: without this only a faint frame would move.
-    if (current.row() > 0 && !selectionModel()->isRowSelected(current.row(), QModelIndex()))
-        selectRow(current.row());
+    highlightCurrentRow();
 }

@@ -55,6 +55,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    void highlightCurrentRow();
     // The cell's name for a screen reader: its column, its text, its faults.
     void nameCell(QTableWidgetItem* cell, int column);
 };

@@ -44,7 +44,8 @@ void TrayIcon::RemoveTrayIcon()
 
 void TrayIcon::ShowMessage(const QString& title, const QString& text, bool warning)
 {
-    if (m_shown)
+    // Without a tray there is nowhere to show it: the window's notes take over.
+    if (m_shown && m_backend->available())
         m_backend->showMessage(title, text, warning);
 }
 

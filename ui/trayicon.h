@@ -46,7 +46,7 @@ public:
     void AddTrayIcon();
     void SetTrayState(TrayState state);
     void RemoveTrayIcon();
-    // A message beside the icon while it is shown; nothing otherwise.
+    // A message beside the icon while it is shown on a tray; nothing otherwise.
     void ShowMessage(const QString& title, const QString& text, bool warning);
     // Adds an entry to the icon's menu; chosen, it runs action.
     void addMenuEntry(const QString& text, std::function<void()> action);
