@@ -77,6 +77,9 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
         const QString name = ini.value(key).toString().trimmed();
         return name.isEmpty() ? name : info.absoluteDir().absoluteFilePath(name);
     };
+    ini.beginGroup(QStringLiteral("Alerts"));
+    settings.alertSound = ini.value(QStringLiteral("Sound")).toString().trimmed();
+    ini.endGroup();
     ini.beginGroup(QStringLiteral("MQTT"));
     settings.mqttUrl = ini.value(QStringLiteral("Broker")).toString().trimmed();
     settings.mqttUser = ini.value(QStringLiteral("User")).toString();
