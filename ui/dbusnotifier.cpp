@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFileInfo>
 #include <QVariantMap>
 
 namespace {
@@ -23,8 +24,20 @@ DbusNotifier::DbusNotifier(const QString& applicationName, QObject* parent)
 {
 }
 
+bool DbusNotifier::sessionBusKnown()
+{
+    // Qt would otherwise start a bus of its own on the display (dbus-launch), which outlives
+    // the program; a desktop session names its bus, or keeps it at the runtime directory.
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
+}
+
 bool DbusNotifier::available() const
 {
+    if (!sessionBusKnown())
+        return false;
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return false;
@@ -36,6 +49,8 @@ bool DbusNotifier::available() const
 
 void DbusNotifier::notify(const QString& summary, const QString& body, bool urgent)
 {
+    if (!sessionBusKnown())
+        return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;

@@ -17,5 +17,8 @@ public:
     void notify(const QString& summary, const QString& body, bool urgent) override;
 
 private:
+    // Whether the session has a bus to reach, without starting one.
+    static bool sessionBusKnown();
+
     QString m_applicationName;
 };

@@ -19,7 +19,9 @@ const QString ALERT_TITLE = QStringLiteral("告警");
 const QString OPENBOX = QStringLiteral("openbox");
 const QString XFWM4 = QStringLiteral("xfwm4");
 const QString PYTHON = QStringLiteral("/usr/bin/python3"); // Debian's, with python3-pyatspi
+// The accessibility bus's launcher: on the test's session bus, and gone with it.
 const QString BUS_LAUNCHER = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+constexpr int LAUNCHER_END_WAIT = 5000; // milliseconds for it to end its bus and itself
 const QString TRAY_STARTED = QStringLiteral("systray started");
 const QString SENTENCE = QStringLiteral("终端设备[127.0.0.1]报警器2串口断开");
 const QStringList TOOLS{QStringLiteral("Xvfb"),
@@ -101,7 +103,9 @@ private slots:
     void lostUnitReachesTheOperator();
 
 private:
-    QString startBus(QProcessEnvironment& environment);
+    // A bus of the test's own, its address in the environment under variable.
+    QString startBus(std::unique_ptr<ChildProcess>& bus, const QStringList& arguments,
+                     const QString& variable, QProcessEnvironment& environment);
     bool startChild(std::unique_ptr<ChildProcess>& child, const QString& program,
                     const QStringList& arguments, const QProcessEnvironment& environment);
 
@@ -111,10 +115,10 @@ private:
     std::unique_ptr<ChildProcess> m_server;
     std::unique_ptr<ChildProcess> m_front;
     std::unique_ptr<ChildProcess> m_listener;
-    std::unique_ptr<ChildProcess> m_atspi;
     std::unique_ptr<ChildProcess> m_dunst;
     std::unique_ptr<ChildProcess> m_tint2;
     std::unique_ptr<ChildProcess> m_manager;
+    std::unique_ptr<ChildProcess> m_atspi;
     std::unique_ptr<ChildProcess> m_bus;
     std::unique_ptr<ProgramDirectory> m_programDir;
 };
@@ -147,9 +151,13 @@ void tst_AlertDesktop::cleanup()
              {m_server.get(), m_listener.get(), m_dunst.get(), m_manager.get(), m_atspi.get()})
             if (child)
                 qWarning().noquote() << "--" << child->name() << ":\n" << child->output();
-    for (auto* child :
-         {&m_server, &m_front, &m_listener, &m_atspi, &m_dunst, &m_tint2, &m_manager, &m_bus})
+    for (auto* child : {&m_server, &m_front, &m_listener, &m_dunst, &m_tint2, &m_manager, &m_bus})
         child->reset();
+    // With the session bus gone the launcher ends the accessibility bus and itself; a signal
+    // would leave that bus behind.
+    if (m_atspi && !m_atspi->waitForEnd(LAUNCHER_END_WAIT))
+        qWarning("at-spi-bus-launcher did not end with its session bus");
+    m_atspi.reset();
     m_programDir.reset();
     m_home.reset();
     // The next manager announces itself afresh.
@@ -165,24 +173,23 @@ bool tst_AlertDesktop::startChild(std::unique_ptr<ChildProcess>& child, const QS
     return child->start(program, arguments, environment, m_home->path());
 }
 
-QString tst_AlertDesktop::startBus(QProcessEnvironment& environment)
+QString tst_AlertDesktop::startBus(std::unique_ptr<ChildProcess>& bus, const QStringList& arguments,
+                                   const QString& variable, QProcessEnvironment& environment)
 {
-    // A session bus of the test's own: the notification service and the accessibility bus on
-    // it go with it.
-    if (!startChild(m_bus, QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                     QStringLiteral("--print-address")},
+    if (!startChild(bus, QStringLiteral("dbus-daemon"),
+                    arguments +
+                        QStringList{QStringLiteral("--nofork"), QStringLiteral("--print-address")},
                     environment))
         return QStringLiteral("dbus-daemon did not start");
     QString address;
     if (!QTest::qWaitFor(
             [&] {
-                address = m_bus->output().section(QLatin1Char('\n'), 0, 0).trimmed();
+                address = bus->output().section(QLatin1Char('\n'), 0, 0).trimmed();
                 return address.startsWith(QStringLiteral("unix:"));
             },
             START_WAIT))
-        return QStringLiteral("dbus-daemon told no address: ") + m_bus->output();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        return QStringLiteral("dbus-daemon told no address: ") + bus->output();
+    environment.insert(variable, address);
     return {};
 }
 
@@ -214,8 +221,11 @@ void tst_AlertDesktop::lostUnitReachesTheOperator()
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
     environment.remove(QStringLiteral("NO_AT_BRIDGE"));
-    error = startBus(environment);
+    error = startBus(m_bus, {QStringLiteral("--session")},
+                     QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), environment);
     QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(
+        startChild(m_atspi, BUS_LAUNCHER, {QStringLiteral("--launch-immediately")}, environment));
 
     WindowInspector inspector(m_display->name());
     const QStringList managerArguments =
@@ -240,8 +250,6 @@ void tst_AlertDesktop::lostUnitReachesTheOperator()
         QVERIFY(startChild(m_dunst, QStringLiteral("dunst"), {QStringLiteral("-config"), dunstrc},
                            environment));
     }
-    QVERIFY(
-        startChild(m_atspi, BUS_LAUNCHER, {QStringLiteral("--launch-immediately")}, environment));
     const QString listener = m_home->filePath(QStringLiteral("listener.py"));
     QVERIFY(writeFile(listener, LISTENER));
     QVERIFY(startChild(m_listener, PYTHON, {listener}, environment));
