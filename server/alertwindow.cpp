@@ -129,6 +129,9 @@ void AlertWindow::applyFont()
     m_list->setMinimumHeight(rows);
     m_list->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral(
         "2027-01-03 08:00:00  255.255.255.255  报警器8  ○ 已恢复：串口被占用  未确认")));
+    // Room for the caption with its mnemonic mark, whatever the style's own margins.
+    for (QPushButton* button : {m_acknowledge, m_acknowledgeAll})
+        button->setMinimumWidth(metrics.horizontalAdvance(button->text()) + 2 * metrics.height());
     adjustSize();
 }
 

@@ -255,6 +255,8 @@ private slots:
     void returnPressesAFocusedButton_data();
     void returnPressesAFocusedButton();
     void highlightFollowsTheKeyboardCursor();
+    void alertWindowFollowsTheDesktopFontSize_data();
+    void alertWindowFollowsTheDesktopFontSize();
 };
 
 void tst_ServerWindow::startsIdleWithGridAndHiddenPanel()
@@ -1540,6 +1542,59 @@ void tst_ServerWindow::highlightFollowsTheKeyboardCursor()
         QVERIFY(grid->selectionModel()->isRowSelected(row, QModelIndex()));
         QCOMPARE(grid->selectedItems().size(), TerminalGrid::COLUMN_COUNT - 1);
         QCOMPARE(grid->selectedItems().first()->row(), row);
+    }
+}
+
+void tst_ServerWindow::alertWindowFollowsTheDesktopFontSize_data()
+{
+    QTest::addColumn<qreal>("points");
+    for (const qreal points : {9.0, 11.0, 14.0})
+        QTest::addRow("%g pt", points) << points;
+}
+
+void tst_ServerWindow::alertWindowFollowsTheDesktopFontSize()
+{
+    // Its own layout: it grows with the desktop's font and cuts no text. With
+    // QUILLON_PICTURE_DIR set its picture is kept there (at QT_SCALE_FACTOR, if set).
+    QFETCH(qreal, points);
+    const DesktopFont desktop(points);
+    Server s;
+    QVERIFY(s.listen());
+    auto terminal = announcedIntoRow(s, 1, 3);
+    QVERIFY(terminal);
+    terminal->write(QByteArray::fromHex("FA01040201FA01040302"));
+    QTRY_COMPARE(s.window.alertList().alerts().size(), 2);
+    s.window.alertList().setBrokerLost(true, QStringLiteral("connection refused"));
+    terminal->write(QByteArray::fromHex("FA01040300"));
+    QTRY_VERIFY(!s.window.alertList().alerts().at(1).active());
+    AlertWindow& alerts = s.window.alertWindow();
+    alerts.acknowledgeButton()->click(); // the first, still active: acknowledged
+    alerts.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&alerts));
+    QCOMPARE(qRound(alerts.font().pointSizeF()), qRound(points));
+    QVERIFY2(CutTexts(&alerts).isEmpty(), qPrintable(CutTexts(&alerts).join(QLatin1Char('\n'))));
+    // Every cell and header shows whole: its column is as wide as its text.
+    QTreeWidget* list = alerts.list();
+    const QFontMetrics bold = [&] {
+        QFont font = list->font();
+        font.setBold(true);
+        return QFontMetrics(font);
+    }();
+    for (int column = 0; column < AlertWindow::COLUMN_COUNT; ++column) {
+        const int width = list->columnWidth(column);
+        QVERIFY2(bold.horizontalAdvance(list->headerItem()->text(column)) < width,
+                 qPrintable(list->headerItem()->text(column)));
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const QString text = list->topLevelItem(row)->text(column);
+            QVERIFY2(bold.horizontalAdvance(text) < width, qPrintable(text));
+        }
+    }
+    QVERIFY(alerts.geometry().width() >= list->header()->length());
+    const QString pictures = qEnvironmentVariable("QUILLON_PICTURE_DIR");
+    if (!pictures.isEmpty()) {
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+        QVERIFY(alerts.grab().save(
+            QStringLiteral("%1/alerts-%2pt-x%3.png").arg(pictures).arg(points).arg(scale)));
     }
 }
 
