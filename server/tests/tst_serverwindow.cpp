@@ -255,6 +255,7 @@ private slots:
     void returnPressesAFocusedButton_data();
     void returnPressesAFocusedButton();
     void highlightFollowsTheKeyboardCursor();
+    void healthMarksDifferBeyondColour();
     void alertWindowFollowsTheDesktopFontSize_data();
     void alertWindowFollowsTheDesktopFontSize();
 };
@@ -1543,6 +1544,34 @@ void tst_ServerWindow::highlightFollowsTheKeyboardCursor()
         QCOMPARE(grid->selectedItems().size(), TerminalGrid::COLUMN_COUNT - 1);
         QCOMPARE(grid->selectedItems().first()->row(), row);
     }
+}
+
+void tst_ServerWindow::healthMarksDifferBeyondColour()
+{
+    // Seen without colour (grey levels reduced to black or not), every state's mark differs.
+    Server s;
+    auto terminal = pickTerminalOfEight(s);
+    QVERIFY(terminal);
+    terminal->write(QByteArray::fromHex("FA01040100FA01040201FA01040302FA01040403"));
+    AlarmPanel& panel = s.window.alarms();
+    QTRY_COMPARE(AccessibleName(panel.Lab_Sg_Health(4)),
+                 QStringLiteral("报警器4串口状态：无串口设备"));
+    QList<QByteArray> shapes;
+    for (int unit = 1; unit <= 5; ++unit) { // 5: unknown
+        const QImage grey =
+            panel.Lab_Sg_Health(unit)->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+        QByteArray dark;
+        for (int y = 0; y < grey.height(); ++y)
+            for (int x = 0; x < grey.width(); ++x)
+                dark += qGray(grey.pixel(x, y)) < 40 ? '#' : '.';
+        shapes << dark;
+    }
+    QCOMPARE(shapes.at(0), shapes.at(4)); // open and unknown: plain, told by colour and name
+    for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b)
+            QVERIFY2(
+                shapes.at(a) != shapes.at(b),
+                qPrintable(QStringLiteral("units %1 and %2 look alike").arg(a + 1).arg(b + 1)));
 }
 
 void tst_ServerWindow::alertWindowFollowsTheDesktopFontSize_data()
