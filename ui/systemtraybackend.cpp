@@ -40,8 +40,8 @@ void SystemTrayBackend::setMenuEntries(const QStringList& entries)
 
 void SystemTrayBackend::QSystemTrayIcon_Activated(QSystemTrayIcon::ActivationReason reason)
 {
-    // A double click ends in a left-button release too; the context menu and middle button do
-    // nothing.
+    // A double click ends in a left-button release too; the right button opens the icon's menu
+    // (Qt shows it), the middle button does nothing.
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
         emit leftClicked();
 }
