@@ -6,6 +6,7 @@
 #include "alertwindow.h"
 #include "appsetup.h"
 #include "dbusnotifier.h"
+#include "server/brokerclient.h"
 #include "server/servertexts.h"
 #include "serverlayout.h"
 #include "servershortcuts.h"
@@ -152,6 +153,14 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     auto* historyKey = new QShortcut(ServerShortcuts::HISTORY_VIEWER, this);
     historyKey->setContext(Qt::ApplicationShortcut);
     connect(historyKey, &QShortcut::activated, this, &ServerWindow::historyViewerRequested);
+}
+
+void ServerWindow::watchBroker(BrokerClient& broker)
+{
+    connect(&broker, &BrokerClient::disconnected, &m_alertList,
+            [this](const QString& reason) { m_alertList.setBrokerLost(true, reason); });
+    connect(&broker, &BrokerClient::connected, &m_alertList,
+            [this] { m_alertList.setBrokerLost(false, QString()); });
 }
 
 void ServerWindow::announceAlert(const AlertList::Alert& alert)

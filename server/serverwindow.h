@@ -12,6 +12,7 @@ class AdapterPanel;
 class AdapterSource;
 class AlarmPanel;
 class AlertWindow;
+class BrokerClient;
 class DesktopNotifier;
 class QCloseEvent;
 class QLabel;
@@ -49,6 +50,8 @@ public:
     AlarmPanel& alarms() { return *m_alarms; }
     AlertList& alertList() { return m_alertList; }
     AlertWindow& alertWindow() { return *m_alertWindow; }
+    // The MQTT hub's broker: a lost session is an alert until one begins again.
+    void watchBroker(BrokerClient& broker);
     // What a new alert sets off besides the window and the notes: the bell, a command.
     void setAlertSound(std::function<void()> sound) { m_alertSound = std::move(sound); }
     QPushButton* Cmd_NIC_Listen() const { return m_listen; }

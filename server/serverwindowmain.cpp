@@ -58,16 +58,8 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
     hub = MqttHub::FromSettings(window.engine(), *settings, &error);
     if (!error.isEmpty())
         qCWarning(lcServerMqtt).noquote() << error << ServerTexts::NO_HUB_DETAIL;
-    if (hub) {
-        QObject::connect(&window.engine(), &ServerEngine::unitHealthChanged, hub.get(),
-                         &MqttHub::setUnitHealth);
-        // A lost broker is an alert until the session is back.
-        AlertList& alerts = window.alertList();
-        QObject::connect(&hub->broker(), &BrokerClient::disconnected, &alerts,
-                         [&alerts](const QString& reason) { alerts.setBrokerLost(true, reason); });
-        QObject::connect(&hub->broker(), &BrokerClient::connected, &alerts,
-                         [&alerts] { alerts.setBrokerLost(false, QString()); });
-    }
+    if (hub)
+        window.watchBroker(hub->broker());
     if (settings->alertSound == ServerSettings::SOUND_BELL)
         window.setAlertSound([] { QApplication::beep(); });
     else if (!settings->alertSound.isEmpty())
