@@ -1,4 +1,5 @@
 #include "childprocess.h"
+#include "commandrun.h"
 #include "programdirectory.h"
 #include "virtualdisplay.h"
 #include "windowinspector.h"
@@ -62,6 +63,20 @@ const QByteArray LISTENER =
     "    pyatspi.Registry.registerEventListener(heard, kind)\n"
     "print('READY', flush=True)\n"
     "pyatspi.Registry.start()\n";
+
+// What a screen reader finds in the server's windows: the name of every table cell.
+const QByteArray CELLS = "import pyatspi\n"
+                         "def walk(node, depth):\n"
+                         "    for child in node:\n"
+                         "        if child is None:\n"
+                         "            continue\n"
+                         "        if child.getRoleName() == 'table cell':\n"
+                         "            print('cell|' + child.name, flush=True)\n"
+                         "        elif depth < 12:\n"
+                         "            walk(child, depth + 1)\n"
+                         "for app in pyatspi.Registry.getDesktop(0):\n"
+                         "    if app is not None and app.name == 'quillon_server':\n"
+                         "        walk(app, 0)\n";
 
 quint16 freePort()
 {
@@ -334,6 +349,13 @@ void tst_AlertDesktop::lostUnitReachesTheOperator()
                              .arg(windowAfter)
                              .arg(heardAfter)
                              .arg(notedAfter);
+
+    // The grid marks the terminal's row, in its alarm count cell's name.
+    const QString cells = m_home->filePath(QStringLiteral("cells.py"));
+    QVERIFY(writeFile(cells, CELLS));
+    const CommandRun found = RunCommand(environment, PYTHON, {cells}, START_WAIT);
+    QVERIFY2(found.output.contains(QStringLiteral("cell|报警器个数：3，告警：报警器2串口断开\n")),
+             qPrintable(found.output + found.errors));
 
     // It stays until acknowledged, by the keyboard.
     QTest::qWait(1500);
