@@ -23,13 +23,16 @@ const QString PYTHON = QStringLiteral("/usr/bin/python3"); // Debian's, with pyt
 // The accessibility bus's launcher: on the test's session bus, and gone with it.
 const QString BUS_LAUNCHER = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
 constexpr int LAUNCHER_END_WAIT = 5000; // milliseconds for it to end its bus and itself
+const QString DUNST = QStringLiteral("dunst");
+const QString XFCE4_NOTIFYD =
+    QStringLiteral("/usr/lib/x86_64-linux-gnu/xfce4/notifyd/xfce4-notifyd");
 const QString TRAY_STARTED = QStringLiteral("systray started");
 const QString SENTENCE = QStringLiteral("终端设备[127.0.0.1]报警器2串口断开");
 const QStringList TOOLS{QStringLiteral("Xvfb"),
                         OPENBOX,
                         XFWM4,
                         QStringLiteral("tint2"),
-                        QStringLiteral("dunst"),
+                        QStringLiteral("dbus-send"),
                         QStringLiteral("dbus-daemon"),
                         QStringLiteral("xprop"),
                         QStringLiteral("xwininfo"),
@@ -143,7 +146,7 @@ void tst_AlertDesktop::initTestCase()
     for (const QString& tool : TOOLS)
         if (QStandardPaths::findExecutable(tool).isEmpty())
             QSKIP(qPrintable(tool + QStringLiteral(" is missing (packages xvfb, openbox, xfwm4, "
-                                                   "tint2, dunst, dbus-daemon, x11-utils, "
+                                                   "tint2, dbus-daemon, dbus-bin, x11-utils, "
                                                    "x11-apps, xdotool)")));
     if (!QFile::exists(BUS_LAUNCHER) || !QFile::exists(PYTHON))
         QSKIP("at-spi2-core or python3 is missing (packages at-spi2-core, python3-pyatspi)");
@@ -212,17 +215,21 @@ void tst_AlertDesktop::lostUnitReachesTheOperator_data()
 {
     QTest::addColumn<QString>("manager");
     QTest::addColumn<bool>("tray");
-    QTest::addColumn<bool>("notifications");
-    QTest::newRow("openbox without a panel, dunst") << OPENBOX << false << true;
-    QTest::newRow("xfwm4 with tint2's tray, dunst") << XFWM4 << true << true;
-    QTest::newRow("openbox, no tray, no notification service") << OPENBOX << false << false;
+    QTest::addColumn<QString>("notifier"); // the notification daemon; empty: none
+    QTest::newRow("openbox without a panel, dunst") << OPENBOX << false << DUNST;
+    QTest::newRow("xfwm4 without a panel, xfce4-notifyd") << XFWM4 << false << XFCE4_NOTIFYD;
+    QTest::newRow("xfwm4 with tint2's tray, dunst") << XFWM4 << true << DUNST;
+    QTest::newRow("openbox, no tray, no notification service") << OPENBOX << false << QString();
 }
 
 void tst_AlertDesktop::lostUnitReachesTheOperator()
 {
     QFETCH(QString, manager);
     QFETCH(bool, tray);
-    QFETCH(bool, notifications);
+    QFETCH(QString, notifier);
+    if (!notifier.isEmpty() && !QFile::exists(QStandardPaths::findExecutable(notifier)) &&
+        !QFile::exists(notifier))
+        QSKIP(qPrintable(notifier + QStringLiteral(" is missing")));
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
     m_programDir = std::make_unique<ProgramDirectory>();
@@ -258,20 +265,29 @@ void tst_AlertDesktop::lostUnitReachesTheOperator()
     }
     const QString script = m_home->filePath(QStringLiteral("note.sh"));
     const QString notes = script + QStringLiteral(".notes");
-    if (notifications) {
+    if (notifier == DUNST) {
         QVERIFY(writeFile(script, NOTE_SCRIPT, true));
         const QString dunstrc = m_home->filePath(QStringLiteral("dunstrc"));
         QVERIFY(writeFile(dunstrc, QString::fromLatin1(DUNSTRC_TEMPLATE).arg(script).toUtf8()));
-        QVERIFY(startChild(m_dunst, QStringLiteral("dunst"), {QStringLiteral("-config"), dunstrc},
-                           environment));
+        QVERIFY(startChild(m_dunst, DUNST, {QStringLiteral("-config"), dunstrc}, environment));
+    } else if (notifier == XFCE4_NOTIFYD) {
+        QVERIFY(startChild(m_dunst, XFCE4_NOTIFYD, {}, environment));
     }
     const QString listener = m_home->filePath(QStringLiteral("listener.py"));
     QVERIFY(writeFile(listener, LISTENER));
     QVERIFY(startChild(m_listener, PYTHON, {listener}, environment));
     QTRY_VERIFY_WITH_TIMEOUT(m_listener->output().contains(QStringLiteral("READY")), START_WAIT);
-    if (notifications) // dunst owns its name on the bus once it runs
-        QTRY_VERIFY_WITH_TIMEOUT(
-            m_dunst->running() && !m_dunst->output().contains(QStringLiteral("ERROR")), START_WAIT);
+    if (!notifier.isEmpty()) // the daemon owns the service's name on the bus
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            RunCommand(environment, QStringLiteral("dbus-send"),
+                       {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                        QStringLiteral("--dest=org.freedesktop.DBus"),
+                        QStringLiteral("/org/freedesktop/DBus"),
+                        QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                        QStringLiteral("string:org.freedesktop.Notifications")},
+                       START_WAIT)
+                .output.contains(QStringLiteral("boolean true")),
+            qPrintable(m_dunst->output()), START_WAIT);
 
     // The server, listening from the start, with its accessibility bridge on.
     const quint16 port = freePort();
@@ -337,8 +353,13 @@ void tst_AlertDesktop::lostUnitReachesTheOperator()
     qint64 notedAfter = -1;
     const QString note =
         QStringLiteral("QuillonV1.0|告警|") + SENTENCE + QStringLiteral("，未确认|CRITICAL\n");
-    if (notifications && !tray) {
+    if (notifier == DUNST && !tray) {
         QTRY_COMPARE_WITH_TIMEOUT(readFile(notes), note, ALERT_WAIT);
+        notedAfter = clock.elapsed();
+    } else if (notifier == XFCE4_NOTIFYD) {
+        // It shows the note in a window of its own.
+        QTRY_VERIFY_WITH_TIMEOUT(!inspector.otherWindow(m_dunst->pid(), QString()).isEmpty(),
+                                 ALERT_WAIT);
         notedAfter = clock.elapsed();
     } else {
         QTest::qWait(500);
