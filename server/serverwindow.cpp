@@ -183,23 +183,8 @@ void ServerWindow::showAlertState()
 {
     setWindowTitle(
         ServerTexts::AlertCaption(ServerTexts::WINDOW_TITLE, m_alertList.unacknowledgedCount()));
-    for (int row = 1; row <= ConnectionTable::Svr_Num; ++row) {
-        QStringList faults;
-        if (m_engine.connections().connectionId(row) != 0) {
-            for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit) {
-                const UnitHealth health = m_engine.unitHealth(row, unit);
-                if (health != UnitHealth::Open && health != UnitHealth::Unknown)
-                    faults << ServerTexts::AlertUnitName(unit) + ServerTexts::HealthText(health);
-            }
-            const QString terminal = m_engine.alertTerminalName(row);
-            for (const AlertList::Alert& alert : m_alertList.alerts()) {
-                const QString fault = alert.unit + alert.state;
-                if (alert.terminal == terminal && !alert.acknowledged && !faults.contains(fault))
-                    faults << fault;
-            }
-        }
-        m_grid->ShowAlertMark(row, faults);
-    }
+    for (int row = 1; row <= ConnectionTable::Svr_Num; ++row)
+        m_grid->ShowAlertMark(row, m_alertList.slotFaults(m_engine, row));
 }
 
 ServerWindow::~ServerWindow()

@@ -38,6 +38,25 @@ bool AlertList::concernsTerminal(const QString& terminal) const
     return false;
 }
 
+QStringList AlertList::slotFaults(const ServerEngine& engine, int slot) const
+{
+    QStringList faults;
+    if (engine.connections().connectionId(slot) == 0)
+        return faults;
+    for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit) {
+        const UnitHealth health = engine.unitHealth(slot, unit);
+        if (health != UnitHealth::Open && health != UnitHealth::Unknown)
+            faults << ServerTexts::AlertUnitName(unit) + ServerTexts::HealthText(health);
+    }
+    const QString terminal = engine.alertTerminalName(slot);
+    for (const Alert& a : m_alerts) {
+        const QString fault = a.unit + a.state;
+        if (a.terminal == terminal && !a.acknowledged && !faults.contains(fault))
+            faults << fault;
+    }
+    return faults;
+}
+
 qsizetype AlertList::indexOf(Source source, const QString& terminal, const QString& unit) const
 {
     for (qsizetype i = 0; i < m_alerts.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -51,6 +52,9 @@ public:
     // Whether an alert of this terminal (any source naming it) waits for its acknowledgement or
     // is still active.
     bool concernsTerminal(const QString& terminal) const;
+    // What marks the terminal in the engine's slot: its units whose line is not open, then its
+    // unacknowledged alerts; empty for a free slot or a terminal in order.
+    QStringList slotFaults(const ServerEngine& engine, int slot) const;
 
     // Becomes active (again) with this state; news unless it was active with the same state.
     // A new detail alone is no news: it is kept.

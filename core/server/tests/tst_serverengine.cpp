@@ -1016,6 +1016,11 @@ void tst_ServerEngine::alertListFollowsTheEngine()
     };
     b.terminal->write(QByteArray::fromHex("FA01040201"));
     QTRY_COMPARE(rows(), QStringList{QStringLiteral("127.0.0.1|报警器2|串口断开|active")});
+    QCOMPARE(alerts.slotFaults(b.e.engine, 1), QStringList{QStringLiteral("报警器2串口断开")});
+    QVERIFY(alerts.slotFaults(b.e.engine, 2).isEmpty());
+    // Acknowledged, the line still lost: the unit still marks its terminal.
+    alerts.acknowledgeAll();
+    QCOMPARE(alerts.slotFaults(b.e.engine, 1), QStringList{QStringLiteral("报警器2串口断开")});
     b.terminal->disconnectFromHost();
     QTRY_COMPARE(rows(), (QStringList{QStringLiteral("127.0.0.1|报警器2|串口断开|active"),
                                       QStringLiteral("127.0.0.1||联接中断|active")}));
@@ -1024,9 +1029,12 @@ void tst_ServerEngine::alertListFollowsTheEngine()
     b.terminal->write(QByteArray::fromHex("FA010103"));
     QTRY_COMPARE(rows().last(), QStringLiteral("127.0.0.1||联接中断|cleared"));
     b.terminal->write(QByteArray::fromHex("FA01040200"));
-    QTRY_COMPARE(rows().first(), QStringLiteral("127.0.0.1|报警器2|串口断开|cleared"));
-    // Nothing acknowledged: both stay, as cleared.
-    QCOMPARE(alerts.unacknowledgedCount(), 2);
+    QTRY_COMPARE(rows().size(), 1);
+    // The unit's alert, acknowledged and cleared, went; the drop, cleared but not acknowledged,
+    // stays and marks the terminal that is back.
+    QCOMPARE(alerts.unacknowledgedCount(), 1);
+    QCOMPARE(rows(), QStringList{QStringLiteral("127.0.0.1||联接中断|cleared")});
+    QCOMPARE(alerts.slotFaults(b.e.engine, 1), QStringList{QStringLiteral("联接中断")});
 }
 
 void tst_ServerEngine::commandToAllUnitsSumsUpOutcomes_data()
