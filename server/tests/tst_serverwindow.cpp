@@ -254,9 +254,11 @@ private slots:
     void tlsRowNamesItsCertificate();
     void unitLostReachesTheOperatorEveryWay_data();
     void unitLostReachesTheOperatorEveryWay();
-    void alertStaysUntilAcknowledgedByKeyboard_data();
-    void alertStaysUntilAcknowledgedByKeyboard();
+    void alertStaysUntilAcknowledged_data();
+    void alertStaysUntilAcknowledged();
     void alertsAndAcknowledgementsAreSaidToAScreenReader();
+    void everyAlertAcknowledgedAtOnce_data();
+    void everyAlertAcknowledgedAtOnce();
     void gridMarksEveryTerminalWithAFault();
     void alertWindowOpensFromTrayMenuAndShortcut();
     void returnPressesAFocusedButton_data();
@@ -1441,7 +1443,7 @@ void tst_ServerWindow::unitLostReachesTheOperatorEveryWay()
     QCOMPARE(s.window.windowTitle(), QStringLiteral("QuillonV1.0 [未确认告警2条]"));
 }
 
-void tst_ServerWindow::alertStaysUntilAcknowledgedByKeyboard_data()
+void tst_ServerWindow::alertStaysUntilAcknowledged_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
@@ -1452,9 +1454,10 @@ void tst_ServerWindow::alertStaysUntilAcknowledgedByKeyboard_data()
     QTest::newRow("Return on the button") << int(Qt::Key_Return) << 0 << true;
     QTest::newRow("keypad Enter on the button")
         << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+    QTest::newRow("mouse on the button") << 0 << 0 << true; // key 0: a click
 }
 
-void tst_ServerWindow::alertStaysUntilAcknowledgedByKeyboard()
+void tst_ServerWindow::alertStaysUntilAcknowledged()
 {
     QFETCH(int, key);
     QFETCH(int, modifiers);
@@ -1480,7 +1483,10 @@ void tst_ServerWindow::alertStaysUntilAcknowledgedByKeyboard()
         alerts.acknowledgeButton()->setFocus();
         target = alerts.acknowledgeButton();
     }
-    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (key == 0)
+        QTest::mouseClick(target, Qt::LeftButton);
+    else
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     // Cleared and acknowledged, it leaves: the list, the mark and the caption say so.
     QTRY_VERIFY(alertRows(alerts).isEmpty());
     QVERIFY(!s.window.Grid_Mach()->alertMarked(1));
@@ -1518,6 +1524,37 @@ void tst_ServerWindow::alertsAndAcknowledgementsAreSaidToAScreenReader()
     QVERIFY(list && list->tableInterface());
     QCOMPARE(list->tableInterface()->cellAt(1, AlertWindow::STATE)->text(QAccessible::Name),
              QStringLiteral("▲ 无串口设备"));
+}
+
+void tst_ServerWindow::everyAlertAcknowledgedAtOnce_data()
+{
+    QTest::addColumn<QKeySequence>("keys"); // empty: a click on 全部确认
+    QTest::newRow("Alt+L") << QKeySequence(Qt::ALT | Qt::Key_L);
+    QTest::newRow("Ctrl+Shift+Return") << ServerShortcuts::ACKNOWLEDGE_ALL;
+    QTest::newRow("mouse") << QKeySequence();
+}
+
+void tst_ServerWindow::everyAlertAcknowledgedAtOnce()
+{
+    QFETCH(QKeySequence, keys);
+    Server s;
+    QVERIFY(s.listen());
+    auto terminal = announcedIntoRow(s, 1, 3);
+    QVERIFY(terminal);
+    terminal->write(QByteArray::fromHex("FA01040201FA01040303"));
+    QTRY_COMPARE(s.window.alertList().unacknowledgedCount(), 2);
+    AlertWindow& alerts = s.window.alertWindow();
+    alerts.open();
+    QVERIFY(QTest::qWaitForWindowActive(&alerts));
+    if (keys.isEmpty())
+        QTest::mouseClick(alerts.acknowledgeAllButton(), Qt::LeftButton);
+    else
+        QTest::keyClick(&alerts, Qt::Key(keys[0].key()), keys[0].keyboardModifiers());
+    // A button's own key presses it as a click would, a moment later.
+    QTRY_COMPARE(s.window.alertList().unacknowledgedCount(), 0);
+    QCOMPARE(alerts.statusLine()->text(), QStringLiteral("已确认全部告警（2条）"));
+    QVERIFY(!alerts.acknowledgeAllButton()->isEnabled());
+    QCOMPARE(s.window.windowTitle(), QStringLiteral("QuillonV1.0"));
 }
 
 void tst_ServerWindow::gridMarksEveryTerminalWithAFault()
