@@ -1,13 +1,13 @@
 #include "childprocess.h"
 #include "commandrun.h"
 #include "programdirectory.h"
+#include "programrun.h"
 #include "virtualdisplay.h"
 #include "windowinspector.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,14 +80,6 @@ const QByteArray CELLS = "import pyatspi\n"
                          "for app in pyatspi.Registry.getDesktop(0):\n"
                          "    if app is not None and app.name == 'quillon_server':\n"
                          "        walk(app, 0)\n";
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
 
 bool writeFile(const QString& path, const QByteArray& contents, bool executable = false)
 {
@@ -290,7 +282,7 @@ void tst_AlertDesktop::lostUnitReachesTheOperator()
             qPrintable(m_dunst->output()), START_WAIT);
 
     // The server, listening from the start, with its accessibility bridge on.
-    const quint16 port = freePort();
+    const quint16 port = FreeLoopbackPort();
     QVERIFY(port != 0);
     const QString config = m_programDir->path() + QStringLiteral("/quillon_server.conf");
     QVERIFY(writeFile(
