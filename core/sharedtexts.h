@@ -96,4 +96,10 @@ inline const QString PROGRESS_MIN_BELOW_ZERO =
 inline const QString PROGRESS_MAX_BELOW_MIN =
     QStringLiteral("Maximum can NOT be smaller than minimum !");
 
+// The lasting log's note on a desktop notification the service refused.
+inline QString NotificationFailedDetail(const QString& reason)
+{
+    return QStringLiteral("desktop notification failed: ") + reason;
+}
+
 } // namespace SharedTexts

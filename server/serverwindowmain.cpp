@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <memory>
 
 namespace {
@@ -40,8 +41,10 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
     window.engine().connections().setTls(std::move(tls), settings->tlsOnly);
     std::unique_ptr<MqttHub> hub;
     EndOnStopSignals(stopSignals, &window, [&window, &hub] {
-        if (hub)
+        if (hub) {
+            QObject::disconnect(&hub->broker(), nullptr, &window.alertList(), nullptr);
             hub->stop();
+        }
         window.engine().closeAll();
         window.tray().RemoveTrayIcon();
     });
@@ -55,12 +58,23 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
     hub = MqttHub::FromSettings(window.engine(), *settings, &error);
     if (!error.isEmpty())
         qCWarning(lcServerMqtt).noquote() << error << ServerTexts::NO_HUB_DETAIL;
+    if (hub)
+        window.watchBroker(hub->broker());
+    if (settings->alertSound == ServerSettings::SOUND_BELL)
+        window.setAlertSound([] { QApplication::beep(); });
+    else if (!settings->alertSound.isEmpty())
+        window.setAlertSound([command = settings->alertSound] {
+            QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+        });
     window.show();
     if (settings->fromFile && settings->listenAtStart)
         window.Cmd_NIC_Listen_Click();
     if (hub)
         hub->start();
     const int code = app.exec();
+    // Its own leaving is no lost broker.
+    if (hub)
+        QObject::disconnect(&hub->broker(), nullptr, &window.alertList(), nullptr);
     hub.reset(); // offline before the window and its connections go
     return code;
 }

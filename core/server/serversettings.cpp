@@ -78,6 +78,9 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
     const auto file = [&ini, &path](const QString& key) {
         return ConfigFilePath(path, ini.value(key).toString());
     };
+    ini.beginGroup(QStringLiteral("Alerts"));
+    settings.alertSound = ini.value(QStringLiteral("Sound")).toString().trimmed();
+    ini.endGroup();
     ini.beginGroup(QStringLiteral("MQTT"));
     settings.mqttUrl = ini.value(QStringLiteral("Broker")).toString().trimmed();
     settings.mqttUser = ini.value(QStringLiteral("User")).toString();

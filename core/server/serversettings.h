@@ -44,6 +44,10 @@ struct ServerSettings
     // The link's TLS ([TLS] Cert, Key, CA, CRL relative to the file, Only): none, plain only.
     LinkTls::Files tlsFiles;
     bool tlsOnly = false;
+    // What a new alert sounds ([Alerts] Sound): empty nothing, "bell" the system bell, else a
+    // command run by /bin/sh.
+    QString alertSound;
+    static inline const QString SOUND_BELL = QStringLiteral("bell");
 
     // The configuration file looked for without --config: /etc/quillon/ for the packaged
     // program under /opt/quillon, $XDG_CONFIG_HOME/quillon/ (~/.config/quillon/) otherwise.
