@@ -1,5 +1,6 @@
 #include "appsetup.h"
 #include "earlycommandline.h"
+#include "exitstatus.h"
 #include "lastinglog.h"
 #include "logcategories.h"
 #include "loggingmessageboxes.h"
@@ -7,8 +8,10 @@
 #include "server/headlessserver.h"
 #include "server/mqtthub.h"
 #include "server/servercommandline.h"
+#include "server/serverconfigcheck.h"
 #include "server/servertexts.h"
 #include "serverwindow.h"
+#include "sharedtexts.h"
 #include "signalwatcher.h"
 #include "singleinstance.h"
 #include "systemadaptersource.h"
@@ -17,50 +20,57 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <csignal>
+#include <cstdio>
 #include <optional>
 
 namespace {
 const QString INSTANCE_NAME = QStringLiteral("quillon_server");
 
-std::optional<ServerSettings> settingsOf(const QCoreApplication& app, const ServerCommandLine& line)
+std::optional<ServerSettings> settingsOf(const ServerCommandLine& line)
 {
     QString error;
-    std::optional<ServerSettings> settings = line.settings(app.applicationDirPath(), &error);
+    std::optional<ServerSettings> settings =
+        line.settings(EarlyCommandLine::ProgramDirectory(), &error);
     if (!settings)
         EarlyCommandLine::WriteError(error);
     return settings;
 }
 
-// No display at all: listening and the hub at once, ended by SIGTERM or SIGINT.
-int runHeadless(QCoreApplication& app, const ServerCommandLine& line)
+// No display at all: listening and the hub at once, ended by SIGTERM or SIGINT; SIGHUP reads
+// the configuration again.
+int runHeadless(QCoreApplication& app, const ServerCommandLine& line, ServerSettings settings)
 {
-    std::optional<ServerSettings> settings = settingsOf(app, line);
-    if (!settings)
-        return HeadlessServer::EXIT_FAILED;
     LoggingMessageBoxes boxes;
     MessageBoxes::install(&boxes);
     SignalWatcher stopSignals;
-    HeadlessServer server(*settings);
+    HeadlessServer server(settings);
     QObject::connect(&stopSignals, &SignalWatcher::stopRequested, &server, &HeadlessServer::stop);
-    // A hang-up ends it the same way, with its line, rather than killing it silently.
     stopSignals.watchHangUp();
-    QObject::connect(&stopSignals, &SignalWatcher::reloadRequested, &server,
-                     [&server] { server.stop(SIGHUP); });
+    QObject::connect(&stopSignals, &SignalWatcher::reloadRequested, &server, [&server, &line] {
+        qCInfo(lcApp).noquote() << ServerTexts::ReloadDetail(
+            line.configPath.isEmpty()
+                ? ServerSettings::DefaultPath(EarlyCommandLine::ProgramDirectory())
+                : line.configPath);
+        QString error;
+        if (const std::optional<ServerSettings> next =
+                line.settings(EarlyCommandLine::ProgramDirectory(), &error))
+            server.reload(*next);
+        else
+            qCWarning(lcApp).noquote() << ServerTexts::ReloadRefusedDetail(error);
+    });
     QObject::connect(&server, &HeadlessServer::finished, &app, &QCoreApplication::quit);
     if (const int refused = server.start(); refused != HeadlessServer::EXIT_NORMAL)
         return refused;
     return app.exec();
 }
 
-int runWindow(QApplication& app, const ServerCommandLine& line)
+int runWindow(QApplication& app, const ServerCommandLine& line, const ServerSettings& settingsRead)
 {
-    std::optional<ServerSettings> settings = settingsOf(app, line);
-    if (!settings)
-        return HeadlessServer::EXIT_FAILED;
+    const std::optional<ServerSettings> settings = settingsRead;
     LinkTls tls = ServerTlsOptions::load({settings->tlsFiles, settings->tlsOnly});
     if (tls.isRequested() && !tls.isUsable()) {
         EarlyCommandLine::WriteError(tls.error());
-        return HeadlessServer::EXIT_FAILED;
+        return HeadlessServer::EXIT_CONFIG;
     }
     InstallChineseTranslations(app);
     QtMessageBoxes boxes;
@@ -107,15 +117,35 @@ int main(int argc, char* argv[])
     if (const std::optional<int> end =
             ServerCommandLine::parse(EarlyCommandLine::Arguments(argc, argv), &line))
         return *end;
-    LastingLog lastingLog(INSTANCE_NAME);
+    if (line.checkConfig) {
+        QString report;
+        const int status =
+            ServerConfigCheck::Run(line, EarlyCommandLine::ProgramDirectory(), &report);
+        std::fputs(report.toLocal8Bit().constData(), stdout);
+        return status;
+    }
+    // Read before any display or thread: a bad file ends the start with its own status.
+    const std::optional<ServerSettings> settings = settingsOf(line);
+    if (!settings)
+        return ExitStatus::CONFIG;
+    if (!line.headless && EarlyCommandLine::DisplayMissing(argc, argv)) {
+        EarlyCommandLine::WriteError(SharedTexts::NO_DISPLAY_MESSAGE);
+        return ExitStatus::TRANSIENT;
+    }
+    SignalWatcher::BlockStopSignals();
+    LastingLog lastingLog(INSTANCE_NAME, [&settings] {
+        LastingLog::Options options;
+        options.file = settings->logFile;
+        return options;
+    }());
     if (line.headless) {
         QCoreApplication app(argc, argv);
         qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()
                                 << ServerTexts::STARTED_HEADLESS_DETAIL;
-        return runHeadless(app, line);
+        return runHeadless(app, line, *settings);
     }
     QApplication app(argc, argv);
     qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()
                             << ServerTexts::STARTED_DETAIL;
-    return runWindow(app, line);
+    return runWindow(app, line, *settings);
 }

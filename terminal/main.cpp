@@ -1,5 +1,6 @@
 #include "appsetup.h"
 #include "earlycommandline.h"
+#include "exitstatus.h"
 #include "lastinglog.h"
 #include "logcategories.h"
 #include "loggingmessageboxes.h"
@@ -10,8 +11,10 @@
 #include "systemadaptersource.h"
 #include "terminal/headlessterminal.h"
 #include "terminal/icmppinger.h"
+#include "terminal/pubini.h"
 #include "terminal/qtserialportfactory.h"
 #include "terminal/terminalcommandline.h"
+#include "terminal/terminalconfigcheck.h"
 #include "terminal/terminalengine.h"
 #include "terminal/terminaltexts.h"
 #include "terminal/unitcheck.h"
@@ -68,6 +71,10 @@ int runTest(const TerminalCommandLine& line)
     case TerminalEngine::LoadResult::Loaded:
         break;
     case TerminalEngine::LoadResult::SecondCopy:
+        if (!instance.lockError().isEmpty()) {
+            EarlyCommandLine::WriteError(instance.lockError());
+            return HeadlessTerminal::EXIT_CONFIG;
+        }
         // The running copy holds the unit's port; a test beside it would take its commands.
         EarlyCommandLine::WriteError(
             TerminalTexts::TestBesideCopyMessage(config, instance.lockPath()));
@@ -116,6 +123,23 @@ int runWindow(QApplication& app, const TerminalCommandLine& line)
         window.engine().link().Cmd_NIC_Connect_Click();
     return app.exec();
 }
+
+// [Log] File of the configuration; without it the file is kept unless the journal has the record.
+bool LogFileWanted(const TerminalCommandLine& line)
+{
+    const QString config = line.configFile(EarlyCommandLine::ProgramDirectory());
+    const std::optional<QString> value =
+        Pub_Ini(QFileInfo(config).absolutePath())
+            .Ini_Find(config, QStringLiteral("Log"), QStringLiteral("File"));
+    const QString word = value.value_or(QString()).trimmed().toLower();
+    if (word == QStringLiteral("false") || word == QStringLiteral("0") ||
+        word == QStringLiteral("no") || word == QStringLiteral("off"))
+        return false;
+    if (word == QStringLiteral("true") || word == QStringLiteral("1") ||
+        word == QStringLiteral("yes") || word == QStringLiteral("on"))
+        return true;
+    return !LastingLog::StandardErrorIsJournal();
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -124,10 +148,37 @@ int main(int argc, char* argv[])
     if (const std::optional<int> end =
             TerminalCommandLine::parse(EarlyCommandLine::Arguments(argc, argv), &line))
         return *end;
-    LastingLog lastingLog(INSTANCE_NAME);
+    if (line.checkConfig) {
+        const QString directory = EarlyCommandLine::ProgramDirectory();
+        QString report;
+        const int status = TerminalConfigCheck::Run(line.configFile(directory),
+                                                    line.filesDirectory(directory), &report);
+        std::fputs(report.toLocal8Bit().constData(), stdout);
+        return status;
+    }
+    if (!line.needsNoDisplay() && EarlyCommandLine::DisplayMissing(argc, argv)) {
+        // The window would tell a missing file in a box; without a display it is told here.
+        const QString config = line.configFile(EarlyCommandLine::ProgramDirectory());
+        if (!QFileInfo(config).isFile()) {
+            EarlyCommandLine::WriteError(SharedTexts::ConfigNotFoundMessage(config));
+            return ExitStatus::CONFIG;
+        }
+        EarlyCommandLine::WriteError(SharedTexts::NO_DISPLAY_MESSAGE);
+        return ExitStatus::TRANSIENT;
+    }
+    LastingLog::Options logOptions;
+    logOptions.file = LogFileWanted(line);
+    const bool testing = line.testUnit != 0;
+    // --test answers on standard output; its log stays in the file unless asked for.
+    if (testing && !line.verbose)
+        logOptions.standardErrorLevel = QtCriticalMsg;
+    // A test is ended by Ctrl+C as any command; the other modes end through their watcher.
+    if (!testing)
+        SignalWatcher::BlockStopSignals();
+    LastingLog lastingLog(INSTANCE_NAME, logOptions);
     if (line.needsNoDisplay()) {
         QCoreApplication app(argc, argv);
-        return line.testUnit != 0 ? runTest(line) : runHeadless(line);
+        return testing ? runTest(line) : runHeadless(line);
     }
     QApplication app(argc, argv);
     return runWindow(app, line);
