@@ -102,7 +102,7 @@ void tst_ServerCommandLine::answersAndEnds_data()
         << TERMINAL
         << QStringList{QStringLiteral("--test"), QStringLiteral("2"), QStringLiteral("ON")}
         << QString() << 2 << QString()
-        << QStringList{QStringLiteral("'ON' is no mode (did you mean off?)")};
+        << QStringList{QStringLiteral("'ON' is no mode; MODE is one of: 0 全关闭 off")};
     QTest::newRow("--test: two modes")
         << TERMINAL
         << QStringList{QStringLiteral("--test"), QStringLiteral("2"), QStringLiteral("0"),
