@@ -335,6 +335,25 @@ inline QString StillConnectingDetail(const QString& addressAndPort)
            QStringLiteral(" - announcing once connected");
 }
 // Said once: a host that drops ICMP echo looks exactly like a server that is off.
+// The lasting log while the server stays unreachable, and once it is back.
+inline const QString PING_UNANSWERED_CAUSE = QStringLiteral("the host does not answer ping");
+inline QString OutageSummaryDetail(const QString& addressAndPort, qint64 tries, qint64 seconds,
+                                   const QString& cause)
+{
+    return QStringLiteral("server %1 still unreachable: %2 tries failed in the last %3 s, the "
+                          "last: %4")
+        .arg(addressAndPort)
+        .arg(tries)
+        .arg(seconds)
+        .arg(cause);
+}
+inline QString OutageOverDetail(const QString& addressAndPort, qint64 tries, qint64 seconds)
+{
+    return QStringLiteral("server %1 reachable again, after %2 failed tries in %3 s")
+        .arg(addressAndPort)
+        .arg(tries)
+        .arg(seconds);
+}
 inline QString PingFailureDetail(const QString& address, const QString& port)
 {
     return QStringLiteral("ping of the server host %1 failed: no connection to TCP port %2 is "

@@ -47,12 +47,11 @@ void tst_ServerSignals::stopSignalEndsTheWindow_data()
     for (const bool server : {true, false}) {
         for (const bool x11 : {false, true}) {
             for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
-                const QString name = QStringLiteral("%1, %2, %3")
-                                         .arg(server ? QStringLiteral("server")
-                                                     : QStringLiteral("terminal"),
-                                              x11 ? QStringLiteral("Xvfb")
-                                                  : QStringLiteral("offscreen"),
-                                              QString::fromLatin1(sigabbrev_np(signalNumber)));
+                const QString name =
+                    QStringLiteral("%1, %2, %3")
+                        .arg(server ? QStringLiteral("server") : QStringLiteral("terminal"),
+                             x11 ? QStringLiteral("Xvfb") : QStringLiteral("offscreen"),
+                             QString::fromLatin1(sigabbrev_np(signalNumber)));
                 QTest::newRow(qPrintable(name)) << server << x11 << signalNumber;
             }
         }
@@ -68,8 +67,8 @@ void tst_ServerSignals::stopSignalEndsTheWindow()
         QSKIP(qPrintable(QStringLiteral("no Xvfb: ") + m_displayError));
     PrivateDirectory runtime;
     QVERIFY(runtime.isValid());
-    QProcessEnvironment environment =
-        ProgramEnvironment(runtime.path(), x11 ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
+    QProcessEnvironment environment = ProgramEnvironment(
+        runtime.path(), x11 ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
     if (x11)
         environment.insert(QStringLiteral("DISPLAY"), m_display.name());
     QStringList arguments;
@@ -85,10 +84,10 @@ void tst_ServerSignals::stopSignalEndsTheWindow()
     QByteArray log;
     // The window is up once the lasting log has its start line and the event loop runs.
     const QByteArray started = server ? SERVER_STARTED : TERMINAL_STARTED;
-    QVERIFY2(QTest::qWaitFor(
-                 [&] { return (log += program.readAllStandardError()).contains(started); },
-                 RUN_TIMEOUT),
-             log.constData());
+    QVERIFY2(
+        QTest::qWaitFor([&] { return (log += program.readAllStandardError()).contains(started); },
+                        RUN_TIMEOUT),
+        log.constData());
     QTest::qWait(500);
     QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
     QVERIFY(program.waitForFinished(RUN_TIMEOUT));
