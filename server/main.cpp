@@ -1,32 +1,25 @@
-#include "appsetup.h"
 #include "earlycommandline.h"
 #include "exitstatus.h"
 #include "lastinglog.h"
 #include "logcategories.h"
 #include "loggingmessageboxes.h"
-#include "qtmessageboxes.h"
 #include "server/headlessserver.h"
-#include "server/mqtthub.h"
-#include "server/servercommandline.h"
 #include "server/serverconfigcheck.h"
+#include "server/servercommandline.h"
 #include "server/servertexts.h"
-#include "serverwindow.h"
+#include "serverwindowmain.h"
 #include "sharedtexts.h"
 #include "signalwatcher.h"
-#include "singleinstance.h"
-#include "systemadaptersource.h"
-#include "trayicon.h"
+#include "windowmodule.h"
 
-#include <QApplication>
-#include <QLineEdit>
+#include <QCoreApplication>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 
 namespace {
-const QString INSTANCE_NAME = QStringLiteral("quillon_server");
-
-std::optional<ServerSettings> settingsOf(const ServerCommandLine& line)
+// The configuration of the command line, read before any application object or display.
+std::optional<ServerSettings> SettingsOf(const ServerCommandLine& line)
 {
     QString error;
     std::optional<ServerSettings> settings =
@@ -36,9 +29,17 @@ std::optional<ServerSettings> settingsOf(const ServerCommandLine& line)
     return settings;
 }
 
+QString ConfigPathOf(const ServerCommandLine& line)
+{
+    return line.configPath.isEmpty()
+               ? ServerSettings::DefaultPath(EarlyCommandLine::ProgramDirectory())
+               : line.configPath;
+}
+
 // No display at all: listening and the hub at once, ended by SIGTERM or SIGINT; SIGHUP reads
 // the configuration again.
-int runHeadless(QCoreApplication& app, const ServerCommandLine& line, ServerSettings settings)
+int runHeadless(QCoreApplication& app, const ServerCommandLine& line,
+                const ServerSettings& settings)
 {
     LoggingMessageBoxes boxes;
     MessageBoxes::install(&boxes);
@@ -47,10 +48,7 @@ int runHeadless(QCoreApplication& app, const ServerCommandLine& line, ServerSett
     QObject::connect(&stopSignals, &SignalWatcher::stopRequested, &server, &HeadlessServer::stop);
     stopSignals.watchHangUp();
     QObject::connect(&stopSignals, &SignalWatcher::reloadRequested, &server, [&server, &line] {
-        qCInfo(lcApp).noquote() << ServerTexts::ReloadDetail(
-            line.configPath.isEmpty()
-                ? ServerSettings::DefaultPath(EarlyCommandLine::ProgramDirectory())
-                : line.configPath);
+        qCInfo(lcApp).noquote() << ServerTexts::ReloadDetail(ConfigPathOf(line));
         QString error;
         if (const std::optional<ServerSettings> next =
                 line.settings(EarlyCommandLine::ProgramDirectory(), &error))
@@ -64,50 +62,17 @@ int runHeadless(QCoreApplication& app, const ServerCommandLine& line, ServerSett
     return app.exec();
 }
 
-int runWindow(QApplication& app, const ServerCommandLine& line, const ServerSettings& settingsRead)
+// The window and everything on a display live in the window's own library, loaded only here.
+int runWindow(int& argc, char* argv[], const ServerCommandLine& line)
 {
-    const std::optional<ServerSettings> settings = settingsRead;
-    LinkTls tls = ServerTlsOptions::load({settings->tlsFiles, settings->tlsOnly});
-    if (tls.isRequested() && !tls.isUsable()) {
-        EarlyCommandLine::WriteError(tls.error());
-        return HeadlessServer::EXIT_CONFIG;
+    WindowModule module(SERVER_INSTANCE_NAME);
+    const auto windowMain = reinterpret_cast<ServerWindowMain>(module.entry(SERVER_WINDOW_ENTRY));
+    if (!windowMain) {
+        EarlyCommandLine::WriteError(
+            SharedTexts::WindowModuleMessage(module.path(), module.error()));
+        return WindowModule::EXIT_NO_MODULE;
     }
-    InstallChineseTranslations(app);
-    QtMessageBoxes boxes;
-    MessageBoxes::install(&boxes);
-    SignalWatcher stopSignals;
-    SingleInstance single(INSTANCE_NAME);
-    SystemAdapterSource adapters;
-    ServerWindow window(adapters);
-    window.engine().connections().setTls(std::move(tls), settings->tlsOnly);
-    std::unique_ptr<MqttHub> hub;
-    EndOnStopSignals(stopSignals, &window, [&window, &hub] {
-        if (hub)
-            hub->stop();
-        window.engine().closeAll();
-        window.tray().RemoveTrayIcon();
-    });
-    if (!window.Form_Load(!single.acquire()))
-        return 0;
-    // Without a configuration file or options the window starts as it always has.
-    const bool configured = settings->fromFile || line.port || line.mqttUrl;
-    if (configured)
-        window.Txt_NIC_Port()->setText(QString::number(settings->port));
-    QString error;
-    hub = MqttHub::FromSettings(window.engine(), *settings, &error);
-    if (!error.isEmpty())
-        qCWarning(lcServerMqtt).noquote() << error << ServerTexts::NO_HUB_DETAIL;
-    if (hub)
-        QObject::connect(&window.engine(), &ServerEngine::unitHealthChanged, hub.get(),
-                         &MqttHub::setUnitHealth);
-    window.show();
-    if (settings->fromFile && settings->listenAtStart)
-        window.Cmd_NIC_Listen_Click();
-    if (hub)
-        hub->start();
-    const int code = app.exec();
-    hub.reset(); // offline before the window and its connections go
-    return code;
+    return windowMain(argc, argv, line);
 }
 } // namespace
 
@@ -125,27 +90,23 @@ int main(int argc, char* argv[])
         return status;
     }
     // Read before any display or thread: a bad file ends the start with its own status.
-    const std::optional<ServerSettings> settings = settingsOf(line);
+    const std::optional<ServerSettings> settings = SettingsOf(line);
     if (!settings)
         return ExitStatus::CONFIG;
     if (!line.headless && EarlyCommandLine::DisplayMissing(argc, argv)) {
         EarlyCommandLine::WriteError(SharedTexts::NO_DISPLAY_MESSAGE);
         return ExitStatus::TRANSIENT;
     }
+    // Before any thread exists: none that Qt starts later may take a stop signal.
     SignalWatcher::BlockStopSignals();
-    LastingLog lastingLog(INSTANCE_NAME, [&settings] {
-        LastingLog::Options options;
-        options.file = settings->logFile;
-        return options;
-    }());
+    LastingLog::Options logOptions;
+    logOptions.file = settings->logFile;
+    LastingLog lastingLog(SERVER_INSTANCE_NAME, logOptions);
     if (line.headless) {
         QCoreApplication app(argc, argv);
         qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()
                                 << ServerTexts::STARTED_HEADLESS_DETAIL;
         return runHeadless(app, line, *settings);
     }
-    QApplication app(argc, argv);
-    qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()
-                            << ServerTexts::STARTED_DETAIL;
-    return runWindow(app, line, *settings);
+    return runWindow(argc, argv, line);
 }
