@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // The lines of both programs' --check-config: what is wrong in a configuration, and what the
 // program would do with it. English, as the other lines on standard output and error.
@@ -127,9 +128,12 @@ inline QString TlsLine(const QString& certificateName, const QString& caFile, bo
              tlsOnly ? QStringLiteral("plain terminals refused")
                      : QStringLiteral("plain terminals too"));
 }
-inline QString LogFileLine(bool on)
+// set: [Log] File as the file gives it; without it the journal decides.
+inline QString LogFileLine(std::optional<bool> set)
 {
-    return on ? QStringLiteral("log file: on") : QStringLiteral("log file: off (journal only)");
+    if (!set)
+        return QStringLiteral("log file: on, but off under the journal (the service)");
+    return *set ? QStringLiteral("log file: on") : QStringLiteral("log file: off (journal only)");
 }
 
 // What the terminal would do.

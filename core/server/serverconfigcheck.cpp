@@ -108,7 +108,11 @@ void Plan(const ServerSettings& settings, bool filesReadable, ConfigReport& repo
         else if (filesReadable) // an unreadable file is told once, above
             report.warn(tls.error());
     }
-    report.plan(LogFileLine(settings.logFile));
+    std::optional<bool> logFile;
+    if (settings.fromFile)
+        logFile = ServerSettings::ParseBoolean(
+            QSettings(settings.path, QSettings::IniFormat).value(QStringLiteral("Log/File")).toString());
+    report.plan(LogFileLine(logFile));
 }
 } // namespace
 

@@ -2,7 +2,6 @@
 
 #include "configchecktexts.h"
 #include "configreport.h"
-#include "lastinglog.h"
 #include "leadingnumber.h"
 #include "linktls.h"
 #include "nearestname.h"
@@ -226,7 +225,7 @@ void Plan(const QString& path, const QString& filesDirectory, const Values& valu
     const bool off = QStringList{QStringLiteral("false"), QStringLiteral("0"), QStringLiteral("no"),
                                  QStringLiteral("off")}
                          .contains(logFile);
-    report.plan(LogFileLine(logFile.isEmpty() ? !LastingLog::StandardErrorIsJournal() : !off));
+    report.plan(LogFileLine(logFile.isEmpty() ? std::nullopt : std::optional<bool>(!off)));
 }
 } // namespace
 

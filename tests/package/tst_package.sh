@@ -121,9 +121,30 @@ holds_open() { # process, device
   return 1
 }
 
-echo "== building the package"
-(cd "$BUILD" && cpack -G DEB -B "$WORK" >"$WORK/cpack.log" 2>&1) || fail "cpack failed"
-DEB=$(ls "$WORK"/quillon_*.deb)
+echo "== the README's package recipe, as it stands there, in a clone of its own"
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+if git -C "$ROOT" rev-parse --git-dir >/dev/null 2>&1; then
+  git clone --quiet --no-hardlinks "$ROOT" "$WORK/clone" || fail "git clone $ROOT failed"
+else
+  tar -C "$ROOT" --exclude='./build*' -cf - . | tar -C "$WORK" --one-top-level=clone -xf -
+fi
+# The indented lines of the README's "### Debian package" up to the blank line after them; the
+# last one installs, which the test does below with the deb they made.
+mapfile -t recipe < <(awk '/^### Debian package/ {on = 1; next} on && /^    / {print substr($0, 5); seen = 1; next} seen {exit}' "$ROOT/README.md")
+[ "${#recipe[@]}" -ge 4 ] || fail "no package recipe found in README.md"
+[ "${recipe[-1]}" = "sudo apt-get install ./build/quillon_1.0.0-1_amd64.deb" ] || fail "the recipe's last line is ${recipe[-1]}"
+if command -v ccache >/dev/null; then export CMAKE_CXX_COMPILER_LAUNCHER=ccache; fi
+(
+  cd "$WORK/clone"
+  # As root sudo adds nothing, and a fresh Debian 12 may not have it.
+  command -v sudo >/dev/null || sudo() { "$@"; }
+  for line in "${recipe[@]:0:${#recipe[@]}-1}"; do
+    echo "\$ $line"
+    eval "$line"
+  done
+) >"$WORK/recipe.log" 2>&1 || fail "the README's package recipe failed: $(tail -n 20 "$WORK/recipe.log")"
+DEB=$WORK/clone/build/quillon_1.0.0-1_amd64.deb
+[ -f "$DEB" ] || fail "the recipe made no $DEB"
 
 echo "== lintian"
 lintian --fail-on error --pedantic "$DEB" 2>&1 | grep -v 'running with root privileges' | tee "$WORK/lintian.out" ||
@@ -231,11 +252,11 @@ COM2_DEVICE=$(sed -n 's/^ready COM2 -> //p' "$WORK/alarmsim.log")
 echo "== the README's commissioning line, as a member of quillon and dialout"
 install -d -o "$OPERATOR" "$WORK/test-state"
 rc=0
-"${AS_OPERATOR[@]}" env XDG_STATE_HOME="$WORK/test-state" /opt/quillon/terminal/quillon_terminal --test 2 flash \
+"${AS_OPERATOR[@]}" env XDG_STATE_HOME="$WORK/test-state" /opt/quillon/terminal/quillon_terminal --test 2 闪光 \
   >"$WORK/test.out" 2>"$WORK/test.err" || rc=$?
 cat "$WORK/test.out"
-[ "$rc" = 0 ] || fail "--test 2 flash ended with $rc: $(cat "$WORK/test.out" "$WORK/test.err")"
-grep -qx "verdict: confirmed" "$WORK/test.out" || fail "--test 2 flash: no confirmed verdict"
+[ "$rc" = 0 ] || fail "--test 2 闪光 ended with $rc: $(cat "$WORK/test.out" "$WORK/test.err")"
+grep -qx "verdict: confirmed" "$WORK/test.out" || fail "--test 2 闪光: no confirmed verdict"
 [ ! -s "$WORK/test.err" ] || fail "--test wrote to standard error: $(cat "$WORK/test.err")"
 grep -q " COM2 01 10 00 1A 00 01 02 8E 19 CRC ok" "$WORK/alarmsim.log" || fail "unit 2 did not receive 闪光"
 
