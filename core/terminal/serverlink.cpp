@@ -220,7 +220,8 @@ void ServerLink::announce()
         m_announceWhenUp = true;
         m_netConnect.stop();
         setStep(0, false);
-        qCInfo(lcTerminalLink).noquote() << StillConnectingDetail(addressAndPort());
+        if (!m_quietTry)
+            qCInfo(lcTerminalLink).noquote() << StillConnectingDetail(addressAndPort());
         return;
     }
     m_announceWhenUp = false;

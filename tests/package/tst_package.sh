@@ -353,4 +353,5 @@ apt-get purge -y -qq quillon >"$WORK/apt-purge.log" 2>&1 || fail "apt-get purge 
 [ ! -e /var/lib/quillon ] || fail "purge left $(find /var/lib/quillon | tr '\n' ' ')"
 [ ! -L "$WANTS" ] || fail "purge left the link $WANTS"
 [ ! -e /var/lib/quillon-server ] || fail "purge left /var/lib/quillon-server"
+[ ! -e /run/quillon ] || fail "purge left /run/quillon"
 echo "== OK"
