@@ -40,7 +40,6 @@ int HeadlessServer::start()
     }
     m_engine.connections().setTls(std::move(tls), m_settings.tlsOnly);
     m_hubKey = HubKey(m_settings);
-    watchHub();
     m_engine.Form_Load(false);
     m_engine.setPortText(QString::number(m_settings.port));
     m_engine.Cmd_NIC_Listen_Click(ANY_ADDRESS);
@@ -61,12 +60,6 @@ QStringList HeadlessServer::HubKey(const ServerSettings& settings)
             settings.mqttCaFile,       settings.mqttCertFile,
             settings.mqttKeyFile,      settings.siteName(),
             settings.prefix(),         settings.discoveryPrefix};
-}
-
-void HeadlessServer::watchHub()
-{
-    if (m_hub)
-        connect(&m_engine, &ServerEngine::unitHealthChanged, m_hub.get(), &MqttHub::setUnitHealth);
 }
 
 void HeadlessServer::reload(const ServerSettings& next)
@@ -116,7 +109,6 @@ void HeadlessServer::reload(const ServerSettings& next)
             m_hub->stop();
         m_hub = std::move(hub);
         m_hubKey = hubKey;
-        watchHub();
         if (m_hub)
             m_hub->start();
         qCInfo(lcApp).noquote() << ServerTexts::RELOAD_BROKER_DETAIL;

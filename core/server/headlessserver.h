@@ -41,7 +41,6 @@ signals:
 private:
     // What the hub was made from, its password included: a change makes a new hub.
     static QStringList HubKey(const ServerSettings& settings);
-    void watchHub();
 
     ServerSettings m_settings;
     QStringList m_hubKey;
