@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -25,6 +26,7 @@ private slots:
     void manPageNamesEveryOption_data();
     void manPageNamesEveryOption();
     void headlessListensUntilSigterm();
+    void busyPortIsTriedAgainLater();
 };
 
 void tst_ServerCommandLine::answersAndEnds_data()
@@ -268,6 +270,26 @@ void tst_ServerCommandLine::headlessListensUntilSigterm()
     QVERIFY(!QDir(dir.filePath(QStringLiteral("quillon")))
                  .entryList({QStringLiteral("quillon_server-*.log")})
                  .isEmpty());
+}
+
+void tst_ServerCommandLine::busyPortIsTriedAgainLater()
+{
+    // A port held by another program may be free later: 1, which the unit restarts, never the
+    // 78 of a configuration that stays wrong.
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::AnyIPv4, 0));
+    PrivateDirectory dir;
+    QVERIFY(dir.isValid());
+    QProcess server;
+    server.setProcessEnvironment(ProgramEnvironment(dir.path()));
+    server.start(SERVER, {QStringLiteral("--headless"), QStringLiteral("--port"),
+                          QString::number(holder.serverPort())});
+    QVERIFY(server.waitForFinished(RUN_TIMEOUT));
+    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.exitCode(), 1);
+    QVERIFY2(server.readAllStandardError().contains(QByteArray("cannot listen on port ") +
+                                                    QByteArray::number(holder.serverPort())),
+             "no cause given");
 }
 
 QTEST_GUILESS_MAIN(tst_ServerCommandLine)
