@@ -2,6 +2,8 @@
 
 #include "appsetup.h"
 #include "earlycommandline.h"
+#include "exitstatus.h"
+#include "fatalexit.h"
 #include "logcategories.h"
 #include "messageboxes.h"
 #include "qtmessageboxes.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <memory>
+#include <optional>
 
 namespace {
 int runWindow(QApplication& app, const ServerCommandLine& line)
@@ -68,7 +71,10 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
 
 int QuillonServerWindowMain(int& argc, char** argv, const ServerCommandLine& line)
 {
+    std::optional<FatalExit> noDisplay(std::in_place, ExitStatus::TRANSIENT);
+    // A display that cannot be opened ends the start with its cause and 1, not an abort.
     QApplication app(argc, argv);
+    noDisplay.reset();
     qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()
                             << ServerTexts::STARTED_DETAIL;
     return runWindow(app, line);

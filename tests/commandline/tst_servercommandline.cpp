@@ -162,6 +162,14 @@ void tst_ServerCommandLine::answersAndEnds_data()
         << TERMINAL << QStringList{QStringLiteral("--config"), QStringLiteral(SAVE_INI_PATH)}
         << QString() << 1 << QString()
         << QStringList{QStringLiteral("quillon_terminal: no display")};
+    // A display named but not there: Qt's fatal message, then 1 instead of its abort (134).
+    QTest::newRow("server window, X display that cannot be opened")
+        << SERVER << QStringList() << QStringLiteral("xcb") << 1 << QString()
+        << QStringList{QStringLiteral("no Qt platform plugin could be initialized")};
+    QTest::newRow("terminal window, X display that cannot be opened")
+        << TERMINAL << QStringList{QStringLiteral("--config"), QStringLiteral(SAVE_INI_PATH)}
+        << QStringLiteral("xcb") << 1 << QString()
+        << QStringList{QStringLiteral("no Qt platform plugin could be initialized")};
     QTest::newRow("terminal window, missing config, without a display")
         << TERMINAL
         << QStringList{QStringLiteral("--config"), QStringLiteral("/nonexistent/Save.ini")}
