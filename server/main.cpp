@@ -83,6 +83,8 @@ int main(int argc, char* argv[])
             ServerCommandLine::parse(EarlyCommandLine::Arguments(argc, argv), &line))
         return *end;
     if (line.checkConfig) {
+        // Qt's TLS backend, which reads the certificates, wants an application object.
+        QCoreApplication app(argc, argv);
         QString report;
         const int status =
             ServerConfigCheck::Run(line, EarlyCommandLine::ProgramDirectory(), &report);

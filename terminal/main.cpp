@@ -131,6 +131,8 @@ int main(int argc, char* argv[])
             TerminalCommandLine::parse(EarlyCommandLine::Arguments(argc, argv), &line))
         return *end;
     if (line.checkConfig) {
+        // Qt's TLS backend, which reads the certificates, wants an application object.
+        QCoreApplication app(argc, argv);
         const QString directory = EarlyCommandLine::ProgramDirectory();
         QString report;
         const int status = TerminalConfigCheck::Run(line.configFile(directory),

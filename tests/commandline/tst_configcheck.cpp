@@ -1,4 +1,5 @@
 #include "programrun.h"
+#include "testcertificates.h"
 
 #include <QFile>
 #include <QProcess>
@@ -22,6 +23,7 @@ private slots:
     void terminal_data();
     void terminal();
     void unreadableFilesAreNamed();
+    void usableTlsIsNamedByItsCertificate();
 
 private:
     // Runs program --check-config --config on a file holding bytes; its standard output.
@@ -201,6 +203,32 @@ void tst_ConfigCheck::unreadableFilesAreNamed()
              qPrintable(terminal));
     QVERIFY2(terminal.contains(QStringLiteral("server: 127.0.0.1:50000, TLS")),
              qPrintable(terminal));
+}
+
+void tst_ConfigCheck::usableTlsIsNamedByItsCertificate()
+{
+    TestCertificates certs;
+    QVERIFY2(certs.isValid() &&
+                 certs.makeAuthority(QStringLiteral("site"), QStringLiteral("Site CA")) &&
+                 certs.issue(QStringLiteral("site"), QStringLiteral("server"),
+                             QStringLiteral("hall server"), QStringLiteral("IP:127.0.0.1")),
+             qPrintable(certs.error()));
+    int code = -1;
+    const QString report =
+        check(SERVER,
+              QStringLiteral("[TLS]\nCert=%1\nKey=%2\nCA=%3\nOnly=true\n")
+                  .arg(certs.cert(QStringLiteral("server")), certs.key(QStringLiteral("server")),
+                       certs.cert(QStringLiteral("site")))
+                  .toUtf8(),
+              &code);
+    // The whole report on standard output: nothing of Qt's TLS backend on standard error.
+    QVERIFY2(!report.contains(QStringLiteral("STDERR:")), qPrintable(report));
+    QVERIFY2(report.split(QLatin1Char('\n'))
+                 .contains(QStringLiteral("TLS: certificate hall server, terminals' CA %1, plain "
+                                          "terminals refused")
+                               .arg(certs.cert(QStringLiteral("site")))),
+             qPrintable(report));
+    QCOMPARE(code, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_ConfigCheck)
