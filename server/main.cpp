@@ -104,6 +104,9 @@ int main(int argc, char* argv[])
     LastingLog::Options logOptions;
     logOptions.file = settings->logFile;
     LastingLog lastingLog(SERVER_INSTANCE_NAME, logOptions);
+    // A mistyped key is never taken silently, whichever way the program starts.
+    for (const QString& warning : ServerConfigCheck::KeyWarnings(settings->path))
+        qCWarning(lcApp).noquote() << ServerTexts::InFileMessage(settings->path, warning);
     if (line.headless) {
         QCoreApplication app(argc, argv);
         qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()

@@ -110,11 +110,20 @@ void Plan(const ServerSettings& settings, bool filesReadable, ConfigReport& repo
     }
     std::optional<bool> logFile;
     if (settings.fromFile)
-        logFile = ServerSettings::ParseBoolean(
-            QSettings(settings.path, QSettings::IniFormat).value(QStringLiteral("Log/File")).toString());
+        logFile = ServerSettings::ParseBoolean(QSettings(settings.path, QSettings::IniFormat)
+                                                   .value(QStringLiteral("Log/File"))
+                                                   .toString());
     report.plan(LogFileLine(logFile));
 }
 } // namespace
+
+QStringList ServerConfigCheck::KeyWarnings(const QString& path)
+{
+    ConfigReport report;
+    if (QFileInfo(path).isFile())
+        CheckKeys(path, report);
+    return report.warnings();
+}
 
 int ServerConfigCheck::Run(const ServerCommandLine& line, const QString& programDirectory,
                            QString* text)

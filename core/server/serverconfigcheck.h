@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct ServerCommandLine;
 
@@ -12,4 +13,7 @@ class ServerConfigCheck
 public:
     // The report for standard output in *text; 0 without warnings, 1 with any.
     static int Run(const ServerCommandLine& line, const QString& programDirectory, QString* text);
+    // The faults of the file's own keys (unknown keys, values the reader takes in some other
+    // way), for the program to warn of at its start; empty for a file without them.
+    static QStringList KeyWarnings(const QString& path);
 };
