@@ -21,7 +21,7 @@ public:
 // error holds plain lines.
 QProcessEnvironment ProgramEnvironment(const QString& directory, const QString& platform = {});
 
-// A loopback port that was free a moment ago.
+// A loopback port that was free a moment ago, below the ephemeral range where the kernel has one.
 quint16 FreeLoopbackPort();
 // A port below the kernel's ephemeral range that nothing listens on: no client's connection
 // takes it meanwhile, as one may take a free port inside that range. 0 when none is found.
