@@ -119,7 +119,7 @@ bool tst_ServerReload::hangUpAndWaitFor(const QByteArray& line)
 
 void tst_ServerReload::reloadKeepsTerminals()
 {
-    const quint16 port = UnusedFixedPort();
+    const quint16 port = FreeLoopbackPort();
     QVERIFY(port != 0);
     QVERIFY(install(QStringLiteral("first")));
     writeConfig(port);
@@ -157,7 +157,7 @@ void tst_ServerReload::reloadKeepsTerminals()
              QStringList{QStringLiteral("server second")});
 
     // Another port: listened on, the old one closed, the terminals still there.
-    const quint16 moved = UnusedFixedPort();
+    const quint16 moved = FreeLoopbackPort();
     QVERIFY(moved != 0 && moved != port);
     writeConfig(moved);
     QVERIFY2(hangUpAndWaitFor(QByteArrayLiteral("configuration reloaded: listening on port ") +

@@ -1,6 +1,5 @@
 #include "programrun.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -53,21 +52,6 @@ quint16 FreeLoopbackPort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
-}
-
-quint16 UnusedFixedPort()
-{
-    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
-    int low = 32768;
-    if (range.open(QIODevice::ReadOnly))
-        low = range.readAll().simplified().split(' ').value(0).toInt();
-    // A start of its own for each process, so that tests in parallel look in different places.
-    for (int port = low - 1 - int(QCoreApplication::applicationPid() % 4096); port > 1024; --port) {
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::AnyIPv4, quint16(port)))
-            return quint16(port);
-    }
-    return 0;
 }
 
 bool WaitUntilListening(quint16 port, int timeout, const std::function<bool()>& stop)

@@ -23,9 +23,6 @@ QProcessEnvironment ProgramEnvironment(const QString& directory, const QString& 
 
 // A loopback port that was free a moment ago, below the ephemeral range where the kernel has one.
 quint16 FreeLoopbackPort();
-// A port below the kernel's ephemeral range that nothing listens on: no client's connection
-// takes it meanwhile, as one may take a free port inside that range. 0 when none is found.
-quint16 UnusedFixedPort();
 
 // Waits until a connection to the loopback port is accepted, or until stop() holds; true then,
 // false after timeout milliseconds.

@@ -57,7 +57,7 @@ void tst_HubReload::brokerSettingsReconnectTheHub()
     TestSubscriber subscriber;
     QVERIFY2(subscriber.start(broker, QStringLiteral("#"), &error), qPrintable(error));
     QVERIFY(m_dir.isValid());
-    m_port = UnusedFixedPort();
+    m_port = FreeLoopbackPort();
     QVERIFY(m_port != 0);
     writeConfig(QString());
     m_server.setProcessEnvironment(ProgramEnvironment(m_dir.path()));
