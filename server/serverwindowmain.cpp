@@ -2,6 +2,8 @@
 
 #include "appsetup.h"
 #include "earlycommandline.h"
+#include "exitstatus.h"
+#include "fatalexit.h"
 #include "logcategories.h"
 #include "messageboxes.h"
 #include "qtmessageboxes.h"
@@ -19,17 +21,18 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <memory>
+#include <optional>
 
 namespace {
 int runWindow(QApplication& app, const ServerCommandLine& line)
 {
     std::optional<ServerSettings> settings = SettingsOf(app, line);
     if (!settings)
-        return HeadlessServer::EXIT_FAILED;
+        return HeadlessServer::EXIT_CONFIG;
     LinkTls tls = ServerTlsOptions::load({settings->tlsFiles, settings->tlsOnly});
     if (tls.isRequested() && !tls.isUsable()) {
         EarlyCommandLine::WriteError(tls.error());
-        return HeadlessServer::EXIT_FAILED;
+        return HeadlessServer::EXIT_CONFIG;
     }
     InstallChineseTranslations(app);
     QtMessageBoxes boxes;
@@ -82,7 +85,10 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
 
 int QuillonServerWindowMain(int& argc, char** argv, const ServerCommandLine& line)
 {
+    std::optional<FatalExit> noDisplay(std::in_place, ExitStatus::TRANSIENT);
+    // A display that cannot be opened ends the start with its cause and 1, not an abort.
     QApplication app(argc, argv);
+    noDisplay.reset();
     qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()
                             << ServerTexts::STARTED_DETAIL;
     return runWindow(app, line);

@@ -366,6 +366,10 @@ inline const QString HELP_DESCRIPTION =
                    "terminals connected to it over TCP.");
 inline const QString HELP_HEADLESS = QStringLiteral("Run without a window or display: listen at "
                                                     "once and run until SIGTERM or SIGINT.");
+inline const QString HELP_CHECK_CONFIG =
+    QStringLiteral("Check the configuration this command line would use: each unknown key, bad "
+                   "value and unreadable file, then the port, broker and TLS it gives. Exit "
+                   "status 0 without warnings, 1 with any.");
 // fileName: the configuration file's name in both directories.
 inline QString HelpConfig(const QString& fileName)
 {
@@ -399,7 +403,7 @@ inline const QString HELP_VALUE_NAME = QStringLiteral("name");
 inline const QString HELP_VALUE_TLS_FILE = QStringLiteral("FILE");
 inline QString BadPortOptionMessage(const QString& value)
 {
-    return QStringLiteral("--port %1 is not a port number from 0 to 65535").arg(value);
+    return QStringLiteral("--port %1 is not a port number from 1 to 65535").arg(value);
 }
 inline QString BadBrokerOptionMessage(const QString& url)
 {
@@ -415,7 +419,7 @@ inline QString NotAnIniFileMessage(const QString& path)
 }
 inline QString BadPortSettingMessage(const QString& path)
 {
-    return QStringLiteral("%1: [Server] Port must be a number from 0 to 65535").arg(path);
+    return QStringLiteral("%1: [Server] Port must be a number from 1 to 65535").arg(path);
 }
 // A refused setting of the file, after the file's path.
 inline QString InFileMessage(const QString& path, const QString& refusal)
@@ -523,6 +527,41 @@ inline QString MqttSubscribeFailedDetail(const QString& filter, const QString& e
 {
     return QStringLiteral("MQTT: subscribing to %1 failed: %2").arg(filter, error);
 }
+// SIGHUP: the configuration read again, and what changed.
+inline QString ReloadDetail(const QString& path)
+{
+    return QStringLiteral("signal 1 received: reading the configuration %1 again").arg(path);
+}
+inline QString ReloadRefusedDetail(const QString& error)
+{
+    return QStringLiteral("configuration not reloaded, the running one stays: %1").arg(error);
+}
+inline const QString RELOAD_UNCHANGED_DETAIL =
+    QStringLiteral("configuration reloaded: nothing changed");
+inline QString ReloadTlsDetail(const QString& certificateName)
+{
+    return QStringLiteral("configuration reloaded: TLS for new handshakes with certificate %1; "
+                          "connected terminals stay")
+        .arg(certificateName);
+}
+inline const QString RELOAD_TLS_OFF_DETAIL =
+    QStringLiteral("configuration reloaded: TLS off for new connections; connected terminals stay");
+inline QString ReloadPortDetail(quint16 from, quint16 to)
+{
+    return QStringLiteral("configuration reloaded: listening on port %1 instead of %2; connected "
+                          "terminals stay")
+        .arg(to)
+        .arg(from);
+}
+inline QString ReloadPortFailedDetail(quint16 port, quint16 kept)
+{
+    return QStringLiteral("configuration reloaded, but port %1 cannot be opened: still listening "
+                          "on %2")
+        .arg(port)
+        .arg(kept);
+}
+inline const QString RELOAD_BROKER_DETAIL =
+    QStringLiteral("configuration reloaded: the MQTT hub connects again with the new settings");
 inline QString MqttConnectedDetail(const QString& broker)
 {
     return QStringLiteral("MQTT: connected to %1").arg(broker);
