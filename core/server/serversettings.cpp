@@ -128,6 +128,7 @@ QStringList ServerSettings::KnownKeys()
             QStringLiteral("TLS/CA"),
             QStringLiteral("TLS/CRL"),
             QStringLiteral("TLS/Only"),
+            QStringLiteral("Alerts/Sound"),
             QStringLiteral("Log/File")};
 }
 

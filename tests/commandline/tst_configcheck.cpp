@@ -91,7 +91,7 @@ void tst_ConfigCheck::server_data()
                               "mqtts://HOST:PORT")};
     QTest::newRow("a good file, the command line over it")
         << QByteArray("[Server]\nPort=50010\n[MQTT]\nBroker=mqtt://127.0.0.1:1883\nSite=hall-a\n"
-                      "[Log]\nFile=false\n")
+                      "[Alerts]\nSound=bell\n[Log]\nFile=false\n")
         << QStringList{QStringLiteral("--port"), QStringLiteral("50011")} << 0
         << QStringList{QStringLiteral("configuration: FILE"),
                        QStringLiteral("port: 50011 on every IPv4 address (headless: listening at "
