@@ -3,17 +3,22 @@
 #include "activitylog.h"
 #include "adapterpanel.h"
 #include "alarmpanel.h"
+#include "alertwindow.h"
 #include "appsetup.h"
+#include "dbusnotifier.h"
 #include "historywindow.h"
+#include "server/brokerclient.h"
+#include "server/historystore.h"
 #include "server/servertexts.h"
 #include "serverlayout.h"
+#include "servershortcuts.h"
 #include "songfont.h"
 #include "terminalgrid.h"
 #include "trayicon.h"
 #include "widgets/panelinstance.h"
 #include "widgets/xpcontainer.h"
 
-#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -43,7 +48,6 @@ const QRect PORT_LABEL(208, 88, 57, 17);
 constexpr int LISTEN_FONT_POINTS = 9;
 constexpr int PORT_FONT_POINTS = 12;
 const QColor LIGHT_ORANGE(255, 224, 192);
-const QKeySequence HISTORY_SHORTCUT(Qt::CTRL | Qt::Key_H);
 
 void paintBase(QWidget* widget, const QColor& colour)
 {
@@ -54,8 +58,9 @@ void paintBase(QWidget* widget, const QColor& colour)
 }
 } // namespace
 
-ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* parent)
-    : QWidget(parent)
+ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* parent,
+                           DesktopNotifier* notifier)
+    : QWidget(parent), m_notifier(notifier)
 {
     setObjectName(QStringLiteral("frm_main"));
     setWindowTitle(ServerTexts::WINDOW_TITLE);
@@ -121,13 +126,6 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     m_tray = new TrayIcon(Program::Server, this, tray);
     setWindowIcon(TrayIcon::windowIcon(Program::Server));
     TrayIcon::applyTaskbarPolicy(this, m_tray->available());
-    // The history beside the window, so the window's own layout stays as it is.
-    m_historyEntry =
-        m_tray->addMenuEntry(ServerTexts::HISTORY_TITLE, QStringLiteral("Mnu_History"));
-    m_historyEntry->setShortcut(HISTORY_SHORTCUT);
-    connect(m_historyEntry, &QAction::triggered, this, &ServerWindow::showHistory);
-    connect(new QShortcut(HISTORY_SHORTCUT, this), &QShortcut::activated, this,
-            &ServerWindow::showHistory);
 
     connect(&m_engine, &ServerEngine::logLine, this,
             [this](const QString& line) { m_log->AppendLogLine(line); });
@@ -139,6 +137,59 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     connect(&table, &ConnectionTable::slotFreed, m_grid, &TerminalGrid::clearConnection);
     connect(&table, &ConnectionTable::alarmCountAnnounced, m_grid, &TerminalGrid::showAlarmCount);
     connect(&table, &ConnectionTable::slotSecured, m_grid, &TerminalGrid::ShowSecurity);
+
+    if (!m_notifier)
+        m_notifier = new DbusNotifier(ServerTexts::WINDOW_TITLE, this);
+    m_alertList.follow(m_engine);
+    m_alertWindow = std::make_unique<AlertWindow>(m_alertList);
+    m_alertWindow->setWindowIcon(windowIcon());
+    connect(&m_alertList, &AlertList::raised, this, &ServerWindow::announceAlert);
+    connect(&m_alertList, &AlertList::changed, this, &ServerWindow::showAlertState);
+    connect(&m_engine, &ServerEngine::unitHealthChanged, this, &ServerWindow::showAlertState);
+    connect(&table, &ConnectionTable::slotAccepted, this, &ServerWindow::showAlertState);
+    m_tray->addMenuEntry(ServerTexts::ALERT_TRAY_ENTRY, [this] { m_alertWindow->open(); });
+    // From every window of the program, the alert window's own included.
+    auto* alertKey = new QShortcut(ServerShortcuts::ALERT_WINDOW, this);
+    alertKey->setContext(Qt::ApplicationShortcut);
+    connect(alertKey, &QShortcut::activated, this, [this] { m_alertWindow->open(); });
+    auto* historyKey = new QShortcut(ServerShortcuts::HISTORY_VIEWER, this);
+    historyKey->setContext(Qt::ApplicationShortcut);
+    connect(historyKey, &QShortcut::activated, this, &ServerWindow::historyViewerRequested);
+    // The history beside the window, so the window's own layout stays as it is.
+    m_tray->addMenuEntry(ServerTexts::HISTORY_TITLE, [this] { showHistory(); });
+    connect(this, &ServerWindow::historyViewerRequested, this, &ServerWindow::showHistory);
+}
+
+void ServerWindow::watchBroker(BrokerClient& broker)
+{
+    connect(&broker, &BrokerClient::disconnected, &m_alertList,
+            [this](const QString& reason) { m_alertList.setBrokerLost(true, reason); });
+    connect(&broker, &BrokerClient::connected, &m_alertList,
+            [this] { m_alertList.setBrokerLost(false, QString()); });
+}
+
+void ServerWindow::announceAlert(const AlertList::Alert& alert)
+{
+    m_alertWindow->showAlert(alert);
+    QApplication::alert(this);
+    const QString text = AlertList::Describe(alert);
+    if (m_tray->shown() && m_tray->available()) {
+        // The engine's own alerts already went to the tray as its balloon.
+        if (alert.source == AlertList::Source::Broker || alert.source == AlertList::Source::History)
+            m_tray->ShowMessage(ServerTexts::ALERT_NOTIFY_SUMMARY, text, true);
+    } else if (m_notifier->available()) {
+        m_notifier->notify(ServerTexts::ALERT_NOTIFY_SUMMARY, text, true);
+    }
+    if (m_alertSound)
+        m_alertSound();
+}
+
+void ServerWindow::showAlertState()
+{
+    setWindowTitle(
+        ServerTexts::AlertCaption(ServerTexts::WINDOW_TITLE, m_alertList.unacknowledgedCount()));
+    for (int row = 1; row <= ConnectionTable::Svr_Num; ++row)
+        m_grid->ShowAlertMark(row, m_alertList.slotFaults(m_engine, row));
 }
 
 ServerWindow::~ServerWindow()
@@ -146,6 +197,7 @@ ServerWindow::~ServerWindow()
     // The engine outlives the grid and the log it reports to: cut it off first.
     disconnect(&m_engine, nullptr, nullptr, nullptr);
     disconnect(&m_engine.connections(), nullptr, nullptr, nullptr);
+    disconnect(&m_alertList, nullptr, nullptr, nullptr);
     m_engine.connections().closeAll();
 }
 
@@ -189,9 +241,17 @@ void ServerWindow::Grid_Mach_Click(int row)
 
 void ServerWindow::setHistory(HistoryStore* store)
 {
+    if (m_historyStore)
+        disconnect(m_historyStore, nullptr, &m_alertList, nullptr);
     m_historyStore = store;
     delete m_history;
     m_history = nullptr;
+    // A store that cannot be written is an alert until it writes again.
+    if (store) {
+        connect(store, &HistoryStore::failingChanged, &m_alertList, &AlertList::setHistoryFailing);
+        if (store->isFailing())
+            m_alertList.setHistoryFailing(true, store->lastError());
+    }
 }
 
 HistoryWindow* ServerWindow::showHistory()
@@ -214,5 +274,6 @@ void ServerWindow::closeEvent(QCloseEvent* event)
         return;
     }
     m_tray->RemoveTrayIcon();
+    m_alertWindow->hide();
     event->accept();
 }

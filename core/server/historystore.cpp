@@ -296,6 +296,7 @@ void HistoryStore::fail(const QString& cause)
         m_failing = true;
         qCWarning(lcServerHistory).noquote()
             << ServerTexts::HistoryFailingDetail(m_where.describe(), cause);
+        emit failingChanged(true, cause);
     }
     if (!m_retry.isActive())
         m_retry.start();
@@ -307,6 +308,7 @@ void HistoryStore::recovered()
     qCInfo(lcServerHistory).noquote()
         << ServerTexts::HistoryRecoveredDetail(m_where.describe(), qint64(m_ops.size()), m_dropped);
     m_dropped = 0;
+    emit failingChanged(false, QString());
 }
 
 bool HistoryStore::exec(const QString& statement, QString* error)

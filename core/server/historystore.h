@@ -40,7 +40,7 @@ public:
     // SQLite's checkpoint (the WAL copied into the file, with its fsync) waits for a quiet
     // moment instead of landing on a commit between commands; a long flood forces one now and
     // then.
-    static constexpr int CHECKPOINT_QUIET = 500;         // milliseconds without a write
+    static constexpr int CHECKPOINT_QUIET = 500;        // milliseconds without a write
     static constexpr int CHECKPOINT_FORCED_ROWS = 4000; // rows written since the last one
     // Written after this long also when the loop never waits (a flood keeps it busy).
     static constexpr int LONGEST_WAIT = 250; // milliseconds
@@ -93,6 +93,8 @@ signals:
     // A flush wrote rows in that many microseconds; for tests and the benchmark.
     void written(int rows, qint64 microseconds);
     void pruned(int rows);
+    // The store began to fail (with its cause) or writes again.
+    void failingChanged(bool failing, const QString& cause);
 
 private:
     struct Op

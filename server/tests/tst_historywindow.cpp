@@ -7,7 +7,6 @@
 #include "serverwindow.h"
 #include "unnamedcontrols.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +14,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -82,6 +80,7 @@ private slots:
     void exportWritesEveryMatchAsCsv();
     void everyControlHasANameForScreenReaders();
     void opensFromTrayMenuAndShortcut();
+    void failingStoreIsAnAlert();
 };
 
 void tst_HistoryWindow::showsNewestFirstAndPagesBothWays()
@@ -209,14 +208,11 @@ void tst_HistoryWindow::opensFromTrayMenuAndShortcut()
     ServerWindow server(adapters, &tray);
     server.Form_Load(false);
     server.show();
-    QVERIFY(tray.menu());
-    QAction* entry = server.historyEntry();
-    QVERIFY(tray.menu()->actions().contains(entry));
-    QCOMPARE(entry->text(), QStringLiteral("历史记录"));
-    entry->trigger(); // no store yet: nothing opens
+    QVERIFY(tray.menuEntries().contains(QStringLiteral("历史记录")));
+    QVERIFY(tray.chooseMenuEntry(QStringLiteral("历史记录"))); // no store yet: nothing opens
     QVERIFY(!server.findChild<HistoryWindow*>());
     server.setHistory(s.store.get());
-    entry->trigger();
+    QVERIFY(tray.chooseMenuEntry(QStringLiteral("历史记录")));
     auto* history = server.findChild<HistoryWindow*>();
     QVERIFY(history && history->isVisible());
     QCOMPARE(history->windowTitle(), QStringLiteral("历史记录"));
@@ -224,10 +220,47 @@ void tst_HistoryWindow::opensFromTrayMenuAndShortcut()
     history->close();
     QVERIFY(QTest::qWaitForWindowExposed(&server));
     QApplication::setActiveWindow(&server);
-    QTest::keyClick(&server, Qt::Key_H, Qt::ControlModifier);
+    QTest::keyClick(&server, Qt::Key_F7);
     QTRY_VERIFY(history->isVisible());
     // The main window keeps its size and place.
     QCOMPARE(server.size(), QSize(751, 477));
+}
+
+void tst_HistoryWindow::failingStoreIsAnAlert()
+{
+    // A store that cannot be written is one of the window's alerts until it writes again.
+    QTemporaryDir dir;
+    QVERIFY(QFile(dir.filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly));
+    HistoryLocation where;
+    where.path = dir.filePath(QStringLiteral("file/h.sqlite"));
+    HistoryStore::Options options;
+    options.retryWait = 50;
+    HistoryStore store(where, options);
+    QVERIFY(!store.open());
+    ScriptedMessageBoxes boxes;
+    FakeProcessExit exit;
+    FakeAdapterSource adapters;
+    FakeTrayBackend tray;
+    ServerWindow server(adapters, &tray);
+    server.Form_Load(false);
+    server.setHistory(&store);
+    const auto historyAlerts = [&server] {
+        QList<AlertList::Alert> found;
+        for (const AlertList::Alert& alert : server.alertList().alerts())
+            if (alert.source == AlertList::Source::History)
+                found << alert;
+        return found;
+    };
+    QCOMPARE(historyAlerts().size(), 1);
+    QVERIFY(historyAlerts()[0].active());
+    QVERIFY2(historyAlerts()[0].detail.contains(QStringLiteral("cannot be made")),
+             qPrintable(historyAlerts()[0].detail));
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("file"))));
+    store.addCommand(HistoryCommand{});
+    QTRY_VERIFY(!store.isFailing());
+    QCOMPARE(historyAlerts().size(), 1); // cleared, kept until it is acknowledged
+    QVERIFY(!historyAlerts()[0].active());
+    server.setHistory(nullptr);
 }
 
 QTEST_MAIN(tst_HistoryWindow)
