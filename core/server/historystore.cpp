@@ -379,10 +379,14 @@ void HistoryStore::scheduleFlush()
     if (m_aboutToBlock || m_options.readOnly || m_failing)
         return;
     m_longestWait.start();
-    // Written when the loop is about to wait: after every event of this turn, commands first.
+    // Written when the loop is about to wait: after every event of this turn, commands first;
+    // a steady flow in one transaction at most every FLUSH_INTERVAL, so that an outcome that
+    // comes soon completes its row before the row is written.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        m_aboutToBlock =
-            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { flush(); });
+        m_aboutToBlock = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (!m_lastFlush.isValid() || m_lastFlush.hasExpired(FLUSH_INTERVAL))
+                flush();
+        });
 }
 
 bool HistoryStore::writeOp(const Op& op)
@@ -475,6 +479,7 @@ bool HistoryStore::flush()
     if (!db.commit())
         return failWith(db.lastError());
     const int rows = int(m_ops.size());
+    m_lastFlush.start();
     m_busySince.invalidate();
     if (m_failing)
         recovered();

@@ -42,6 +42,7 @@ public:
     // then.
     static constexpr int CHECKPOINT_QUIET = 500;        // milliseconds without a write
     static constexpr int CHECKPOINT_FORCED_ROWS = 4000; // rows written since the last one
+    static constexpr int FLUSH_INTERVAL = 100; // milliseconds at least between two writes
     // Written after this long also when the loop never waits (a flood keeps it busy).
     static constexpr int LONGEST_WAIT = 250; // milliseconds
 
@@ -143,6 +144,7 @@ private:
     QTimer m_checkpoint;
     int m_sinceCheckpoint = 0;
     QElapsedTimer m_busySince; // valid while another writer holds the file
+    QElapsedTimer m_lastFlush; // since the last write
     QTimer m_retry;
     QTimer m_pruneTimer;
     bool m_pruning = false;
