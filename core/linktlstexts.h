@@ -24,6 +24,12 @@ inline QString TerminalRefusedLine(const QString& address, const QString& cause)
     return QStringLiteral("◆终端设备[") + address + QStringLiteral("]证书无效，已拒绝联接：") +
            cause;
 }
+// A handshake that ended before any certificate was checked: none shown, no common protocol.
+inline QString HandshakeFailedLine(const QString& address, const QString& cause)
+{
+    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]TLS握手失败，已拒绝联接：") +
+           cause;
+}
 inline QString ServerSecuredLine(const QString& addressAndPort, const QString& certificate)
 {
     return QStringLiteral("◆服务器IP【") + addressAndPort +

@@ -136,9 +136,8 @@ MqttHub::MqttHub(ServerEngine& engine, std::unique_ptr<BrokerClient> broker, Opt
     connect(m_broker.get(), &BrokerClient::connected, this, &MqttHub::brokerConnected);
     connect(m_broker.get(), &BrokerClient::messageReceived, this, &MqttHub::messageReceived);
     ConnectionTable& table = m_engine.connections();
-    connect(
-        &table, &ConnectionTable::slotAccepted, this,
-        [this](int slot, const QString&, const QString&, const QString&) { slotAccepted(slot); });
+    // A terminal is online for other systems only once it has proven itself.
+    connect(&table, &ConnectionTable::slotTrusted, this, &MqttHub::slotAccepted);
     connect(&table, &ConnectionTable::alarmCountAnnounced, this, &MqttHub::countAnnounced);
     connect(&table, &ConnectionTable::connectionEnded, this, &MqttHub::connectionEnded);
     connect(&m_engine, &ServerEngine::commandSent, this, &MqttHub::commandSent);

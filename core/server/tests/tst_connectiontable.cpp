@@ -1,4 +1,5 @@
 #include "server/connectiontable.h"
+#include "server/stormsummary.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -88,6 +89,9 @@ struct ListeningTable
     ConnectionTable table;
     QSignalSpy accepted{&table, &ConnectionTable::slotAccepted};
 };
+
+// Strangers come from an address of loopback's own, apart from the terminals'.
+const QHostAddress STRANGERS_ADDRESS(QStringLiteral("127.0.0.2"));
 
 int tcpOption(QTcpSocket* socket, int option)
 {
@@ -328,18 +332,21 @@ void tst_ConnectionTable::endedConnectionsAreNamed()
 
 void tst_ConnectionTable::fullTableMakesRoomForANewcomer()
 {
+    constexpr int DEADLINE_MS = 1500;
     ListeningTable t;
     ConnectionTable& table = t.table;
+    table.setStormTimes(DEADLINE_MS, ConnectionTable::STORM_QUIET_MS, StormSummary::WINDOW_MS);
     QVERIFY(t.listen());
     QSignalSpy& accepted = t.accepted;
     QSignalSpy announced(&table, &ConnectionTable::alarmCountAnnounced);
-    QVERIFY(accepted.isValid() && announced.isValid());
+    QSignalSpy trusted(&table, &ConnectionTable::slotTrusted);
+    QVERIFY(accepted.isValid() && announced.isValid() && trusted.isValid());
     const auto connectOne = [&table] {
         auto client = std::make_unique<QTcpSocket>();
         client->connectToHost(QHostAddress::LocalHost, table.listeningPort());
         return client;
     };
-    // Ten terminals; those in slots 2 and 5 never announce.
+    // Ten terminals, each with its row at once; those in slots 2 and 5 never announce.
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     for (int k = 1; k <= ConnectionTable::Svr_Num; ++k) {
         clients.push_back(connectOne());
@@ -348,51 +355,56 @@ void tst_ConnectionTable::fullTableMakesRoomForANewcomer()
             clients.back()->write(QByteArray::fromHex("FA010101"));
     }
     QTRY_COMPARE(announced.count(), ConnectionTable::Svr_Num - 2);
+    QCOMPARE(trusted.count(), ConnectionTable::Svr_Num - 2);
     const quint64 silentFive = table.connectionId(5);
-    QTest::qWait(ConnectionTable::ANNOUNCE_GRACE_MS);
 
-    // A newcomer takes the slot of the oldest silent one, the next newcomer the other's.
+    // A newcomer waits outside the slots, without a row, until it announces; then it takes the
+    // slot of the oldest silent one, and the row shows when it came.
     auto eleventh = connectOne();
+    QTRY_COMPARE(table.pendingCount(), 1);
+    QTest::qWait(300);
+    QCOMPARE(accepted.count(), ConnectionTable::Svr_Num);
+    QCOMPARE(eleventh->state(), QAbstractSocket::ConnectedState);
+    eleventh->write(QByteArray::fromHex("FA010103"));
     QTRY_COMPARE(accepted.count(), ConnectionTable::Svr_Num + 1);
     QCOMPARE(accepted.last().at(0).toInt(), 2);
     QTRY_COMPARE(clients[1]->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(table.connectionId(5), silentFive);
+    QTRY_COMPARE(announced.count(), ConnectionTable::Svr_Num - 1);
+    QCOMPARE(announced.last().at(0).toInt(), 2);
+    QCOMPARE(announced.last().at(1).toString(), QStringLiteral("3"));
+    QCOMPARE(table.pendingCount(), 0);
+
+    // One that announces the moment it is up takes the other silent one's slot.
     auto twelfth = connectOne();
+    QVERIFY(twelfth->waitForConnected(5000));
+    twelfth->write(QByteArray::fromHex("FA010102"));
     QTRY_COMPARE(accepted.count(), ConnectionTable::Svr_Num + 2);
     QCOMPARE(accepted.last().at(0).toInt(), 5);
     QTRY_COMPARE(clients[4]->state(), QAbstractSocket::UnconnectedState);
-
-    // The newcomers have their grace: a third one waits, connected, and takes the slot of the
-    // eleventh once that has had its grace without announcing; the twelfth announces in time.
-    twelfth->write(QByteArray::fromHex("FA010102"));
-    QTRY_COMPARE(announced.count(), ConnectionTable::Svr_Num - 1);
-    auto thirteenth = connectOne();
-    QTRY_COMPARE(table.waitingCount(), 1);
-    QCOMPARE(accepted.count(), ConnectionTable::Svr_Num + 2);
-    QCOMPARE(thirteenth->state(), QAbstractSocket::ConnectedState);
-    thirteenth->write(QByteArray::fromHex("FA010103"));
-    QTRY_COMPARE_WITH_TIMEOUT(accepted.count(), ConnectionTable::Svr_Num + 3,
-                              2 * ConnectionTable::ANNOUNCE_GRACE_MS + 2000);
-    QCOMPARE(accepted.last().at(0).toInt(), 2);
-    QTRY_COMPARE(eleventh->state(), QAbstractSocket::UnconnectedState);
-    // What it sent while it waited counts.
     QTRY_COMPARE(announced.count(), ConnectionTable::Svr_Num);
-    QCOMPARE(announced.last().at(0).toInt(), 2);
-    QCOMPARE(announced.last().at(1).toString(), QStringLiteral("3"));
 
-    // Every slot announced: a newcomer is turned away, and every terminal stays.
+    // Every slot announced: an announcing newcomer is turned away, and every terminal stays.
     auto refused = connectOne();
+    QVERIFY(refused->waitForConnected(5000));
+    refused->write(QByteArray::fromHex("FA010101"));
     QTRY_COMPARE(refused->state(), QAbstractSocket::UnconnectedState);
-    QCOMPARE(accepted.count(), ConnectionTable::Svr_Num + 3);
-    QCOMPARE(table.waitingCount(), 0);
+    // A silent one is closed at the handshake deadline, without a row either.
+    auto silent = connectOne();
+    QTRY_COMPARE(table.pendingCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(silent->state(), QAbstractSocket::UnconnectedState,
+                              DEADLINE_MS + 5000);
+    QCOMPARE(table.pendingCount(), 0);
+    QCOMPARE(accepted.count(), ConnectionTable::Svr_Num + 2);
     for (int i = 1; i <= ConnectionTable::Svr_Num; ++i)
         QVERIFY(table.connectionId(i) != 0);
 }
 
 void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
 {
-    // Silent clients that reconnect the moment they are closed, and terminals that announce
-    // 1 s after their connection is up and reconnect 2 s after a close, as the real one does.
+    // Silent clients that reconnect the moment they are closed, from an address of their own,
+    // and terminals that announce 1 s after their connection is up and reconnect 2 s after a
+    // close, as the real one does.
     constexpr int STRANGERS = 40; // fewer than the listen backlog: no SYN is dropped
     constexpr int TERMINALS = 3;
     constexpr int ANNOUNCE_AFTER = 1000;  // milliseconds
@@ -409,11 +421,13 @@ void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
     for (int k = 0; k < STRANGERS; ++k) {
         strangers.push_back(std::make_unique<QTcpSocket>());
         QTcpSocket* s = strangers.back().get();
-        connect(s, &QTcpSocket::disconnected, this, [s, port] {
-            QTimer::singleShot(0, s,
-                               [s, port] { s->connectToHost(QHostAddress::LocalHost, port); });
-        });
-        s->connectToHost(QHostAddress::LocalHost, port);
+        const auto reconnect = [s, port] {
+            s->bind(STRANGERS_ADDRESS);
+            s->connectToHost(QHostAddress::LocalHost, port);
+        };
+        connect(s, &QTcpSocket::disconnected, this,
+                [s, reconnect] { QTimer::singleShot(0, s, reconnect); });
+        reconnect();
     }
     QTRY_COMPARE(accepts, ConnectionTable::Svr_Num);
     QTest::qWait(500);
@@ -465,7 +479,7 @@ void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
     for (const auto& t : terminals)
         QVERIFY2(t->announcedAt <= GET_IN_LIMIT, qPrintable(times.join(u' ')));
     // Every terminal that got in keeps its slot.
-    QTest::qWait(ConnectionTable::ANNOUNCE_GRACE_MS + 500);
+    QTest::qWait(2500);
     for (const auto& t : terminals)
         QCOMPARE(t->socket.state(), QAbstractSocket::ConnectedState);
     for (const auto& s : strangers)
