@@ -4,6 +4,7 @@
 #include "linkprotocol.h"
 #include "scriptedmessageboxes.h"
 #include "server/connectiontable.h"
+#include "server/stormsummary.h"
 #include "socketoptions.h"
 #include "terminal/pubini.h"
 #include "terminal/serialportmanager.h"
@@ -20,7 +21,10 @@
 #include <QSslSocket>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <QTest>
 #include <memory>
 #include <netinet/in.h>
@@ -111,6 +115,8 @@ private slots:
     void siteToolMakesALinkingSite();
     void securitySectionOfSaveIni_data();
     void securitySectionOfSaveIni();
+    void terminalGetsInDuringAStorm_data();
+    void terminalGetsInDuringAStorm();
 
 private:
     LinkTls serverTls(const QString& name, bool withCrl) const;
@@ -399,7 +405,10 @@ void tst_LinkTls::peerWithoutCertificateIsRefused()
     connect(&anonymous, &QSslSocket::encrypted, this,
             [&] { anonymous.write(QByteArray::fromHex("FA010103")); });
     anonymous.connectToHostEncrypted(LOOPBACK, site.table.listeningPort());
-    QTRY_VERIFY_WITH_TIMEOUT(site.serverSaid(QStringLiteral("证书无效，已拒绝联接：")), LINK_WAIT);
+    // Its own cause: no certificate was there to be invalid.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        site.serverSaid(QStringLiteral("◆终端设备[127.0.0.1]TLS握手失败，已拒绝联接：")), LINK_WAIT);
+    QVERIFY(!site.serverSaid(QStringLiteral("证书无效")));
     QTRY_COMPARE_WITH_TIMEOUT(anonymous.state(), QAbstractSocket::UnconnectedState, LINK_WAIT);
     QCOMPARE(freed.count(), 1);
     QCOMPARE(announced.count(), 0);
@@ -536,6 +545,191 @@ void tst_LinkTls::securitySectionOfSaveIni()
     const QByteArray saved = file.readAll();
     QVERIFY(saved.contains(QByteArray(QStringEncoder("GBK")(section))));
     QCOMPARE(saved.count("\r\n"), bytes.count("\r\n"));
+}
+
+namespace {
+enum Attack
+{
+    STALLED,      // a few bytes of a handshake, then nothing
+    RECONNECTING_STRANGERS, // silent, and back the moment they are closed
+    HANDSHAKES,   // a ClientHello and away, a new one every millisecond
+    PLAIN_INTRUDERS, // plain peers that announce, and come back when closed
+};
+
+// The ClientHello a terminal of the site opens with, as bytes a stranger can send again.
+QByteArray CapturedClientHello(const LinkTls& tls)
+{
+    QTcpServer catcher;
+    if (!catcher.listen(QHostAddress::LocalHost))
+        return {};
+    QSslSocket client;
+    tls.apply(client);
+    client.connectToHostEncrypted(LOOPBACK, catcher.serverPort(), LOOPBACK);
+    if (!catcher.waitForNewConnection(LINK_WAIT))
+        return {};
+    QTcpSocket* caught = catcher.nextPendingConnection();
+    QByteArray hello;
+    const bool whole = QTest::qWaitFor(
+        [&] {
+            hello += caught->readAll();
+            return hello.size() >= 5 && hello.size() >= 5 + ((quint8(hello[3]) << 8) | quint8(hello[4]));
+        },
+        LINK_WAIT);
+    client.abort();
+    return whole ? hello : QByteArray();
+}
+
+qint64 ResidentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+} // namespace
+
+void tst_LinkTls::terminalGetsInDuringAStorm_data()
+{
+    QTest::addColumn<int>("attack");
+    QTest::addColumn<int>("strangers");
+    QTest::addColumn<bool>("tlsOnly");
+    QTest::newRow("500 stalled handshakes") << int(STALLED) << 500 << true;
+    QTest::newRow("200 strangers reconnecting") << int(RECONNECTING_STRANGERS) << 200 << true;
+    QTest::newRow("1000 handshakes a second") << int(HANDSHAKES) << 50 << true;
+    QTest::newRow("mixed mode, plain intruders announce")
+        << int(PLAIN_INTRUDERS) << 20 << false;
+}
+
+void tst_LinkTls::terminalGetsInDuringAStorm()
+{
+    QFETCH(int, attack);
+    QFETCH(int, strangers);
+    QFETCH(bool, tlsOnly);
+    constexpr int STORM_BEFORE_TERMINAL = 1500; // milliseconds of storm before it switches on
+    constexpr int FLOOD_TICK = 10;              // milliseconds; ten new handshakes each
+    constexpr int FLOOD_PER_TICK = 10;
+    constexpr int STRANGER_ADDRESSES = 4; // 127.0.0.2 to 127.0.0.5; the terminal is 127.0.0.1
+    Site site;
+    site.table.setTls(serverTls(QStringLiteral("server"), false), tlsOnly);
+    LinkTls terminal = terminalTls(QStringLiteral("terminal"));
+    const QByteArray hello = CapturedClientHello(terminal);
+    QVERIFY(hello.size() > 100);
+    site.link.setTls(std::move(terminal));
+    QVERIFY(site.listen());
+    const quint16 port = site.table.listeningPort();
+    site.pointTerminalAt(port);
+    const qint64 rssBefore = ResidentKilobytes();
+
+    std::vector<std::unique_ptr<QTcpSocket>> attackers;
+    int attempts = 0;
+    bool storming = true;
+    const auto open = [&](QTcpSocket* s, int k) {
+        s->abort();
+        s->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + k % STRANGER_ADDRESSES)));
+        s->connectToHost(LOOPBACK, port);
+        ++attempts;
+    };
+    for (int k = 0; k < strangers; ++k) {
+        attackers.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket* s = attackers.back().get();
+        connect(s, &QTcpSocket::connected, this, [&, s, k] {
+            if (attack == STALLED)
+                s->write(k % 2 ? hello : QByteArray::fromHex("160301"));
+            else if (attack == HANDSHAKES)
+                s->write(hello);
+            else if (attack == PLAIN_INTRUDERS)
+                s->write(QByteArray::fromHex("FA010101"));
+        });
+        if (attack == RECONNECTING_STRANGERS || attack == PLAIN_INTRUDERS)
+            connect(s, &QTcpSocket::disconnected, this, [&, s, k] {
+                QTimer::singleShot(0, s, [&, s, k] {
+                    if (storming)
+                        open(s, k);
+                });
+            });
+        if (attack != HANDSHAKES)
+            open(s, k);
+    }
+    // A thousand a second: each socket of the pool starts a new handshake every few ticks.
+    QTimer flood;
+    int next = 0;
+    connect(&flood, &QTimer::timeout, this, [&] {
+        for (int n = 0; n < FLOOD_PER_TICK; ++n, next = (next + 1) % strangers)
+            open(attackers[size_t(next)].get(), next);
+    });
+    if (attack == HANDSHAKES)
+        flood.start(FLOOD_TICK);
+    int mostPending = 0;
+    QTimer sample;
+    connect(&sample, &QTimer::timeout, this,
+            [&] { mostPending = qMax(mostPending, site.table.pendingCount()); });
+    sample.start(20);
+    QSignalSpy summaries(&site.table.stormSummary(), &StormSummary::summarised);
+    QTest::qWait(STORM_BEFORE_TERMINAL);
+
+    // The real terminal switches on: ping after 1 s, connect after 2 s, verified, its slot.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 connectedAt = -1;
+    connect(&site.link.Winsock_Svr(), &QSslSocket::connected, this,
+            [&] { connectedAt = clock.elapsed(); });
+    int slot = 0;
+    connect(&site.table, &ConnectionTable::slotSecured, this,
+            [&](int s, const QString& name) {
+                if (name == QStringLiteral("terminal-1"))
+                    slot = s;
+            });
+    site.link.Cmd_NIC_Connect_Click();
+    const bool in = QTest::qWaitFor([&] { return slot != 0; }, LINK_WAIT);
+    const qint64 inAt = clock.elapsed();
+    QVERIFY2(in, "the terminal was kept out");
+    const quint64 connection = site.table.connectionId(slot);
+    QTRY_VERIFY_WITH_TIMEOUT(site.table.connectionId(slot) == connection &&
+                                 site.serverSaid(QStringLiteral("→收到【FA010101】")),
+                             LINK_WAIT);
+
+    // Its commands get through while the storm goes on.
+    site.rows.Tmr_Com_Round_Timer();
+    QVERIFY(site.ports.port(0)->isOpen());
+    QElapsedTimer command;
+    command.start();
+    QVERIFY(SendFrame(site.table.Winsock_Svr(slot), QStringLiteral("FA0101") + SOUND1_FLASH));
+    QTRY_COMPARE_WITH_TIMEOUT(site.ports.port(0)->writes().size(), 1, LINK_WAIT);
+    const qint64 commandMs = command.elapsed();
+
+    // And it keeps its slot for another while of storm.
+    QTest::qWait(2000);
+    QCOMPARE(site.table.connectionId(slot), connection);
+    const qint64 rssAfter = ResidentKilobytes();
+    qInfo("connected %lld ms and verified in its slot %lld ms after switching on (the sequence "
+          "connects after 2000 ms); command to the unit's port %lld ms; %d connection attempts "
+          "by strangers; at most %d waiting; %lld kB resident before, %lld kB after; %lld "
+          "storm summary lines",
+          connectedAt, inAt, commandMs, attempts, mostPending, rssBefore, rssAfter,
+          qint64(summaries.count()));
+    storming = false;
+    flood.stop();
+    for (const auto& s : attackers) {
+        disconnect(s.get(), nullptr, this, nullptr);
+        s->abort();
+    }
+
+    // The slot within the handshake deadline of its connection (generous for two busy cores),
+    // a bounded waiting set, and the storm told in a line rather than a line per stranger.
+    QVERIFY2(inAt - connectedAt <= ConnectionTable::HANDSHAKE_DEADLINE_MS,
+             qPrintable(QString::number(inAt - connectedAt)));
+    QVERIFY(mostPending <= ConnectionTable::PENDING_MAX);
+    QVERIFY(mostPending <= STRANGER_ADDRESSES * ConnectionTable::PENDING_PER_ADDRESS + 1);
+    QVERIFY(summaries.count() <= 1);
+    // No stranger got beyond the grid: the terminal is the one connection trusted in TLS-only.
+    if (tlsOnly) {
+        for (int i = 1; i <= ConnectionTable::Svr_Num; ++i)
+            if (i != slot)
+                QVERIFY(!site.table.isEncrypted(i));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_LinkTls)
