@@ -145,6 +145,13 @@ inline QString ListNotSignedDetail(const QString& path)
 {
     return QStringLiteral("%1 is not signed by the site CA").arg(path);
 }
+inline QString StaleListDetail(const QString& path, const QString& nextUpdate)
+{
+    return QStringLiteral("the revocation list %1 was due to be replaced at %2: certificates "
+                          "revoked since are not known; issue a new list (quillon-site-certs.sh "
+                          "crl)")
+        .arg(path, nextUpdate);
+}
 inline const QString NO_PEER_CERTIFICATE = QStringLiteral("no certificate presented");
 inline QString RevokedDetail(const QString& certificate, const QString& serial)
 {

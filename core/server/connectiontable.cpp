@@ -88,6 +88,7 @@ void ConnectionTable::setTls(LinkTls tls, bool tlsOnly)
     if (m_tls.isUsable())
         qCInfo(lcServerLink).noquote() << LinkTlsTexts::ListenerCertificateDetail(
             LinkTls::certificateName(m_tls.localCertificate()), m_tlsOnly);
+    m_tls.warnAtStart(lcServerLink);
 }
 
 void ConnectionTable::setAnnounceTimeout(int milliseconds)

@@ -10,6 +10,7 @@
 #include "terminal/serialportmanager.h"
 #include "terminal/serverlink.h"
 #include "terminal/terminalconfig.h"
+#include "logcapture.h"
 #include "testcertificates.h"
 
 #include <QDir>
@@ -115,6 +116,8 @@ private slots:
     void siteToolMakesALinkingSite();
     void securitySectionOfSaveIni_data();
     void securitySectionOfSaveIni();
+    void terminalRefusesARevokedServer();
+    void staleListIsWarnedOfOnBothEnds();
     void terminalGetsInDuringAStorm_data();
     void terminalGetsInDuringAStorm();
 
@@ -159,7 +162,12 @@ void tst_LinkTls::initTestCase()
              qPrintable(c.error()));
     QVERIFY2(c.selfSigned(QStringLiteral("stranger"), QStringLiteral("terminal-1")),
              qPrintable(c.error()));
+    QVERIFY2(c.issue(QStringLiteral("site"), QStringLiteral("server-revoked"),
+                     QStringLiteral("quillon-server"), ip),
+             qPrintable(c.error()));
     QVERIFY2(c.revoke(QStringLiteral("site"), QStringLiteral("terminal-revoked")),
+             qPrintable(c.error()));
+    QVERIFY2(c.revoke(QStringLiteral("site"), QStringLiteral("server-revoked")),
              qPrintable(c.error()));
     QVERIFY2(c.writeRevocationList(QStringLiteral("site")), qPrintable(c.error()));
 }
@@ -545,6 +553,67 @@ void tst_LinkTls::securitySectionOfSaveIni()
     const QByteArray saved = file.readAll();
     QVERIFY(saved.contains(QByteArray(QStringEncoder("GBK")(section))));
     QCOMPARE(saved.count("\r\n"), bytes.count("\r\n"));
+}
+
+void tst_LinkTls::terminalRefusesARevokedServer()
+{
+    Site site;
+    site.table.setTls(serverTls(QStringLiteral("server-revoked"), false), true);
+    LinkTls terminal = LinkTls::fromFiles(
+        {m_certs.cert(QStringLiteral("terminal")), m_certs.key(QStringLiteral("terminal")),
+         m_certs.cert(QStringLiteral("site")), m_certs.crl(QStringLiteral("site"))});
+    QVERIFY2(terminal.isUsable(), qPrintable(terminal.error()));
+    site.link.setTls(std::move(terminal));
+    QVERIFY(site.listen());
+    site.pointTerminalAt(site.table.listeningPort());
+    QSignalSpy announced(&site.table, &ConnectionTable::alarmCountAnnounced);
+    site.link.Cmd_NIC_Connect_Click();
+    const QString refused = QStringLiteral("◆服务器IP【127.0.0.1:%1】证书验证失败：certificate "
+                                           "\"quillon-server\" is revoked (serial ")
+                                .arg(site.table.listeningPort());
+    QTRY_VERIFY_WITH_TIMEOUT(site.terminalSaid(refused), LINK_WAIT);
+    QTRY_VERIFY_WITH_TIMEOUT(site.terminalSaid(RECONNECTING), LINK_WAIT);
+    // It never announced to the revoked server, and tries again as after any refusal.
+    QTest::qWait(ServerLink::NET_CONNECT_INTERVAL * 2);
+    QCOMPARE(announced.count(), 0);
+    QVERIFY(!site.link.isEncrypted() ||
+            site.link.Winsock_Svr().state() != QAbstractSocket::ConnectedState);
+}
+
+void tst_LinkTls::staleListIsWarnedOfOnBothEnds()
+{
+    // A list whose next update is one second away, then past.
+    const QString stale = m_certs.path(QStringLiteral("stale.crl"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("ca"), QStringLiteral("-config"),
+                   m_certs.path(QStringLiteral("site.cnf")), QStringLiteral("-gencrl"),
+                   QStringLiteral("-crlsec"), QStringLiteral("1"), QStringLiteral("-out"), stale});
+    QVERIFY(openssl.waitForFinished(LINK_WAIT) && openssl.exitCode() == 0);
+    QTest::qWait(2100);
+    const LinkTls::Files terminalFiles{m_certs.cert(QStringLiteral("terminal")),
+                                       m_certs.key(QStringLiteral("terminal")),
+                                       m_certs.cert(QStringLiteral("site")), stale};
+    LinkTls fresh = serverTls(QStringLiteral("server"), true);
+    QVERIFY(fresh.isUsable());
+    QCOMPARE(fresh.staleListWarning(), QString());
+
+    Site site;
+    LogCapture serverLog("quillon.server.link");
+    LogCapture terminalLog("quillon.terminal.link");
+    LinkTls server = LinkTls::fromFiles({m_certs.cert(QStringLiteral("server")),
+                                         m_certs.key(QStringLiteral("server")),
+                                         m_certs.cert(QStringLiteral("site")), stale});
+    QVERIFY2(server.isUsable(), qPrintable(server.error())); // still used, with a word
+    site.table.setTls(std::move(server), true);
+    site.link.setTls(LinkTls::fromFiles(terminalFiles));
+    for (const QStringList& warnings :
+         {serverLog.at(QtWarningMsg), terminalLog.at(QtWarningMsg)}) {
+        const QStringList said =
+            warnings.filter(QStringLiteral("the revocation list %1 was due to be replaced at ")
+                                .arg(stale));
+        QCOMPARE(said.size(), 1);
+    }
 }
 
 namespace {
