@@ -35,7 +35,9 @@ int OpenChecked(const QString& path, qint64 maxBytes, QString* error)
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return -1;
     }
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
     } else if (!S_ISREG(info.st_mode)) {
@@ -94,7 +96,9 @@ QString RegularFile::Check(const QString& path, qint64 maxBytes)
 
 void RegularFile::WarnIfOpenToOthers(const QString& path, const QLoggingCategory& (*category)())
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
         return;
     if ((info.st_mode & (S_IRGRP | S_IROTH)) == 0)

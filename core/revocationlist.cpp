@@ -3,7 +3,6 @@
 #include "linktlstexts.h"
 #include "regularfile.h"
 
-
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/pem.h>
@@ -85,7 +84,9 @@ QDateTime RevocationList::nextUpdate() const
     if (!m_entries)
         return {};
     const ASN1_TIME* next = X509_CRL_get0_nextUpdate(m_entries->crl);
-    struct tm parts{};
+    struct tm parts
+    {
+    };
     if (!next || ASN1_TIME_to_tm(next, &parts) != 1)
         return {};
     return QDateTime(QDate(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday),

@@ -10,11 +10,11 @@
 #include "socketoptions.h"
 
 #include <QDateTime>
-#include <algorithm>
 #include <QRegularExpression>
 #include <QSslCipher>
 #include <QSslSocket>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 constexpr int MAX_PORT = 65535;
@@ -315,8 +315,8 @@ void ConnectionTable::Winsock_Svr_Error(int index)
         qCWarning(lcServerLink).noquote()
             << LinkTlsTexts::HandshakeFailedDetail(index, m_remoteAddress[size_t(index)]) << cause;
         if (!m_causeShown[size_t(index)])
-            emit logLine(LinkTlsTexts::HandshakeFailedLine(
-                m_remoteAddress[size_t(index)].trimmed(), cause));
+            emit logLine(
+                LinkTlsTexts::HandshakeFailedLine(m_remoteAddress[size_t(index)].trimmed(), cause));
     }
     freeSlot(index);
 }
@@ -615,14 +615,13 @@ void ConnectionTable::promote(Pending* p)
             dropPending(p, ServerTexts::SLOTS_TRUSTED_DETAIL);
             return;
         }
-        const QString detail =
-            m_trusted[size_t(slot)]
-                ? ServerTexts::GaveWayDetail(slot, m_connection[size_t(slot)],
-                                             m_remoteAddress[size_t(slot)],
-                                             m_remotePort[size_t(slot)])
-                : ServerTexts::MadeRoomDetail(slot, m_connection[size_t(slot)],
-                                              m_remoteAddress[size_t(slot)],
-                                              m_remotePort[size_t(slot)]);
+        const QString detail = m_trusted[size_t(slot)]
+                                   ? ServerTexts::GaveWayDetail(slot, m_connection[size_t(slot)],
+                                                                m_remoteAddress[size_t(slot)],
+                                                                m_remotePort[size_t(slot)])
+                                   : ServerTexts::MadeRoomDetail(slot, m_connection[size_t(slot)],
+                                                                 m_remoteAddress[size_t(slot)],
+                                                                 m_remotePort[size_t(slot)]);
         qCInfo(lcServerLink).noquote() << detail;
         noteTrouble();
         freeSlot(slot);

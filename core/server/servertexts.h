@@ -390,6 +390,15 @@ inline QString BadPortSettingMessage(const QString& path)
 {
     return QStringLiteral("%1: [Server] Port must be a number from 0 to 65535").arg(path);
 }
+inline QString BadBooleanMessage(const QString& group, const QString& key, const QString& value)
+{
+    return QStringLiteral("[%1] %2 must be true, false, yes, no, on, off, 1 or 0, not \"%3\"")
+        .arg(group, key, value);
+}
+inline QString NotAFileMessage(const QString& path, const QString& why)
+{
+    return QStringLiteral("%1 cannot be used: %2").arg(path, why);
+}
 // A refused setting of the file, after the file's path.
 inline QString InFileMessage(const QString& path, const QString& refusal)
 {

@@ -2,6 +2,7 @@
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
 #include "linkprotocol.h"
+#include "logcapture.h"
 #include "scriptedmessageboxes.h"
 #include "server/connectiontable.h"
 #include "server/stormsummary.h"
@@ -10,10 +11,10 @@
 #include "terminal/serialportmanager.h"
 #include "terminal/serverlink.h"
 #include "terminal/terminalconfig.h"
-#include "logcapture.h"
 #include "testcertificates.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -24,9 +25,8 @@
 #include <QStringEncoder>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
-#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -415,7 +415,8 @@ void tst_LinkTls::peerWithoutCertificateIsRefused()
     anonymous.connectToHostEncrypted(LOOPBACK, site.table.listeningPort());
     // Its own cause: no certificate was there to be invalid.
     QTRY_VERIFY_WITH_TIMEOUT(
-        site.serverSaid(QStringLiteral("◆终端设备[127.0.0.1]TLS握手失败，已拒绝联接：")), LINK_WAIT);
+        site.serverSaid(QStringLiteral("◆终端设备[127.0.0.1]TLS握手失败，已拒绝联接：")),
+        LINK_WAIT);
     QVERIFY(!site.serverSaid(QStringLiteral("证书无效")));
     QTRY_COMPARE_WITH_TIMEOUT(anonymous.state(), QAbstractSocket::UnconnectedState, LINK_WAIT);
     QCOMPARE(freed.count(), 1);
@@ -607,11 +608,9 @@ void tst_LinkTls::staleListIsWarnedOfOnBothEnds()
     QVERIFY2(server.isUsable(), qPrintable(server.error())); // still used, with a word
     site.table.setTls(std::move(server), true);
     site.link.setTls(LinkTls::fromFiles(terminalFiles));
-    for (const QStringList& warnings :
-         {serverLog.at(QtWarningMsg), terminalLog.at(QtWarningMsg)}) {
-        const QStringList said =
-            warnings.filter(QStringLiteral("the revocation list %1 was due to be replaced at ")
-                                .arg(stale));
+    for (const QStringList& warnings : {serverLog.at(QtWarningMsg), terminalLog.at(QtWarningMsg)}) {
+        const QStringList said = warnings.filter(
+            QStringLiteral("the revocation list %1 was due to be replaced at ").arg(stale));
         QCOMPARE(said.size(), 1);
     }
 }
@@ -619,10 +618,10 @@ void tst_LinkTls::staleListIsWarnedOfOnBothEnds()
 namespace {
 enum Attack
 {
-    STALLED,      // a few bytes of a handshake, then nothing
+    STALLED,                // a few bytes of a handshake, then nothing
     RECONNECTING_STRANGERS, // silent, and back the moment they are closed
-    HANDSHAKES,   // a ClientHello and away, a new one every millisecond
-    PLAIN_INTRUDERS, // plain peers that announce, and come back when closed
+    HANDSHAKES,             // a ClientHello and away, a new one every millisecond
+    PLAIN_INTRUDERS,        // plain peers that announce, and come back when closed
 };
 
 // The ClientHello a terminal of the site opens with, as bytes a stranger can send again.
@@ -641,7 +640,8 @@ QByteArray CapturedClientHello(const LinkTls& tls)
     const bool whole = QTest::qWaitFor(
         [&] {
             hello += caught->readAll();
-            return hello.size() >= 5 && hello.size() >= 5 + ((quint8(hello[3]) << 8) | quint8(hello[4]));
+            return hello.size() >= 5 &&
+                   hello.size() >= 5 + ((quint8(hello[3]) << 8) | quint8(hello[4]));
         },
         LINK_WAIT);
     client.abort();
@@ -668,8 +668,7 @@ void tst_LinkTls::terminalGetsInDuringAStorm_data()
     QTest::newRow("500 stalled handshakes") << int(STALLED) << 500 << true;
     QTest::newRow("200 strangers reconnecting") << int(RECONNECTING_STRANGERS) << 200 << true;
     QTest::newRow("1000 handshakes a second") << int(HANDSHAKES) << 50 << true;
-    QTest::newRow("mixed mode, plain intruders announce")
-        << int(PLAIN_INTRUDERS) << 20 << false;
+    QTest::newRow("mixed mode, plain intruders announce") << int(PLAIN_INTRUDERS) << 20 << false;
 }
 
 void tst_LinkTls::terminalGetsInDuringAStorm()
@@ -746,11 +745,10 @@ void tst_LinkTls::terminalGetsInDuringAStorm()
     connect(&site.link.Winsock_Svr(), &QSslSocket::connected, this,
             [&] { connectedAt = clock.elapsed(); });
     int slot = 0;
-    connect(&site.table, &ConnectionTable::slotSecured, this,
-            [&](int s, const QString& name) {
-                if (name == QStringLiteral("terminal-1"))
-                    slot = s;
-            });
+    connect(&site.table, &ConnectionTable::slotSecured, this, [&](int s, const QString& name) {
+        if (name == QStringLiteral("terminal-1"))
+            slot = s;
+    });
     site.link.Cmd_NIC_Connect_Click();
     const bool in = QTest::qWaitFor([&] { return slot != 0; }, LINK_WAIT);
     const qint64 inAt = clock.elapsed();
