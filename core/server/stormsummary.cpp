@@ -31,6 +31,7 @@ QString Ranked(const QHash<QString, int>& counts, int limit)
 StormSummary::StormSummary(QObject* parent) : QObject(parent), m_window(new QTimer(this))
 {
     m_window->setSingleShot(true);
+    m_window->setTimerType(Qt::PreciseTimer); // never early: at most one line a window
     m_window->setInterval(WINDOW_MS);
     connect(m_window, &QTimer::timeout, this, [this] {
         if (m_count > 0) {

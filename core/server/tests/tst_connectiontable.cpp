@@ -1,5 +1,6 @@
 #include "server/connectiontable.h"
 #include "server/stormsummary.h"
+#include "logcapture.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -29,6 +30,7 @@ private slots:
     void endedConnectionsAreNamed();
     void fullTableMakesRoomForANewcomer();
     void reconnectingStrangersKeepNoTerminalOut();
+    void stormIsOneLineAndCalmReturns();
 };
 
 void tst_ConnectionTable::portFromText_data()
@@ -485,6 +487,69 @@ void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
     for (const auto& s : strangers)
         disconnect(s.get(), nullptr, this, nullptr);
     table.closeAll();
+}
+
+void tst_ConnectionTable::stormIsOneLineAndCalmReturns()
+{
+    constexpr int DEADLINE_MS = 400;
+    constexpr int QUIET_MS = 1500;
+    constexpr int WINDOW_MS = 2000;
+    constexpr int SILENT = 80; // beyond the ten slots and the pending bound of one address
+    ListeningTable t;
+    ConnectionTable& table = t.table;
+    table.setStormTimes(DEADLINE_MS, QUIET_MS, WINDOW_MS);
+    QVERIFY(t.listen());
+    LogCapture log("quillon.server.link");
+    QSignalSpy summaries(&table.stormSummary(), &StormSummary::summarised);
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> toldAt;
+    connect(&table.stormSummary(), &StormSummary::summarised, this,
+            [&] { toldAt << clock.elapsed(); });
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    for (int k = 0; k < SILENT; ++k) {
+        strangers.push_back(std::make_unique<QTcpSocket>());
+        strangers.back()->bind(STRANGERS_ADDRESS);
+        strangers.back()->connectToHost(QHostAddress::LocalHost, table.listeningPort());
+    }
+    // Ten got their rows before anything went wrong; the rest waited, without rows, and were
+    // closed: the oldest for newer ones of their address, the others at the deadline.
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(strangers.cbegin() + ConnectionTable::Svr_Num,
+                                         strangers.cend(),
+                                         [](const auto& s) {
+                                             return s->state() == QAbstractSocket::UnconnectedState;
+                                         }),
+                             10000);
+    QCOMPARE(t.accepted.count(), ConnectionTable::Svr_Num);
+    QTest::qWait(WINDOW_MS + 500);
+    QVERIFY(summaries.count() >= 1);
+    for (qsizetype i = 1; i < toldAt.size(); ++i)
+        QVERIFY(toldAt.at(i) - toldAt.at(i - 1) >= WINDOW_MS - 50);
+    // The lines count every stranger that was dropped, name where they came from and why.
+    int counted = 0;
+    for (const QList<QVariant>& told : std::as_const(summaries)) {
+        const QString line = told.at(0).toString();
+        QVERIFY2(line.contains(QStringLiteral("from 127.0.0.2 (")), qPrintable(line));
+        counted += line.section(QLatin1Char(' '), 0, 0).toInt();
+    }
+    QCOMPARE(counted, SILENT - ConnectionTable::Svr_Num);
+    const QString all = log.at(QtWarningMsg).join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QStringLiteral("gave way to a newer connection from its address")),
+             qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("not verified or announced within 400 ms")),
+             qPrintable(all));
+    // No line per stranger in the lasting log: the rows' own lines and the summaries only.
+    QVERIFY2(log.at(QtInfoMsg).size() <= 2 * ConnectionTable::Svr_Num,
+             qPrintable(log.at(QtInfoMsg).join(QLatin1Char('\n'))));
+
+    // Once the storm has been quiet a while, a newcomer has its row at once again.
+    table.closeAll();
+    QVERIFY(table.Listen(0));
+    QTest::qWait(QUIET_MS);
+    QVERIFY(table.isCalm());
+    QTcpSocket terminal;
+    QVERIFY(t.accept(terminal, ConnectionTable::Svr_Num + 1));
+    QCOMPARE(table.pendingCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_ConnectionTable)
