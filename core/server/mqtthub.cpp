@@ -4,6 +4,7 @@
 #include "leadingnumber.h"
 #include "logcategories.h"
 #include "program.h"
+#include "regularfile.h"
 #include "server/hubpayload.h"
 #include "server/mosquittoclient.h"
 #include "server/serverengine.h"
@@ -110,6 +111,7 @@ std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const Serve
     const std::optional<QString> password = settings.ReadPassword(error);
     if (!password)
         return nullptr;
+    RegularFile::WarnIfOpenToOthers(settings.mqttKeyFile, lcServerMqtt);
     Options options{settings.prefix(), settings.siteName(), settings.discoveryPrefix};
     MosquittoClient::Options client;
     client.host = broker->host;
