@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSslCertificateExtension>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QStringDecoder>
@@ -498,6 +499,73 @@ void tst_LinkTls::siteToolMakesALinkingSite()
     QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, LINK_WAIT);
     QCOMPARE(site.table.certificateName(1), QStringLiteral("pc-1"));
     QCOMPARE(site.link.serverCertificateName(), QStringLiteral("quillon-server"));
+
+    // X.509 v3 with the usage of each end.
+    const auto usage = [&](const QString& file) {
+        const QList<QSslCertificate> certificate = QSslCertificate::fromPath(dir.filePath(file));
+        QString found;
+        for (const QSslCertificateExtension& extension : certificate.value(0).extensions())
+            if (extension.name() == QStringLiteral("extendedKeyUsage"))
+                found = extension.value().toStringList().join(QLatin1Char(','));
+        return certificate.value(0).version() + QLatin1Char(' ') + found;
+    };
+    QCOMPARE(usage(QStringLiteral("pc-1.crt")), QStringLiteral("3 TLS Web Client Authentication"));
+    QCOMPARE(usage(QStringLiteral("server.crt")), QStringLiteral("3 TLS Web Server Authentication"));
+
+    // A terminal showing the server's certificate is refused for its usage.
+    Site wrongUsage;
+    wrongUsage.table.setTls(
+        LinkTls::fromFiles({dir.filePath(QStringLiteral("server.crt")),
+                            dir.filePath(QStringLiteral("server.key")), ca, QString()}),
+        true);
+    wrongUsage.link.setTls(
+        LinkTls::fromFiles({dir.filePath(QStringLiteral("server.crt")),
+                            dir.filePath(QStringLiteral("server.key")), ca, QString()}));
+    QVERIFY(wrongUsage.listen());
+    wrongUsage.pointTerminalAt(wrongUsage.table.listeningPort());
+    QSignalSpy wrongAnnounced(&wrongUsage.table, &ConnectionTable::alarmCountAnnounced);
+    wrongUsage.link.Cmd_NIC_Connect_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(wrongUsage.serverSaid(QStringLiteral("证书无效，已拒绝联接：")),
+                             LINK_WAIT);
+    QCOMPARE(wrongAnnounced.count(), 0);
+
+    // Revoking is one command and the list another: the server that reads it refuses pc-1.
+    QVERIFY(tool({QStringLiteral("revoke"), QStringLiteral("pc-1")}));
+    QVERIFY(tool({QStringLiteral("crl")}));
+    Site revoked;
+    revoked.table.setTls(LinkTls::fromFiles({dir.filePath(QStringLiteral("server.crt")),
+                                             dir.filePath(QStringLiteral("server.key")), ca,
+                                             dir.filePath(QStringLiteral("site-ca.crl"))}),
+                         true);
+    QVERIFY2(revoked.table.tls().isUsable(), qPrintable(revoked.table.tls().error()));
+    revoked.link.setTls(LinkTls::fromFiles({dir.filePath(QStringLiteral("pc-1.crt")),
+                                            dir.filePath(QStringLiteral("pc-1.key")), ca,
+                                            QString()}));
+    QVERIFY(revoked.listen());
+    revoked.pointTerminalAt(revoked.table.listeningPort());
+    QSignalSpy revokedAnnounced(&revoked.table, &ConnectionTable::alarmCountAnnounced);
+    revoked.link.Cmd_NIC_Connect_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        revoked.serverSaid(QStringLiteral("certificate \"pc-1\" is revoked (serial ")), LINK_WAIT);
+    QCOMPARE(revokedAnnounced.count(), 0);
+
+    // Installed for their services: the key for its owner alone.
+    const QString target = dir.filePath(QStringLiteral("installed"));
+    QProcess install;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUILLON_TLS_DIR"), target);
+    environment.insert(QStringLiteral("QUILLON_SERVER_USER"), qEnvironmentVariable("USER", QStringLiteral("root")));
+    install.setProcessEnvironment(environment);
+    install.setWorkingDirectory(dir.path());
+    install.start(QStringLiteral(QUILLON_SITE_CERTS),
+                  {QStringLiteral("install"), QStringLiteral("server")});
+    QVERIFY(install.waitForFinished(LINK_WAIT));
+    QCOMPARE(install.exitCode(), 0);
+    QCOMPARE(QFileInfo(target + QStringLiteral("/server.key")).permissions() &
+                 (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                  QFileDevice::WriteOther),
+             QFileDevice::Permissions());
+    QVERIFY(QFileInfo::exists(target + QStringLiteral("/site-ca.crl")));
 }
 
 void tst_LinkTls::securitySectionOfSaveIni_data()
