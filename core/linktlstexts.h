@@ -30,6 +30,11 @@ inline QString HandshakeFailedLine(const QString& address, const QString& cause)
     return QStringLiteral("◆终端设备[") + address + QStringLiteral("]TLS握手失败，已拒绝联接：") +
            cause;
 }
+// A terminal that showed no certificate at all: nothing was there to be invalid.
+inline QString NoCertificateLine(const QString& address)
+{
+    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]未出示证书，已拒绝联接！");
+}
 inline QString ServerSecuredLine(const QString& addressAndPort, const QString& certificate)
 {
     return QStringLiteral("◆服务器IP【") + addressAndPort +

@@ -417,8 +417,13 @@ void ConnectionTable::sslErrors(int index, const QList<QSslError>& errors)
         << LinkTlsTexts::CertificateRefusedDetail(index, m_remoteAddress[size_t(index)]) << cause;
     m_causeShown[size_t(index)] = true;
     noteTrouble();
-    emit logLine(
-        LinkTlsTexts::TerminalRefusedLine(m_remoteAddress[size_t(index)].trimmed(), cause));
+    const bool noCertificate =
+        std::any_of(errors.cbegin(), errors.cend(), [](const QSslError& error) {
+            return error.error() == QSslError::NoPeerCertificate;
+        });
+    const QString address = m_remoteAddress[size_t(index)].trimmed();
+    emit logLine(noCertificate ? LinkTlsTexts::NoCertificateLine(address)
+                               : LinkTlsTexts::TerminalRefusedLine(address, cause));
 }
 
 void ConnectionTable::refuse(int index, const QString& paneLine, const QString& detail)

@@ -215,9 +215,10 @@ void tst_LinkTls::linkAcceptsOrRefuses_data()
     QTest::newRow("plain terminal, TLS-only server: refused")
         << server << true << false << QString() << false
         << QStringLiteral("◆终端设备[127.0.0.1]未加密，已拒绝联接！") << QString();
+    // The stranger trusts no site CA: it ends the handshake before showing its certificate.
     QTest::newRow("self-signed stranger: refused")
         << server << false << false << QStringLiteral("stranger") << false
-        << QStringLiteral("◆终端设备[127.0.0.1]证书无效，已拒绝联接：") << QString();
+        << QStringLiteral("◆终端设备[127.0.0.1]TLS握手失败，已拒绝联接：") << QString();
     QTest::newRow("terminal of another authority: refused")
         << server << true << false << QStringLiteral("terminal-rogue") << false
         << QStringLiteral("◆终端设备[127.0.0.1]证书无效，已拒绝联接：") << QString();
@@ -416,8 +417,7 @@ void tst_LinkTls::peerWithoutCertificateIsRefused()
     anonymous.connectToHostEncrypted(LOOPBACK, site.table.listeningPort());
     // Its own cause: no certificate was there to be invalid.
     QTRY_VERIFY_WITH_TIMEOUT(
-        site.serverSaid(QStringLiteral("◆终端设备[127.0.0.1]TLS握手失败，已拒绝联接：")),
-        LINK_WAIT);
+        site.serverSaid(QStringLiteral("◆终端设备[127.0.0.1]未出示证书，已拒绝联接！")), LINK_WAIT);
     QVERIFY(!site.serverSaid(QStringLiteral("证书无效")));
     QTRY_COMPARE_WITH_TIMEOUT(anonymous.state(), QAbstractSocket::UnconnectedState, LINK_WAIT);
     QCOMPARE(freed.count(), 1);
@@ -510,7 +510,8 @@ void tst_LinkTls::siteToolMakesALinkingSite()
         return certificate.value(0).version() + QLatin1Char(' ') + found;
     };
     QCOMPARE(usage(QStringLiteral("pc-1.crt")), QStringLiteral("3 TLS Web Client Authentication"));
-    QCOMPARE(usage(QStringLiteral("server.crt")), QStringLiteral("3 TLS Web Server Authentication"));
+    QCOMPARE(usage(QStringLiteral("server.crt")),
+             QStringLiteral("3 TLS Web Server Authentication"));
 
     // A terminal showing the server's certificate is refused for its usage.
     Site wrongUsage;
@@ -538,9 +539,9 @@ void tst_LinkTls::siteToolMakesALinkingSite()
                                              dir.filePath(QStringLiteral("site-ca.crl"))}),
                          true);
     QVERIFY2(revoked.table.tls().isUsable(), qPrintable(revoked.table.tls().error()));
-    revoked.link.setTls(LinkTls::fromFiles({dir.filePath(QStringLiteral("pc-1.crt")),
-                                            dir.filePath(QStringLiteral("pc-1.key")), ca,
-                                            QString()}));
+    revoked.link.setTls(
+        LinkTls::fromFiles({dir.filePath(QStringLiteral("pc-1.crt")),
+                            dir.filePath(QStringLiteral("pc-1.key")), ca, QString()}));
     QVERIFY(revoked.listen());
     revoked.pointTerminalAt(revoked.table.listeningPort());
     QSignalSpy revokedAnnounced(&revoked.table, &ConnectionTable::alarmCountAnnounced);
@@ -554,7 +555,8 @@ void tst_LinkTls::siteToolMakesALinkingSite()
     QProcess install;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QUILLON_TLS_DIR"), target);
-    environment.insert(QStringLiteral("QUILLON_SERVER_USER"), qEnvironmentVariable("USER", QStringLiteral("root")));
+    environment.insert(QStringLiteral("QUILLON_SERVER_USER"),
+                       qEnvironmentVariable("USER", QStringLiteral("root")));
     install.setProcessEnvironment(environment);
     install.setWorkingDirectory(dir.path());
     install.start(QStringLiteral(QUILLON_SITE_CERTS),
