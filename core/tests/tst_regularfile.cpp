@@ -1,3 +1,5 @@
+#include "logcapture.h"
+#include "logcategories.h"
 #include "regularfile.h"
 #include "server/serversettings.h"
 
@@ -17,6 +19,8 @@ private slots:
     void readsOnlySmallRegularFiles_data();
     void readsOnlySmallRegularFiles();
     void passwordFileIsAFileToo();
+    void openSecretIsWarnedOf_data();
+    void openSecretIsWarnedOf();
 
 private:
     QTemporaryDir m_dir;
@@ -101,6 +105,40 @@ void tst_RegularFile::passwordFileIsAFileToo()
     QVERIFY(!settings.ReadPassword(&error));
     QCOMPARE(error, QStringLiteral("MQTT password file /dev/zero cannot be read: it is a device, "
                                    "not a file"));
+}
+
+void tst_RegularFile::openSecretIsWarnedOf_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("owner only") << 0600 << false;
+    QTest::newRow("owner read only") << 0400 << false;
+    QTest::newRow("group may read") << 0640 << true;
+    QTest::newRow("anyone may read") << 0644 << true;
+    QTest::newRow("others only") << 0604 << true;
+}
+
+void tst_RegularFile::openSecretIsWarnedOf()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, warned);
+    const QString path = m_dir.filePath(QStringLiteral("secret.key"));
+    QFile key(path);
+    QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    key.close();
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+    LogCapture log("quillon.server.link");
+    RegularFile::WarnIfOpenToOthers(path, lcServerLink);
+    const QStringList warnings = log.at(QtWarningMsg);
+    if (!warned) {
+        QCOMPARE(warnings, QStringList());
+        return;
+    }
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().startsWith(
+                 path + QStringLiteral(" is readable by its group or others (mode 0%1)")
+                            .arg(mode, 3, 8, QLatin1Char('0'))),
+             qPrintable(warnings.first()));
 }
 
 QTEST_GUILESS_MAIN(tst_RegularFile)
