@@ -154,7 +154,7 @@ if systemd-analyze security --help 2>/dev/null | grep -q -- --offline; then
     >"$WORK/security.log" 2>&1 || fail "the unit's exposure is above 3.0: $(tail -n 1 "$WORK/security.log")"
   tail -n 1 "$WORK/security.log"
 fi
-grep -q setcap /var/lib/dpkg/info/quillon.postinst && fail "postinst still gives a file capability"
+grep -Eq '^[^#]*setcap' /var/lib/dpkg/info/quillon.postinst && fail "postinst still gives a file capability"
 for page in quillon_server quillon_terminal quillon_alarmsim; do
   [ "$(gzip -dc "/usr/share/man/man1/$page.1.gz" | LC_ALL=C.UTF-8 MANWIDTH=80 man -l --warnings -E UTF-8 - 2>&1 >/dev/null)" = "" ] ||
     fail "man reports problems in $page.1"
