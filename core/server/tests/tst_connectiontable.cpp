@@ -1,11 +1,10 @@
+#include "logcapture.h"
 #include "server/connectiontable.h"
 #include "server/stormsummary.h"
-#include "logcapture.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -67,20 +66,12 @@ void tst_ConnectionTable::portFromText()
 }
 
 namespace {
-quint16 freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
-
 // A table with its slot sockets made and a spy on the terminals it accepts.
 struct ListeningTable
 {
     ListeningTable() { table.createSlotSockets(); }
-    // Listens on a free loopback port.
-    bool listen() { return accepted.isValid() && table.Listen(freePort()); }
+    // Listens on a port the kernel picks: none that a client of another test holds.
+    bool listen() { return accepted.isValid() && table.Listen(0); }
     // Connects client; true once the table has accepted count terminals.
     bool accept(QTcpSocket& client, int count = 1)
     {
@@ -414,7 +405,7 @@ void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
     constexpr int GET_IN_LIMIT = 15000;   // milliseconds from a terminal's start
     ConnectionTable table;
     table.createSlotSockets();
-    QVERIFY(table.Listen(freePort()));
+    QVERIFY(table.Listen(0));
     const quint16 port = table.listeningPort();
     int accepts = 0;
     connect(&table, &ConnectionTable::slotAccepted, this, [&accepts] { ++accepts; });
@@ -514,12 +505,10 @@ void tst_ConnectionTable::stormIsOneLineAndCalmReturns()
     }
     // Ten got their rows before anything went wrong; the rest waited, without rows, and were
     // closed: the oldest for newer ones of their address, the others at the deadline.
-    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(strangers.cbegin() + ConnectionTable::Svr_Num,
-                                         strangers.cend(),
-                                         [](const auto& s) {
-                                             return s->state() == QAbstractSocket::UnconnectedState;
-                                         }),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(strangers.cbegin() + ConnectionTable::Svr_Num, strangers.cend(),
+                    [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; }),
+        10000);
     QCOMPARE(t.accepted.count(), ConnectionTable::Svr_Num);
     QTest::qWait(WINDOW_MS + 500);
     QVERIFY(summaries.count() >= 1);
