@@ -200,8 +200,19 @@ QString ConnectionTable::Rcv_Str(int index) const
 void ConnectionTable::Winsock_Svr_ConnectionRequest(qintptr requestId)
 {
     // No storm: a free slot is taken at once, with its row, as a terminal has always had it.
-    if (const int slot = FreeSlot(); slot != 0 && m_pending.empty() && isCalm()) {
+    const int slot = FreeSlot();
+    if (slot != 0 && m_pending.empty() && isCalm()) {
         Accept(requestId, slot);
+        return;
+    }
+    // Every slot holds a terminal that proved itself, and none would give way even to a verified
+    // one: closed at once, so that a terminal retries instead of waiting on a dead connection.
+    if (slot == 0 && SlotToGiveWay(m_tls.isUsable()) == 0) {
+        QTcpSocket refused;
+        if (refused.setSocketDescriptor(requestId)) {
+            m_storm.note(refused.peerAddress().toString(), ServerTexts::SLOTS_TRUSTED_DETAIL);
+            refused.abort();
+        }
         return;
     }
     addPending(requestId);

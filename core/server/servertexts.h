@@ -196,10 +196,6 @@ inline QString MadeRoomDetail(int slot, quint64 connection, const QString& addre
         .arg(address)
         .arg(port);
 }
-inline QString SlotRefusedDetail()
-{
-    return QStringLiteral("all slots busy: connection request refused");
-}
 // Connections refused or dropped before their peer was verified, one line for a whole storm.
 inline QString StormDetail(int count, int seconds, const QString& sources, const QString& causes)
 {

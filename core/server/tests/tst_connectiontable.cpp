@@ -325,7 +325,7 @@ void tst_ConnectionTable::endedConnectionsAreNamed()
 
 void tst_ConnectionTable::fullTableMakesRoomForANewcomer()
 {
-    constexpr int DEADLINE_MS = 1500;
+    constexpr int DEADLINE_MS = 60000; // longer than any wait below
     ListeningTable t;
     ConnectionTable& table = t.table;
     table.setStormTimes(DEADLINE_MS, ConnectionTable::STORM_QUIET_MS, StormSummary::WINDOW_MS);
@@ -377,17 +377,13 @@ void tst_ConnectionTable::fullTableMakesRoomForANewcomer()
     QTRY_COMPARE(clients[4]->state(), QAbstractSocket::UnconnectedState);
     QTRY_COMPARE(announced.count(), ConnectionTable::Svr_Num);
 
-    // Every slot announced: an announcing newcomer is turned away, and every terminal stays.
-    auto refused = connectOne();
-    QVERIFY(refused->waitForConnected(5000));
-    refused->write(QByteArray::fromHex("FA010101"));
-    QTRY_COMPARE(refused->state(), QAbstractSocket::UnconnectedState);
-    // A silent one is closed at the handshake deadline, without a row either.
-    auto silent = connectOne();
-    QTRY_COMPARE(table.pendingCount(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(silent->state(), QAbstractSocket::UnconnectedState,
-                              DEADLINE_MS + 5000);
-    QCOMPARE(table.pendingCount(), 0);
+    // Every slot announced: a newcomer is closed at once, long before its deadline, so that it
+    // retries; it gets no row, and every terminal stays.
+    for (int k = 0; k < 3; ++k) {
+        auto refused = connectOne();
+        QTRY_COMPARE(refused->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(table.pendingCount(), 0);
+    }
     QCOMPARE(accepted.count(), ConnectionTable::Svr_Num + 2);
     for (int i = 1; i <= ConnectionTable::Svr_Num; ++i)
         QVERIFY(table.connectionId(i) != 0);
