@@ -1,3 +1,4 @@
+#include "freeloopbackport.h"
 #include "logcapture.h"
 #include "server/connectiontable.h"
 #include "server/stormsummary.h"
@@ -66,12 +67,17 @@ void tst_ConnectionTable::portFromText()
 }
 
 namespace {
+quint16 freePort()
+{
+    return FreeLoopbackPort();
+}
+
 // A table with its slot sockets made and a spy on the terminals it accepts.
 struct ListeningTable
 {
     ListeningTable() { table.createSlotSockets(); }
-    // Listens on a port the kernel picks: none that a client of another test holds.
-    bool listen() { return accepted.isValid() && table.Listen(0); }
+    // Listens on a free loopback port.
+    bool listen() { return accepted.isValid() && table.Listen(freePort()); }
     // Connects client; true once the table has accepted count terminals.
     bool accept(QTcpSocket& client, int count = 1)
     {
