@@ -208,6 +208,8 @@ void tst_ServerSettings::booleanWords_data()
     QTest::newRow("a number that is no boolean")
         << QByteArray("[Server]\nListenAtStart=2\n") << -1 << -1
         << QStringLiteral("[Server] ListenAtStart must be");
+    QTest::newRow("the log file's switch too") << QByteArray("[Log]\nFile=off please\n") << -1 << -1
+                                               << QStringLiteral("[Log] File must be");
     QTest::newRow("empty") << QByteArray("[TLS]\nOnly=\n") << -1 << -1
                            << QStringLiteral("[TLS] Only must be");
 }
