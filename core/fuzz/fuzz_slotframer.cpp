@@ -1,5 +1,5 @@
-// Fuzz target: the server's per-connection framing. Announcements, delivery reports and health
-// frames cut at any byte boundary, with junk between them that holds no frame start, come out as
+// Fuzz target: the server's per-connection framing. Announcements, delivery reports (numbered or
+// not) and health frames cut at any byte boundary, with junk between them that holds no frame start, come out as
 // when fed whole; any bytes keep the framer sane.
 #include "feedcut.h"
 #include "fuzzcheck.h"
@@ -44,10 +44,17 @@ void cutAndJoin(FuzzedDataProvider& input)
         }
         case 1:
         case 2: {
-            // A delivery report or a health frame: both five bytes.
+            // A delivery report or a health frame: both five bytes, a unit and a value the
+            // framer takes (what it does not take it passes over).
             QByteArray frame(piece == 1 ? "\xFA\x01\x03" : "\xFA\x01\x04", 3);
-            frame.append(char(input.ConsumeIntegral<uint8_t>()));
-            frame.append(char(input.ConsumeIntegral<uint8_t>()));
+            frame.append(char(input.ConsumeIntegralInRange(1, 8)));
+            frame.append(char(input.ConsumeIntegralInRange(0, 3)));
+            if (input.ConsumeBool()) {
+                // Numbered: FA 01 05, the number, then the report.
+                frame = QByteArray("\xFA\x01\x05", 3) + char(input.ConsumeIntegral<uint8_t>()) +
+                        char(input.ConsumeIntegral<uint8_t>()) + frame;
+                frame[LinkFrame::SEQUENCE_BYTES + 2] = char(LinkFrame::KIND_DELIVERY);
+            }
             expected.append(frame);
             stream += frame;
             break;
