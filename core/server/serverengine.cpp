@@ -32,6 +32,7 @@ ServerEngine::ServerEngine(QObject* parent) : QObject(parent), m_portText(Server
             &ServerEngine::onAlarmCountAnnounced);
     connect(&m_deliveries, &DeliveryTracker::statusChanged, this,
             &ServerEngine::refreshDeliveryLine);
+    connect(&m_healthNews, &HealthNews::released, this, &ServerEngine::onHealthReleased);
 }
 
 ServerEngine::~ServerEngine()
@@ -284,6 +285,7 @@ void ServerEngine::setHealth(int slot, int unit, UnitHealth health)
 
 void ServerEngine::forgetHealth(int slot)
 {
+    m_healthNews.forget(slot);
     for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit)
         setHealth(slot, unit, UnitHealth::Unknown);
 }
@@ -294,6 +296,7 @@ void ServerEngine::onSlotAccepted(int slot, const QString& address)
     m_rowAddress[size_t(slot)] = address;
     m_announcedConnection[size_t(slot)] = 0;
     m_announcedCount[size_t(slot)] = 0;
+    m_healthIgnored[size_t(slot)] = 0;
     forgetHealth(slot);
 }
 
@@ -326,25 +329,71 @@ void ServerEngine::onHealthFrameReceived(int slot, quint64 connection, const QBy
     const quint16 port = m_table.remotePort(slot);
     const std::optional<HealthReport::Report> report = HealthReport::ParseFrame(frame);
     if (!report || connection != m_table.connectionId(slot)) {
-        qCInfo(lcServerLink).noquote()
-            << ServerTexts::HealthIgnoredDetail(slot, connection, address, port, frameText);
+        ignoreHealth(slot,
+                     ServerTexts::HealthIgnoredDetail(slot, connection, address, port, frameText));
         return;
     }
-    qCInfo(lcServerLink).noquote() << ServerTexts::HealthReceivedDetail(
-        slot, connection, address, port, frameText, report->health);
-    setHealth(slot, report->unit, report->health);
+    // Believed only from a terminal that announced, and only for the units it announced.
+    const int announced =
+        m_announcedConnection[size_t(slot)] == connection ? m_announcedCount[size_t(slot)] : 0;
+    if (report->unit > announced) {
+        ignoreHealth(slot, ServerTexts::HealthNotAnnouncedDetail(slot, connection, address, port,
+                                                                 frameText, announced));
+        return;
+    }
+    const QString received = ServerTexts::HealthReceivedDetail(slot, connection, address, port,
+                                                               frameText, report->health);
+    switch (m_healthNews.received(slot, report->unit, report->health,
+                                  m_health[size_t(slot)][size_t(report->unit - 1)])) {
+    case HealthNews::Verdict::Tell:
+        qCInfo(lcServerLink).noquote() << received;
+        tellHealth(slot, report->unit, report->health);
+        return;
+    case HealthNews::Verdict::HoldStarts:
+        qCWarning(lcServerLink).noquote() << ServerTexts::HealthHeldDetail(
+            address.trimmed(), report->unit, HealthNews::NEWS_PER_WINDOW,
+            HealthNews::WINDOW / 1000);
+        break;
+    case HealthNews::Verdict::Repeat:
+    case HealthNews::Verdict::Held:
+        break;
+    }
+    qCDebug(lcServerLink).noquote() << received;
+}
+
+void ServerEngine::onHealthReleased(int slot, int unit, UnitHealth latest, int held)
+{
+    const QString address = m_table.remoteAddress(slot).trimmed();
+    qCWarning(lcServerLink).noquote() << ServerTexts::HealthReleasedDetail(
+        address, unit, held, HealthNews::WINDOW / 1000, latest);
+    if (latest != m_health[size_t(slot)][size_t(unit - 1)])
+        tellHealth(slot, unit, latest);
+}
+
+void ServerEngine::ignoreHealth(int slot, const QString& detail)
+{
+    // The first of a connection tells what goes on; a flood of them is no news.
+    if (m_healthIgnored[size_t(slot)]++ == 0)
+        qCInfo(lcServerLink).noquote() << detail;
+    else
+        qCDebug(lcServerLink).noquote() << detail;
+}
+
+void ServerEngine::tellHealth(int slot, int unit, UnitHealth health)
+{
+    setHealth(slot, unit, health);
     // Alerts follow the terminal by its address, so that one that comes back clears them.
-    const QString shown = address.trimmed();
-    const QString key = shown + QLatin1Char('/') + QString::number(report->unit);
-    if (report->health == UnitHealth::Open) {
+    const QString shown = m_table.remoteAddress(slot).trimmed();
+    const QString key = shown + QLatin1Char('/') + QString::number(unit);
+    if (health == UnitHealth::Open) {
         if (m_unitAlerts.remove(key))
-            raiseAlert(ServerTexts::UnitHealthClearedLine(shown, report->unit), false);
+            raiseAlert(ServerTexts::UnitHealthClearedLine(shown, unit), false);
         return;
     }
-    if (m_unitAlerts.value(key, UnitHealth::Open) == report->health)
+    if (m_unitAlerts.value(key, UnitHealth::Open) == health)
         return;
-    m_unitAlerts.insert(key, report->health);
-    raiseAlert(ServerTexts::UnitHealthAlertLine(shown, report->unit, report->health), true);
+    m_unitAlerts.insert(key, health);
+    raiseAlert(ServerTexts::UnitHealthAlertLine(shown, unit, health), true);
 }
 
 void ServerEngine::raiseAlert(const QString& line, bool warning)

@@ -5,6 +5,7 @@
 #include "logreporter.h"
 #include "server/connectiontable.h"
 #include "server/deliverytracker.h"
+#include "server/healthnews.h"
 #include "traystate.h"
 #include "unithealth.h"
 
@@ -78,6 +79,7 @@ public:
     QString deliveryLine() const { return m_deliveryLine; }
     // For tests: DeliveryTracker::setConfirmWait.
     DeliveryTracker& deliveries() { return m_deliveries; }
+    HealthNews& healthNews() { return m_healthNews; }
 
     // The close question; on Yes every socket is closed and true returned.
     bool closeRequest();
@@ -129,6 +131,11 @@ private:
     void onSlotFreed(int slot);
     void onAlarmCountAnnounced(int slot, const QString& count);
     void onHealthFrameReceived(int slot, quint64 connection, const QByteArray& frame);
+    void onHealthReleased(int slot, int unit, UnitHealth latest, int held);
+    // A health frame not believed: the lasting log's line for it.
+    void ignoreHealth(int slot, const QString& detail);
+    // A unit's new line state: kept, and alerted or cleared.
+    void tellHealth(int slot, int unit, UnitHealth health);
     void setHealth(int slot, int unit, UnitHealth health);
     void forgetHealth(int slot);
     void raiseAlert(const QString& line, bool warning);
@@ -154,4 +161,6 @@ private:
     // Alerts waiting for their clear line: terminals by address, units by "address/unit".
     QSet<QString> m_lostTerminals;
     QHash<QString, UnitHealth> m_unitAlerts;
+    HealthNews m_healthNews;
+    std::array<qint64, SLOTS> m_healthIgnored{}; // health frames not believed, per connection
 };

@@ -252,6 +252,36 @@ inline QString HealthIgnoredDetail(int slot, quint64 connection, const QString& 
            QStringLiteral(": health %1 not understood, no unit 1 to 8 or no known state")
                .arg(frameText);
 }
+inline QString HealthNotAnnouncedDetail(int slot, quint64 connection, const QString& address,
+                                        quint16 port, const QString& frameText, int announced)
+{
+    return ConnectionName(slot, connection, address, port) +
+           (announced == 0
+                ? QStringLiteral(": health %1 ignored, the terminal has not announced")
+                      .arg(frameText)
+                : QStringLiteral(": health %1 ignored, the terminal announced units 1 to %2")
+                      .arg(frameText)
+                      .arg(announced));
+}
+inline QString HealthHeldDetail(const QString& address, int unit, int told, int seconds)
+{
+    return QStringLiteral("terminal %1 unit %2 line state changes more than %3 times in %4 s: "
+                          "the next changes are held back until then")
+        .arg(address)
+        .arg(unit)
+        .arg(told)
+        .arg(seconds);
+}
+inline QString HealthReleasedDetail(const QString& address, int unit, int held, int seconds,
+                                    UnitHealth latest)
+{
+    return QStringLiteral("terminal %1 unit %2: %3 line state changes held back in %4 s, now %5")
+        .arg(address)
+        .arg(unit)
+        .arg(held)
+        .arg(seconds)
+        .arg(HealthText(latest));
+}
 inline QString GroupSentDetail(int slot, quint64 connection, int button, int sent, int count)
 {
     return QStringLiteral("slot %1: connection %2: command %3 to all units, %4 of %5 frames sent")

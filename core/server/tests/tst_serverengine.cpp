@@ -184,6 +184,8 @@ private slots:
     void deliveryLineFollowsPickedUnitAndSlot();
     void healthFramesKeepStateAndAlert_data();
     void healthFramesKeepStateAndAlert();
+    void healthBeforeTheAnnouncementIsNotBelieved();
+    void flappingLineIsToldInBrief();
     void oldTerminalLeavesHealthUnknown();
     void announcedTerminalThatDropsIsAlertedAndCleared();
     void commandToAllUnitsSumsUpOutcomes_data();
@@ -547,10 +549,9 @@ void tst_ServerEngine::reportNotCountedStaysOutOfPaneAndLine_data()
         << QStringLiteral("FA01030200") << false << true << notCounted;
     QTest::newRow("unit never commanded")
         << QStringLiteral("FA01030300") << false << false << notCounted;
-    QTest::newRow("unknown outcome")
-        << QStringLiteral("FA01030207") << false << false << QStringLiteral("not understood");
-    QTest::newRow("unit 9") << QStringLiteral("FA01030900") << false << false
-                            << QStringLiteral("not understood");
+    // The framer passes over what holds no report of a unit: not even a detail is kept of it.
+    QTest::newRow("unknown outcome") << QStringLiteral("FA01030207") << false << false << QString();
+    QTest::newRow("unit 9") << QStringLiteral("FA01030900") << false << false << QString();
 }
 
 void tst_ServerEngine::reportNotCountedStaysOutOfPaneAndLine()
@@ -593,9 +594,11 @@ void tst_ServerEngine::reportNotCountedStaysOutOfPaneAndLine()
     for (const QString& line : LastingLogCapture::lines())
         if (line.contains(report) && line.contains(peer))
             details << line;
-    QCOMPARE(details.size(), 1);
-    QVERIFY2(details.constFirst().contains(detail), qPrintable(details.constFirst()));
-    QVERIFY(!details.constFirst().contains(QStringLiteral("→收到")));
+    QCOMPARE(details.size(), detail.isEmpty() ? 0 : 1);
+    if (!detail.isEmpty()) {
+        QVERIFY2(details.constFirst().contains(detail), qPrintable(details.constFirst()));
+        QVERIFY(!details.constFirst().contains(QStringLiteral("→收到")));
+    }
     if (secondCommand) {
         // The report numbered as the latest command counts for it.
         terminal->write(QByteArray::fromHex("FA01050001FA01030201"));
@@ -786,8 +789,16 @@ void tst_ServerEngine::healthFramesKeepStateAndAlert_data()
                        AT + QStringLiteral("报警器3串口恢复正常")}
         << 1;
     QTest::newRow("unknown state and unit 9 change nothing")
-        << hexPieces({"FA010401FF", "FA01040904", "FA01040107"})
-        << QList<int>{UNKNOWN, UNKNOWN, UNKNOWN} << QStringList{} << 0;
+        << hexPieces({"FA010401FF", "FA01040904", "FA01040107", "FA01040100"})
+        << QList<int>{OPEN, UNKNOWN, UNKNOWN} << QStringList{} << 0;
+    // Believed only for the units announced (3), and a state known already is no news.
+    QTest::newRow("unit 4 not announced")
+        << hexPieces({"FA01040401", "FA01040100"}) << QList<int>{OPEN, UNKNOWN, UNKNOWN}
+        << QStringList{} << 0;
+    QTest::newRow("the same lost state again and again")
+        << hexPieces({"FA01040201", "FA01040201FA01040201", "FA01040201", "FA01040300"})
+        << QList<int>{UNKNOWN, LOST, OPEN} << QStringList{AT + QStringLiteral("报警器2串口断开！")}
+        << 1;
 }
 
 void tst_ServerEngine::healthFramesKeepStateAndAlert()
@@ -832,6 +843,70 @@ void tst_ServerEngine::healthFramesKeepStateAndAlert()
         if (health[unit - 1] != UNKNOWN)
             QCOMPARE(lastChange, QStringLiteral("1/%1=%2").arg(unit).arg(health[unit - 1]));
     }
+}
+
+void tst_ServerEngine::healthBeforeTheAnnouncementIsNotBelieved()
+{
+    LastingLogCapture capture;
+    HealthBench b;
+    QVERIFY(b.start());
+    // A second connection that never announces sends health frames, many of them.
+    auto forger = b.e.connectIntoSlot(2);
+    QVERIFY(forger);
+    const QByteArray forged = QByteArray::fromHex("FA01040101FA01040102FA01040103");
+    forger->write(forged.repeated(100));
+    QVERIFY(forger->waitForBytesWritten(1000));
+    // The announced terminal's frame behind it shows that the forger's were read.
+    b.terminal->write(QByteArray::fromHex("FA01040300"));
+    QTRY_COMPARE(b.e.engine.unitHealth(1, 3), UnitHealth::Open);
+    QTest::qWait(100);
+    QCOMPARE(b.e.engine.unitHealth(2, 1), UnitHealth::Unknown);
+    QVERIFY(b.alerts.isEmpty());
+    QCOMPARE(b.changes, QStringList{QStringLiteral("1/3=0")});
+    // One line in the lasting log says what went on, not one per frame.
+    const QStringList ignored = LastingLogCapture::lines().filter(QStringLiteral("ignored"));
+    QCOMPARE(ignored.size(), 1);
+    QVERIFY2(ignored.first().contains(QStringLiteral("has not announced")),
+             qPrintable(ignored.first()));
+    // Once it announces, its frames count.
+    forger->write(QByteArray::fromHex("FA010101FA01040101"));
+    QTRY_COMPARE(b.e.engine.unitHealth(2, 1), UnitHealth::Lost);
+    QCOMPARE(b.alerts.size(), 1);
+}
+
+void tst_ServerEngine::flappingLineIsToldInBrief()
+{
+    constexpr int WINDOW = 400; // milliseconds
+    LastingLogCapture capture;
+    HealthBench b;
+    QVERIFY(b.start());
+    b.e.engine.healthNews().setWindow(WINDOW);
+    // Unit 1 lost and open 50 times, then lost: 101 changes in one go.
+    const QByteArray flap = QByteArray::fromHex("FA01040101FA01040100").repeated(50) +
+                            QByteArray::fromHex("FA01040101");
+    b.terminal->write(flap);
+    QVERIFY(b.terminal->waitForBytesWritten(1000));
+    // The first changes are told; the rest wait for the end of the window.
+    QTRY_COMPARE(b.changes.size(), HealthNews::NEWS_PER_WINDOW);
+    QTest::qWait(WINDOW / 4);
+    QCOMPARE(b.changes.size(), HealthNews::NEWS_PER_WINDOW);
+    QCOMPARE(b.e.engine.unitHealth(1, 1), UnitHealth::Open);
+    // Then the state it is in now, once, with a summary.
+    QTRY_COMPARE(b.e.engine.unitHealth(1, 1), UnitHealth::Lost);
+    QCOMPARE(b.changes.size(), HealthNews::NEWS_PER_WINDOW + 1);
+    const QString lost = QStringLiteral("!终端设备[127.0.0.1]报警器1串口断开！");
+    const QString back = QStringLiteral("+终端设备[127.0.0.1]报警器1串口恢复正常");
+    QCOMPARE(b.alerts, (QStringList{lost, back, lost, back, lost}));
+    const QStringList held = LastingLogCapture::warnings().filter(QStringLiteral("held back"));
+    QCOMPARE(held.size(), 2);
+    QVERIFY2(held.last().contains(QStringLiteral(": %1 line state changes held back")
+                                      .arg(2 * 50 + 1 - HealthNews::NEWS_PER_WINDOW)),
+             qPrintable(held.last()));
+    // The lasting log holds a line for the changes told, not one per frame.
+    QCOMPARE(LastingLogCapture::lines().filter(QStringLiteral(": health FA0104")).size(),
+             HealthNews::NEWS_PER_WINDOW);
+    QTest::qWait(WINDOW + 100);
+    QCOMPARE(b.changes.size(), HealthNews::NEWS_PER_WINDOW + 1);
 }
 
 void tst_ServerEngine::oldTerminalLeavesHealthUnknown()
