@@ -51,6 +51,8 @@ bool ServerEngine::Form_Load(bool anotherCopyRunning)
         return false;
     }
     m_table.createSlotSockets();
+    // A stall of the event loop leaves its length in the lasting log.
+    m_loopWatch.start();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "linkprotocol.h"
 #include "logcategories.h"
 #include "logreporter.h"
+#include "loopwatch.h"
 #include "server/connectiontable.h"
 #include "server/deliverytracker.h"
 #include "server/healthnews.h"
@@ -162,5 +163,6 @@ private:
     QSet<QString> m_lostTerminals;
     QHash<QString, UnitHealth> m_unitAlerts;
     HealthNews m_healthNews;
+    LoopWatch m_loopWatch;
     std::array<qint64, SLOTS> m_healthIgnored{}; // health frames not believed, per connection
 };
