@@ -21,7 +21,8 @@ constexpr int HEALTH_BYTES = 5;
 constexpr quint8 KIND_SEQUENCED_DELIVERY = 0x05;
 constexpr int SEQUENCE_BYTES = 5;
 constexpr int SEQUENCED_DELIVERY_BYTES = SEQUENCE_BYTES + DELIVERY_BYTES;
-constexpr int LONGEST_SERVER_FRAME_BYTES = SEQUENCED_DELIVERY_BYTES; // bytes a partial frame may hold
+// Bytes of the longest frame the server reads; a framer keeps fewer back for the next arrival.
+constexpr int LONGEST_SERVER_FRAME_BYTES = SEQUENCED_DELIVERY_BYTES;
 
 // Server to terminal: FA 01, the unit byte, then the unit's own 9-byte serial frame.
 constexpr int COMMAND_BYTES = 12;
@@ -29,7 +30,7 @@ constexpr int COMMAND_BYTES = 12;
 // The lowest unit number; the units of a terminal are LOWEST_UNIT to ALARM_UNIT_COUNT.
 constexpr int LOWEST_UNIT = 1;
 
-// Inside the programs frames are hex text; they become bytes only at the socket.
+// Frames as hex text, as their log lines and the server's command texts show them.
 constexpr int BYTE_DIGITS = 2; // hex digits per byte
 constexpr int ANNOUNCE_DIGITS = ANNOUNCE_BYTES * BYTE_DIGITS;
 constexpr int COMMAND_DIGITS = COMMAND_BYTES * BYTE_DIGITS;

@@ -1,11 +1,10 @@
 #include "terminal/terminalconfig.h"
 
+#include "configfilepath.h"
 #include "leadingnumber.h"
 #include "terminal/pubini.h"
 #include "terminal/terminaltexts.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <limits>
 
 using namespace TerminalTexts;
@@ -24,10 +23,8 @@ TerminalConfig TerminalConfig::read(const Pub_Ini& ini, const QString& path)
         setting.Com_Num = toPortNumber(ini.Ini_Read(path, section, KEY_COM_NUM));
         setting.Com_Bps = toRate(ini.Ini_Read(path, section, KEY_COM_BPS));
     }
-    const QDir beside = QFileInfo(path).absoluteDir();
     const auto file = [&](const QString& key) {
-        const QString value = ini.Ini_Find(path, SECTION_SECURITY, key).value_or(QString());
-        return value.isEmpty() ? value : QDir::cleanPath(beside.absoluteFilePath(value));
+        return ConfigFilePath(path, ini.Ini_Find(path, SECTION_SECURITY, key).value_or(QString()));
     };
     config.security.caFile = file(KEY_CA_FILE);
     config.security.certFile = file(KEY_CERT_FILE);
