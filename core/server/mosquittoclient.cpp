@@ -244,14 +244,14 @@ void MosquittoClient::stop()
     m_connected = false;
 }
 
-void MosquittoClient::publish(const QString& topic, const QByteArray& payload, bool retain)
+void MosquittoClient::publish(const QString& topic, const QByteArray& payload, bool retain, int qos)
 {
-    // QoS 0: a clean session drops unacknowledged messages on reconnect anyway, and everything
-    // retained is published again then; an acknowledgement per message only costs CPU.
+    // Mostly QoS 0: everything retained is published again on reconnect. Outcomes go at QoS 1,
+    // acknowledged by the broker, so that one the broker did not take is sent again.
     if (!m_connected)
         return;
     const int rc = mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(),
-                                     int(payload.size()), payload.constData(), 0, retain);
+                                     int(payload.size()), payload.constData(), qos, retain);
     if (rc != MOSQ_ERR_SUCCESS)
         qCWarning(lcServerMqtt).noquote()
             << ServerTexts::MqttPublishFailedDetail(topic, ErrorText(rc));

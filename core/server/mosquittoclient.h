@@ -43,7 +43,8 @@ public:
     void start() override;
     void stop() override;
     bool isConnected() const override { return m_connected; }
-    void publish(const QString& topic, const QByteArray& payload, bool retain) override;
+    void publish(const QString& topic, const QByteArray& payload, bool retain,
+                 int qos = 0) override;
     void subscribe(const QString& filter) override;
     QString brokerName() const override;
 

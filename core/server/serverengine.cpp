@@ -33,6 +33,7 @@ ServerEngine::ServerEngine(QObject* parent) : QObject(parent), m_portText(Server
     connect(&m_deliveries, &DeliveryTracker::statusChanged, this,
             &ServerEngine::refreshDeliveryLine);
     connect(&m_healthNews, &HealthNews::released, this, &ServerEngine::onHealthReleased);
+    connect(&m_deliveries, &DeliveryTracker::commandSettled, this, &ServerEngine::onCommandSettled);
 }
 
 ServerEngine::~ServerEngine()
@@ -188,7 +189,8 @@ quint64 ServerEngine::Data_Send_Ok(int slot, int unit, int button, const QString
     if (!SendFrame(m_table.Winsock_Svr(slot), text))
         return 0;
     const QString line = SentFrameLine(text) + ServerTexts::CommandOriginSuffix(origin);
-    qCInfo(lcServerAlarm).noquote() << ServerTexts::SentDetail(line, terminalName(slot), unit);
+    // The lasting log's line of a command comes once it has its outcome; this is a detail.
+    qCDebug(lcServerAlarm).noquote() << ServerTexts::SentDetail(line, terminalName(slot), unit);
     emit logLine(line);
     const quint64 command = m_deliveries.commandSent(connection, unit, button, origin);
     emit commandSent(slot, connection, unit, button, origin, command);
@@ -243,13 +245,9 @@ void ServerEngine::onDeliveryFrameReceived(int slot, quint64 connection, const Q
     const QString line =
         DeliveryTracker::LogLine(PMakeBinToStr(DeliveryReport::PlainPart(frame).toByteArray()),
                                  report->unit, report->outcome);
-    // A unit that did not carry the command out is a fault the journal's warnings show.
-    if (report->outcome == DeliveryOutcome::Confirmed)
-        qCInfo(lcServerAlarm).noquote()
-            << ServerTexts::DeliveryCountedDetail(line, slot, connection, address, port);
-    else
-        qCWarning(lcServerAlarm).noquote()
-            << ServerTexts::DeliveryCountedDetail(line, slot, connection, address, port);
+    // The command's own line in the lasting log says what became of it; this is a detail.
+    qCDebug(lcServerAlarm).noquote()
+        << ServerTexts::DeliveryCountedDetail(line, slot, connection, address, port);
     emit logLine(line);
 }
 
@@ -284,8 +282,29 @@ void ServerEngine::forgetHealth(int slot)
         setHealth(slot, unit, UnitHealth::Unknown);
 }
 
+void ServerEngine::onCommandSettled(const DeliveryTracker::Record& record)
+{
+    using S = DeliveryTracker::State;
+    const qint64 ms =
+        record.sent.isValid() && record.when.isValid() ? record.sent.msecsTo(record.when) : -1;
+    const QString line = ServerTexts::CommandRecordDetail(
+        record.id, m_connectionAddress.value(record.connection), record.connection, record.unit,
+        record.button >= 0 && record.button < ALARM_COMMAND_COUNT
+            ? AlarmCommands()[size_t(record.button)].caption
+            : QString(),
+        DeliveryTracker::panelLine(record.unit, record).section(ServerTexts::DELIVERY_COLON, 1), ms,
+        record.origin);
+    // One line per command: a unit that did not carry it out is a fault the journal's
+    // warnings show.
+    if (record.state == S::Confirmed)
+        qCInfo(lcServerAlarm).noquote() << line;
+    else
+        qCWarning(lcServerAlarm).noquote() << line;
+}
+
 void ServerEngine::onSlotAccepted(int slot, const QString& address)
 {
+    m_connectionAddress.insert(m_table.connectionId(slot), address.trimmed());
     // The count stays until the terminal announces again, as the grid's cell does.
     m_rowAddress[size_t(slot)] = address;
     m_announcedConnection[size_t(slot)] = 0;
@@ -407,6 +426,7 @@ void ServerEngine::raiseAlert(const QString& line, bool warning)
 void ServerEngine::onConnectionEnded(int slot, quint64 connection)
 {
     m_deliveries.forget(connection);
+    m_connectionAddress.remove(connection);
     m_groupCount.remove(connection);
     if (slot >= 1 && slot < SLOTS) {
         m_announcedConnection[size_t(slot)] = 0;

@@ -132,6 +132,8 @@ private:
     void onAlarmCountAnnounced(int slot, const QString& count);
     void onHealthFrameReceived(int slot, quint64 connection, const QByteArray& frame);
     void onHealthReleased(int slot, int unit, UnitHealth latest, int held);
+    // The lasting log's one line of a command, with its outcome.
+    void onCommandSettled(const DeliveryTracker::Record& record);
     // A health frame not believed: the lasting log's line for it.
     void ignoreHealth(int slot, const QString& detail);
     // A unit's new line state: kept, and alerted or cleared.
@@ -162,6 +164,7 @@ private:
     QSet<QString> m_lostTerminals;
     QHash<QString, UnitHealth> m_unitAlerts;
     HealthNews m_healthNews;
+    QHash<quint64, QString> m_connectionAddress; // of each connection, for its commands' lines
     LoopWatch m_loopWatch;
     std::array<qint64, SLOTS> m_healthIgnored{}; // health frames not believed, per connection
 };

@@ -1,4 +1,5 @@
 #include "fakeprocessexit.h"
+#include "lastinglog.h"
 #include "linkprotocol.h"
 #include "logcapture.h"
 #include "scriptedmessageboxes.h"
@@ -425,19 +426,27 @@ void tst_ServerEngine::paneLinesAndConnectionDetailsReachTheLastingLog()
     // Listening, request, count, command, close, and the alert for an announced terminal.
     QCOMPARE(paneLines.size(), 6);
     const QStringList lasting = LastingLogCapture::lines();
-    // Every pane line, in order, with the details between them or after it.
+    // Every pane line, in order, with the details between them or after it; the command's in
+    // its own line once it has its outcome.
     qsizetype from = 0;
     for (const QString& line : std::as_const(paneLines)) {
+        if (line.startsWith(QStringLiteral("←发送")))
+            continue;
         while (from < lasting.size() && !lasting.at(from).startsWith(line))
             ++from;
         QVERIFY2(from < lasting.size(), qPrintable(line));
     }
-    // The command's line names the terminal, its slot and the unit.
-    const QString sent = QStringLiteral("←发送【FA01010110001A0001000FD8】指令 (slot 1: connection "
-                                        "%1 from 127.0.0.1 port %2, unit 1)")
-                             .arg(connection)
-                             .arg(peer);
-    QVERIFY2(lasting.contains(sent), qPrintable(lasting.join(QLatin1Char('\n'))));
+    QVERIFY(lasting.filter(QStringLiteral("←发送")).isEmpty());
+    // The command's line names the terminal, its connection, the unit and its outcome: the
+    // terminal went before it reported.
+    const QStringList commands = lasting.filter(QRegularExpression(QStringLiteral("^command ")));
+    QCOMPARE(commands.size(), 1);
+    const QRegularExpression record(
+        QStringLiteral("^command \\d+: 127\\.0\\.0\\.1 connection %1 unit 1 全关闭: 终端未确认 "
+                       "after \\d+ ms$")
+            .arg(connection));
+    QVERIFY2(record.match(commands.first()).hasMatch(), qPrintable(commands.first()));
+    QVERIFY(LastingLogCapture::warnings().contains(commands.first()));
     int opened = 0;
     int closedLines = 0;
     for (const QString& line : lasting) {
@@ -512,15 +521,27 @@ void tst_ServerEngine::reportOutcomeReachesPaneLineAndLastingLog()
     QCOMPARE(announced.count(), announcements);
     if (announcements > 0)
         QCOMPARE(announced.at(0).at(1).toString(), QStringLiteral("4"));
-    // The lasting log has the same line, with the terminal it came from.
-    const QString detail = paneLines.filter(QStringLiteral("】报警器2")).constFirst() +
-                           QStringLiteral(" (slot 1: connection %1 from 127.0.0.1 port %2)")
-                               .arg(e.engine.connections().connectionId(1))
-                               .arg(terminal->localPort());
-    QVERIFY2(LastingLogCapture::lines().contains(detail), qPrintable(detail));
+    // The lasting log has one line for the command, with the terminal, the unit and what
+    // became of it, in under 200 bytes with its date and category.
+    const QStringList commands =
+        LastingLogCapture::lines().filter(QRegularExpression(QStringLiteral("^command ")));
+    QCOMPARE(commands.size(), 1);
+    const QString outcome = e.engine.deliveryLine().section(QStringLiteral("："), 1);
+    const QString record = QStringLiteral(": 127.0.0.1 connection %1 unit 2 ")
+                               .arg(e.engine.connections().connectionId(1));
+    QVERIFY2(
+        commands.first().contains(record) &&
+            commands.first().contains(QStringLiteral(": ") + outcome + QStringLiteral(" after ")),
+        qPrintable(commands.first()));
+    QVERIFY2(LastingLog::Line(QDateTime::currentDateTime(), QtWarningMsg, "quillon.server.alarm",
+                              commands.first())
+                     .size() <= 200,
+             qPrintable(commands.first()));
+    // The report's own line is a detail now.
+    QVERIFY(LastingLogCapture::lines().filter(QStringLiteral("】报警器2")).isEmpty());
     // What the unit did not carry out is a warning; a confirmation is not.
-    QCOMPARE(LastingLogCapture::warnings().contains(detail),
-             !detail.contains(QStringLiteral("执行成功")));
+    QCOMPARE(LastingLogCapture::warnings().contains(commands.first()),
+             !outcome.startsWith(QStringLiteral("已执行")));
     // The state line's detail names the terminal and the unit it is about.
     QVERIFY2(LastingLogCapture::lines().contains(
                  QStringLiteral("slot 1: connection %1 from 127.0.0.1 port %2, unit 2: alarm panel "
@@ -736,11 +757,11 @@ void tst_ServerEngine::everyRoadTakesTheSameSteps()
         QCOMPARE(record->button, button);
         QCOMPARE(record->origin, origin);
         QCOMPARE(record->state, DeliveryTracker::State::Waiting);
-        const QStringList details = LastingLogCapture::lines().filter(
-            line + QStringLiteral(" (slot %1: connection %2").arg(slotOf.at(name)).arg(connection));
-        QCOMPARE(details.size(), 1);
-        QVERIFY2(details.first().endsWith(QStringLiteral(", unit %1)").arg(toUnit)),
-                 qPrintable(details.first()));
+        // Its one line in the lasting log waits for its outcome; the sent line is a detail.
+        QVERIFY(LastingLogCapture::lines().filter(line).isEmpty());
+        QVERIFY(LastingLogCapture::lines()
+                    .filter(QStringLiteral("command %1: ").arg(command))
+                    .isEmpty());
     }
     QCOMPARE(e.events, lines);
     for (auto& [name, terminal] : terminals) {
