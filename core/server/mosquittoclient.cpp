@@ -67,6 +67,10 @@ bool MosquittoClient::configure()
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     // Small packets both ways (a command, its acknowledgement): Nagle would hold them back.
     mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
+    // QoS 1 messages go out at once, in order with the others: held back behind 20 in flight
+    // they would wait for acknowledgements that stop() never reads, and an outcome would be
+    // lost behind the offline state that follows it.
+    mosquitto_max_inflight_messages_set(m_mosq, 0);
     mosquitto_connect_callback_set(m_mosq, &MosquittoClient::OnConnect);
     mosquitto_disconnect_callback_set(m_mosq, &MosquittoClient::OnDisconnect);
     mosquitto_message_callback_set(m_mosq, &MosquittoClient::OnMessage);
