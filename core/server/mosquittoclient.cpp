@@ -229,20 +229,34 @@ void MosquittoClient::stop()
     m_running = false;
     m_retry.stop();
     if (m_connected && m_fd >= 0) {
-        mosquitto_disconnect(m_mosq);
-        // The last bytes (an offline state, the DISCONNECT) go out before the process ends.
+        // The last bytes (outcomes, an offline state, the DISCONNECT) go out before the process
+        // ends: what is queued first, as a disconnecting session sends only what is on its way.
         QElapsedTimer waited;
         waited.start();
-        while (mosquitto_socket(m_mosq) >= 0 && waited.elapsed() < STOP_FLUSH_MS) {
-            if (mosquitto_want_write(m_mosq)) {
+        const auto flush = [this, &waited] {
+            while (mosquitto_socket(m_mosq) >= 0 && waited.elapsed() < STOP_FLUSH_MS &&
+                   mosquitto_want_write(m_mosq)) {
                 pollfd fd{mosquitto_socket(m_mosq), POLLOUT, 0};
                 ::poll(&fd, 1, int(STOP_FLUSH_MS - waited.elapsed()));
                 if (mosquitto_loop_write(m_mosq, 1) != MOSQ_ERR_SUCCESS)
-                    break;
-            } else {
-                break;
+                    return;
             }
+        };
+        flush();
+        // The broker's acknowledgements of QoS 1 messages are read before the socket closes: a
+        // close with unread bytes resets the connection, and the broker would lose what it had
+        // not yet read of the last messages.
+        for (;;) {
+            const qint64 left = STOP_FLUSH_MS - waited.elapsed();
+            pollfd fd{mosquitto_socket(m_mosq), POLLIN, 0};
+            if (fd.fd < 0 || left <= 0 ||
+                ::poll(&fd, 1, int(qMin<qint64>(left, STOP_QUIET_MS))) <= 0)
+                break;
+            if (mosquitto_loop_read(m_mosq, 1) != MOSQ_ERR_SUCCESS)
+                break;
         }
+        mosquitto_disconnect(m_mosq);
+        flush();
     }
     dropSocket();
     m_connected = false;
@@ -296,6 +310,9 @@ void MosquittoClient::OnDisconnect(mosquitto* /*m*/, void* /*self*/, int /*rc*/)
 void MosquittoClient::OnMessage(mosquitto* /*m*/, void* self, const mosquitto_message* message)
 {
     auto* client = static_cast<MosquittoClient*>(self);
+    // What stop() reads on its way out is no command any more.
+    if (!client->m_running)
+        return;
     const QString topic = QString::fromUtf8(message->topic);
     const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
     emit client->messageReceived(topic, payload, message->retain);
