@@ -48,7 +48,6 @@ const QString CONFIRMED_PANEL = QStringLiteral("已执行（\\d\\d:\\d\\d:\\d\\d
 const QString NO_ANSWER_PANEL = QStringLiteral("无应答");
 const QString STATE_HOME = QStringLiteral("/state");
 constexpr quint8 CONFIRMED = 0x00;
-constexpr quint8 NO_ANSWER = 0x01;
 
 // The terminal's report of a command to unit: FA 01 03 unit outcome.
 QByteArray report(int unit, quint8 outcome)
