@@ -464,7 +464,8 @@ void ServerEngine::refreshDeliveryLine()
     if (line == m_deliveryLine)
         return;
     m_deliveryLine = line;
-    qCInfo(lcServerAlarm).noquote()
+    // A detail: the command's own line says what became of it.
+    qCDebug(lcServerAlarm).noquote()
         << ServerTexts::DeliveryLineDetail(terminalName(m_pickedSlot), m_pickedUnit, line);
     emit deliveryLineChanged(line);
 }

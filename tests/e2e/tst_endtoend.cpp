@@ -263,6 +263,9 @@ QProcessEnvironment tst_EndToEnd::environment(const ProgramDirectory& directory)
     // The lasting logs stay with the run, out of the user's own state directory.
     QProcessEnvironment environment = m_display.environment(directory.runtimeDirectory());
     environment.insert(QStringLiteral("XDG_STATE_HOME"), directory.path() + STATE_HOME);
+    // The alarm panel's state line is a detail of the lasting log.
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("quillon.server.alarm.debug=true"));
     return environment;
 }
 

@@ -5,7 +5,9 @@
 #include "scriptedmessageboxes.h"
 #include "server/serverengine.h"
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -49,11 +51,14 @@ public:
     {
         s_lines.clear();
         s_warnings.clear();
+        s_details.clear();
         m_previous = qInstallMessageHandler(&LastingLogCapture::handle);
     }
     ~LastingLogCapture() { qInstallMessageHandler(m_previous); }
     static QStringList lines() { return s_lines; }
     static QStringList warnings() { return s_warnings; }
+    // Lines at debug, where a test enables them.
+    static QStringList details() { return s_details; }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -63,12 +68,15 @@ private:
             return;
         if (type == QtInfoMsg || type == QtWarningMsg)
             s_lines << text;
+        if (type == QtDebugMsg)
+            s_details << text;
         if (type == QtWarningMsg)
             s_warnings << text;
     }
 
     static inline QStringList s_lines;
     static inline QStringList s_warnings;
+    static inline QStringList s_details;
     QtMessageHandler m_previous = nullptr;
 };
 
@@ -497,6 +505,9 @@ void tst_ServerEngine::reportOutcomeReachesPaneLineAndLastingLog()
     QFETCH(int, announcements);
     constexpr int WAIT_MS = 200;
     LastingLogCapture capture;
+    // The details too, as QT_LOGGING_RULES would have them.
+    QLoggingCategory::setFilterRules(QStringLiteral("quillon.server.alarm.debug=true"));
+    const auto rules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
     Engine e;
     e.engine.deliveries().setConfirmWait(WAIT_MS);
     QSignalSpy announced(&e.engine.connections(), &ConnectionTable::alarmCountAnnounced);
@@ -542,14 +553,16 @@ void tst_ServerEngine::reportOutcomeReachesPaneLineAndLastingLog()
     // What the unit did not carry out is a warning; a confirmation is not.
     QCOMPARE(LastingLogCapture::warnings().contains(commands.first()),
              !outcome.startsWith(QStringLiteral("已执行")));
-    // The state line's detail names the terminal and the unit it is about.
-    QVERIFY2(LastingLogCapture::lines().contains(
-                 QStringLiteral("slot 1: connection %1 from 127.0.0.1 port %2, unit 2: alarm panel "
-                                "state line: ")
-                     .arg(e.engine.connections().connectionId(1))
-                     .arg(terminal->localPort()) +
-                 e.engine.deliveryLine()),
-             qPrintable(LastingLogCapture::lines().join(QLatin1Char('\n'))));
+    // The state line's detail, at debug, names the terminal and the unit it is about.
+    const QString stateLine =
+        QStringLiteral("slot 1: connection %1 from 127.0.0.1 port %2, unit 2: alarm panel "
+                       "state line: ")
+            .arg(e.engine.connections().connectionId(1))
+            .arg(terminal->localPort()) +
+        e.engine.deliveryLine();
+    QVERIFY2(LastingLogCapture::details().contains(stateLine),
+             qPrintable(LastingLogCapture::details().join(QLatin1Char('\n'))));
+    QVERIFY(!LastingLogCapture::lines().contains(stateLine));
     // A report ends the wait: the old terminal's line does not follow.
     const QString line = e.engine.deliveryLine();
     QTest::qWait(2 * WAIT_MS);
