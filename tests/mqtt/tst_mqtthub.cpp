@@ -7,6 +7,7 @@
 #include "server/mqtthub.h"
 #include "server/serverengine.h"
 #include "server/serversettings.h"
+#include "tcprelay.h"
 #include "testbroker.h"
 
 #include <QFile>
@@ -142,6 +143,7 @@ private slots:
     void programWithConfigFile_data();
     void programWithConfigFile();
     void stopLeavesNoCommandWaiting();
+    void outcomeDuringABrokerOutageIsPublishedAfterIt();
 
 private:
     QString startHub(const ServerSettings& settings);
@@ -583,6 +585,42 @@ void tst_MqttHub::stopLeavesNoCommandWaiting()
     }
     QCOMPARE(lasts, 2);
     QVERIFY2(!server.output().contains(QStringLiteral("串口断开")), qPrintable(server.output()));
+}
+
+void tst_MqttHub::outcomeDuringABrokerOutageIsPublishedAfterIt()
+{
+    // The hub reaches the broker through a relay that is cut: the broker keeps its retained
+    // topics, and a command settles while the hub cannot tell it.
+    m_hub.reset();
+    TcpRelay relay;
+    QVERIFY(relay.listen(m_brokerPtr->port()));
+    ServerSettings settings = settingsFor(*m_brokerPtr);
+    settings.mqttUrl = QStringLiteral("mqtt://127.0.0.1:%1").arg(relay.port());
+    const QString failed = startHub(settings);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QVERIFY(QTest::qWaitFor([&] { return m_hub->broker().isConnected(); }, WAIT));
+    // A terminal that announces one unit and never reports.
+    QSignalSpy announced(&m_engine->connections(), &ConnectionTable::alarmCountAnnounced);
+    QTcpSocket terminal;
+    terminal.connectToHost(QHostAddress::LocalHost, m_engine->connections().listeningPort());
+    QVERIFY(terminal.waitForConnected(WAIT));
+    terminal.write(QByteArray::fromHex("FA010101"));
+    QVERIFY(QTest::qWaitFor([&] { return !announced.isEmpty(); }, WAIT));
+    const int slot = announced.first().at(0).toInt();
+    const QString last = unitTopic(slot, 1) + QStringLiteral("/last");
+    QVERIFY(!m_engine->sendCommand(slot, 1, 3, QStringLiteral("test")).isEmpty());
+    QVERIFY(m_subPtr->waitFor(last, WAIT, Outcome(QStringLiteral("waiting"))));
+
+    relay.cut();
+    QVERIFY(QTest::qWaitFor([&] { return !m_hub->broker().isConnected(); }, WAIT));
+    terminal.disconnectFromHost();
+    QVERIFY(QTest::qWaitFor([&] { return m_engine->connections().connectionId(slot) == 0; }));
+    QVERIFY(relay.resume());
+    // Back: the broker is told what became of the command.
+    QVERIFY2(m_subPtr->waitFor(last, WAIT, Outcome(QStringLiteral("unconfirmed"))),
+             qPrintable(QString::fromUtf8(m_subPtr->last(last))));
+    QCOMPARE(m_subPtr->last(unitTopic(slot, 1) + QStringLiteral("/availability")),
+             QByteArray("offline"));
 }
 
 QTEST_GUILESS_MAIN(tst_MqttHub)
