@@ -211,6 +211,7 @@ void MosquittoClient::sessionLost(const QString& reason)
             << ServerTexts::MqttCannotConnectDetail(brokerName(), reason);
     }
     m_lastFailure = reason;
+    emit disconnected(reason);
     scheduleRetry();
 }
 

@@ -318,9 +318,11 @@ void ServerEngine::onAlarmCountAnnounced(int slot, const QString& count)
     m_rowCount[size_t(slot)] = count;
     m_announcedConnection[size_t(slot)] = m_table.connectionId(slot);
     m_announcedCount[size_t(slot)] = qBound(0, int(LeadingWholeNumber(count)), ALARM_UNIT_COUNT);
-    const QString address = m_table.remoteAddress(slot).trimmed();
-    if (m_lostTerminals.remove(address))
+    const QString address = alertTerminalName(slot);
+    if (m_lostTerminals.remove(address)) {
         raiseAlert(ServerTexts::TerminalBackLine(address), false);
+        emit terminalAlertChanged(address, false);
+    }
 }
 
 void ServerEngine::onSlotFreed(int slot)
@@ -330,9 +332,10 @@ void ServerEngine::onSlotFreed(int slot)
     // The terminal went: alerted. The server's own close of every slot is no news.
     if (m_announcedConnection[size_t(slot)] == 0)
         return;
-    const QString address = m_table.remoteAddress(slot).trimmed();
+    const QString address = alertTerminalName(slot);
     m_lostTerminals.insert(address);
     raiseAlert(ServerTexts::TerminalLostLine(address), true);
+    emit terminalAlertChanged(address, true);
 }
 
 void ServerEngine::onHealthFrameReceived(int slot, quint64 connection, const QByteArray& frame)
@@ -396,17 +399,21 @@ void ServerEngine::tellHealth(int slot, int unit, UnitHealth health)
 {
     setHealth(slot, unit, health);
     // Alerts follow the terminal by its address, so that one that comes back clears them.
-    const QString shown = m_table.remoteAddress(slot).trimmed();
+    const QString shown = alertTerminalName(slot);
     const QString key = shown + QLatin1Char('/') + QString::number(unit);
+    const QString unitName = ServerTexts::AlertUnitName(unit);
     if (health == UnitHealth::Open) {
-        if (m_unitAlerts.remove(key))
+        if (m_unitAlerts.remove(key)) {
             raiseAlert(ServerTexts::UnitHealthClearedLine(shown, unit), false);
+            emit unitAlertChanged(shown, unitName, UnitHealth::Open);
+        }
         return;
     }
     if (m_unitAlerts.value(key, UnitHealth::Open) == health)
         return;
     m_unitAlerts.insert(key, health);
     raiseAlert(ServerTexts::UnitHealthAlertLine(shown, unit, health), true);
+    emit unitAlertChanged(shown, unitName, health);
 }
 
 void ServerEngine::raiseAlert(const QString& line, bool warning)
@@ -493,4 +500,9 @@ QString ServerEngine::terminalName(int slot) const
         return ServerTexts::NoTerminalName(slot);
     return ServerTexts::ConnectionName(slot, connection, m_table.remoteAddress(slot),
                                        m_table.remotePort(slot));
+}
+
+QString ServerEngine::alertTerminalName(int slot) const
+{
+    return m_table.remoteAddress(slot).trimmed();
 }

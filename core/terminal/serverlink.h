@@ -12,6 +12,7 @@
 #include "traystate.h"
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSslSocket>
 #include <QString>
@@ -36,6 +37,9 @@ public:
     static constexpr int STEP_CONNECT = 2;
     static constexpr int STEP_ANNOUNCE = 3;
     static constexpr qint64 REPORT_BACKLOG = 65536; // unsent bytes that reports never go past
+    // While the server cannot be reached the lasting log gets one warning, then a summary at
+    // most this often, and one line when it is back; the pane shows every try as ever.
+    static constexpr qint64 OUTAGE_SUMMARY_INTERVAL = 10 * 60 * 1000; // milliseconds
 
     ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent = nullptr);
     ~ServerLink() override;
@@ -90,6 +94,8 @@ public:
     bool isStepShown() const { return m_stepShown; }
 
     const QTimer& Tmr_Net_Connect() const { return m_netConnect; }
+    // For tests: a shorter summary interval, in milliseconds.
+    void setOutageSummaryInterval(qint64 milliseconds) { m_outageSummaryInterval = milliseconds; }
     QSslSocket& Winsock_Svr() { return m_socket; }
     // Unit n's line (1 to 8): the forwarded command on it and those waiting behind it.
     const UnitLine& line(int unit) const { return *m_lines.at(size_t(unit - 1)); }
@@ -107,6 +113,11 @@ private:
     void connectToServer();
     void announce();
     void restartSequence(const QString& firstLine);
+    // A line of the connection sequence: for the pane and the lasting log, but only for the
+    // pane (the lasting log's debug) while the server stays unreachable.
+    void sequenceLine(const QString& line);
+    // A try that failed; true when it is the first of an outage, whose warning the caller gives.
+    bool tryFailed(const QString& cause);
     void forward(const QByteArrayList& commands);
     void Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence);
     // A command that waited for its unit's line went out, or ends unwritten.
@@ -150,6 +161,14 @@ private:
     quint16 m_nextCommand = 0;       // the number the next command frame of this connection gets
     bool m_announceWhenUp = false;   // the announcement's step came while still connecting
     bool m_pingFailureNoted = false; // the lasting log has said why no connection is tried
+    bool m_outage = false;           // tries fail since the last connection or the start
+    bool m_quietTry = false;         // this try began in an outage
+    qint64 m_outageTries = 0;        // failed tries of the outage
+    qint64 m_triesSinceSummary = 0;
+    QString m_outageCause; // of the last failed try
+    QElapsedTimer m_outageStart;
+    QElapsedTimer m_sinceSummary;
+    qint64 m_outageSummaryInterval = OUTAGE_SUMMARY_INTERVAL;
     std::array<bool, ALARM_UNIT_COUNT> m_unitFailing{}; // the last command was not confirmed
     QString m_endpoints; // "local a:p, peer a:p" of the open connection, for the lasting log
     QTimer m_netConnect;
