@@ -10,6 +10,7 @@
 #include "fakebrokerclient.h"
 #include "fakeprocessexit.h"
 #include "faketraybackend.h"
+#include "freeloopbackport.h"
 #include "scriptedmessageboxes.h"
 #include "server/mqtthub.h"
 #include "servershortcuts.h"
@@ -50,10 +51,7 @@ const AdapterRecord ADAPTER{QStringLiteral("eth0"), ADAPTER_IP, QStringLiteral("
 
 quint16 freePort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::AnyIPv4, 0))
-        return 0;
-    return probe.serverPort();
+    return FreeLoopbackPort();
 }
 
 // The desktop's notification service, noting each note as "summary|body".

@@ -1,4 +1,5 @@
 #include "fakeprocessexit.h"
+#include "freeloopbackport.h"
 #include "lastinglog.h"
 #include "linkprotocol.h"
 #include "logcapture.h"
@@ -23,10 +24,7 @@ const QString ADDRESS = QStringLiteral("192.168.1.10");
 
 quint16 freePort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::AnyIPv4, 0))
-        return 0;
-    return probe.serverPort();
+    return FreeLoopbackPort();
 }
 
 // Message boxes that also note themselves in the engine's event list, to check the order.
