@@ -43,7 +43,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The history's Qt SQL drivers are plugins too: SQLite by default, PostgreSQL for a shared one.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, qt6-translations-l10n, fonts-wqy-microhei, adduser, libcap2-bin, libqt6sql6-sqlite, libqt6sql6-psql")
+    "qt6-qpa-plugins, qt6-translations-l10n, fonts-wqy-microhei, adduser, libqt6sql6-sqlite, libqt6sql6-psql")
 # libmosquitto1 comes from dpkg-shlibdeps; the broker itself may run on another machine.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mosquitto, mosquitto-clients, postgresql")
 set(CPACK_STRIP_FILES ON) # the build keeps its debug information, the package does not

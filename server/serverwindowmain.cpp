@@ -46,13 +46,15 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
     std::unique_ptr<MqttHub> hub;
     std::unique_ptr<ServerHistory> history;
     EndOnStopSignals(stopSignals, &window, [&window, &hub, &history] {
+        // The connections first: the outcomes of the commands they leave waiting go out before
+        // the hub says the server is offline.
+        window.engine().closeAll();
+        if (history)
+            history->stop();
         if (hub) {
             QObject::disconnect(&hub->broker(), nullptr, &window.alertList(), nullptr);
             hub->stop();
         }
-        window.engine().closeAll();
-        if (history)
-            history->stop();
         window.tray().RemoveTrayIcon();
     });
     if (!window.Form_Load(!single.acquire()))

@@ -133,9 +133,11 @@ void HeadlessServer::stop(int signalNumber)
 {
     if (signalNumber != 0)
         qCInfo(lcApp).noquote() << ServerTexts::SignalDetail(signalNumber);
+    // The connections first: every command still waiting settles, and its outcome reaches the
+    // broker before the hub says the server is offline.
+    m_engine.connections().closeAll();
     if (m_hub)
         m_hub->stop();
-    m_engine.connections().closeAll();
     if (m_history)
         m_history->stop();
     emit finished();

@@ -263,9 +263,45 @@ inline QString MadeRoomDetail(int slot, quint64 connection, const QString& addre
         .arg(address)
         .arg(port);
 }
-inline QString SlotRefusedDetail()
+// Connections refused or dropped before their peer was verified, one line for a whole storm.
+inline QString StormDetail(int count, int seconds, const QString& sources, const QString& causes)
 {
-    return QStringLiteral("all slots busy: connection request refused");
+    return QStringLiteral("%1 connection(s) refused or dropped before verification (at most one "
+                          "such line in %2 s); from %3; causes: %4")
+        .arg(count)
+        .arg(seconds)
+        .arg(sources, causes);
+}
+inline QString StormCountDetail(const QString& what, int count)
+{
+    return QStringLiteral("%1 (%2)").arg(what).arg(count);
+}
+inline QString StormMoreSourcesDetail(int more)
+{
+    return QStringLiteral("%1 more addresses").arg(more);
+}
+// The causes a storm line counts.
+inline QString PendingDeadlineDetail(int milliseconds)
+{
+    return QStringLiteral("not verified or announced within %1 ms").arg(milliseconds);
+}
+inline const QString PENDING_ADDRESS_FULL_DETAIL =
+    QStringLiteral("gave way to a newer connection from its address");
+inline const QString PENDING_FULL_DETAIL = QStringLiteral("gave way to a newer connection");
+inline const QString SLOTS_TRUSTED_DETAIL = QStringLiteral("every slot holds a verified terminal");
+inline const QString PENDING_CLOSED_DETAIL = QStringLiteral("closed by the peer");
+inline QString NoAnnouncementDetail(int bytes)
+{
+    return QStringLiteral("no announcement in its first %1 bytes").arg(bytes);
+}
+inline QString GaveWayDetail(int slot, quint64 connection, const QString& address, quint16 port)
+{
+    return QStringLiteral("slot %1: connection %2 from %3 port %4 gave way to a verified TLS "
+                          "terminal")
+        .arg(slot)
+        .arg(connection)
+        .arg(address)
+        .arg(port);
 }
 inline QString SentToNewConnectionDetail(int slot, quint64 picked, quint64 current)
 {
@@ -285,6 +321,25 @@ inline QString DeliveryCountedDetail(const QString& line, int slot, quint64 conn
 inline QString DeliveryLineDetail(const QString& terminal, int unit, const QString& line)
 {
     return QStringLiteral("%1, unit %2: alarm panel state line: ").arg(terminal).arg(unit) + line;
+}
+// The lasting log's one line of a command once it has its outcome, under 200 bytes with its
+// date and category: "command 17: 127.0.0.1 connection 3 unit 2 声音1+闪光: 已执行（12:03:04）
+// after 23 ms, from MQTT". Of the origin only its kind: the unit and terminal are in the line.
+inline QString CommandRecordDetail(quint64 command, const QString& address, quint64 connection,
+                                   int unit, const QString& mode, const QString& outcome,
+                                   qint64 milliseconds, const QString& origin)
+{
+    constexpr int ADDRESS_SHOWN = 39; // characters: an IPv6 address in full
+    QString line = QStringLiteral("command %1: %2 connection %3 unit %4 %5: %6 after %7 ms")
+                       .arg(command)
+                       .arg(address.left(ADDRESS_SHOWN))
+                       .arg(connection)
+                       .arg(unit)
+                       .arg(mode, outcome)
+                       .arg(milliseconds);
+    if (!origin.isEmpty())
+        line += QStringLiteral(", from ") + origin.section(QLatin1Char(' '), 0, 0).left(8);
+    return line;
 }
 // A command's log line, with the terminal and unit it went to.
 inline QString SentDetail(const QString& line, const QString& terminal, int unit)
@@ -318,6 +373,36 @@ inline QString HealthIgnoredDetail(int slot, quint64 connection, const QString& 
     return ConnectionName(slot, connection, address, port) +
            QStringLiteral(": health %1 not understood, no unit 1 to 8 or no known state")
                .arg(frameText);
+}
+inline QString HealthNotAnnouncedDetail(int slot, quint64 connection, const QString& address,
+                                        quint16 port, const QString& frameText, int announced)
+{
+    return ConnectionName(slot, connection, address, port) +
+           (announced == 0
+                ? QStringLiteral(": health %1 ignored, the terminal has not announced")
+                      .arg(frameText)
+                : QStringLiteral(": health %1 ignored, the terminal announced units 1 to %2")
+                      .arg(frameText)
+                      .arg(announced));
+}
+inline QString HealthHeldDetail(const QString& address, int unit, int told, int seconds)
+{
+    return QStringLiteral("terminal %1 unit %2 line state changes more than %3 times in %4 s: "
+                          "the next changes are held back until then")
+        .arg(address)
+        .arg(unit)
+        .arg(told)
+        .arg(seconds);
+}
+inline QString HealthReleasedDetail(const QString& address, int unit, int held, int seconds,
+                                    UnitHealth latest)
+{
+    return QStringLiteral("terminal %1 unit %2: %3 line state changes held back in %4 s, now %5")
+        .arg(address)
+        .arg(unit)
+        .arg(held)
+        .arg(seconds)
+        .arg(HealthText(latest));
 }
 inline QString GroupSentDetail(int slot, quint64 connection, int button, int sent, int count)
 {
@@ -420,6 +505,15 @@ inline QString NotAnIniFileMessage(const QString& path)
 inline QString BadPortSettingMessage(const QString& path)
 {
     return QStringLiteral("%1: [Server] Port must be a number from 1 to 65535").arg(path);
+}
+inline QString BadBooleanMessage(const QString& group, const QString& key, const QString& value)
+{
+    return QStringLiteral("[%1] %2 must be true, false, yes, no, on, off, 1 or 0, not \"%3\"")
+        .arg(group, key, value);
+}
+inline QString NotAFileMessage(const QString& path, const QString& why)
+{
+    return QStringLiteral("%1 cannot be used: %2").arg(path, why);
 }
 // A refused setting of the file, after the file's path.
 inline QString InFileMessage(const QString& path, const QString& refusal)

@@ -1,7 +1,6 @@
 #include "terminal/deliverywatch.h"
 
 #include <malloc.h>
-#include <utility>
 
 namespace {
 constexpr qsizetype KEPT_ROOM = 64;     // waiting commands whose room stays when none waits
@@ -93,11 +92,11 @@ void DeliveryWatch::concludeOldest(DeliveryOutcome outcome)
         if (flood)
             malloc_trim(0);
     }
-    const QByteArray answer = std::exchange(m_reply, QByteArray());
+    m_reply.clear();
     // A running timer ends no later than the next command's wait, and then arms for it.
     if (!m_timer.isActive())
         arm();
-    emit concluded(m_unit, outcome, done.sequence, answer);
+    emit concluded(m_unit, outcome, done.sequence);
 }
 
 qint64 DeliveryWatch::deadlineOf(const Waiting& waiting) const

@@ -39,8 +39,7 @@ public:
     static constexpr int ENDED_PER_TURN = 1024;
 
 signals:
-    // answer: the bytes that came back for the command, as far as they decided.
-    void concluded(int unit, DeliveryOutcome outcome, quint16 sequence, const QByteArray& answer);
+    void concluded(int unit, DeliveryOutcome outcome, quint16 sequence);
     // Several commands end together, their time over: true before the first of them concludes,
     // false after the last, so that a receiver can gather what it does for each.
     void concludingTogether(bool starting);

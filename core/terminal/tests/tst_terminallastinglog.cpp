@@ -35,7 +35,6 @@ enum class Event
     Announce,          // start-up, the link switched on, connected and announced
     ConnectRefused,    // the server's port is closed
     CommandToUnit,     // the server sends a command for unit 2
-    CommandConfirmed,  // ... and unit 2 confirms it
     CommandNotInUse,   // ... for unit 3, which is not in use
     CommandPortClosed, // ... for unit 2, whose port did not open
     ShortWrite,        // ... for unit 2, whose port takes 4 of the 9 bytes
@@ -202,15 +201,13 @@ void tst_TerminalLastingLog::eventsBecomeLines_data()
                        QStringLiteral(
                            "info quillon.terminal.link: ◆服务器IP【127.0.0.1:{port}】端口出错！")}
         << QStringList{} << QStringList{};
-    // One line per command once it settled, unless the details are asked for; a command that
-    // goes nowhere: not written, then settled, and no forwarding of bytes never written.
+    // One line per forwarded command unless the details are asked for; a command that goes
+    // nowhere: received, not written, in that order, and no forwarding of bytes never written.
     const QString received = QStringLiteral("quillon.terminal.link: →收到【FA0102") + SOUND1_FLASH +
                              QStringLiteral("】报警器指令信息");
-    const QString forwardedText =
-        QStringLiteral("←报警器2串口COM2转发数据【") + SOUND1_FLASH + QStringLiteral("】");
-    const QString forwarded = QStringLiteral("quillon.terminal.link: ") + forwardedText;
-    const QString settled = QStringLiteral("info quillon.terminal.link: command FA0102") +
-                            SOUND1_FLASH + QStringLiteral(" unit 2 on COM2: ");
+    const QString forwarded =
+        QStringLiteral("info quillon.terminal.link: ←报警器2串口COM2转发数据【") + SOUND1_FLASH +
+        QStringLiteral("】");
     const QString report =
         QStringLiteral("quillon.terminal.link: report FA01050000FA01030201 sent: unit 2 no answer");
     QTest::newRow("command forwarded to unit 2")
@@ -218,61 +215,53 @@ void tst_TerminalLastingLog::eventsBecomeLines_data()
         << QStringList{connected,
                        QStringLiteral(
                            "info quillon.terminal.serial: ◆报警器2串口号【COM2】打开成功！"),
-                       settled + QStringLiteral("no answer, no bytes back")}
+                       forwarded}
         << QStringList{QStringLiteral("info ") + received, QStringLiteral("debug ") + received,
-                       QStringLiteral("{any}") + forwarded, QStringLiteral("{any}report{any}")}
-        << QStringList{forwardedText};
+                       QStringLiteral("{any}report{any}")}
+        << QStringList{};
     QTest::newRow("command forwarded to unit 2, details on")
         << Event::CommandToUnit << true
         << QStringList{connected,
                        QStringLiteral(
                            "info quillon.terminal.serial: ◆报警器2串口号【COM2】打开成功！"),
-                       QStringLiteral("debug ") + received,
-                       QStringLiteral("debug ") + forwarded,
-                       settled + QStringLiteral("no answer, no bytes back"),
+                       QStringLiteral("debug ") + received, forwarded,
                        QStringLiteral("debug ") + report}
-        << QStringList{QStringLiteral("info ") + received, QStringLiteral("info ") + forwarded}
-        << QStringList{};
-    QTest::newRow("command confirmed by unit 2")
-        << Event::CommandConfirmed << false
-        << QStringList{settled + QStringLiteral("confirmed, answer ") + UNIT_REPLY}
-        << QStringList{QStringLiteral("{any}") + forwarded, QStringLiteral("{any}report{any}"),
-                       QStringLiteral("{any}replied{any}")}
-        << QStringList{forwardedText};
+        << QStringList{QStringLiteral("info ") + received} << QStringList{};
     QTest::newRow("command for a unit not in use")
         << Event::CommandNotInUse << false
-        << QStringList{QStringLiteral(
+        << QStringList{QStringLiteral("info quillon.terminal.link: →收到【FA0103") + SOUND1_FLASH +
+                           QStringLiteral("】报警器指令信息"),
+                       QStringLiteral(
                            "warning quillon.terminal.serial: unit 3 on COM3 not in use - "
                            "not written: ") +
-                           SOUND1_FLASH,
-                       QStringLiteral("info quillon.terminal.link: command FA0103") + SOUND1_FLASH +
-                           QStringLiteral(" unit 3 on COM3: not written")}
-        << QStringList{QStringLiteral("info quillon.terminal.link: →收到{any}")}
-        << QStringList{
-               QStringLiteral("←报警器3串口COM3转发数据【") + SOUND1_FLASH + QStringLiteral("】"),
-               QStringLiteral("→收到【FA0103") + SOUND1_FLASH + QStringLiteral("】报警器指令信息")};
+                           SOUND1_FLASH}
+        << QStringList{}
+        << QStringList{QStringLiteral("←报警器3串口COM3转发数据【") + SOUND1_FLASH +
+                       QStringLiteral("】")};
     QTest::newRow("command for a closed port")
         << Event::CommandPortClosed << false
-        << QStringList{QStringLiteral("warning quillon.terminal.serial: unit 2 on COM2 port closed "
+        << QStringList{QStringLiteral("info quillon.terminal.link: →收到【FA0102") + SOUND1_FLASH +
+                           QStringLiteral("】报警器指令信息"),
+                       QStringLiteral("warning quillon.terminal.serial: unit 2 on COM2 port closed "
                                       "- not written: ") +
-                           SOUND1_FLASH,
-                       settled + QStringLiteral("not written")}
-        << QStringList{QStringLiteral("info quillon.terminal.link: →收到{any}")}
-        << QStringList{forwardedText};
+                           SOUND1_FLASH}
+        << QStringList{}
+        << QStringList{QStringLiteral("←报警器2串口COM2转发数据【") + SOUND1_FLASH +
+                       QStringLiteral("】")};
     QTest::newRow("short write")
         << Event::ShortWrite << false
         << QStringList{QStringLiteral(
                            "warning quillon.terminal.serial: unit 2 on COM2 write failed, "
                            "4 of 9 bytes written: ") +
                        SOUND1_FLASH}
-        << QStringList{} << QStringList{forwardedText};
+        << QStringList{} << QStringList{};
     QTest::newRow("write refused")
         << Event::WriteRefused << false
         << QStringList{QStringLiteral(
                            "warning quillon.terminal.serial: unit 2 on COM2 write failed, "
                            "-1 of 9 bytes written: ") +
                        SOUND1_FLASH}
-        << QStringList{} << QStringList{forwardedText};
+        << QStringList{} << QStringList{};
     QTest::newRow("unit 2 replies, details on")
         << Event::UnitReplies << true
         << QStringList{QStringLiteral("debug quillon.terminal.serial: unit 2 on COM2 replied ") +
@@ -331,11 +320,6 @@ void tst_TerminalLastingLog::eventsBecomeLines()
         case Event::CommandToUnit:
         case Event::CommandPortClosed:
             b.peer->write(commandFrame(2, SOUND1_FLASH));
-            break;
-        case Event::CommandConfirmed:
-            b.peer->write(commandFrame(2, SOUND1_FLASH));
-            QTRY_VERIFY_WITH_TIMEOUT(!b.ports.port(1)->writes().isEmpty(), WAIT);
-            b.ports.port(1)->receive(QByteArray::fromHex(UNIT_REPLY.toLatin1()));
             break;
         case Event::CommandNotInUse:
             b.peer->write(commandFrame(3, SOUND1_FLASH));
