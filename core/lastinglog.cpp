@@ -6,10 +6,14 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QList>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,7 +141,7 @@ LastingLog::LastingLog(const QString& name, Options options)
       m_clock(options.clock ? std::move(options.clock) : &LastingLog::localNow),
       m_standardError(options.standardError ? std::move(options.standardError)
                                             : &WriteToStandardError),
-      m_cap(options.fileCap), m_thread(QThread::currentThreadId()),
+      m_cap(options.fileCap), m_keptBytes(options.keptBytes), m_thread(QThread::currentThreadId()),
       m_journal(!options.standardError && StandardErrorIsJournal()), m_fileOn(options.file),
       m_errorLevel(options.standardErrorLevel),
       m_writeFile(options.writeFile ? std::move(options.writeFile) : &WriteToFile)
@@ -453,6 +457,7 @@ void LastingLog::removeOldFiles(QDate today)
     const QStringList names =
         directory.entryList({prefix + QLatin1Char('*') + FILE_SUFFIX},
                             QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
+    QList<std::pair<QDate, QString>> earlier; // the days before today that stay, by age
     for (const QString& name : names) {
         // The program's own names only, letter case included.
         if (name.size() != prefix.size() + DATE_LENGTH + FILE_SUFFIX.size() ||
@@ -461,6 +466,18 @@ void LastingLog::removeOldFiles(QDate today)
             continue;
         const QDate day = QDate::fromString(name.mid(prefix.size(), DATE_LENGTH), DATE_PATTERN);
         if (day.isValid() && day < oldestKept)
+            directory.remove(name);
+        else if (day.isValid() && day < today)
+            earlier.append({day, name});
+    }
+    if (m_keptBytes <= 0)
+        return;
+    // Today may still grow to its cap: the earlier days share what is left, newest first.
+    std::sort(earlier.begin(), earlier.end(), std::greater<>());
+    qint64 used = m_cap;
+    for (const auto& [day, name] : std::as_const(earlier)) {
+        used += QFileInfo(directory.filePath(name)).size();
+        if (used > m_keptBytes)
             directory.remove(name);
     }
 }

@@ -33,6 +33,9 @@ public:
         QString directory;                // empty: defaultDirectory()
         std::function<QDateTime()> clock; // empty: the local date and time (localNow())
         qint64 fileCap = FILE_CAP;        // bytes
+        // The program's daily files together, today's full cap counted: the oldest go first
+        // past it (bytes; 0: no bound but their age).
+        qint64 keptBytes = 0;
         // empty: the process's standard error
         std::function<void(const QByteArray& line)> standardError;
         // empty: write(2) on the day's file; for tests, a disk that fills.
@@ -96,6 +99,7 @@ private:
     std::function<QDateTime()> m_clock;
     std::function<void(const QByteArray& line)> m_standardError;
     qint64 m_cap = FILE_CAP;
+    qint64 m_keptBytes = 0;
     qint64 m_noteBytes = 0; // room kept for the note that the file is full
     QFile m_file;
     QDate m_day;

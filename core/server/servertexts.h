@@ -551,6 +551,16 @@ inline QString BadHistoryMegabytesMessage(const QString& value)
     return QStringLiteral("[History] MaxMegabytes %1 is not a number from 1 to 10000000")
         .arg(value);
 }
+inline QString BadLogMegabytesMessage(const QString& key, const QString& value)
+{
+    return QStringLiteral("[Log] %1 %2 is not a number from 1 to 10000000").arg(key, value);
+}
+inline QString LogTotalBelowDailyMessage(qint64 total, qint64 daily)
+{
+    return QStringLiteral("[Log] TotalMegabytes %1 is less than DailyMegabytes %2")
+        .arg(total)
+        .arg(daily);
+}
 inline QString HistoryPasswordUnreadableMessage(const QString& path, const QString& error)
 {
     return QStringLiteral("history password file %1 cannot be read: %2").arg(path, error);

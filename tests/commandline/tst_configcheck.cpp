@@ -91,6 +91,11 @@ void tst_ConfigCheck::server_data()
                QStringLiteral("warning: [Server] Port=0: not a port number from 1 to 65535"),
                QStringLiteral("warning: [MQTT] Broker=tcp://x:1: not mqtt://HOST:PORT or "
                               "mqtts://HOST:PORT")};
+    QTest::newRow("the log's caps, one of them mistyped")
+        << QByteArray("[Log]\nDailyMegabyte=2048\nTotalMegabytes=20480\n") << QStringList() << 1
+        << QStringList{QStringLiteral("warning: [Log] DailyMegabyte=2048: unknown key, not used "
+                                      "(did you mean [Log] DailyMegabytes?)"),
+                       QStringLiteral("result: 1 warning(s)")};
     QTest::newRow("a good file, the command line over it")
         << QByteArray("[Server]\nPort=50010\n[MQTT]\nBroker=mqtt://127.0.0.1:1883\nSite=hall-a\n"
                       "[Alerts]\nSound=bell\n[Log]\nFile=false\n")
