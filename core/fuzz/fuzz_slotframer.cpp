@@ -1,9 +1,10 @@
-// Fuzz target: the server's per-connection framing. Announcements, delivery reports and health
-// frames cut at any byte boundary, with junk between them that holds no frame start, come out as
-// when fed whole; any bytes keep the framer sane.
+// Fuzz target: the server's per-connection framing. Announcements, delivery reports, health
+// frames and names frames cut at any byte boundary, with junk between them that holds no frame
+// start, come out as when fed whole; any bytes keep the framer sane.
 #include "feedcut.h"
 #include "fuzzcheck.h"
 #include "linkconstants.h"
+#include "nameframe.h"
 #include "server/slotframer.h"
 
 #include <cstddef>
@@ -20,7 +21,7 @@ void checkSane(const SlotFramer& framer, const QList<QByteArray>& frames)
         FuzzCheck(frame.size() >= LinkFrame::HEADER_BYTES, "frame shorter than its header");
         FuzzCheck(quint8(frame[0]) == LinkFrame::START_0 && quint8(frame[1]) == LinkFrame::START_1,
                   "frame without its start");
-        FuzzCheck(frame.size() == SlotFramer::frameBytes(quint8(frame[2])),
+        FuzzCheck(frame.size() == SlotFramer::frameLength(frame),
                   "frame of the wrong length for its kind");
     }
     FuzzCheck(framer.pendingBytes() < LinkFrame::LONGEST_SERVER_FRAME_BYTES,
@@ -33,7 +34,7 @@ void cutAndJoin(FuzzedDataProvider& input)
     QList<QByteArray> expected;
     const int pieces = input.ConsumeIntegralInRange(0, MAX_PIECES);
     for (int i = 0; i < pieces; ++i) {
-        const int piece = input.ConsumeIntegralInRange(0, 3);
+        const int piece = input.ConsumeIntegralInRange(0, 4);
         switch (piece) {
         case 0: {
             QByteArray frame("\xFA\x01\x01", 3);
@@ -48,6 +49,16 @@ void cutAndJoin(FuzzedDataProvider& input)
             QByteArray frame(piece == 1 ? "\xFA\x01\x03" : "\xFA\x01\x04", 3);
             frame.append(char(input.ConsumeIntegral<uint8_t>()));
             frame.append(char(input.ConsumeIntegral<uint8_t>()));
+            expected.append(frame);
+            stream += frame;
+            break;
+        }
+        case 3: {
+            NameFrame::Names names;
+            const std::string text = input.ConsumeRandomLengthString(64);
+            names.terminal = QString::fromUtf8(text.data(), qsizetype(text.size()));
+            names.units[0] = names.terminal;
+            const QByteArray frame = NameFrame::Make(names);
             expected.append(frame);
             stream += frame;
             break;

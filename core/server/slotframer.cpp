@@ -1,5 +1,7 @@
 #include "server/slotframer.h"
 
+#include "nameframe.h"
+
 int SlotFramer::frameBytes(quint8 kind)
 {
     // A new kind adds its length here.
@@ -12,9 +14,21 @@ int SlotFramer::frameBytes(quint8 kind)
         return LinkFrame::HEALTH_BYTES;
     case LinkFrame::KIND_SEQUENCED_DELIVERY:
         return LinkFrame::SEQUENCED_DELIVERY_BYTES;
+    case LinkFrame::KIND_NAMES:
+        return LinkFrame::NAMES_HEAD_BYTES; // its length bytes say the rest
     default:
         return 0;
     }
+}
+
+int SlotFramer::frameLength(QByteArrayView start)
+{
+    if (start.size() < LinkFrame::HEADER_BYTES)
+        return -1;
+    const quint8 kind = quint8(start[2]);
+    if (kind == LinkFrame::KIND_NAMES)
+        return NameFrame::FrameBytes(start.first(qMin(start.size(), LinkFrame::NAMES_HEAD_BYTES)));
+    return frameBytes(kind);
 }
 
 QList<QByteArray> SlotFramer::feed(const QByteArray& bytes)
@@ -35,7 +49,9 @@ QList<QByteArray> SlotFramer::feed(const QByteArray& bytes)
         }
         if (at + LinkFrame::HEADER_BYTES > size)
             break; // FA or FA 01 at the end: wait for the kind
-        const int length = frameBytes(quint8(data[at + 2]));
+        const int length = frameLength(QByteArrayView(data).sliced(at));
+        if (length < 0)
+            break;
         if (length == 0) {
             at += 2; // an unknown kind: look for the next FA 01 after this one
             continue;

@@ -5,6 +5,7 @@
 #include "linktls.h"
 #include "logcategories.h"
 #include "logreporter.h"
+#include "nameframe.h"
 #include "queuedcall.h"
 #include "terminal/commandframer.h"
 #include "terminal/deliverywatch.h"
@@ -36,6 +37,9 @@ public:
     static constexpr int STEP_CONNECT = 2;
     static constexpr int STEP_ANNOUNCE = 3;
     static constexpr qint64 REPORT_BACKLOG = 65536; // unsent bytes that reports never go past
+    // Milliseconds from the announcement to the names frame: a server that takes each arrival
+    // as one frame must get the announcement alone.
+    static constexpr int NAMES_AFTER_ANNOUNCE = HealthReporter::QUIET_AFTER_ANNOUNCE;
 
     ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent = nullptr);
     ~ServerLink() override;
@@ -65,6 +69,12 @@ public:
     // The server's address (dotted quad) and port text, as the operator set them.
     void setServerAddress(const QString& address);
     void setServerPort(const QString& portText);
+    // The names sent after each announcement, in a frame and a write of their own.
+    // NAMES_AFTER_ANNOUNCE later.
+    void setNames(const NameFrame::Names& names) { m_names = names; }
+    const NameFrame::Names& names() const { return m_names; }
+    // For tests: another wait from the announcement to the names, in milliseconds.
+    void setNamesDelay(int milliseconds) { m_namesLater.setInterval(milliseconds); }
     // TLS to the server; a requested but unusable TLS keeps the link from connecting at all.
     void setTls(LinkTls tls);
     const LinkTls& tls() const { return m_tls; }
@@ -104,6 +114,7 @@ private:
     void ping();
     void connectToServer();
     void announce();
+    void Net_Names_Send();
     void restartSequence(const QString& firstLine);
     void forward(const QByteArrayList& commands);
     void Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence);
@@ -146,4 +157,6 @@ private:
     CommandByteFramer m_framer;
     std::array<std::unique_ptr<DeliveryWatch>, ALARM_UNIT_COUNT> m_watches;
     HealthReporter m_health;
+    NameFrame::Names m_names;
+    QTimer m_namesLater;
 };
