@@ -30,6 +30,8 @@ ServerEngine::ServerEngine(QObject* parent) : QObject(parent), m_portText(Server
     connect(&m_table, &ConnectionTable::slotFreed, this, &ServerEngine::onSlotFreed);
     connect(&m_table, &ConnectionTable::alarmCountAnnounced, this,
             &ServerEngine::onAlarmCountAnnounced);
+    connect(&m_table, &ConnectionTable::terminalIdentified, this,
+            &ServerEngine::onTerminalIdentified);
     connect(&m_deliveries, &DeliveryTracker::statusChanged, this,
             &ServerEngine::refreshDeliveryLine);
 }
@@ -302,9 +304,36 @@ void ServerEngine::onAlarmCountAnnounced(int slot, const QString& count)
     m_rowCount[size_t(slot)] = count;
     m_announcedConnection[size_t(slot)] = m_table.connectionId(slot);
     m_announcedCount[size_t(slot)] = qBound(0, int(LeadingWholeNumber(count)), ALARM_UNIT_COUNT);
-    const QString address = m_table.remoteAddress(slot).trimmed();
-    if (m_lostTerminals.remove(address))
-        raiseAlert(ServerTexts::TerminalBackLine(address), false);
+}
+
+void ServerEngine::onTerminalIdentified(int slot, quint64 connection)
+{
+    // By name: another terminal behind the same address coming back clears nothing of this one.
+    if (connection != m_table.connectionId(slot))
+        return;
+    const QString name = alertName(slot);
+    if (m_lostTerminals.remove(name))
+        raiseAlert(ServerTexts::TerminalBackLine(name), false);
+}
+
+QString ServerEngine::alertName(int slot) const
+{
+    const QString name = m_table.terminalName(slot);
+    return name.isEmpty() ? m_table.remoteAddress(slot).trimmed() : name;
+}
+
+QString ServerEngine::unitDescription(int slot, int unit) const
+{
+    return ServerTexts::UnitDescription(m_table.terminalName(slot), m_table.unitName(slot, unit));
+}
+
+QString ServerEngine::rowDescription(int slot) const
+{
+    QStringList units;
+    for (int unit = 1; unit <= announcedCount(slot); ++unit)
+        if (!m_table.unitName(slot, unit).isEmpty())
+            units << ServerTexts::UnitPlace(unit, m_table.unitName(slot, unit));
+    return ServerTexts::RowDescription(m_table.terminalName(slot), units);
 }
 
 void ServerEngine::onSlotFreed(int slot)
@@ -314,9 +343,9 @@ void ServerEngine::onSlotFreed(int slot)
     // The terminal went: alerted. The server's own close of every slot is no news.
     if (m_announcedConnection[size_t(slot)] == 0)
         return;
-    const QString address = m_table.remoteAddress(slot).trimmed();
-    m_lostTerminals.insert(address);
-    raiseAlert(ServerTexts::TerminalLostLine(address), true);
+    const QString name = alertName(slot);
+    m_lostTerminals.insert(name);
+    raiseAlert(ServerTexts::TerminalLostLine(name), true);
 }
 
 void ServerEngine::onHealthFrameReceived(int slot, quint64 connection, const QByteArray& frame)
@@ -333,18 +362,20 @@ void ServerEngine::onHealthFrameReceived(int slot, quint64 connection, const QBy
     qCInfo(lcServerLink).noquote() << ServerTexts::HealthReceivedDetail(
         slot, connection, address, port, frameText, report->health);
     setHealth(slot, report->unit, report->health);
-    // Alerts follow the terminal by its address, so that one that comes back clears them.
-    const QString shown = address.trimmed();
+    // Alerts follow the terminal by its name, so that the same one coming back clears them.
+    const QString shown = alertName(slot);
+    const QString unitShown =
+        ServerTexts::UnitShown(report->unit, m_table.unitName(slot, report->unit));
     const QString key = shown + QLatin1Char('/') + QString::number(report->unit);
     if (report->health == UnitHealth::Open) {
         if (m_unitAlerts.remove(key))
-            raiseAlert(ServerTexts::UnitHealthClearedLine(shown, report->unit), false);
+            raiseAlert(ServerTexts::UnitHealthClearedLine(shown, unitShown), false);
         return;
     }
     if (m_unitAlerts.value(key, UnitHealth::Open) == report->health)
         return;
     m_unitAlerts.insert(key, report->health);
-    raiseAlert(ServerTexts::UnitHealthAlertLine(shown, report->unit, report->health), true);
+    raiseAlert(ServerTexts::UnitHealthAlertLine(shown, unitShown, report->health), true);
 }
 
 void ServerEngine::raiseAlert(const QString& line, bool warning)
@@ -371,7 +402,7 @@ void ServerEngine::onConnectionEnded(int slot, quint64 connection)
         m_announcedCount[size_t(slot)] = 0;
         forgetHealth(slot);
         if (announced)
-            emit terminalLost(slot, m_table.remoteAddress(slot).trimmed());
+            emit terminalLost(slot, alertName(slot));
     }
     refreshDeliveryLine();
 }
@@ -431,5 +462,5 @@ QString ServerEngine::terminalName(int slot) const
     if (connection == 0)
         return ServerTexts::NoTerminalName(slot);
     return ServerTexts::ConnectionName(slot, connection, m_table.remoteAddress(slot),
-                                       m_table.remotePort(slot));
+                                       m_table.remotePort(slot), m_table.terminalName(slot));
 }

@@ -73,6 +73,11 @@ public:
     // A command from elsewhere that was refused before sending: one log line, as a warning.
     void reportRefusedCommand(const QString& line);
 
+    // The texts a unit's option shows beyond its number (tooltip and accessible description):
+    // the terminal's name and the unit's place; and the picked row's description.
+    QString unitDescription(int slot, int unit) const;
+    QString rowDescription(int slot) const;
+
     // The state of the last command to the picked unit on the connection the picked slot
     // holds now, as the panel shows it; empty when none was sent there.
     QString deliveryLine() const { return m_deliveryLine; }
@@ -104,8 +109,9 @@ signals:
     // A unit's health as unitHealth() gives it changed; Unknown for every unit when the slot's
     // connection starts or ends.
     void unitHealthChanged(int slot, int unit, UnitHealth health);
-    // The connection of a terminal that had announced itself ended, whoever closed it.
-    void terminalLost(int slot, const QString& address);
+    // The connection of a terminal that had announced itself ended, whoever closed it; name is
+    // what it went by (its address when it had none).
+    void terminalLost(int slot, const QString& name);
     // For the tray: a unit's line or a terminal was lost (warning) or is back; the same text
     // went to the log as one line.
     void alert(const QString& title, const QString& text, bool warning);
@@ -123,6 +129,9 @@ private:
     void onConnectionEnded(int slot, quint64 connection);
     // The terminal on a slot as the lasting log names it.
     QString terminalName(int slot) const;
+    // What alerts follow the terminal on a slot by: its settled name, else its address.
+    QString alertName(int slot) const;
+    void onTerminalIdentified(int slot, quint64 connection);
     void refreshDeliveryLine();
     QString groupLine(quint64 connection) const;
     void onSlotAccepted(int slot, const QString& address);
@@ -151,7 +160,7 @@ private:
     std::array<quint64, SLOTS> m_announcedConnection{}; // 0 until the slot's terminal announced
     std::array<int, SLOTS> m_announcedCount{};
     QHash<quint64, int> m_groupCount; // per connection: units of its last command to all
-    // Alerts waiting for their clear line: terminals by address, units by "address/unit".
+    // Alerts waiting for their clear line: terminals by name, units by "name/unit".
     QSet<QString> m_lostTerminals;
     QHash<QString, UnitHealth> m_unitAlerts;
 };

@@ -3,6 +3,7 @@
 #include "unithealth.h"
 
 #include <QString>
+#include <QStringList>
 
 // Every text the server shows, in one place.
 namespace ServerTexts {
@@ -100,15 +101,46 @@ inline const QString ALL_UNITS_CAPTION = QStringLiteral("全部");
 inline const QString ALL_UNITS_NAME = QStringLiteral("全部报警器");
 inline const QString ALERT_TITLE = QStringLiteral("报警器告警");
 inline const QString ALERT_CLEARED_TITLE = QStringLiteral("报警器恢复");
-inline QString UnitHealthAlertLine(const QString& address, int unit, UnitHealth health)
+// A unit as alerts name it: "3", or "3（B栋3楼东楼梯）" with the place its terminal gave it.
+inline QString UnitShown(int unit, const QString& place)
 {
-    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]报警器") +
-           QString::number(unit) + HealthText(health) + QStringLiteral("！");
+    return place.isEmpty()
+               ? QString::number(unit)
+               : QString::number(unit) + QStringLiteral("（") + place + QStringLiteral("）");
 }
-inline QString UnitHealthClearedLine(const QString& address, int unit)
+inline QString UnitHealthAlertLine(const QString& address, const QString& unit, UnitHealth health)
 {
-    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]报警器") +
-           QString::number(unit) + QStringLiteral("串口恢复正常");
+    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]报警器") + unit +
+           HealthText(health) + QStringLiteral("！");
+}
+inline QString UnitHealthClearedLine(const QString& address, const QString& unit)
+{
+    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]报警器") + unit +
+           QStringLiteral("串口恢复正常");
+}
+// The alarm panel's unit option beyond its number, for its tooltip and accessible description:
+// "终端：一号厅；位置：B栋3楼东楼梯". Empty for a terminal without names.
+inline QString UnitDescription(const QString& terminal, const QString& place)
+{
+    QStringList parts;
+    if (!terminal.isEmpty())
+        parts << QStringLiteral("终端：") + terminal;
+    if (!place.isEmpty())
+        parts << QStringLiteral("位置：") + place;
+    return parts.join(QStringLiteral("；"));
+}
+inline QString UnitPlace(int unit, const QString& place)
+{
+    return UNIT_NAME + QString::number(unit) + QStringLiteral("：") + place;
+}
+// The picked row's accessible description: "终端：一号厅；报警器1：B栋3楼东楼梯；...".
+inline QString RowDescription(const QString& terminal, const QStringList& unitPlaces)
+{
+    QStringList parts;
+    if (!terminal.isEmpty())
+        parts << QStringLiteral("终端：") + terminal;
+    parts << unitPlaces;
+    return parts.join(QStringLiteral("；"));
 }
 inline QString TerminalLostLine(const QString& address)
 {
@@ -117,6 +149,19 @@ inline QString TerminalLostLine(const QString& address)
 inline QString TerminalBackLine(const QString& address)
 {
     return QStringLiteral("◆终端设备[") + address + QStringLiteral("]恢复联接");
+}
+// A terminal whose names frame its certificate contradicts: it goes by the certificate's name.
+inline QString NameRefusedLine(const QString& address, const QString& sent,
+                               const QString& certificate)
+{
+    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]自称【") + sent +
+           QStringLiteral("】与证书【") + certificate + QStringLiteral("】不符，已拒绝其名称");
+}
+// A second live connection that claims a name in use gets the name with a "~2" tail.
+inline QString NameTakenLine(const QString& name, const QString& given)
+{
+    return QStringLiteral("◆终端名称【") + name + QStringLiteral("】已被占用，本联接称为【") +
+           given + QStringLiteral("】");
 }
 // The state line after a command to every unit: "全部报警器：7/8已执行，1无应答".
 inline QString GroupLine(int total, int confirmed, int waiting, int noAnswer, int wrongAnswer,
@@ -163,14 +208,58 @@ inline QString HubRefusedLine(const QString& topic, const QString& text, const Q
 }
 // Details for the lasting log only: the pane leaves them out.
 // A connection as every detail names it, so that one grep finds all its lines.
-inline QString ConnectionName(int slot, quint64 connection, const QString& address, quint16 port)
+inline QString ConnectionName(int slot, quint64 connection, const QString& address, quint16 port,
+                              const QString& terminal = QString())
 {
-    return QStringLiteral("slot %1: connection %2 from %3 port %4")
+    const QString name = QStringLiteral("slot %1: connection %2 from %3 port %4")
+                             .arg(slot)
+                             .arg(connection)
+                             .arg(address)
+                             .arg(port);
+    return terminal.isEmpty() ? name : name + QStringLiteral(", terminal \"%1\"").arg(terminal);
+}
+// The name the terminal on a connection goes by from now on, and where it came from.
+inline QString TerminalNamedDetail(int slot, quint64 connection, const QString& name,
+                                   const QString& source, int unitsNamed)
+{
+    return QStringLiteral("slot %1: connection %2 is terminal \"%3\" (%4), %5 unit name(s)")
         .arg(slot)
         .arg(connection)
-        .arg(address)
-        .arg(port);
+        .arg(name, source)
+        .arg(unitsNamed);
 }
+inline const QString NAME_FROM_FRAME = QStringLiteral("its own name");
+inline const QString NAME_FROM_CERTIFICATE = QStringLiteral("its certificate's name");
+inline const QString NAME_FROM_ADDRESS = QStringLiteral("no name sent: its address");
+inline QString NameTakenDetail(int slot, const QString& name, int otherSlot, const QString& given)
+{
+    return QStringLiteral("slot %1: terminal name \"%2\" is in use by the live connection on "
+                          "slot %3, this one is \"%4\"")
+        .arg(slot)
+        .arg(name)
+        .arg(otherSlot)
+        .arg(given);
+}
+inline QString NameRefusedDetail(int slot, quint64 connection, const QString& sent,
+                                 const QString& certificate)
+{
+    return QStringLiteral("slot %1: connection %2 names itself \"%3\" but its certificate names "
+                          "\"%4\": names refused, it goes by \"%4\"")
+        .arg(slot)
+        .arg(connection)
+        .arg(sent, certificate);
+}
+inline QString NamesIgnoredDetail(int slot, quint64 connection, const QString& why)
+{
+    return QStringLiteral("slot %1: connection %2: names frame ignored, %3")
+        .arg(slot)
+        .arg(connection)
+        .arg(why);
+}
+inline const QString NAMES_NOT_UNDERSTOOD =
+    QStringLiteral("not one whole frame of clean UTF-8 names");
+inline const QString NAMES_BEFORE_ANNOUNCEMENT = QStringLiteral("it came before the announcement");
+inline const QString NAMES_TOO_LATE = QStringLiteral("the terminal's name was settled already");
 inline QString ConnectionOpenedDetail(int slot, quint64 connection, const QString& address,
                                       quint16 port)
 {
