@@ -1,10 +1,15 @@
 # Installation into one self-contained directory under /opt, and the Debian package.
 set(QUILLON_PREFIX /opt/quillon)
 
+# Each window module beside its program, where WindowModule looks for it.
 install(TARGETS quillon_server RUNTIME DESTINATION server)
+install(TARGETS quillon_server_window LIBRARY DESTINATION server
+  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 # Save.ini is not shipped beside the terminal: postinst puts the default there when there is none,
 # so that an upgrade keeps the operator's (packaging/debian/postinst).
 install(TARGETS quillon_terminal RUNTIME DESTINATION terminal)
+install(TARGETS quillon_terminal_window LIBRARY DESTINATION terminal
+  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 # For technicians: simulated alarm units to try a terminal without hardware.
 install(TARGETS quillon_alarmsim RUNTIME DESTINATION tools)
 add_subdirectory(${CMAKE_SOURCE_DIR}/packaging ${CMAKE_BINARY_DIR}/packaging)

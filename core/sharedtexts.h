@@ -64,6 +64,12 @@ inline const QString ANSWERED_ABORT = QStringLiteral("(answered Abort)");
 inline const QString ANSWERED_NO = QStringLiteral("(answered No)");
 inline const QString ANSWERED_OK = QStringLiteral("(answered OK)");
 // A command line with more than the program takes.
+// The window's own library beside the program is missing or unusable (a broken installation).
+inline QString WindowModuleMessage(const QString& path, const QString& error)
+{
+    return QStringLiteral("cannot load the window from %1: %2 (the headless modes run without it)")
+        .arg(path, error);
+}
 inline QString UnexpectedArgumentMessage(const QString& argument)
 {
     return QStringLiteral("unexpected argument '%1'").arg(argument);

@@ -102,8 +102,10 @@ holds_open() {
 rm -rf "$DEMO"
 mkdir -p "$DEMO/server" "$DEMO/terminal" "$DEMO/runtime-server" "$DEMO/runtime-terminal"
 chmod 700 "$DEMO/runtime-server" "$DEMO/runtime-terminal"
-cp "$BUILD/server/quillon_server" "$DEMO/server/"
-cp "$BUILD/terminal/quillon_terminal" "$ROOT/terminal/Save.ini" "$DEMO/terminal/"
+# Each window module goes beside its program, where the program loads it from.
+cp "$BUILD/server/quillon_server" "$BUILD/server/quillon_server_window.so" "$DEMO/server/"
+cp "$BUILD/terminal/quillon_terminal" "$BUILD/terminal/quillon_terminal_window.so" \
+  "$ROOT/terminal/Save.ini" "$DEMO/terminal/"
 TERMINAL_TITLE=$(iconv -f GBK -t UTF-8 "$DEMO/terminal/Save.ini" | tr -d '\r' | sed -n 's/^Softname=//p')
 [ -n "$TERMINAL_TITLE" ] || fail "no Softname in $DEMO/terminal/Save.ini"
 

@@ -1,40 +1,24 @@
-#include "appsetup.h"
 #include "earlycommandline.h"
 #include "lastinglog.h"
 #include "logcategories.h"
 #include "loggingmessageboxes.h"
-#include "qtmessageboxes.h"
 #include "server/headlessserver.h"
-#include "server/mqtthub.h"
 #include "server/servercommandline.h"
 #include "server/servertexts.h"
-#include "serverwindow.h"
+#include "serverwindowmain.h"
+#include "sharedtexts.h"
 #include "signalwatcher.h"
-#include "singleinstance.h"
-#include "systemadaptersource.h"
-#include "trayicon.h"
+#include "windowmodule.h"
 
-#include <QApplication>
-#include <QLineEdit>
+#include <QCoreApplication>
 #include <csignal>
 #include <optional>
 
 namespace {
-const QString INSTANCE_NAME = QStringLiteral("quillon_server");
-
-std::optional<ServerSettings> settingsOf(const QCoreApplication& app, const ServerCommandLine& line)
-{
-    QString error;
-    std::optional<ServerSettings> settings = line.settings(app.applicationDirPath(), &error);
-    if (!settings)
-        EarlyCommandLine::WriteError(error);
-    return settings;
-}
-
 // No display at all: listening and the hub at once, ended by SIGTERM or SIGINT.
 int runHeadless(QCoreApplication& app, const ServerCommandLine& line)
 {
-    std::optional<ServerSettings> settings = settingsOf(app, line);
+    std::optional<ServerSettings> settings = SettingsOf(app, line);
     if (!settings)
         return HeadlessServer::EXIT_FAILED;
     LoggingMessageBoxes boxes;
@@ -52,52 +36,17 @@ int runHeadless(QCoreApplication& app, const ServerCommandLine& line)
     return app.exec();
 }
 
-int runWindow(QApplication& app, const ServerCommandLine& line)
+// The window and everything on a display live in the window's own library, loaded only here.
+int runWindow(int& argc, char* argv[], const ServerCommandLine& line)
 {
-    std::optional<ServerSettings> settings = settingsOf(app, line);
-    if (!settings)
-        return HeadlessServer::EXIT_FAILED;
-    LinkTls tls = ServerTlsOptions::load({settings->tlsFiles, settings->tlsOnly});
-    if (tls.isRequested() && !tls.isUsable()) {
-        EarlyCommandLine::WriteError(tls.error());
-        return HeadlessServer::EXIT_FAILED;
+    WindowModule module(SERVER_INSTANCE_NAME);
+    const auto windowMain = reinterpret_cast<ServerWindowMain>(module.entry(SERVER_WINDOW_ENTRY));
+    if (!windowMain) {
+        EarlyCommandLine::WriteError(
+            SharedTexts::WindowModuleMessage(module.path(), module.error()));
+        return WindowModule::EXIT_NO_MODULE;
     }
-    InstallChineseTranslations(app);
-    QtMessageBoxes boxes;
-    MessageBoxes::install(&boxes);
-    SignalWatcher stopSignals;
-    SingleInstance single(INSTANCE_NAME);
-    SystemAdapterSource adapters;
-    ServerWindow window(adapters);
-    window.engine().connections().setTls(std::move(tls), settings->tlsOnly);
-    std::unique_ptr<MqttHub> hub;
-    EndOnStopSignals(stopSignals, &window, [&window, &hub] {
-        if (hub)
-            hub->stop();
-        window.engine().closeAll();
-        window.tray().RemoveTrayIcon();
-    });
-    if (!window.Form_Load(!single.acquire()))
-        return 0;
-    // Without a configuration file or options the window starts as it always has.
-    const bool configured = settings->fromFile || line.port || line.mqttUrl;
-    if (configured)
-        window.Txt_NIC_Port()->setText(QString::number(settings->port));
-    QString error;
-    hub = MqttHub::FromSettings(window.engine(), *settings, &error);
-    if (!error.isEmpty())
-        qCWarning(lcServerMqtt).noquote() << error << ServerTexts::NO_HUB_DETAIL;
-    if (hub)
-        QObject::connect(&window.engine(), &ServerEngine::unitHealthChanged, hub.get(),
-                         &MqttHub::setUnitHealth);
-    window.show();
-    if (settings->fromFile && settings->listenAtStart)
-        window.Cmd_NIC_Listen_Click();
-    if (hub)
-        hub->start();
-    const int code = app.exec();
-    hub.reset(); // offline before the window and its connections go
-    return code;
+    return windowMain(argc, argv, line);
 }
 } // namespace
 
@@ -107,15 +56,12 @@ int main(int argc, char* argv[])
     if (const std::optional<int> end =
             ServerCommandLine::parse(EarlyCommandLine::Arguments(argc, argv), &line))
         return *end;
-    LastingLog lastingLog(INSTANCE_NAME);
+    LastingLog lastingLog(SERVER_INSTANCE_NAME);
     if (line.headless) {
         QCoreApplication app(argc, argv);
         qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()
                                 << ServerTexts::STARTED_HEADLESS_DETAIL;
         return runHeadless(app, line);
     }
-    QApplication app(argc, argv);
-    qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()
-                            << ServerTexts::STARTED_DETAIL;
-    return runWindow(app, line);
+    return runWindow(argc, argv, line);
 }

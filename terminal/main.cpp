@@ -1,13 +1,9 @@
-#include "appsetup.h"
 #include "earlycommandline.h"
 #include "lastinglog.h"
-#include "logcategories.h"
 #include "loggingmessageboxes.h"
-#include "qtmessageboxes.h"
 #include "sharedtexts.h"
 #include "signalwatcher.h"
 #include "singleinstance.h"
-#include "systemadaptersource.h"
 #include "terminal/headlessterminal.h"
 #include "terminal/icmppinger.h"
 #include "terminal/qtserialportfactory.h"
@@ -15,16 +11,14 @@
 #include "terminal/terminalengine.h"
 #include "terminal/terminaltexts.h"
 #include "terminal/unitcheck.h"
-#include "terminalwindow.h"
-#include "trayicon.h"
+#include "terminalwindowmain.h"
+#include "windowmodule.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
 
 namespace {
-const QString INSTANCE_NAME = QStringLiteral("quillon_terminal");
 
 // No display at all: the engine alone, ended by SIGTERM or SIGINT, SIGHUP reads Save.ini again.
 int runHeadless(const TerminalCommandLine& line)
@@ -35,7 +29,8 @@ int runHeadless(const TerminalCommandLine& line)
     watcher.watchHangUp();
     const QString files = line.filesDirectory(QCoreApplication::applicationDirPath());
     // One copy per configuration file: two terminals on two files may share a PC.
-    SingleInstance instance(INSTANCE_NAME, line.configFile(QCoreApplication::applicationDirPath()));
+    SingleInstance instance(TERMINAL_INSTANCE_NAME,
+                            line.configFile(QCoreApplication::applicationDirPath()));
     QtSerialPortFactory ports(files);
     IcmpPinger pinger;
     HeadlessTerminal terminal(ports, pinger, files, line.configPath);
@@ -60,7 +55,7 @@ int runTest(const TerminalCommandLine& line)
         EarlyCommandLine::WriteError(SharedTexts::ConfigNotFoundMessage(config));
         return HeadlessTerminal::EXIT_CONFIG;
     }
-    SingleInstance instance(INSTANCE_NAME, config);
+    SingleInstance instance(TERMINAL_INSTANCE_NAME, config);
     QtSerialPortFactory ports(files);
     IcmpPinger pinger;
     TerminalEngine engine(ports, pinger, files, line.configPath);
@@ -90,31 +85,18 @@ int runTest(const TerminalCommandLine& line)
     return exitCode;
 }
 
-int runWindow(QApplication& app, const TerminalCommandLine& line)
+// The window and everything on a display live in the window's own library, loaded only here.
+int runWindow(int& argc, char* argv[], const TerminalCommandLine& line)
 {
-    InstallChineseTranslations(app);
-    QtMessageBoxes boxes;
-    MessageBoxes::install(&boxes);
-    SignalWatcher stopSignals;
-    const QString files = line.filesDirectory(QCoreApplication::applicationDirPath());
-    // One copy per configuration file: two terminals on two files may share a PC.
-    SingleInstance instance(INSTANCE_NAME, line.configFile(QCoreApplication::applicationDirPath()));
-    SystemAdapterSource adapters;
-    QtSerialPortFactory ports(files);
-    IcmpPinger pinger;
-    TerminalWindow window(adapters, nullptr, ports, pinger, files, line.configPath);
-    EndOnStopSignals(stopSignals, &window, [&window] {
-        if (window.engine().link().isOn())
-            window.engine().link().Cmd_NIC_Connect_Click();
-        window.engine().closeAll();
-        window.tray().RemoveTrayIcon();
-    });
-    if (!window.Form_Load(instance))
-        return TerminalWindow::EXIT_REFUSED;
-    window.show();
-    if (line.connect)
-        window.engine().link().Cmd_NIC_Connect_Click();
-    return app.exec();
+    WindowModule module(TERMINAL_INSTANCE_NAME);
+    const auto windowMain =
+        reinterpret_cast<TerminalWindowMain>(module.entry(TERMINAL_WINDOW_ENTRY));
+    if (!windowMain) {
+        EarlyCommandLine::WriteError(
+            SharedTexts::WindowModuleMessage(module.path(), module.error()));
+        return WindowModule::EXIT_NO_MODULE;
+    }
+    return windowMain(argc, argv, line);
 }
 } // namespace
 
@@ -124,11 +106,10 @@ int main(int argc, char* argv[])
     if (const std::optional<int> end =
             TerminalCommandLine::parse(EarlyCommandLine::Arguments(argc, argv), &line))
         return *end;
-    LastingLog lastingLog(INSTANCE_NAME);
+    LastingLog lastingLog(TERMINAL_INSTANCE_NAME);
     if (line.needsNoDisplay()) {
         QCoreApplication app(argc, argv);
         return line.testUnit != 0 ? runTest(line) : runHeadless(line);
     }
-    QApplication app(argc, argv);
-    return runWindow(app, line);
+    return runWindow(argc, argv, line);
 }

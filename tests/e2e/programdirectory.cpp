@@ -1,5 +1,7 @@
 #include "programdirectory.h"
 
+#include "windowmodule.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,9 @@ bool ProgramDirectory::create(const QString& program, QString* error)
         *error = QStringLiteral("cannot copy %1 to %2").arg(program, m_programPath);
         return false;
     }
+    // The window mode loads the program's window module from beside it.
+    if (!WindowModule::CopyBeside(program, m_programPath, error))
+        return false;
     // The runtime directory must belong to the user alone, or Qt refuses it.
     if (!QDir(m_dir.path()).mkdir(RUNTIME) ||
         !QFile::setPermissions(runtimeDirectory(),

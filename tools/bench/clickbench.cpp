@@ -5,6 +5,7 @@
 #include "framesequence.h"
 #include "loopback.h"
 #include "server/servertexts.h"
+#include "windowmodule.h"
 #include "windowpoints.h"
 #include "xdotool.h"
 
@@ -54,7 +55,8 @@ bool ClickBench::setUp(const QString& serverPath, const QString& buttonPath)
 bool ClickBench::setUpServer(const QString& serverPath)
 {
     const QString copy = m_dir.filePath(QStringLiteral("quillon_server"));
-    if (!QFile::copy(serverPath, copy)) {
+    QString error;
+    if (!QFile::copy(serverPath, copy) || !WindowModule::CopyBeside(serverPath, copy, &error)) {
         m_server.error = QStringLiteral("cannot copy ") + serverPath;
         return false;
     }

@@ -3,6 +3,7 @@
 #include "benchclock.h"
 #include "loopback.h"
 #include "server/servertexts.h"
+#include "windowmodule.h"
 #include "windowpoints.h"
 #include "xdotool.h"
 
@@ -115,7 +116,8 @@ bool DeliveryBench::startServer(const QString& serverPath, quint16 port)
 {
     const QString copy = m_serverDir.filePath(QStringLiteral("quillon_server"));
     if (!m_serverDir.isValid() || !privateDirectory(m_serverDir, RUNTIME) ||
-        !privateDirectory(m_serverDir, STATE) || !QFile::copy(serverPath, copy)) {
+        !privateDirectory(m_serverDir, STATE) || !QFile::copy(serverPath, copy) ||
+        !WindowModule::CopyBeside(serverPath, copy, &m_result.error)) {
         m_result.error = QStringLiteral("cannot make the server's program directory");
         return false;
     }
@@ -146,6 +148,7 @@ bool DeliveryBench::startTerminal(const QString& terminalPath, quint16 port)
     const QByteArray contents = saveIni(port);
     if (!m_terminalDir.isValid() || !privateDirectory(m_terminalDir, RUNTIME) ||
         !privateDirectory(m_terminalDir, STATE) || !QFile::copy(terminalPath, copy) ||
+        !WindowModule::CopyBeside(terminalPath, copy, &m_result.error) ||
         !ini.open(QIODevice::WriteOnly) || ini.write(contents) != contents.size()) {
         m_result.error = QStringLiteral("cannot make the terminal's program directory");
         return false;

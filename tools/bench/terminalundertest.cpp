@@ -2,6 +2,7 @@
 
 #include "forwardingbench.h"
 #include "loopback.h"
+#include "windowmodule.h"
 #include "windowpoints.h"
 #include "xdotool.h"
 
@@ -41,7 +42,9 @@ bool makeProgramDirectory(const QTemporaryDir& dir, const QString& terminal, qui
                           QString* copy)
 {
     *copy = dir.filePath(QStringLiteral("quillon_terminal"));
+    QString error;
     return dir.isValid() && QFile::copy(terminal, *copy) &&
+           WindowModule::CopyBeside(terminal, *copy, &error) &&
            writeFile(dir.filePath(QStringLiteral("Save.ini")), saveIni(port)) &&
            QDir(dir.path()).mkdir(RUNTIME) &&
            QFile::setPermissions(dir.filePath(RUNTIME),
