@@ -440,9 +440,10 @@ void ConnectionTable::identify(int index, const std::optional<NameFrame::Names>&
         // Under TLS the certificate says who the terminal is: no terminal poses as another.
         const QSslCertificate peer = m_sockets[size_t(index)]->peerCertificate();
         const QStringList common = peer.subjectInfo(QSslCertificate::CommonName);
+        // A multi-map gives the names of one kind newest first: the certificate's first is last.
         const QStringList dns = peer.subjectAlternativeNames().values(QSsl::DnsEntry);
         const bool vouched = !sent.isEmpty() && ((!common.isEmpty() && common.first() == sent) ||
-                                                 (!dns.isEmpty() && dns.first() == sent));
+                                                 (!dns.isEmpty() && dns.last() == sent));
         identity.named = true;
         if (vouched || sent.isEmpty()) {
             identity.name = vouched ? sent : m_certificateName[size_t(index)];
