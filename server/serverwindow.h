@@ -51,6 +51,8 @@ protected:
 
 private:
     void showListenSwitch(bool on);
+    // The names of the terminal on slot in the alarm panel.
+    void showNames(int slot);
     QString shownAddress() const;
 
     ServerEngine m_engine;

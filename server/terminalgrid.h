@@ -33,6 +33,8 @@ public:
     // The terminal of a row is linked over TLS with this certificate: the address cell says so
     // in its accessible name and tip, and is marked; its text stays the bare address.
     void ShowSecurity(int row, const QString& certificateName);
+    // The terminal's name and its units' places, as the row's accessible description.
+    void showNames(int row, const QString& description);
 
 signals:
     // The operator clicked the grid: the clicked cell's row, or the selected row for a click

@@ -120,6 +120,7 @@ inline QString UnitHealthClearedLine(const QString& address, const QString& unit
 }
 // The alarm panel's unit option beyond its number, for its tooltip and accessible description:
 // "终端：一号厅；位置：B栋3楼东楼梯". Empty for a terminal without names.
+inline const QString DESCRIPTION_SEPARATOR = QStringLiteral("；");
 inline QString UnitDescription(const QString& terminal, const QString& place)
 {
     QStringList parts;
@@ -127,7 +128,7 @@ inline QString UnitDescription(const QString& terminal, const QString& place)
         parts << QStringLiteral("终端：") + terminal;
     if (!place.isEmpty())
         parts << QStringLiteral("位置：") + place;
-    return parts.join(QStringLiteral("；"));
+    return parts.join(DESCRIPTION_SEPARATOR);
 }
 inline QString UnitPlace(int unit, const QString& place)
 {
@@ -140,7 +141,7 @@ inline QString RowDescription(const QString& terminal, const QStringList& unitPl
     if (!terminal.isEmpty())
         parts << QStringLiteral("终端：") + terminal;
     parts << unitPlaces;
-    return parts.join(QStringLiteral("；"));
+    return parts.join(DESCRIPTION_SEPARATOR);
 }
 inline QString TerminalLostLine(const QString& address)
 {
