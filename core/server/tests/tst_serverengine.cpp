@@ -1,6 +1,7 @@
 #include "fakeprocessexit.h"
 #include "linkprotocol.h"
 #include "logcapture.h"
+#include "nameframe.h"
 #include "scriptedmessageboxes.h"
 #include "server/serverengine.h"
 
@@ -186,6 +187,7 @@ private slots:
     void healthFramesKeepStateAndAlert();
     void oldTerminalLeavesHealthUnknown();
     void announcedTerminalThatDropsIsAlertedAndCleared();
+    void alertsFollowEachTerminalByItsName();
     void commandToAllUnitsSumsUpOutcomes_data();
     void commandToAllUnitsSumsUpOutcomes();
     void commandToAllUnitsNeedsAnAnnouncedTerminal();
@@ -849,6 +851,66 @@ void tst_ServerEngine::oldTerminalLeavesHealthUnknown()
     QCOMPARE(b.health(8), QList<int>(8, UNKNOWN));
     QVERIFY(b.changes.isEmpty());
     QVERIFY(b.alerts.isEmpty());
+}
+
+void tst_ServerEngine::alertsFollowEachTerminalByItsName()
+{
+    // Two terminals behind one address, each with its own name; they come back in the other
+    // order, into each other's slots.
+    HealthBench b;
+    QVERIFY(b.start());
+    const auto names = [](const QString& terminal, const QString& unit1 = QString()) {
+        NameFrame::Names frame;
+        frame.terminal = terminal;
+        frame.units[0] = unit1;
+        return NameFrame::Make(frame);
+    };
+    const QString east = QStringLiteral("东厅");
+    const QString west = QStringLiteral("西厅");
+    b.terminal->write(names(east, QStringLiteral("B栋3楼东楼梯")));
+    QTRY_COMPARE(b.e.engine.connections().terminalName(1), east);
+    auto second = b.e.connectIntoSlot(2);
+    QVERIFY(second);
+    second->write(QByteArray::fromHex("FA010103"));
+    second->write(names(west));
+    QTRY_COMPARE(b.e.engine.connections().terminalName(2), west);
+    // Unit 1 is lost on both; it comes back on the second only.
+    b.terminal->write(QByteArray::fromHex("FA01040101"));
+    second->write(QByteArray::fromHex("FA01040101"));
+    QTRY_COMPARE(b.alerts.size(), 2);
+    QCOMPARE(b.alerts,
+             (QStringList{QStringLiteral("!终端设备[东厅]报警器1（B栋3楼东楼梯）串口断开！"),
+                          QStringLiteral("!终端设备[西厅]报警器1串口断开！")}));
+    second->write(QByteArray::fromHex("FA01040100"));
+    QTRY_COMPARE(b.alerts.size(), 3);
+    QCOMPARE(b.alerts.last(), QStringLiteral("+终端设备[西厅]报警器1串口恢复正常"));
+
+    // Both drop; the first to come back, into slot 1, is the second: only its drop clears.
+    b.alerts.clear();
+    b.terminal->disconnectFromHost();
+    second->disconnectFromHost();
+    QTRY_COMPARE(b.alerts.size(), 2);
+    QCOMPARE(b.lost, (QStringList{QStringLiteral("1 东厅"), QStringLiteral("2 西厅")}));
+    b.alerts.clear();
+    auto back = b.e.connectIntoSlot(1);
+    QVERIFY(back);
+    back->write(QByteArray::fromHex("FA010103"));
+    back->write(names(west));
+    QTRY_COMPARE(b.alerts, QStringList{QStringLiteral("+终端设备[西厅]恢复联接")});
+    // Its unit 1 was open when it left: nothing of the first terminal's unit 1 is cleared.
+    back->write(QByteArray::fromHex("FA01040100"));
+    QTest::qWait(200);
+    QCOMPARE(b.alerts, QStringList{QStringLiteral("+终端设备[西厅]恢复联接")});
+    // The first comes back into slot 2: its own drop clears, and its unit 1 when it is open.
+    auto other = b.e.connectIntoSlot(2);
+    QVERIFY(other);
+    other->write(QByteArray::fromHex("FA010103"));
+    other->write(names(east, QStringLiteral("B栋3楼东楼梯")));
+    QTRY_COMPARE(b.alerts.size(), 2);
+    QCOMPARE(b.alerts.last(), QStringLiteral("+终端设备[东厅]恢复联接"));
+    other->write(QByteArray::fromHex("FA01040100"));
+    QTRY_COMPARE(b.alerts.size(), 3);
+    QCOMPARE(b.alerts.last(), QStringLiteral("+终端设备[东厅]报警器1（B栋3楼东楼梯）串口恢复正常"));
 }
 
 void tst_ServerEngine::announcedTerminalThatDropsIsAlertedAndCleared()
