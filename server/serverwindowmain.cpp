@@ -55,9 +55,6 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
     hub = MqttHub::FromSettings(window.engine(), *settings, &error);
     if (!error.isEmpty())
         qCWarning(lcServerMqtt).noquote() << error << ServerTexts::NO_HUB_DETAIL;
-    if (hub)
-        QObject::connect(&window.engine(), &ServerEngine::unitHealthChanged, hub.get(),
-                         &MqttHub::setUnitHealth);
     window.show();
     if (settings->fromFile && settings->listenAtStart)
         window.Cmd_NIC_Listen_Click();

@@ -26,7 +26,6 @@ public:
 signals:
     // A session began: subscriptions and retained state are to be sent again.
     void connected();
-    void disconnected(const QString& reason);
     // retained: kept by the broker from before this session, not sent just now.
     void messageReceived(const QString& topic, const QByteArray& payload, bool retained);
 };

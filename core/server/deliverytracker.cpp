@@ -1,5 +1,6 @@
 #include "server/deliverytracker.h"
 
+#include "lastinglog.h"
 #include "server/servertexts.h"
 
 namespace {
@@ -21,35 +22,40 @@ DeliveryTracker::State StateOf(DeliveryOutcome outcome)
 
 DeliveryTracker::DeliveryTracker(QObject* parent) : QObject(parent) {}
 
-quint64 DeliveryTracker::commandSent(quint64 connection, int unit)
+quint64 DeliveryTracker::commandSent(quint64 connection, int unit, int button,
+                                     const QString& origin)
 {
     Connection& link = m_connections[connection];
     Entry& entry = link.units[unit];
-    const Command command{++m_lastCommand, link.nextSequence++, State::Waiting};
-    entry.status = Status{State::Waiting, QDateTime::currentDateTime()};
-    entry.latest = command.id;
-    entry.unreported.append(command);
+    const QDateTime now = LastingLog::localNow();
+    const Record record{++m_lastCommand, connection, unit,           button,
+                        origin,          now,        State::Waiting, now};
+    entry.status = record;
+    entry.unreported.append(Command{record, link.nextSequence++});
     // A terminal that never reports must not make the list grow without end; the oldest
     // entries have long been settled by their wait.
     while (entry.unreported.size() > UNREPORTED_KEPT &&
-           entry.unreported.first().state != State::Waiting)
+           entry.unreported.first().record.state != State::Waiting)
         entry.unreported.removeFirst();
-    const quint64 id = command.id;
+    const quint64 id = record.id;
     QTimer::singleShot(m_confirmWait, this,
                        [this, connection, unit, id] { confirmWaitOver(connection, unit, id); });
     emit statusChanged(connection, unit);
     return id;
 }
 
-void DeliveryTracker::settle(quint64 connection, int unit, Entry& entry, const Command& command,
-                             State state)
+void DeliveryTracker::settle(Entry& entry, Record record, State state)
 {
-    const bool latest = command.id == entry.latest;
-    if (latest)
-        entry.status = Status{state, QDateTime::currentDateTime()};
-    emit commandSettled(connection, unit, command.id, state);
-    if (latest)
-        emit statusChanged(connection, unit);
+    record.state = state;
+    record.when = LastingLog::localNow();
+    record.latest = record.id == entry.status.id;
+    if (record.latest)
+        entry.status = record;
+    if (state == State::Confirmed)
+        entry.confirmed = record;
+    emit commandSettled(record);
+    if (record.latest)
+        emit statusChanged(record.connection, record.unit);
 }
 
 void DeliveryTracker::confirmWaitOver(quint64 connection, int unit, quint64 command)
@@ -61,13 +67,13 @@ void DeliveryTracker::confirmWaitOver(quint64 connection, int unit, quint64 comm
     if (entry == link->units.end())
         return;
     for (Command& c : entry->unreported) {
-        if (c.id != command)
+        if (c.record.id != command)
             continue;
-        if (c.state != State::Waiting)
+        if (c.record.state != State::Waiting)
             return;
         // Kept in the list: a late report of an older terminal still takes its place in line.
-        c.state = State::Unconfirmed;
-        settle(connection, unit, *entry, c, State::Unconfirmed);
+        c.record.state = State::Unconfirmed;
+        settle(*entry, c.record, State::Unconfirmed);
         return;
     }
 }
@@ -104,9 +110,9 @@ bool DeliveryTracker::reportReceived(quint64 connection, int unit, DeliveryOutco
     if (!entry || at < 0)
         return false;
     const Command command = entry->unreported.takeAt(at);
-    if (command.state != State::Waiting)
+    if (command.record.state != State::Waiting)
         return false; // too late: it has been settled as unconfirmed
-    settle(connection, unit, *entry, command, StateOf(outcome));
+    settle(*entry, command.record, StateOf(outcome));
     return true;
 }
 
@@ -118,13 +124,21 @@ void DeliveryTracker::forget(quint64 connection)
     // Taken out first: nothing a receiver of the signal does can reach the forgotten entries.
     const Connection gone = *link;
     m_connections.erase(link);
-    for (auto it = gone.units.cbegin(); it != gone.units.cend(); ++it)
-        for (const Command& command : it->unreported)
-            if (command.state == State::Waiting)
-                emit commandSettled(connection, it.key(), command.id, State::Unconfirmed);
+    const QDateTime now = LastingLog::localNow();
+    for (auto it = gone.units.cbegin(); it != gone.units.cend(); ++it) {
+        for (const Command& command : it->unreported) {
+            if (command.record.state != State::Waiting)
+                continue;
+            Record record = command.record;
+            record.state = State::Unconfirmed;
+            record.when = now;
+            record.latest = record.id == it->status.id;
+            emit commandSettled(record);
+        }
+    }
 }
 
-std::optional<DeliveryTracker::Status> DeliveryTracker::status(quint64 connection, int unit) const
+std::optional<DeliveryTracker::Record> DeliveryTracker::status(quint64 connection, int unit) const
 {
     const auto link = m_connections.constFind(connection);
     if (link == m_connections.constEnd())
@@ -135,7 +149,19 @@ std::optional<DeliveryTracker::Status> DeliveryTracker::status(quint64 connectio
     return found->status;
 }
 
-QString DeliveryTracker::panelLine(int unit, const Status& status)
+std::optional<DeliveryTracker::Record> DeliveryTracker::lastConfirmed(quint64 connection,
+                                                                      int unit) const
+{
+    const auto link = m_connections.constFind(connection);
+    if (link == m_connections.constEnd())
+        return std::nullopt;
+    const auto found = link->units.constFind(unit);
+    if (found == link->units.constEnd())
+        return std::nullopt;
+    return found->confirmed;
+}
+
+QString DeliveryTracker::panelLine(int unit, const Record& status)
 {
     using namespace ServerTexts;
     const QString head = DELIVERY_UNIT + QString::number(unit) + DELIVERY_COLON;

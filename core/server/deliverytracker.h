@@ -30,16 +30,26 @@ public:
         Unconfirmed, // the terminal sent no report in time: one of the old kind, or it is gone
     };
     Q_ENUM(State)
-    struct Status
+    // One command as it was sent and what became of it.
+    struct Record
     {
+        quint64 id = 0; // never 0 for a command sent, never reused
+        quint64 connection = 0;
+        int unit = 0;
+        int button = 0; // command button 0 to 5
+        QString origin; // empty for the window, else where the command came from
+        QDateTime sent;
         State state = State::Waiting;
         QDateTime when; // of the press, then of the report
+        // When it settled: it was the newest command to its unit on its connection.
+        bool latest = true;
     };
 
     explicit DeliveryTracker(QObject* parent = nullptr);
 
-    // A command to unit went out on connection; its identity, never 0 and never reused.
-    quint64 commandSent(quint64 connection, int unit);
+    // Command button 0 to 5 went out to unit on connection; its identity, never 0 and never
+    // reused.
+    quint64 commandSent(quint64 connection, int unit, int button, const QString& origin = {});
     // A report arrived on connection. With a sequence it answers the command of that number on
     // the connection, which must have gone to unit; without one (an older terminal) it answers
     // the oldest command to unit not yet reported. False when it settled no command.
@@ -48,11 +58,13 @@ public:
     // The connection is gone: its waiting commands end unconfirmed, and what was known of it is
     // forgotten.
     void forget(quint64 connection);
-    // The state of the latest command to unit on connection.
-    std::optional<Status> status(quint64 connection, int unit) const;
+    // The latest command to unit on connection.
+    std::optional<Record> status(quint64 connection, int unit) const;
+    // The latest command to unit on connection that the unit confirmed.
+    std::optional<Record> lastConfirmed(quint64 connection, int unit) const;
 
     // "报警器2：已执行（12:03:04）" and the like, for the alarm panel's line.
-    static QString panelLine(int unit, const Status& status);
+    static QString panelLine(int unit, const Record& status);
     // "→收到【FA01030200】报警器2执行成功" and the like, for the log.
     static QString LogLine(const QString& frameText, int unit, DeliveryOutcome outcome);
 
@@ -63,20 +75,18 @@ signals:
     // The latest command to unit on connection changed its state.
     void statusChanged(quint64 connection, int unit);
     // A command's final state is known; once per command.
-    void commandSettled(quint64 connection, int unit, quint64 command,
-                        DeliveryTracker::State state);
+    void commandSettled(const DeliveryTracker::Record& record);
 
 private:
     struct Command
     {
-        quint64 id = 0;
+        Record record; // Waiting or, once its wait ran out, Unconfirmed
         quint16 sequence = 0;
-        State state = State::Waiting; // Waiting or, once its wait ran out, Unconfirmed
     };
     struct Entry
     {
-        Status status;             // of the latest command
-        quint64 latest = 0;        // its identity
+        Record status; // of the latest command
+        std::optional<Record> confirmed;
         QList<Command> unreported; // oldest first
     };
     struct Connection
@@ -85,7 +95,7 @@ private:
         QHash<int, Entry> units;
     };
     void confirmWaitOver(quint64 connection, int unit, quint64 command);
-    void settle(quint64 connection, int unit, Entry& entry, const Command& command, State state);
+    void settle(Entry& entry, Record record, State state);
 
     QHash<quint64, Connection> m_connections;
     quint64 m_lastCommand = 0;

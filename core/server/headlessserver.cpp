@@ -39,8 +39,6 @@ int HeadlessServer::start()
         return EXIT_FAILED;
     }
     m_engine.connections().setTls(std::move(tls), m_settings.tlsOnly);
-    if (m_hub)
-        connect(&m_engine, &ServerEngine::unitHealthChanged, m_hub.get(), &MqttHub::setUnitHealth);
     m_engine.Form_Load(false);
     m_engine.setPortText(QString::number(m_settings.port));
     m_engine.Cmd_NIC_Listen_Click(ANY_ADDRESS);

@@ -202,7 +202,6 @@ void MosquittoClient::sessionLost(const QString& reason)
     m_connected = false;
     if (was) {
         qCWarning(lcServerMqtt).noquote() << ServerTexts::MqttLostDetail(brokerName(), reason);
-        emit disconnected(reason);
     } else if (reason != m_lastFailure) {
         qCWarning(lcServerMqtt).noquote()
             << ServerTexts::MqttCannotConnectDetail(brokerName(), reason);

@@ -1,7 +1,6 @@
 #include "server/mqtthub.h"
 
 #include "lastinglog.h"
-#include "leadingnumber.h"
 #include "logcategories.h"
 #include "program.h"
 #include "server/hubpayload.h"
@@ -80,6 +79,18 @@ QString OutcomeKey(DeliveryTracker::State state)
     return {};
 }
 
+// A command of one of the six buttons: the only ones the hub can name.
+bool Named(const DeliveryTracker::Record& record)
+{
+    return record.button >= 0 && record.button < ALARM_COMMAND_COUNT;
+}
+
+// The retained state of a unit whose command button was confirmed.
+QByteArray StateOf(int button)
+{
+    return button == HubPayload::OFF_BUTTON ? QByteArrayLiteral("OFF") : QByteArrayLiteral("ON");
+}
+
 QString OutcomeText(DeliveryTracker::State state)
 {
     using namespace ServerTexts;
@@ -135,17 +146,21 @@ MqttHub::MqttHub(ServerEngine& engine, std::unique_ptr<BrokerClient> broker, Opt
 {
     connect(m_broker.get(), &BrokerClient::connected, this, &MqttHub::brokerConnected);
     connect(m_broker.get(), &BrokerClient::messageReceived, this, &MqttHub::messageReceived);
+    // After the engine's own handlers: what it knows of the slot is up to date then.
     ConnectionTable& table = m_engine.connections();
     connect(
         &table, &ConnectionTable::slotAccepted, this,
         [this](int slot, const QString&, const QString&, const QString&) { slotAccepted(slot); });
-    connect(&table, &ConnectionTable::alarmCountAnnounced, this, &MqttHub::countAnnounced);
+    connect(&table, &ConnectionTable::alarmCountAnnounced, this,
+            [this](int slot, const QString&) { countAnnounced(slot); });
     connect(&table, &ConnectionTable::connectionEnded, this, &MqttHub::connectionEnded);
-    connect(&m_engine, &ServerEngine::commandSent, this, &MqttHub::commandSent);
-    connect(&m_engine.deliveries(), &DeliveryTracker::commandSettled, this,
-            [this](quint64, int, quint64 command, DeliveryTracker::State state) {
-                settle(command, state);
+    connect(&m_engine, &ServerEngine::unitHealthChanged, this,
+            [this](int slot, int unit, UnitHealth) { healthChanged(slot, unit); });
+    connect(&m_engine, &ServerEngine::commandSent, this,
+            [this](int slot, quint64 connection, int unit, int, const QString&, quint64) {
+                commandSent(slot, connection, unit);
             });
+    connect(&m_engine.deliveries(), &DeliveryTracker::commandSettled, this, &MqttHub::settle);
 }
 
 MqttHub::~MqttHub()
@@ -170,13 +185,13 @@ void MqttHub::stop()
     m_running = false;
     if (m_broker->isConnected()) {
         // What the broker keeps says offline; the hub's own record stays for a later start().
+        const QDateTime now = LastingLog::localNow();
         for (const Terminal& terminal : m_terminals) {
             if (terminal.connection == 0)
                 continue;
             Terminal leaving = terminal;
-            leaving.connection = 0;
-            leaving.disconnected = LastingLog::localNow();
-            publishTerminal(leaving);
+            leaving.disconnected = now;
+            publishTerminal(leaving, false);
         }
         publish(StatusTopic(m_options.prefix), OFFLINE, true);
     }
@@ -201,7 +216,7 @@ void MqttHub::brokerConnected()
     for (const Terminal& terminal : m_terminals) {
         if (terminal.name.isEmpty())
             continue;
-        publishTerminal(terminal);
+        publishTerminal(terminal, terminal.connection != 0);
         for (int unit = 1; unit <= terminal.units; ++unit)
             publishDiscovery(terminal, unit);
     }
@@ -236,7 +251,7 @@ void MqttHub::staleState(const QString& name, const QByteArray& payload)
                                             Qt::ISODateWithMs);
     stale.disconnected = LastingLog::localNow();
     qCInfo(lcServerMqtt).noquote() << ServerTexts::StaleTerminalDetail(name);
-    publishTerminal(stale);
+    publishTerminal(stale, false);
 }
 
 int MqttHub::slotOfName(const QString& name) const
@@ -264,18 +279,18 @@ void MqttHub::slotAccepted(int slot)
     if (slotOfName(terminal.name) > 0)
         terminal.name += QStringLiteral("_%1").arg(slot);
     m_terminals[size_t(slot)] = terminal;
-    publishTerminal(m_terminals[size_t(slot)]);
+    publishTerminal(m_terminals[size_t(slot)], true);
 }
 
-void MqttHub::countAnnounced(int slot, const QString& count)
+void MqttHub::countAnnounced(int slot)
 {
     if (slot <= 0 || slot > ConnectionTable::Svr_Num)
         return;
     Terminal& terminal = m_terminals[size_t(slot)];
     if (terminal.connection == 0)
         return;
-    terminal.units = int(qBound(0.0, LeadingWholeNumber(count), double(ALARM_UNIT_COUNT)));
-    publishTerminal(terminal);
+    terminal.units = m_engine.announcedCount(slot);
+    publishTerminal(terminal, true);
     for (int unit = 1; unit <= terminal.units; ++unit)
         publishDiscovery(terminal, unit);
 }
@@ -287,98 +302,51 @@ void MqttHub::connectionEnded(int slot, quint64 connection)
     Terminal& terminal = m_terminals[size_t(slot)];
     if (terminal.connection != connection || connection == 0)
         return;
-    // Commands still waiting can no longer be confirmed by this connection.
-    QList<quint64> waiting;
-    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
-        if (it->connection == connection)
-            waiting << it.key();
-    std::sort(waiting.begin(), waiting.end());
-    for (const quint64 command : waiting)
-        settle(command, DeliveryTracker::State::Unconfirmed);
+    // The tracker has settled its waiting commands by now; what it knew of them is gone.
     terminal.connection = 0;
     terminal.disconnected = LastingLog::localNow();
-    publishTerminal(terminal);
+    publishTerminal(terminal, false);
 }
 
-void MqttHub::setUnitHealth(int slot, int unit, UnitHealth health)
+void MqttHub::healthChanged(int slot, int unit)
 {
     if (slot <= 0 || slot > ConnectionTable::Svr_Num || unit < 1 || unit > ALARM_UNIT_COUNT)
         return;
-    Terminal& terminal = m_terminals[size_t(slot)];
-    if (terminal.connection == 0 || terminal.unit[size_t(unit - 1)].health == health)
-        return;
-    terminal.unit[size_t(unit - 1)].health = health;
-    publishUnit(terminal, unit);
+    const Terminal& terminal = m_terminals[size_t(slot)];
+    if (terminal.connection != 0)
+        publishUnit(terminal, unit, true);
 }
 
-void MqttHub::commandSent(int slot, quint64 connection, int unit, int button, const QString& origin,
-                          quint64 command)
+void MqttHub::commandSent(int slot, quint64 connection, int unit)
 {
-    if (slot <= 0 || slot > ConnectionTable::Svr_Num || unit < 1 || unit > ALARM_UNIT_COUNT ||
-        button < 0)
+    if (slot <= 0 || slot > ConnectionTable::Svr_Num)
         return;
-    Terminal& terminal = m_terminals[size_t(slot)];
-    if (terminal.connection != connection)
+    const Terminal& terminal = m_terminals[size_t(slot)];
+    if (terminal.connection != connection || connection == 0)
         return;
-    if (command == 0)
-        return;
-    Pending pending{slot, unit, button, origin, LastingLog::localNow(), connection};
-    m_pending.insert(command, pending);
-    terminal.unit[size_t(unit - 1)].lastCommand = command;
-    QJsonObject last{
-        {QStringLiteral("terminal"), terminal.name},
-        {QStringLiteral("unit"), unit},
-        {QStringLiteral("mode"), AlarmCommands()[size_t(button)].caption},
-        {QStringLiteral("mode_key"), HubPayload::ModeKey(button)},
-        {QStringLiteral("mode_number"), HubPayload::ModeNumber(button)},
-        {QStringLiteral("outcome"), OutcomeKey(DeliveryTracker::State::Waiting)},
-        {QStringLiteral("text"), OutcomeText(DeliveryTracker::State::Waiting)},
-        {QStringLiteral("origin"), origin.isEmpty() ? QStringLiteral("window") : origin},
-        {QStringLiteral("sent"), Timestamp(pending.sent)}};
-    terminal.unit[size_t(unit - 1)].last = Compact(last);
-    publish(unitTopic(terminal, unit) + QStringLiteral("/last"),
-            terminal.unit[size_t(unit - 1)].last, true);
+    const auto record = m_engine.deliveries().status(connection, unit);
+    if (record && Named(*record))
+        publish(unitTopic(terminal, unit) + QStringLiteral("/last"), commandJson(terminal, *record),
+                true);
 }
 
-void MqttHub::settle(quint64 command, DeliveryTracker::State state)
+void MqttHub::settle(const DeliveryTracker::Record& record)
 {
-    const auto found = m_pending.find(command);
-    if (found == m_pending.end())
+    const auto terminal =
+        std::find_if(m_terminals.cbegin(), m_terminals.cend(), [&](const Terminal& t) {
+            return t.connection != 0 && t.connection == record.connection;
+        });
+    if (terminal == m_terminals.cend() || !Named(record))
         return;
-    const Pending pending = *found;
-    m_pending.erase(found);
-    const quint64 connection = pending.connection;
-    const int unit = pending.unit;
-    Terminal& terminal = m_terminals[size_t(pending.slot)];
-    if (terminal.connection != connection)
-        return;
-    const QDateTime now = LastingLog::localNow();
-    QJsonObject result{{QStringLiteral("terminal"), terminal.name},
-                       {QStringLiteral("unit"), unit},
-                       {QStringLiteral("mode"), AlarmCommands()[size_t(pending.button)].caption},
-                       {QStringLiteral("mode_key"), HubPayload::ModeKey(pending.button)},
-                       {QStringLiteral("mode_number"), HubPayload::ModeNumber(pending.button)},
-                       {QStringLiteral("outcome"), OutcomeKey(state)},
-                       {QStringLiteral("text"), OutcomeText(state)},
-                       {QStringLiteral("origin"),
-                        pending.origin.isEmpty() ? QStringLiteral("window") : pending.origin},
-                       {QStringLiteral("sent"), Timestamp(pending.sent)},
-                       {QStringLiteral("time"), Timestamp(now)}};
-    Unit& shown = terminal.unit[size_t(unit - 1)];
-    // A unit answers in order: each confirmation is the state it is in now.
-    if (state == DeliveryTracker::State::Confirmed)
-        shown.state =
-            pending.button == HubPayload::OFF_BUTTON ? QByteArray("OFF") : QByteArray("ON");
-    const QString topic = unitTopic(terminal, unit);
-    const QByteArray outcome = Compact(result);
+    const QString topic = unitTopic(*terminal, record.unit);
+    const QByteArray outcome = commandJson(*terminal, record);
     publish(topic + QStringLiteral("/result"), outcome, false);
     // The retained last command stays the newest one sent, not an older one settling late.
-    if (command == shown.lastCommand) {
-        shown.last = outcome;
-        publish(topic + QStringLiteral("/last"), shown.last, true);
-    }
-    if (state == DeliveryTracker::State::Confirmed)
-        publish(topic + QStringLiteral("/state"), shown.state, true);
+    if (record.latest)
+        publish(topic + QStringLiteral("/last"), outcome, true);
+    // A unit answers in order: each confirmation is the state it is in now.
+    if (record.state == DeliveryTracker::State::Confirmed)
+        publish(topic + QStringLiteral("/state"), StateOf(record.button), true);
 }
 
 void MqttHub::command(const QString& topic, const QByteArray& payload, bool retained)
@@ -411,16 +379,11 @@ void MqttHub::command(const QString& topic, const QByteArray& payload, bool reta
         refuse(topic, payload, QStringLiteral("bad_payload"), error);
         return;
     }
+    const QString origin = ServerTexts::MqttOrigin(topic);
     if (levels.isEmpty()) {
-        bool any = false;
-        for (int slot = 1; slot <= ConnectionTable::Svr_Num; ++slot) {
-            const Terminal& terminal = m_terminals[size_t(slot)];
-            if (terminal.connection == 0)
-                continue;
-            for (int unit = 1; unit <= terminal.units; ++unit)
-                any = sendTo(slot, unit, *button, topic) || any;
-        }
-        if (!any)
+        if (m_engine
+                .sendCommand(ServerEngine::EVERY_TERMINAL, ServerEngine::ALL_UNITS, *button, origin)
+                .isEmpty())
             refuse(topic, payload, QStringLiteral("not_connected"),
                    ServerTexts::NO_TERMINAL_CONNECTED_DETAIL);
         return;
@@ -437,31 +400,24 @@ void MqttHub::command(const QString& topic, const QByteArray& payload, bool reta
                    ServerTexts::NoSuchTerminalDetail(levels[0]));
         return;
     }
-    const Terminal& terminal = m_terminals[size_t(slot)];
+    const QString& name = m_terminals[size_t(slot)].name;
     if (levels.size() == 1) {
-        bool any = false;
-        for (int unit = 1; unit <= terminal.units; ++unit)
-            any = sendTo(slot, unit, *button, topic) || any;
-        if (!any)
+        if (m_engine.sendCommand(slot, ServerEngine::ALL_UNITS, *button, origin).isEmpty())
             refuse(topic, payload, QStringLiteral("unknown_unit"),
-                   ServerTexts::NoUnitAnnouncedDetail(terminal.name));
+                   ServerTexts::NoUnitAnnouncedDetail(name));
         return;
     }
     bool isNumber = false;
     const int unit = levels[1].toInt(&isNumber);
-    if (!isNumber || unit < 1 || unit > terminal.units) {
+    const int units = m_engine.announcedCount(slot);
+    if (!isNumber || unit < 1 || unit > units) {
         refuse(topic, payload, QStringLiteral("unknown_unit"),
-               ServerTexts::NoSuchUnitDetail(terminal.name, levels[1], terminal.units));
+               ServerTexts::NoSuchUnitDetail(name, levels[1], units));
         return;
     }
-    if (!sendTo(slot, unit, *button, topic))
+    if (m_engine.sendCommand(slot, unit, *button, origin).isEmpty())
         refuse(topic, payload, QStringLiteral("not_connected"),
-               ServerTexts::TerminalNotConnectedDetail(terminal.name));
-}
-
-bool MqttHub::sendTo(int slot, int unit, int button, const QString& topic)
-{
-    return m_engine.sendCommand(slot, unit, button, ServerTexts::MqttOrigin(topic));
+               ServerTexts::TerminalNotConnectedDetail(name));
 }
 
 void MqttHub::refuse(const QString& topic, const QByteArray& payload, const QString& key,
@@ -497,11 +453,18 @@ QString MqttHub::uniqueId(const Terminal& terminal, int unit) const
     return id;
 }
 
-bool MqttHub::unitAvailable(const Terminal& terminal, int unit) const
+UnitHealth MqttHub::health(const Terminal& terminal, int unit) const
 {
-    if (terminal.connection == 0 || unit > terminal.units)
+    // A terminal that is gone is unknown, as the engine has it once its connection ends.
+    return terminal.connection != 0 ? m_engine.unitHealth(terminal.slot, unit)
+                                    : UnitHealth::Unknown;
+}
+
+bool MqttHub::unitAvailable(const Terminal& terminal, int unit, bool online) const
+{
+    if (!online || unit > terminal.units)
         return false;
-    switch (terminal.unit[size_t(unit - 1)].health) {
+    switch (health(terminal, unit)) {
     case UnitHealth::Lost:
     case UnitHealth::Busy:
     case UnitHealth::Absent:
@@ -513,9 +476,26 @@ bool MqttHub::unitAvailable(const Terminal& terminal, int unit) const
     return true;
 }
 
-void MqttHub::publishTerminal(const Terminal& terminal)
+QByteArray MqttHub::commandJson(const Terminal& terminal,
+                                const DeliveryTracker::Record& record) const
 {
-    const bool online = terminal.connection != 0;
+    QJsonObject json{{QStringLiteral("terminal"), terminal.name},
+                     {QStringLiteral("unit"), record.unit},
+                     {QStringLiteral("mode"), AlarmCommands()[size_t(record.button)].caption},
+                     {QStringLiteral("mode_key"), HubPayload::ModeKey(record.button)},
+                     {QStringLiteral("mode_number"), HubPayload::ModeNumber(record.button)},
+                     {QStringLiteral("outcome"), OutcomeKey(record.state)},
+                     {QStringLiteral("text"), OutcomeText(record.state)},
+                     {QStringLiteral("origin"),
+                      record.origin.isEmpty() ? QStringLiteral("window") : record.origin},
+                     {QStringLiteral("sent"), Timestamp(record.sent)}};
+    if (record.state != DeliveryTracker::State::Waiting)
+        json.insert(QStringLiteral("time"), Timestamp(record.when));
+    return Compact(json);
+}
+
+void MqttHub::publishTerminal(const Terminal& terminal, bool online)
+{
     QJsonObject state{{QStringLiteral("online"), online},
                       {QStringLiteral("address"), terminal.address},
                       {QStringLiteral("port"), terminal.port},
@@ -528,22 +508,23 @@ void MqttHub::publishTerminal(const Terminal& terminal)
     publish(topic + QStringLiteral("/state"), Compact(state), true);
     publish(topic + QStringLiteral("/availability"), online ? ONLINE : OFFLINE, true);
     for (int unit = 1; unit <= terminal.units; ++unit)
-        publishUnit(terminal, unit);
+        publishUnit(terminal, unit, online);
 }
 
-void MqttHub::publishUnit(const Terminal& terminal, int unit)
+void MqttHub::publishUnit(const Terminal& terminal, int unit, bool online)
 {
-    const Unit& shown = terminal.unit[size_t(unit - 1)];
     const QString topic = unitTopic(terminal, unit);
-    publish(topic + QStringLiteral("/health"), HealthKey(shown.health).toUtf8(), true);
+    publish(topic + QStringLiteral("/health"), HealthKey(health(terminal, unit)).toUtf8(), true);
     publish(topic + QStringLiteral("/availability"),
-            unitAvailable(terminal, unit) ? ONLINE : OFFLINE, true);
-    if (!shown.state.isEmpty())
-        publish(topic + QStringLiteral("/state"), shown.state, true);
-    if (!shown.last.isEmpty())
-        publish(topic + QStringLiteral("/last"), shown.last, true);
+            unitAvailable(terminal, unit, online) ? ONLINE : OFFLINE, true);
+    if (terminal.connection == 0)
+        return;
+    const DeliveryTracker& deliveries = m_engine.deliveries();
+    if (const auto confirmed = deliveries.lastConfirmed(terminal.connection, unit))
+        publish(topic + QStringLiteral("/state"), StateOf(confirmed->button), true);
+    if (const auto last = deliveries.status(terminal.connection, unit); last && Named(*last))
+        publish(topic + QStringLiteral("/last"), commandJson(terminal, *last), true);
 }
-
 void MqttHub::publishDiscovery(const Terminal& terminal, int unit)
 {
     if (m_options.discoveryPrefix.isEmpty())

@@ -7,9 +7,7 @@
 #include "unithealth.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <array>
 #include <memory>
@@ -51,63 +49,47 @@ public:
     // The name of the terminal in slot in topics; empty when the slot never held one.
     QString terminalName(int slot) const;
 
-public slots:
-    // What a terminal reported of a unit's serial line; the unit's availability follows it.
-    void setUnitHealth(int slot, int unit, UnitHealth health);
-
 private:
-    struct Unit
-    {
-        UnitHealth health = UnitHealth::Unknown;
-        QByteArray state;        // "ON" / "OFF" once an answer confirmed it
-        QByteArray last;         // JSON of the last command
-        quint64 lastCommand = 0; // the tracker's identity of the last command sent to it
-    };
+    // What the broker has been told of the terminal a slot holds or held last: its name in
+    // topics, where it was, when it came and went, and how many units have topics. Its units,
+    // their health and what became of its commands are the engine's and the tracker's.
     struct Terminal
     {
-        quint64 connection = 0; // 0: offline
+        quint64 connection = 0; // 0: gone
         int slot = 0;
         QString name;
         QString address;
         quint16 port = 0;
-        int units = 0;
+        int units = 0; // the count last published
         QDateTime connected;
         QDateTime disconnected;
-        std::array<Unit, ALARM_UNIT_COUNT> unit{};
-    };
-    struct Pending
-    {
-        int slot = 0;
-        int unit = 0;
-        int button = 0;
-        QString origin;
-        QDateTime sent;
-        quint64 connection = 0;
     };
 
     void brokerConnected();
     void messageReceived(const QString& topic, const QByteArray& payload, bool retained);
     void slotAccepted(int slot);
-    void countAnnounced(int slot, const QString& count);
+    void countAnnounced(int slot);
     void connectionEnded(int slot, quint64 connection);
-    void commandSent(int slot, quint64 connection, int unit, int button, const QString& origin,
-                     quint64 command);
-    // The one place outcomes come from: the tracker settles each command once, by its identity.
-    void settle(quint64 command, DeliveryTracker::State state);
+    void healthChanged(int slot, int unit);
+    void commandSent(int slot, quint64 connection, int unit);
+    // The one place outcomes come from: the tracker settles each command once.
+    void settle(const DeliveryTracker::Record& record);
 
     void command(const QString& topic, const QByteArray& payload, bool retained);
     void refuse(const QString& topic, const QByteArray& payload, const QString& key,
                 const QString& detail);
-    bool sendTo(int slot, int unit, int button, const QString& topic);
     int slotOfName(const QString& name) const;
     void staleState(const QString& name, const QByteArray& payload);
 
     QString terminalTopic(const Terminal& terminal) const;
     QString unitTopic(const Terminal& terminal, int unit) const;
     QString uniqueId(const Terminal& terminal, int unit) const;
-    bool unitAvailable(const Terminal& terminal, int unit) const;
-    void publishTerminal(const Terminal& terminal);
-    void publishUnit(const Terminal& terminal, int unit);
+    UnitHealth health(const Terminal& terminal, int unit) const;
+    bool unitAvailable(const Terminal& terminal, int unit, bool online) const;
+    QByteArray commandJson(const Terminal& terminal, const DeliveryTracker::Record& record) const;
+    // online false: as the broker is to keep it once the server is gone.
+    void publishTerminal(const Terminal& terminal, bool online);
+    void publishUnit(const Terminal& terminal, int unit, bool online);
     void publishDiscovery(const Terminal& terminal, int unit);
     void publish(const QString& topic, const QByteArray& payload, bool retain);
 
@@ -115,6 +97,5 @@ private:
     std::unique_ptr<BrokerClient> m_broker;
     Options m_options;
     std::array<Terminal, ConnectionTable::Svr_Num + 1> m_terminals{};
-    QHash<quint64, Pending> m_pending; // by the tracker's command identity
     bool m_running = false;
 };

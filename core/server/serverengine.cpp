@@ -147,15 +147,6 @@ void ServerEngine::Com_Sg_Send_Click(int button)
 {
     if (button < 0 || button >= ALARM_COMMAND_COUNT)
         return;
-    if (m_pickedUnit == ALL_UNITS) {
-        sendToAllUnits(m_pickedSlot, button);
-        return;
-    }
-    Data_Send_Ok(Make_Command_Str(QString::number(m_pickedUnit), button));
-}
-
-quint64 ServerEngine::Data_Send_Ok(const QString& Send_Str)
-{
     const int slot = m_pickedSlot;
     const quint64 current = m_table.connectionId(slot);
     // A slot taken over since the pick: the command goes to the terminal that holds it now,
@@ -163,38 +154,65 @@ quint64 ServerEngine::Data_Send_Ok(const QString& Send_Str)
     if (current != 0 && current != m_pickedConnection)
         qCInfo(lcServerAlarm).noquote()
             << ServerTexts::SentToNewConnectionDetail(slot, m_pickedConnection, current);
-    // SendFrame writes and flushes before the line is logged.
-    if (!SendFrame(m_table.Winsock_Svr(slot), Send_Str))
-        return 0;
-    const QString line = SentFrameLine(Send_Str);
-    qCInfo(lcServerAlarm).noquote()
-        << ServerTexts::SentDetail(line, terminalName(slot), m_pickedUnit);
-    emit logLine(line);
-    const quint64 command = m_deliveries.commandSent(current, m_pickedUnit);
-    int mode = -1;
-    if (const auto parsed = Parse_Command_Str(Send_Str.trimmed()))
-        for (int button = 0; button < ALARM_COMMAND_COUNT; ++button)
-            if (AlarmCommands()[size_t(button)].storedText == parsed->payload)
-                mode = button;
-    emit commandSent(slot, current, m_pickedUnit, mode, QString(), command);
-    return command;
+    sendCommand(slot, m_pickedUnit, button);
 }
 
-bool ServerEngine::sendCommand(int slot, int unit, int mode, const QString& origin)
+QList<quint64> ServerEngine::sendCommand(int slot, int unit, int button, const QString& origin)
+{
+    if (button < 0 || button >= ALARM_COMMAND_COUNT)
+        return {};
+    if (slot == EVERY_TERMINAL) {
+        QList<quint64> sent;
+        if (unit == ALL_UNITS)
+            for (int each = 1; each <= ConnectionTable::Svr_Num; ++each)
+                sent += sendToAllUnits(each, button, origin);
+        return sent;
+    }
+    if (unit == ALL_UNITS)
+        return sendToAllUnits(slot, button, origin);
+    if (unit < 1 || unit > ALARM_UNIT_COUNT)
+        return {};
+    if (const quint64 command = Data_Send_Ok(slot, unit, button, origin))
+        return {command};
+    return {};
+}
+
+quint64 ServerEngine::Data_Send_Ok(int slot, int unit, int button, const QString& origin)
 {
     const quint64 connection = m_table.connectionId(slot);
-    if (connection == 0 || unit < 1 || unit > ALARM_UNIT_COUNT || mode < 0 ||
-        mode >= ALARM_COMMAND_COUNT)
-        return false;
-    const QString text = Make_Command_Str(QString::number(unit), mode);
+    if (connection == 0)
+        return 0;
+    const QString text = Make_Command_Str(QString::number(unit), button);
+    // SendFrame writes and flushes before the line is logged.
     if (!SendFrame(m_table.Winsock_Svr(slot), text))
-        return false;
+        return 0;
     const QString line = SentFrameLine(text) + ServerTexts::CommandOriginSuffix(origin);
     qCInfo(lcServerAlarm).noquote() << ServerTexts::SentDetail(line, terminalName(slot), unit);
     emit logLine(line);
-    const quint64 command = m_deliveries.commandSent(connection, unit);
-    emit commandSent(slot, connection, unit, mode, origin, command);
-    return true;
+    const quint64 command = m_deliveries.commandSent(connection, unit, button, origin);
+    emit commandSent(slot, connection, unit, button, origin, command);
+    return command;
+}
+
+QList<quint64> ServerEngine::sendToAllUnits(int slot, int button, const QString& origin)
+{
+    const quint64 connection = m_table.connectionId(slot);
+    const int count = announcedCount(slot);
+    if (connection == 0 || count <= 0)
+        return {};
+    m_groupCount[connection] = count;
+    QList<quint64> sent;
+    for (int unit = 1; unit <= count; ++unit) {
+        // Each frame written and flushed on its own, as a press would.
+        const quint64 command = Data_Send_Ok(slot, unit, button, origin);
+        if (command == 0)
+            break;
+        sent << command;
+    }
+    qCInfo(lcServerAlarm).noquote()
+        << ServerTexts::GroupSentDetail(slot, connection, button, int(sent.size()), count);
+    refreshDeliveryLine();
+    return sent;
 }
 
 void ServerEngine::reportRefusedCommand(const QString& line)
@@ -232,32 +250,6 @@ void ServerEngine::onDeliveryFrameReceived(int slot, quint64 connection, const Q
         qCWarning(lcServerAlarm).noquote()
             << ServerTexts::DeliveryCountedDetail(line, slot, connection, address, port);
     emit logLine(line);
-}
-
-int ServerEngine::sendToAllUnits(int slot, int button)
-{
-    const quint64 connection = m_table.connectionId(slot);
-    const int count = announcedCount(slot);
-    if (connection == 0 || count <= 0 || button < 0 || button >= ALARM_COMMAND_COUNT)
-        return 0;
-    m_groupCount[connection] = count;
-    int sent = 0;
-    for (int unit = 1; unit <= count; ++unit) {
-        const QString text = Make_Command_Str(QString::number(unit), button);
-        // Each frame written and flushed on its own, as a press would.
-        if (!SendFrame(m_table.Winsock_Svr(slot), text))
-            break;
-        const QString line = SentFrameLine(text);
-        qCInfo(lcServerAlarm).noquote() << ServerTexts::SentDetail(line, terminalName(slot), unit);
-        emit logLine(line);
-        const quint64 command = m_deliveries.commandSent(connection, unit);
-        emit commandSent(slot, connection, unit, button, QString(), command);
-        ++sent;
-    }
-    qCInfo(lcServerAlarm).noquote()
-        << ServerTexts::GroupSentDetail(slot, connection, button, sent, count);
-    refreshDeliveryLine();
-    return sent;
 }
 
 int ServerEngine::announcedCount(int slot) const
@@ -397,12 +389,9 @@ void ServerEngine::onConnectionEnded(int slot, quint64 connection)
     m_deliveries.forget(connection);
     m_groupCount.remove(connection);
     if (slot >= 1 && slot < SLOTS) {
-        const bool announced = m_announcedConnection[size_t(slot)] == connection;
         m_announcedConnection[size_t(slot)] = 0;
         m_announcedCount[size_t(slot)] = 0;
         forgetHealth(slot);
-        if (announced)
-            emit terminalLost(slot, alertName(slot));
     }
     refreshDeliveryLine();
 }

@@ -21,7 +21,8 @@ class ServerEngine : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int ALL_UNITS = 0; // pickUnit: every unit of the picked terminal
+    static constexpr int ALL_UNITS = 0;       // every unit of a terminal
+    static constexpr int EVERY_TERMINAL = -1; // sendCommand: every terminal connected now
 
     explicit ServerEngine(QObject* parent = nullptr);
     ~ServerEngine() override;
@@ -50,26 +51,22 @@ public:
     void pickUnit(int unit);
     int pickedUnit() const { return m_pickedUnit; }
 
-    // A command button's press, 0 to 5: its command to the picked unit, by Data_Send_Ok.
+    // A command button's press, 0 to 5: its command to the picked unit (or to every unit of
+    // the picked terminal) of the picked slot, by sendCommand.
     void Com_Sg_Send_Click(int button);
-    // Sends the hex text on the picked slot's current connection, then logs it; the command
-    // to the picked unit then waits for the terminal's report. The command's identity in
-    // deliveries(), 0 when nothing was sent.
-    quint64 Data_Send_Ok(const QString& Send_Str);
-    // Sends button's command (0 to 5) to every unit the slot's terminal announced, 1 to its
-    // count in order, each as a frame of its own, logged and followed like a press. The number
-    // of frames sent: 0 for a free slot or a terminal without units.
-    int sendToAllUnits(int slot, int button);
+    // The one road of every command, from a press, 全部, a site-wide or an MQTT command: button
+    // 0 to 5 to unit 1 to 8 of the terminal in slot; ALL_UNITS for every unit it announced, 1 to
+    // its count in order; slot EVERY_TERMINAL (with ALL_UNITS) for every unit of every terminal.
+    // Each frame is written and flushed on its own, logged (naming origin; empty for the window)
+    // and followed by the tracker with its button and origin. The identities of the commands
+    // sent, in order: none for a free slot, a number out of range or a terminal without units.
+    QList<quint64> sendCommand(int slot, int unit, int button, const QString& origin = {});
     // The count the terminal in the slot announced (at most 8); 0 before its announcement.
     int announcedCount(int slot) const;
 
     // What the terminal in the slot last reported of unit 1 to 8; Unknown for a free slot,
     // before the first report and for a terminal that sends none.
     UnitHealth unitHealth(int slot, int unit) const;
-    // Sends command button 0 to 5 to unit 1 to 8 of the terminal in slot, the way a press does
-    // (log pane and lasting log, naming origin; the state line when it is the picked unit).
-    // False, with nothing sent, when the slot holds no connection or a number is out of range.
-    bool sendCommand(int slot, int unit, int mode, const QString& origin);
     // A command from elsewhere that was refused before sending: one log line, as a warning.
     void reportRefusedCommand(const QString& line);
 
@@ -81,8 +78,9 @@ public:
     // The state of the last command to the picked unit on the connection the picked slot
     // holds now, as the panel shows it; empty when none was sent there.
     QString deliveryLine() const { return m_deliveryLine; }
-    // For tests: DeliveryTracker::setConfirmWait.
+    // What became of each command; for tests also DeliveryTracker::setConfirmWait.
     DeliveryTracker& deliveries() { return m_deliveries; }
+    const DeliveryTracker& deliveries() const { return m_deliveries; }
 
     // The close question; on Yes every socket is closed and true returned.
     bool closeRequest();
@@ -109,15 +107,12 @@ signals:
     // A unit's health as unitHealth() gives it changed; Unknown for every unit when the slot's
     // connection starts or ends.
     void unitHealthChanged(int slot, int unit, UnitHealth health);
-    // The connection of a terminal that had announced itself ended, whoever closed it; name is
-    // what it went by (its address when it had none).
-    void terminalLost(int slot, const QString& name);
     // For the tray: a unit's line or a terminal was lost (warning) or is back; the same text
     // went to the log as one line.
     void alert(const QString& title, const QString& text, bool warning);
-    // A command went out, from the window (origin empty) or from elsewhere: button 0 to 5,
-    // -1 for a text that is none of the six; command is its identity in deliveries().
-    void commandSent(int slot, quint64 connection, int unit, int mode, const QString& origin,
+    // A command went out, from the window (origin empty) or from elsewhere: button 0 to 5;
+    // command is its identity in deliveries().
+    void commandSent(int slot, quint64 connection, int unit, int button, const QString& origin,
                      quint64 command);
 
 private:
@@ -125,6 +120,9 @@ private:
     void listenFailed();
     void stopListening(const QString& shownAddress);
     void setListenSwitch(bool on);
+    // The send steps of one command to one unit, written once.
+    quint64 Data_Send_Ok(int slot, int unit, int button, const QString& origin);
+    QList<quint64> sendToAllUnits(int slot, int button, const QString& origin);
     void onDeliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame);
     void onConnectionEnded(int slot, quint64 connection);
     // The terminal on a slot as the lasting log names it.

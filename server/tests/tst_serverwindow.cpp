@@ -3,11 +3,14 @@
 #include "adapterpanel.h"
 #include "alarmpanel.h"
 #include "cuttexts.h"
+#include "deliveryreport.h"
 #include "fakeadaptersource.h"
+#include "fakebrokerclient.h"
 #include "fakeprocessexit.h"
 #include "faketraybackend.h"
 #include "nameframe.h"
 #include "scriptedmessageboxes.h"
+#include "server/mqtthub.h"
 #include "serverwindow.h"
 #include "terminalgrid.h"
 #include "trayicon.h"
@@ -17,6 +20,8 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -225,6 +230,8 @@ private slots:
     void unitHealthShowsByColourAndName();
     void healthMarksFollowThePickedTerminal();
     void allUnitsOptionSendsToEveryUnitAndSumsUp();
+    void pressReachesMqtt_data();
+    void pressReachesMqtt();
     void tlsRowNamesItsCertificate();
     void namesShowInTheUnitOptionsAndThePickedRow();
 };
@@ -1240,6 +1247,77 @@ void tst_ServerWindow::allUnitsOptionSendsToEveryUnitAndSumsUp()
     arrived.clear();
     QTRY_VERIFY((arrived += terminal->readAll()).size() >= one.size());
     QCOMPARE(arrived, one);
+}
+
+void tst_ServerWindow::pressReachesMqtt_data()
+{
+    QTest::addColumn<int>("option"); // the unit option clicked, 0 for 全部
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QList<int>>("units");
+    QTest::addColumn<QString>("panelLine"); // a pattern
+    QTest::newRow("unit 2, 声音1")
+        << 2 << 2 << QList<int>{2} << QStringLiteral("^报警器2：已执行（\\d\\d:\\d\\d:\\d\\d）$");
+    QTest::newRow("全部, 全关闭") << 0 << 5 << QList<int>{1, 2, 3}
+                                  << QStringLiteral("^全部报警器：3/3已执行$");
+}
+
+void tst_ServerWindow::pressReachesMqtt()
+{
+    // A press in the window is a command like any other: MQTT hears of it and of its outcome.
+    QFETCH(int, option);
+    QFETCH(int, button);
+    QFETCH(QList<int>, units);
+    QFETCH(QString, panelLine);
+    const QString prefix = QStringLiteral("quillon/window");
+    Server s;
+    QVERIFY(s.listen());
+    auto client = std::make_unique<FakeBrokerClient>();
+    FakeBrokerClient& broker = *client;
+    MqttHub hub(s.window.engine(), std::move(client), {prefix, QStringLiteral("window"), {}});
+    hub.start();
+    broker.connectSession();
+    auto terminal = announcedIntoRow(s, 1, 3);
+    QVERIFY(terminal);
+    s.clickRow(1);
+    AlarmPanel& panel = s.window.alarms();
+    QTest::mouseClick(option == 0 ? panel.Opt_Sg_All() : panel.Opt_Sg_Num(option), Qt::LeftButton);
+    QTest::mouseClick(panel.Com_Sg_Send(button), Qt::LeftButton);
+
+    QByteArray expected, reports;
+    for (const int unit : units) {
+        expected += QByteArray::fromHex(Make_Command_Str(QString::number(unit), button).toLatin1());
+        reports += DeliveryReport::MakeFrame(unit, DeliveryOutcome::Confirmed);
+    }
+    QByteArray arrived;
+    QTRY_VERIFY((arrived += terminal->readAll()).size() >= expected.size());
+    QCOMPARE(arrived, expected);
+    terminal->write(reports);
+    const QString terminalTopic = prefix + QStringLiteral("/terminal/127.0.0.1/");
+    for (const int unit : units) {
+        const QString topic = terminalTopic + QString::number(unit);
+        QTRY_COMPARE(broker.payloads(topic + QStringLiteral("/result")).size(), 1);
+        const QByteArray result = broker.last(topic + QStringLiteral("/result"));
+        const QJsonObject outcome = QJsonDocument::fromJson(result).object();
+        QCOMPARE(outcome.value(QStringLiteral("origin")).toString(), QStringLiteral("window"));
+        QCOMPARE(outcome.value(QStringLiteral("unit")).toInt(), unit);
+        QCOMPARE(outcome.value(QStringLiteral("mode")).toString(),
+                 AlarmCommands()[size_t(button)].caption);
+        QCOMPARE(outcome.value(QStringLiteral("outcome")).toString(), QStringLiteral("confirmed"));
+        QCOMPARE(broker.last(topic + QStringLiteral("/state")),
+                 button == 5 ? QByteArray("OFF") : QByteArray("ON"));
+        QCOMPARE(broker.last(topic + QStringLiteral("/last")), result);
+    }
+    QVERIFY(broker
+                .payloads(terminalTopic +
+                          (option == 0 ? QStringLiteral("4") : QStringLiteral("1")) +
+                          QStringLiteral("/result"))
+                .isEmpty());
+    const QRegularExpression pattern(panelLine);
+    QTRY_VERIFY2(pattern.match(panel.Lab_Sg_State()->text()).hasMatch(),
+                 qPrintable(panel.Lab_Sg_State()->text()));
+    // The press's lines, as before there was a hub.
+    QCOMPARE(s.logLines().filter(QStringLiteral("←发送【")).size(), units.size());
+    QVERIFY(s.logLines().filter(QStringLiteral("来自")).isEmpty());
 }
 
 void tst_ServerWindow::tlsRowNamesItsCertificate()

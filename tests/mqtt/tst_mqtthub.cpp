@@ -10,10 +10,8 @@
 #include "testbroker.h"
 
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <map>
@@ -21,8 +19,7 @@
 #include <signal.h>
 
 namespace {
-constexpr int WAIT = 20000;      // milliseconds for anything that should happen
-constexpr int QUIET_WAIT = 1500; // milliseconds in which nothing may happen
+constexpr int WAIT = 20000; // milliseconds for anything that should happen
 const QString SITE = QStringLiteral("test");
 const QString PREFIX = QStringLiteral("quillon/test");
 
@@ -36,6 +33,24 @@ void CaptureMqttWarnings(QtMsgType type, const QMessageLogContext& context, cons
         g_mqttWarnings << text;
     g_previousHandler(type, context, text);
 }
+
+// The hub's MQTT warnings while it lives: a failed attempt to reach the broker says so.
+struct MqttWarnings
+{
+    MqttWarnings()
+    {
+        g_mqttWarnings.clear();
+        g_previousHandler = qInstallMessageHandler(CaptureMqttWarnings);
+    }
+    ~MqttWarnings() { qInstallMessageHandler(g_previousHandler); }
+    MqttWarnings(const MqttWarnings&) = delete;
+    MqttWarnings& operator=(const MqttWarnings&) = delete;
+    static bool waitForOne()
+    {
+        return QTest::qWaitFor([] { return !g_mqttWarnings.isEmpty(); }, WAIT);
+    }
+    static QString all() { return g_mqttWarnings.join(QLatin1Char('\n')); }
+};
 
 // "01 10 00 1A ..." as the simulator prints a frame, for command button 0 to 5.
 QString SpacedFrame(int button)
@@ -86,7 +101,7 @@ struct TerminalUnderTest
     ChildProcess process;
     std::map<int, std::unique_ptr<AlarmSimulator>> units;
 
-    QString start(quint16 serverPort, const QList<int>& used, const QList<int>& silent)
+    QString start(quint16 serverPort, const QList<int>& used)
     {
         QString error;
         if (!directory.create(QStringLiteral(TERMINAL_PATH), &error) ||
@@ -94,7 +109,7 @@ struct TerminalUnderTest
             return error;
         for (const int unit : used) {
             units[unit] = std::make_unique<AlarmSimulator>();
-            if (!units[unit]->start(directory.path(), {unit}, &error, !silent.contains(unit)))
+            if (!units[unit]->start(directory.path(), {unit}, &error))
                 return error;
         }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -108,8 +123,9 @@ struct TerminalUnderTest
 };
 } // namespace
 
-// The hub between a real mosquitto broker and real headless terminals with simulated units:
-// commands and their outcomes, refusals, retained state, discovery, a lost broker and TLS.
+// The hub on the wire, between a real mosquitto broker and real headless terminals with
+// simulated units: a command and its outcome, a command the broker kept, a lost broker, TLS
+// and the programs themselves. The hub's topics and payloads are tst_mqtthubtopics' table.
 class tst_MqttHub : public QObject
 {
     Q_OBJECT
@@ -117,15 +133,7 @@ private slots:
     void init();
     void cleanup();
 
-    void unitCommandReachesItsUnit_data();
     void unitCommandReachesItsUnit();
-    void silentUnitGivesNoAnswer();
-    void groupCommands();
-    void refusedCommands_data();
-    void refusedCommands();
-    void terminalStateAndHealth();
-    void staleTerminalFromEarlierRun();
-    void discoveryFitsTheSirenSchema();
     void brokerRestartAndDownAtStart();
     void tlsWithPassword();
     void tlsClientCertificate_data();
@@ -136,7 +144,7 @@ private slots:
 private:
     QString startHub(const ServerSettings& settings);
     // Starts a terminal and waits for its announcement; its slot, or 0 on failure.
-    int addTerminal(const QList<int>& used, const QList<int>& silent = {});
+    int addTerminal(const QList<int>& used);
     QString unitTopic(int slot, int unit) const;
     ServerSettings settingsFor(const TestBroker& broker) const;
 
@@ -201,11 +209,11 @@ void tst_MqttHub::cleanup()
     m_brokerOwned.reset();
 }
 
-int tst_MqttHub::addTerminal(const QList<int>& used, const QList<int>& silent)
+int tst_MqttHub::addTerminal(const QList<int>& used)
 {
     QSignalSpy announced(&m_engine->connections(), &ConnectionTable::alarmCountAnnounced);
     auto terminal = std::make_unique<TerminalUnderTest>();
-    const QString failed = terminal->start(m_engine->connections().listeningPort(), used, silent);
+    const QString failed = terminal->start(m_engine->connections().listeningPort(), used);
     if (!failed.isEmpty()) {
         qWarning("%s", qPrintable(failed));
         return 0;
@@ -232,46 +240,28 @@ QString tst_MqttHub::unitTopic(int slot, int unit) const
            QString::number(unit);
 }
 
-void tst_MqttHub::unitCommandReachesItsUnit_data()
-{
-    QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<int>("button");
-    QTest::addColumn<QByteArray>("state");
-    QTest::newRow("caption") << QByteArray("声音1") << 2 << QByteArray("ON");
-    QTest::newRow("english key") << QByteArray("sound2_flash") << 1 << QByteArray("ON");
-    QTest::newRow("mode number 0 is off") << QByteArray("0") << 5 << QByteArray("OFF");
-    QTest::newRow("json mode") << QByteArray(R"({"mode": "闪光"})") << 4 << QByteArray("ON");
-    QTest::newRow("home assistant on with tone")
-        << QByteArray(R"({"state": "ON", "tone": "声音2"})") << 3 << QByteArray("ON");
-    QTest::newRow("home assistant off")
-        << QByteArray(R"({"state": "OFF"})") << 5 << QByteArray("OFF");
-}
-
 void tst_MqttHub::unitCommandReachesItsUnit()
 {
-    QFETCH(QByteArray, payload);
-    QFETCH(int, button);
-    QFETCH(QByteArray, state);
     const int slot = addTerminal({1, 2});
     QVERIFY(slot > 0);
     // The operator has unit 2 of this terminal picked: its state line follows the command.
     m_engine->pickSlot(slot);
     m_engine->pickUnit(2);
     const QString unit = unitTopic(slot, 2);
-    QVERIFY(Publish(*m_brokerPtr, unit + QStringLiteral("/set"), payload));
+    QVERIFY(Publish(*m_brokerPtr, unit + QStringLiteral("/set"), "声音1"));
 
     const QString frame = m_terminals[0]->units[2]->waitForFrame(2, WAIT);
-    QVERIFY2(frame.contains(SpacedFrame(button)), qPrintable(frame));
+    QVERIFY2(frame.contains(SpacedFrame(2)), qPrintable(frame));
     const auto result = m_subPtr->waitFor(unit + QStringLiteral("/result"), WAIT);
     QVERIFY(result);
+    QVERIFY(!result->retained);
     const QJsonObject outcome = Json(result->payload);
     QCOMPARE(outcome.value(QStringLiteral("outcome")).toString(), QStringLiteral("confirmed"));
     QCOMPARE(outcome.value(QStringLiteral("text")).toString(), QStringLiteral("已执行"));
-    QCOMPARE(outcome.value(QStringLiteral("mode")).toString(),
-             AlarmCommands()[size_t(button)].caption);
+    QCOMPARE(outcome.value(QStringLiteral("mode")).toString(), QStringLiteral("声音1"));
     QCOMPARE(outcome.value(QStringLiteral("unit")).toInt(), 2);
     QVERIFY(m_subPtr->waitFor(unit + QStringLiteral("/state"), WAIT,
-                              [&](const QByteArray& p) { return p == state; }));
+                              [&](const QByteArray& p) { return p == "ON"; }));
     QVERIFY(m_subPtr->waitFor(unit + QStringLiteral("/last"), WAIT,
                               Outcome(QStringLiteral("confirmed"))));
     // Unit 1 heard nothing.
@@ -284,258 +274,17 @@ void tst_MqttHub::unitCommandReachesItsUnit()
     QVERIFY2(logged, "no sent line naming the MQTT topic");
     QVERIFY2(m_engine->deliveryLine().startsWith(QStringLiteral("报警器2：已执行")),
              qPrintable(m_engine->deliveryLine()));
-}
 
-void tst_MqttHub::silentUnitGivesNoAnswer()
-{
-    const int slot = addTerminal({1, 2}, {2});
-    QVERIFY(slot > 0);
-    const QString unit = unitTopic(slot, 2);
-    QVERIFY(Publish(*m_brokerPtr, unit + QStringLiteral("/set"), "声音1+闪光"));
-    QVERIFY(!m_terminals[0]->units[2]->waitForFrame(2, WAIT).isEmpty());
-    const auto result = m_subPtr->waitFor(unit + QStringLiteral("/result"), WAIT);
-    QVERIFY(result);
-    QCOMPARE(Json(result->payload).value(QStringLiteral("outcome")).toString(),
-             QStringLiteral("no_answer"));
-    QCOMPARE(Json(result->payload).value(QStringLiteral("text")).toString(),
-             QStringLiteral("无应答"));
-    // No confirmed state: Home Assistant must not show it sounding.
-    QVERIFY(m_subPtr->last(unit + QStringLiteral("/state")).isEmpty());
-}
-
-void tst_MqttHub::groupCommands()
-{
-    const int first = addTerminal({1, 2});
-    QVERIFY(first > 0);
-    const int second = addTerminal({1});
-    QVERIFY(second > 0);
-    // Both come from 127.0.0.1: the second is told apart by its slot.
-    QCOMPARE(m_hub->terminalName(first), QStringLiteral("127.0.0.1"));
-    QCOMPARE(m_hub->terminalName(second), QStringLiteral("127.0.0.1_%1").arg(second));
-
-    QVERIFY(Publish(*m_brokerPtr,
-                    PREFIX + QStringLiteral("/terminal/") + m_hub->terminalName(first) +
-                        QStringLiteral("/set"),
-                    "声音2"));
-    for (const int unit : {1, 2}) {
-        QVERIFY(m_terminals[0]->units[unit]->waitForFrame(unit, WAIT).contains(SpacedFrame(3)));
-        QVERIFY(m_subPtr->waitFor(unitTopic(first, unit) + QStringLiteral("/result"), WAIT,
-                                  Outcome(QStringLiteral("confirmed"))));
-    }
-    QVERIFY(m_terminals[1]->units[1]->takeFrames(1).isEmpty());
-
-    QVERIFY(Publish(*m_brokerPtr, PREFIX + QStringLiteral("/set"), "全关闭"));
-    for (const int unit : {1, 2})
-        QVERIFY(m_terminals[0]->units[unit]->waitForFrame(unit, WAIT).contains(SpacedFrame(5)));
-    QVERIFY(m_terminals[1]->units[1]->waitForFrame(1, WAIT).contains(SpacedFrame(5)));
-    for (const auto& [slot, unit] : {std::pair{first, 1}, {first, 2}, {second, 1}}) {
-        QVERIFY(m_subPtr->waitFor(unitTopic(slot, unit) + QStringLiteral("/result"), WAIT,
-                                  Outcome(QStringLiteral("confirmed"))));
-        QVERIFY(m_subPtr->waitFor(unitTopic(slot, unit) + QStringLiteral("/state"), WAIT,
-                                  [](const QByteArray& p) { return p == "OFF"; }));
-    }
-}
-
-void tst_MqttHub::refusedCommands_data()
-{
-    QTest::addColumn<QString>("topic"); // under the prefix; %1 the terminal's name
-    QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<bool>("retain");
-    QTest::addColumn<QString>("error");
-    const QString unit = QStringLiteral("/terminal/%1/1/set");
-    QTest::newRow("unknown caption") << unit << QByteArray("声音9") << false << "bad_payload";
-    QTest::newRow("mode number 6") << unit << QByteArray("6") << false << "bad_payload";
-    QTest::newRow("broken json") << unit << QByteArray("{\"mode\":") << false << "bad_payload";
-    QTest::newRow("tone that is off")
-        << unit << QByteArray(R"({"state":"ON","tone":"全关闭"})") << false << "bad_payload";
-    QTest::newRow("empty") << unit << QByteArray(" ") << false << "bad_payload";
-    QTest::newRow("unknown terminal") << QStringLiteral("/terminal/10.9.9.9/1/set")
-                                      << QByteArray("声音1") << false << "unknown_terminal";
-    QTest::newRow("unit not announced")
-        << QStringLiteral("/terminal/%1/3/set") << QByteArray("声音1") << false << "unknown_unit";
-    QTest::newRow("unit not a number")
-        << QStringLiteral("/terminal/%1/x/set") << QByteArray("声音1") << false << "unknown_unit";
-    QTest::newRow("retained command") << unit << QByteArray("声音1") << true << "retained_command";
-}
-
-void tst_MqttHub::refusedCommands()
-{
-    QFETCH(QString, topic);
-    QFETCH(QByteArray, payload);
-    QFETCH(bool, retain);
-    QFETCH(QString, error);
-    const int slot = addTerminal({1, 2});
-    QVERIFY(slot > 0);
-    const QString full =
-        PREFIX +
-        (topic.contains(QStringLiteral("%1")) ? topic.arg(m_hub->terminalName(slot)) : topic);
-    if (retain) {
-        // Kept by the broker while the hub was away: it arrives as retained once it subscribes.
-        m_hub->stop();
-        QVERIFY(Publish(*m_brokerPtr, full, payload, true));
-        m_hub->start();
-    } else {
-        QVERIFY(Publish(*m_brokerPtr, full, payload));
-    }
-    const auto reply = m_subPtr->waitFor(PREFIX + QStringLiteral("/error"), WAIT);
-    QVERIFY(reply);
-    const QJsonObject refusal = Json(reply->payload);
-    QCOMPARE(refusal.value(QStringLiteral("error")).toString(), error);
-    QCOMPARE(refusal.value(QStringLiteral("topic")).toString(), full);
-    QVERIFY(!refusal.value(QStringLiteral("text")).toString().isEmpty());
-    // One log line, and nothing sent to any unit.
-    int refusedLines = 0;
-    for (const QList<QVariant>& line : *m_logLines) {
-        refusedLines += line.at(0).toString().startsWith(QStringLiteral("◆MQTT指令【") + full);
-        QVERIFY2(!line.at(0).toString().startsWith(QStringLiteral("←发送")),
-                 qPrintable(line.at(0).toString()));
-    }
-    QCOMPARE(refusedLines, 1);
-    QTest::qWait(QUIET_WAIT);
-    for (const int unit : {1, 2})
-        QVERIFY(m_terminals[0]->units[unit]->takeFrames(unit).isEmpty());
-}
-
-void tst_MqttHub::terminalStateAndHealth()
-{
-    const int slot = addTerminal({1, 2});
-    QVERIFY(slot > 0);
-    const QString terminal = PREFIX + QStringLiteral("/terminal/127.0.0.1");
-    const auto online = m_subPtr->waitFor(terminal + QStringLiteral("/state"), WAIT, [](auto& p) {
-        return Json(p).value(QStringLiteral("units")).toInt() == 2;
-    });
-    QVERIFY(online);
-    const QJsonObject state = Json(online->payload);
-    QCOMPARE(state.value(QStringLiteral("online")).toBool(), true);
-    QCOMPARE(state.value(QStringLiteral("address")).toString(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(state.value(QStringLiteral("slot")).toInt(), slot);
-    QCOMPARE(state.value(QStringLiteral("port")).toInt(),
-             int(m_engine->connections().remotePort(slot)));
-    QVERIFY(QDateTime::fromString(state.value(QStringLiteral("connected")).toString(),
-                                  Qt::ISODateWithMs)
-                .isValid());
-    const QString unit2 = unitTopic(slot, 2);
-    // An old terminal reports no health: unknown, and still available.
-    QVERIFY(m_subPtr->waitFor(unit2 + QStringLiteral("/health"), WAIT,
-                              [](auto& p) { return p == "unknown"; }));
-    QVERIFY(m_subPtr->waitFor(unit2 + QStringLiteral("/availability"), WAIT,
-                              [](auto& p) { return p == "online"; }));
-
-    for (const auto& step : {std::tuple{UnitHealth::Lost, "lost", "offline"},
-                             {UnitHealth::Open, "open", "online"},
-                             {UnitHealth::Busy, "busy", "offline"},
-                             {UnitHealth::Absent, "absent", "offline"},
-                             {UnitHealth::Open, "open", "online"}}) {
-        const auto& [health, key, available] = step;
-        const QByteArray healthKey(key), availability(available);
-        m_hub->setUnitHealth(slot, 2, health);
-        QVERIFY(m_subPtr->waitFor(unit2 + QStringLiteral("/health"), WAIT,
-                                  [&](auto& p) { return p == healthKey; }));
-        QVERIFY2(m_subPtr->waitFor(unit2 + QStringLiteral("/availability"), WAIT,
-                                   [&](auto& p) { return p == availability; }),
-                 key);
-    }
-
-    // The terminal goes: offline, and a command to it is refused.
-    QVERIFY(m_terminals[0]->process.stop());
-    const auto offline = m_subPtr->waitFor(terminal + QStringLiteral("/state"), WAIT, [](auto& p) {
-        return !Json(p).value(QStringLiteral("online")).toBool(true);
-    });
-    QVERIFY(offline);
-    QVERIFY(Json(offline->payload).contains(QStringLiteral("disconnected")));
-    QVERIFY(m_subPtr->waitFor(terminal + QStringLiteral("/availability"), WAIT,
-                              [](auto& p) { return p == "offline"; }));
-    QVERIFY(m_subPtr->waitFor(unit2 + QStringLiteral("/availability"), WAIT,
-                              [](auto& p) { return p == "offline"; }));
-    QVERIFY(Publish(*m_brokerPtr, unit2 + QStringLiteral("/set"), "声音1"));
+    // Kept by the broker while the hub was away: it arrives as retained, and is no command.
+    m_hub->stop();
+    QVERIFY(Publish(*m_brokerPtr, unit + QStringLiteral("/set"), "声音2", true));
+    const int sentLines = int(m_logLines->size());
+    m_hub->start();
     const auto reply = m_subPtr->waitFor(PREFIX + QStringLiteral("/error"), WAIT);
     QVERIFY(reply);
     QCOMPARE(Json(reply->payload).value(QStringLiteral("error")).toString(),
-             QStringLiteral("not_connected"));
-}
-
-void tst_MqttHub::staleTerminalFromEarlierRun()
-{
-    // A server that died left a terminal online on the broker; the next start corrects it,
-    // and leaves the terminals it holds itself online across its own stop and start.
-    const int slot = addTerminal({1});
-    QVERIFY(slot > 0);
-    m_hub->stop();
-    const QString stale = PREFIX + QStringLiteral("/terminal/10.1.1.1");
-    QVERIFY(Publish(*m_brokerPtr, stale + QStringLiteral("/state"),
-                    R"({"online":true,"address":"10.1.1.1","port":4000,"slot":3,"units":2})",
-                    true));
-    m_hub->start();
-    const auto corrected = m_subPtr->waitFor(stale + QStringLiteral("/state"), WAIT, [](auto& p) {
-        return !Json(p).value(QStringLiteral("online")).toBool(true);
-    });
-    QVERIFY(corrected);
-    QCOMPARE(Json(corrected->payload).value(QStringLiteral("slot")).toInt(), 3);
-    QVERIFY(m_subPtr->waitFor(stale + QStringLiteral("/2/availability"), WAIT,
-                              [](auto& p) { return p == "offline"; }));
-    QVERIFY(
-        m_subPtr->waitFor(PREFIX + QStringLiteral("/terminal/127.0.0.1/state"), WAIT, [](auto& p) {
-            return Json(p).value(QStringLiteral("online")).toBool();
-        }));
-    QVERIFY(Publish(*m_brokerPtr, unitTopic(slot, 1) + QStringLiteral("/set"), "flash"));
-    QVERIFY(m_terminals[0]->units[1]->waitForFrame(1, WAIT).contains(SpacedFrame(4)));
-}
-
-void tst_MqttHub::discoveryFitsTheSirenSchema()
-{
-    const int slot = addTerminal({1, 2});
-    QVERIFY(slot > 0);
-    // The MQTT siren's documented configuration options that this hub may use.
-    static const QStringList SIREN_OPTIONS = {QStringLiteral("availability"),
-                                              QStringLiteral("availability_mode"),
-                                              QStringLiteral("available_tones"),
-                                              QStringLiteral("command_topic"),
-                                              QStringLiteral("device"),
-                                              QStringLiteral("json_attributes_topic"),
-                                              QStringLiteral("name"),
-                                              QStringLiteral("object_id"),
-                                              QStringLiteral("optimistic"),
-                                              QStringLiteral("qos"),
-                                              QStringLiteral("state_topic"),
-                                              QStringLiteral("support_duration"),
-                                              QStringLiteral("support_volume_set"),
-                                              QStringLiteral("unique_id")};
-    static const QStringList DEVICE_OPTIONS = {
-        QStringLiteral("identifiers"), QStringLiteral("manufacturer"), QStringLiteral("model"),
-        QStringLiteral("name"), QStringLiteral("sw_version")};
-    QStringList ids;
-    for (const int unit : {1, 2}) {
-        const QString id = QStringLiteral("quillon_test_127_0_0_1_%1").arg(unit);
-        const auto message =
-            m_subPtr->waitFor(QStringLiteral("homeassistant/siren/%1/config").arg(id), WAIT);
-        QVERIFY(message);
-        QVERIFY(message->retained || !m_subPtr->messages().isEmpty());
-        const QJsonObject config = Json(message->payload);
-        for (const QString& key : config.keys())
-            QVERIFY2(SIREN_OPTIONS.contains(key), qPrintable(key));
-        for (const QString& key : config.value(QStringLiteral("device")).toObject().keys())
-            QVERIFY2(DEVICE_OPTIONS.contains(key), qPrintable(key));
-        QCOMPARE(config.value(QStringLiteral("unique_id")).toString(), id);
-        QCOMPARE(config.value(QStringLiteral("command_topic")).toString(),
-                 unitTopic(slot, unit) + QStringLiteral("/set"));
-        QCOMPARE(config.value(QStringLiteral("state_topic")).toString(),
-                 unitTopic(slot, unit) + QStringLiteral("/state"));
-        QCOMPARE(config.value(QStringLiteral("optimistic")).toBool(true), false);
-        QCOMPARE(config.value(QStringLiteral("available_tones")).toArray().toVariantList(),
-                 (QVariantList{QStringLiteral("声音1+闪光"), QStringLiteral("声音2+闪光"),
-                               QStringLiteral("声音1"), QStringLiteral("声音2"),
-                               QStringLiteral("闪光")}));
-        const QJsonArray availability = config.value(QStringLiteral("availability")).toArray();
-        QCOMPARE(availability.size(), 2);
-        QCOMPARE(availability[0].toObject().value(QStringLiteral("topic")).toString(),
-                 PREFIX + QStringLiteral("/status"));
-        QCOMPARE(availability[1].toObject().value(QStringLiteral("topic")).toString(),
-                 unitTopic(slot, unit) + QStringLiteral("/availability"));
-        QCOMPARE(config.value(QStringLiteral("availability_mode")).toString(),
-                 QStringLiteral("all"));
-        ids << config.value(QStringLiteral("unique_id")).toString();
-    }
-    QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 2);
+             QStringLiteral("retained_command"));
+    QCOMPARE(m_logLines->size(), sentLines + 1);
 }
 
 void tst_MqttHub::brokerRestartAndDownAtStart()
@@ -546,7 +295,7 @@ void tst_MqttHub::brokerRestartAndDownAtStart()
     m_subPtr->stop();
     m_brokerPtr->kill();
     // Meanwhile the terminals are served as before.
-    QVERIFY(m_engine->sendCommand(slot, 1, 0, QStringLiteral("test")));
+    QVERIFY(!m_engine->sendCommand(slot, 1, 0, QStringLiteral("test")).isEmpty());
     QVERIFY(m_terminals[0]->units[1]->waitForFrame(1, WAIT).contains(SpacedFrame(0)));
     QString error;
     QVERIFY2(m_brokerPtr->restart(&error), qPrintable(error));
@@ -574,9 +323,12 @@ void tst_MqttHub::brokerRestartAndDownAtStart()
     m_hub->stop();
     m_subPtr->stop();
     m_brokerPtr->kill();
-    m_hub->start();
-    QTest::qWait(QUIET_WAIT);
-    QVERIFY(!m_hub->broker().isConnected());
+    {
+        MqttWarnings warnings;
+        m_hub->start();
+        QVERIFY(warnings.waitForOne());
+        QVERIFY2(!m_hub->broker().isConnected(), qPrintable(warnings.all()));
+    }
     QVERIFY2(m_brokerPtr->restart(&error), qPrintable(error));
     QVERIFY2(m_subPtr->start(*m_brokerPtr, QStringLiteral("#"), &error), qPrintable(error));
     QVERIFY(m_subPtr->waitFor(PREFIX + QStringLiteral("/status"), WAIT,
@@ -625,10 +377,15 @@ void tst_MqttHub::tlsWithPassword()
     passwordFile.close();
     m_hub = MqttHub::FromSettings(*m_engine, settings, &error);
     QVERIFY(m_hub);
-    m_hub->start();
-    QTest::qWait(QUIET_WAIT);
-    QVERIFY(!m_hub->broker().isConnected());
-    QVERIFY(m_engine->sendCommand(slot, 1, 5, QStringLiteral("test")));
+    {
+        MqttWarnings warnings;
+        m_hub->start();
+        QVERIFY(warnings.waitForOne());
+        QVERIFY2(!m_hub->broker().isConnected(), qPrintable(warnings.all()));
+        QVERIFY2(g_mqttWarnings.first().contains(QStringLiteral("cannot connect to mqtts://")),
+                 qPrintable(warnings.all()));
+    }
+    QVERIFY(!m_engine->sendCommand(slot, 1, 5, QStringLiteral("test")).isEmpty());
     QVERIFY(m_terminals[0]->units[1]->waitForFrame(1, WAIT).contains(SpacedFrame(5)));
     m_terminals.clear();
     m_hub.reset();
@@ -671,16 +428,14 @@ void tst_MqttHub::tlsClientCertificate()
         ServerSettings::Load(config.fileName(), true, &error);
     QVERIFY2(settings, qPrintable(error));
 
-    g_mqttWarnings.clear();
-    g_previousHandler = qInstallMessageHandler(CaptureMqttWarnings);
-    const auto restore = qScopeGuard([] { qInstallMessageHandler(g_previousHandler); });
+    MqttWarnings warnings;
     m_hub = MqttHub::FromSettings(*m_engine, *settings, &error);
     QVERIFY2(m_hub, qPrintable(error));
     m_hub->start();
     if (withCertificate) {
         QVERIFY2(sub.waitFor(PREFIX + QStringLiteral("/status"), WAIT,
                              [](auto& p) { return p == "online"; }),
-                 qPrintable(g_mqttWarnings.join(QLatin1Char('\n'))));
+                 qPrintable(warnings.all()));
         const int slot = addTerminal({1});
         QVERIFY(slot > 0);
         QVERIFY(Publish(secure, unitTopic(slot, 1) + QStringLiteral("/set"), "3"));
@@ -689,12 +444,11 @@ void tst_MqttHub::tlsClientCertificate()
                             Outcome(QStringLiteral("confirmed"))));
     } else {
         // The broker ends the handshake: never connected, and the log says it could not.
-        QVERIFY(QTest::qWaitFor([] { return !g_mqttWarnings.isEmpty(); }, WAIT));
-        QTest::qWait(QUIET_WAIT);
+        QVERIFY(warnings.waitForOne());
         QVERIFY(!m_hub->broker().isConnected());
         QVERIFY(sub.take(PREFIX + QStringLiteral("/status")).isEmpty());
         QVERIFY2(g_mqttWarnings.first().contains(QStringLiteral("cannot connect to mqtts://")),
-                 qPrintable(g_mqttWarnings.join(QLatin1Char('\n'))));
+                 qPrintable(warnings.all()));
     }
     m_terminals.clear();
     m_hub.reset();

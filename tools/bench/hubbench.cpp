@@ -262,7 +262,7 @@ bool HubBench::latency(QString* error)
         const qint64 before = unit.frames;
         const std::int64_t start = BenchClock::nowNs();
         if (i % 2 == 0)
-            engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("1"), 2));
+            engine.Com_Sg_Send_Click(2);
         else
             publisher.publish(topic, "声音1", false);
         if (!WaitUntil([&] { return unit.frames > before; }, 2000)) {
@@ -273,7 +273,7 @@ bool HubBench::latency(QString* error)
         Pause(20); // the answer and its report settle before the next command
     }
     const SampleStats p(press), m(mqtt);
-    out() << "== MQTT publish -> 9 bytes at the pty, against the press (Data_Send_Ok), "
+    out() << "== MQTT publish -> 9 bytes at the pty, against the press (Com_Sg_Send_Click), "
           << LATENCY_SAMPLES << " each, interleaved\n";
     out() << "press:   median " << Ms(p.median()) << ", p99 " << Ms(p.p99()) << "\n";
     out() << "publish: median " << Ms(m.median()) << ", p99 " << Ms(m.p99()) << "\n";

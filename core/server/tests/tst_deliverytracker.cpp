@@ -41,13 +41,13 @@ void tst_DeliveryTracker::reportSetsTheState()
     QFETCH(QString, line);
     DeliveryTracker tracker;
     QSignalSpy changed(&tracker, &DeliveryTracker::statusChanged);
-    tracker.commandSent(7, 2);
+    tracker.commandSent(7, 2, 0);
     QCOMPARE(changed.size(), 1);
     QCOMPARE(DeliveryTracker::panelLine(2, *tracker.status(7, 2)),
              QStringLiteral("报警器2：等待应答……"));
     QVERIFY(tracker.reportReceived(7, 2, DeliveryOutcome(outcome)));
     QCOMPARE(changed.size(), 2);
-    const DeliveryTracker::Status status = *tracker.status(7, 2);
+    const DeliveryTracker::Record status = *tracker.status(7, 2);
     if (line.contains(QLatin1String("%1")))
         line = line.arg(status.when.toString(QStringLiteral("HH:mm:ss")));
     QCOMPARE(DeliveryTracker::panelLine(2, status), line);
@@ -58,13 +58,13 @@ void tst_DeliveryTracker::silentTerminalIsUnconfirmed()
     DeliveryTracker tracker;
     tracker.setConfirmWait(50);
     QSignalSpy changed(&tracker, &DeliveryTracker::statusChanged);
-    tracker.commandSent(1, 3);
+    tracker.commandSent(1, 3, 0);
     QTRY_COMPARE(changed.size(), 2);
     QCOMPARE(DeliveryTracker::panelLine(3, *tracker.status(1, 3)),
              QStringLiteral("报警器3：终端未确认"));
 
     // A confirmed command is not turned into "unconfirmed" by its own wait running out.
-    tracker.commandSent(1, 4);
+    tracker.commandSent(1, 4, 0);
     QVERIFY(tracker.reportReceived(1, 4, DeliveryOutcome::Confirmed));
     QTest::qWait(100);
     QCOMPARE(tracker.status(1, 4)->state, DeliveryTracker::State::Confirmed);
@@ -73,7 +73,7 @@ void tst_DeliveryTracker::silentTerminalIsUnconfirmed()
 void tst_DeliveryTracker::reportForAnotherConnectionOrUnitIsIgnored()
 {
     DeliveryTracker tracker;
-    tracker.commandSent(5, 2);
+    tracker.commandSent(5, 2, 0);
     // The slot changed hands: the new connection's report says nothing of the old command.
     QVERIFY(!tracker.reportReceived(6, 2, DeliveryOutcome::Confirmed));
     QVERIFY(!tracker.reportReceived(5, 3, DeliveryOutcome::Confirmed));
@@ -134,15 +134,15 @@ void tst_DeliveryTracker::reportsMatchTheirOwnCommands()
     QList<quint64> ids;
     QStringList got;
     connect(&tracker, &DeliveryTracker::commandSettled, this,
-            [&](quint64 connection, int, quint64 command, DeliveryTracker::State state) {
-                QCOMPARE(connection, CONNECTION);
-                got << QString::number(ids.indexOf(command)) + QLatin1Char(' ') +
-                           QLatin1String(states.valueToKey(int(state)));
+            [&](const DeliveryTracker::Record& record) {
+                QCOMPARE(record.connection, CONNECTION);
+                got << QString::number(ids.indexOf(record.id)) + QLatin1Char(' ') +
+                           QLatin1String(states.valueToKey(int(record.state)));
             });
     for (const QString& step : std::as_const(steps)) {
         const QStringList word = step.split(QLatin1Char(' '));
         if (word[0] == QLatin1String("send")) {
-            ids << tracker.commandSent(CONNECTION, word[1].toInt());
+            ids << tracker.commandSent(CONNECTION, word[1].toInt(), 0);
             QVERIFY(ids.last() != 0);
         } else if (word[0] == QLatin1String("wait")) {
             QTest::qWait(300);
@@ -173,14 +173,20 @@ void tst_DeliveryTracker::forgottenConnectionKnowsNothing()
     DeliveryTracker tracker;
     tracker.setConfirmWait(30);
     QSignalSpy settled(&tracker, &DeliveryTracker::commandSettled);
-    const quint64 gone = tracker.commandSent(2, 1);
-    tracker.commandSent(3, 1);
+    const quint64 gone = tracker.commandSent(2, 1, 3, QStringLiteral("MQTT quillon/x/set"));
+    tracker.commandSent(3, 1, 0);
     tracker.forget(2);
-    // A command still waiting when its connection ends gets its final state then.
+    // A command still waiting when its connection ends gets its final state then, and its
+    // record still says what was asked and from where.
     QCOMPARE(settled.size(), 1);
-    QCOMPARE(settled.at(0).at(2).value<quint64>(), gone);
-    QCOMPARE(settled.at(0).at(3).value<DeliveryTracker::State>(),
-             DeliveryTracker::State::Unconfirmed);
+    const auto record = settled.at(0).at(0).value<DeliveryTracker::Record>();
+    QCOMPARE(record.id, gone);
+    QCOMPARE(record.state, DeliveryTracker::State::Unconfirmed);
+    QCOMPARE(record.connection, quint64(2));
+    QCOMPARE(record.unit, 1);
+    QCOMPARE(record.button, 3);
+    QCOMPARE(record.origin, QStringLiteral("MQTT quillon/x/set"));
+    QVERIFY(record.latest);
     QVERIFY(!tracker.status(2, 1));
     QVERIFY(!tracker.reportReceived(2, 1, DeliveryOutcome::Confirmed));
     QVERIFY(tracker.status(3, 1));

@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <map>
 #include <memory>
 
 using Answer = MessageBoxes::Answer;
@@ -127,7 +128,7 @@ struct Engine
             return {};
         engine.pickSlot(1);
         engine.pickUnit(2);
-        engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("2"), 5));
+        engine.Com_Sg_Send_Click(5);
         if (events.last() != SENT_TO_2)
             return {};
         events.clear();
@@ -182,6 +183,8 @@ private slots:
     void reportNotCountedStaysOutOfPaneAndLine();
     void terminalThatNeverConfirmsIsNotedAfterTheWait();
     void eachCommandIsSettledOnceByItsOwnNumber();
+    void everyRoadTakesTheSameSteps_data();
+    void everyRoadTakesTheSameSteps();
     void deliveryLineFollowsPickedUnitAndSlot();
     void healthFramesKeepStateAndAlert_data();
     void healthFramesKeepStateAndAlert();
@@ -311,10 +314,10 @@ void tst_ServerEngine::commandGoesOutFlushedBeforeItsLine()
     qint64 unsentAtLine = -1;
     connect(&e.engine, &ServerEngine::logLine, this,
             [&] { unsentAtLine = e.engine.connections().Winsock_Svr(2)->bytesToWrite(); });
+    e.engine.pickUnit(2);
     e.events.clear();
-    // The line carries the text as passed, blanks included; the bytes come from the trimmed text.
-    const QString text = QStringLiteral(" FA01020110001A0001000FD8");
-    e.engine.Data_Send_Ok(text);
+    const QString text = QStringLiteral("FA01020110001A0001000FD8");
+    e.engine.Com_Sg_Send_Click(5);
     QCOMPARE(e.events,
              QStringList{QStringLiteral("log:←发送【") + text + QStringLiteral("】指令")});
     QCOMPARE(unsentAtLine, qint64(0));
@@ -335,11 +338,11 @@ void tst_ServerEngine::commandToClosedSlotSendsAndLogsNothing()
     terminal->disconnectFromHost();
     QTRY_COMPARE(e.engine.connections().connectionId(1), quint64(0));
     e.events.clear();
-    e.engine.Data_Send_Ok(QStringLiteral("FA01010110001A0001000FD8"));
+    e.engine.Com_Sg_Send_Click(5);
     QVERIFY(e.events.isEmpty());
     // Nothing picked yet: slot 0 is no slot.
     Engine fresh;
-    fresh.engine.Data_Send_Ok(QStringLiteral("FA01010110001A0001000FD8"));
+    fresh.engine.Com_Sg_Send_Click(5);
     QVERIFY(fresh.events.isEmpty());
 }
 
@@ -357,7 +360,7 @@ void tst_ServerEngine::commandGoesToTerminalThatTookThePickedSlot()
     QVERIFY(second);
     QVERIFY(e.engine.connections().connectionId(1) != picked);
     e.events.clear();
-    e.engine.Data_Send_Ok(QStringLiteral("FA01010110001A0001000FD8"));
+    e.engine.Com_Sg_Send_Click(5);
     QCOMPARE(e.events, QStringList{QStringLiteral("log:←发送【FA01010110001A0001000FD8】指令")});
     QTRY_COMPARE(second->bytesAvailable(), qint64(12));
     QCOMPARE(second->readAll(), QByteArray::fromHex("FA01010110001A0001000FD8"));
@@ -411,7 +414,7 @@ void tst_ServerEngine::paneLinesAndConnectionDetailsReachTheLastingLog()
     terminal->write(QByteArray::fromHex("FA010103"));
     QTRY_VERIFY(e.events.contains(QStringLiteral("log:→收到【FA010103】报警器个数信息")));
     e.engine.pickSlot(1);
-    e.engine.Data_Send_Ok(QStringLiteral("FA01010110001A0001000FD8"));
+    e.engine.Com_Sg_Send_Click(5);
     terminal->disconnectFromHost();
     QTRY_COMPARE(e.engine.connections().connectionId(1), quint64(0));
 
@@ -568,7 +571,7 @@ void tst_ServerEngine::reportNotCountedStaysOutOfPaneAndLine()
     QStringList expected;
     if (secondCommand) {
         const QString command = Make_Command_Str(QStringLiteral("2"), 0);
-        e.engine.Data_Send_Ok(command);
+        e.engine.Com_Sg_Send_Click(0);
         expected << QStringLiteral("log:") + SentFrameLine(command);
     }
     if (newTerminal) {
@@ -610,7 +613,7 @@ void tst_ServerEngine::eachCommandIsSettledOnceByItsOwnNumber()
 {
     Engine e;
     QVERIFY(e.listen());
-    QCOMPARE(e.engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("1"), 0)), quint64(0));
+    QVERIFY(e.engine.sendCommand(1, 1, 0).isEmpty());
     auto terminal = e.connectIntoSlot(1);
     QVERIFY(terminal);
     terminal->write(QByteArray::fromHex("FA010103"));
@@ -619,26 +622,131 @@ void tst_ServerEngine::eachCommandIsSettledOnceByItsOwnNumber()
     e.engine.pickUnit(2);
     QSignalSpy settled(&e.engine.deliveries(), &DeliveryTracker::commandSettled);
     QVERIFY(settled.isValid());
-    const quint64 first = e.engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("2"), 0));
-    const quint64 second = e.engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("2"), 5));
+    const quint64 first = e.engine.sendCommand(1, 2, 0).value(0);
+    const quint64 second = e.engine.sendCommand(1, 2, 5).value(0);
     QVERIFY(first != 0 && second != 0 && first != second);
     // The numbers decide, not the order: the second command's report comes first.
     terminal->write(QByteArray::fromHex("FA01050001FA01030201FA01050000FA01030200"));
     QTRY_COMPARE(settled.size(), 2);
     const quint64 connection = e.engine.connections().connectionId(1);
-    QCOMPARE(settled.at(0).at(0).value<quint64>(), connection);
-    QCOMPARE(settled.at(0).at(1).toInt(), 2);
-    QCOMPARE(settled.at(0).at(2).value<quint64>(), second);
-    QCOMPARE(settled.at(0).at(3).value<DeliveryTracker::State>(), DeliveryTracker::State::NoAnswer);
-    QCOMPARE(settled.at(1).at(2).value<quint64>(), first);
-    QCOMPARE(settled.at(1).at(3).value<DeliveryTracker::State>(),
-             DeliveryTracker::State::Confirmed);
+    const auto record = [&](int k) { return settled.at(k).at(0).value<DeliveryTracker::Record>(); };
+    QCOMPARE(record(0).connection, connection);
+    QCOMPARE(record(0).unit, 2);
+    QCOMPARE(record(0).id, second);
+    QCOMPARE(record(0).state, DeliveryTracker::State::NoAnswer);
+    // The record keeps what was asked: its button and where it came from.
+    QCOMPARE(record(0).button, 5);
+    QCOMPARE(record(0).origin, QString());
+    QVERIFY(record(0).latest);
+    QCOMPARE(record(1).id, first);
+    QCOMPARE(record(1).state, DeliveryTracker::State::Confirmed);
+    QCOMPARE(record(1).button, 0);
+    QVERIFY(!record(1).latest);
     // The line shows the latest command: the unit never acknowledged it.
     QCOMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：无应答"));
     // Settled once: the end of the connection adds nothing.
     terminal->disconnectFromHost();
     QTRY_COMPARE(e.engine.connections().connectionId(1), quint64(0));
     QCOMPARE(settled.size(), 2);
+}
+
+void tst_ServerEngine::everyRoadTakesTheSameSteps_data()
+{
+    // Terminal A in slot 1 announced 2 units, B in slot 2 one; slot 1 is picked.
+    QTest::addColumn<bool>("press"); // a button of the panel, else sendCommand
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("sends"); // "A2:1": terminal A's unit 2, button 1; in order
+    constexpr int ALL = ServerEngine::ALL_UNITS;
+    QTest::newRow("press of unit 2") << true << 1 << 2 << 1 << QString() << "A2:1";
+    QTest::newRow("press with 全部") << true << 1 << ALL << 3 << QString() << "A1:3,A2:3";
+    QTest::newRow("one unit from elsewhere")
+        << false << 1 << 2 << 4 << QStringLiteral("MQTT quillon/x/terminal/a/2/set") << "A2:4";
+    QTest::newRow("every unit of a terminal")
+        << false << 2 << ALL << 0 << QStringLiteral("MQTT quillon/x/terminal/b/set") << "B1:0";
+    QTest::newRow("every terminal") << false << int(ServerEngine::EVERY_TERMINAL) << ALL << 5
+                                    << QStringLiteral("MQTT quillon/x/set") << "A1:5,A2:5,B1:5";
+}
+
+void tst_ServerEngine::everyRoadTakesTheSameSteps()
+{
+    QFETCH(bool, press);
+    QFETCH(int, slot);
+    QFETCH(int, unit);
+    QFETCH(int, button);
+    QFETCH(QString, origin);
+    QFETCH(QString, sends);
+    LastingLogCapture capture;
+    Engine e;
+    QVERIFY(e.listen());
+    std::map<char, std::unique_ptr<QTcpSocket>> terminals;
+    const std::map<char, int> slotOf{{'A', 1}, {'B', 2}};
+    for (const auto& [name, announced] : {std::pair{'A', 2}, std::pair{'B', 1}}) {
+        terminals[name] = e.connectIntoSlot(slotOf.at(name));
+        QVERIFY(terminals[name]);
+        terminals[name]->write(QByteArray::fromHex("FA01010" + QByteArray::number(announced)));
+        QTRY_COMPARE(e.engine.announcedCount(slotOf.at(name)), announced);
+    }
+    e.engine.pickSlot(1);
+    e.engine.pickUnit(unit);
+    QSignalSpy sent(&e.engine, &ServerEngine::commandSent);
+    QVERIFY(sent.isValid());
+    e.events.clear();
+
+    QList<quint64> ids;
+    if (press)
+        e.engine.Com_Sg_Send_Click(button);
+    else
+        ids = e.engine.sendCommand(slot, unit, button, origin);
+
+    // Each frame as a press sends it: written, logged (naming where it came from), followed.
+    const QStringList expected = sends.split(QLatin1Char(','));
+    QCOMPARE(sent.size(), expected.size());
+    std::map<char, QByteArray> bytes;
+    QStringList lines;
+    for (qsizetype k = 0; k < expected.size(); ++k) {
+        const char name = expected[k].at(0).toLatin1();
+        const int toUnit = expected[k].mid(1, 1).toInt();
+        const int toButton = expected[k].mid(3).toInt();
+        QCOMPARE(toButton, button);
+        const QString text = Make_Command_Str(QString::number(toUnit), toButton);
+        bytes[name] += QByteArray::fromHex(text.toLatin1());
+        const QString line =
+            QStringLiteral("←发送【") + text + QStringLiteral("】指令") +
+            (origin.isEmpty() ? QString()
+                              : QStringLiteral("（来自") + origin + QStringLiteral("）"));
+        lines << QStringLiteral("log:") + line;
+        const QList<QVariant> signal = sent.at(k);
+        const quint64 connection = e.engine.connections().connectionId(slotOf.at(name));
+        QCOMPARE(signal.at(0).toInt(), slotOf.at(name));
+        QCOMPARE(signal.at(1).value<quint64>(), connection);
+        QCOMPARE(signal.at(2).toInt(), toUnit);
+        QCOMPARE(signal.at(3).toInt(), button);
+        QCOMPARE(signal.at(4).toString(), origin);
+        const quint64 command = signal.at(5).value<quint64>();
+        QVERIFY(command != 0);
+        if (!press)
+            QCOMPARE(ids.value(k), command);
+        const auto record = e.engine.deliveries().status(connection, toUnit);
+        QVERIFY(record);
+        QCOMPARE(record->id, command);
+        QCOMPARE(record->button, button);
+        QCOMPARE(record->origin, origin);
+        QCOMPARE(record->state, DeliveryTracker::State::Waiting);
+        const QStringList details = LastingLogCapture::lines().filter(
+            line + QStringLiteral(" (slot %1: connection %2").arg(slotOf.at(name)).arg(connection));
+        QCOMPARE(details.size(), 1);
+        QVERIFY2(details.first().endsWith(QStringLiteral(", unit %1)").arg(toUnit)),
+                 qPrintable(details.first()));
+    }
+    QCOMPARE(e.events, lines);
+    for (auto& [name, terminal] : terminals) {
+        QByteArray arrived;
+        QTRY_VERIFY((arrived += terminal->readAll()).size() >= bytes[name].size());
+        QCOMPARE(arrived, bytes[name]);
+    }
 }
 
 void tst_ServerEngine::terminalThatNeverConfirmsIsNotedAfterTheWait()
@@ -663,7 +771,7 @@ void tst_ServerEngine::terminalThatNeverConfirmsIsNotedAfterTheWait()
     QCOMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：终端未确认"));
     QCOMPARE(e.events, QStringList{QStringLiteral("log:→收到【FA010104】报警器个数信息")});
     // The next command waits again, and its own report counts.
-    e.engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("2"), 1));
+    e.engine.Com_Sg_Send_Click(1);
     QCOMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：等待应答……"));
     terminal->write(QByteArray::fromHex("FA01030200"));
     QTRY_VERIFY(e.engine.deliveryLine().startsWith(QStringLiteral("报警器2：已执行")));
@@ -693,7 +801,7 @@ void tst_ServerEngine::deliveryLineFollowsPickedUnitAndSlot()
     QCOMPARE(shown.count(), 4);
     // A command on slot 2 changes nothing on the line of slot 1.
     e.engine.pickSlot(2);
-    e.engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("2"), 5));
+    e.engine.Com_Sg_Send_Click(5);
     QCOMPARE(e.engine.deliveryLine(), QStringLiteral("报警器2：等待应答……"));
     e.engine.pickSlot(1);
     QCOMPARE(e.engine.deliveryLine(), wrong);
@@ -716,7 +824,6 @@ struct HealthBench
     std::unique_ptr<QTcpSocket> terminal;
     QStringList alerts;  // "!text" for a warning, "+text" for news
     QStringList changes; // "slot/unit=state"
-    QStringList lost;    // "slot address"
 
     bool start(const char* announcement = "FA010103")
     {
@@ -728,10 +835,6 @@ struct HealthBench
                          [this](int slot, int unit, UnitHealth health) {
                              changes
                                  << QStringLiteral("%1/%2=%3").arg(slot).arg(unit).arg(int(health));
-                         });
-        QObject::connect(&e.engine, &ServerEngine::terminalLost, &e.engine,
-                         [this](int slot, const QString& address) {
-                             lost << QStringLiteral("%1 %2").arg(slot).arg(address);
                          });
         if (!e.listen())
             return false;
@@ -844,7 +947,7 @@ void tst_ServerEngine::oldTerminalLeavesHealthUnknown()
     QVERIFY(b.start());
     b.e.engine.pickSlot(1);
     b.e.engine.pickUnit(2);
-    b.e.engine.Data_Send_Ok(Make_Command_Str(QStringLiteral("2"), 5));
+    b.e.engine.Com_Sg_Send_Click(5);
     b.terminal->write(QByteArray::fromHex("FA01030203"));
     QTRY_COMPARE(b.e.engine.deliveryLine(), QStringLiteral("报警器2：未发送（串口未打开）"));
     QTest::qWait(200);
@@ -890,7 +993,9 @@ void tst_ServerEngine::alertsFollowEachTerminalByItsName()
     b.terminal->disconnectFromHost();
     second->disconnectFromHost();
     QTRY_COMPARE(b.alerts.size(), 2);
-    QCOMPARE(b.lost, (QStringList{QStringLiteral("1 东厅"), QStringLiteral("2 西厅")}));
+    b.alerts.sort();
+    QCOMPARE(b.alerts, (QStringList{QStringLiteral("!终端设备[东厅]联接中断！"),
+                                    QStringLiteral("!终端设备[西厅]联接中断！")}));
     b.alerts.clear();
     auto back = b.e.connectIntoSlot(1);
     QVERIFY(back);
@@ -923,8 +1028,7 @@ void tst_ServerEngine::announcedTerminalThatDropsIsAlertedAndCleared()
     b.changes.clear();
 
     b.terminal->disconnectFromHost();
-    QTRY_COMPARE(b.lost, QStringList{QStringLiteral("1 127.0.0.1")});
-    QCOMPARE(b.alerts, QStringList{QStringLiteral("!终端设备[127.0.0.1]联接中断！")});
+    QTRY_COMPARE(b.alerts, QStringList{QStringLiteral("!终端设备[127.0.0.1]联接中断！")});
     QVERIFY(b.e.events.contains(QStringLiteral("log:◆终端设备[127.0.0.1]联接中断！")));
     // Whatever was known of its units is unknown now.
     QCOMPARE(b.health(2), (QList<int>{UNKNOWN, UNKNOWN}));
@@ -942,21 +1046,20 @@ void tst_ServerEngine::announcedTerminalThatDropsIsAlertedAndCleared()
     QTRY_COMPARE(b.alerts.size(), 2);
     QCOMPARE(b.alerts.last(), QStringLiteral("+终端设备[127.0.0.1]报警器1串口恢复正常"));
 
-    // The server's own stop ends the connection: the loss is reported, but no alert.
+    // The server's own stop ends the connection: what was known of it goes, but no alert.
     b.alerts.clear();
-    b.lost.clear();
+    b.changes.clear();
     b.e.engine.Cmd_NIC_Listen_Click(QStringLiteral("192.168.1.10"));
-    QCOMPARE(b.lost, QStringList{QStringLiteral("1 127.0.0.1")});
+    QCOMPARE(b.e.engine.announcedCount(1), 0);
+    QCOMPARE(b.changes, QStringList{QStringLiteral("1/1=255")});
     QVERIFY(b.alerts.isEmpty());
 
     // A connection that never announced drops without either.
     QVERIFY(b.e.listen());
     auto silent = b.e.connectIntoSlot(1);
     QVERIFY(silent);
-    b.lost.clear();
     silent->disconnectFromHost();
     QTRY_COMPARE(b.e.engine.connections().connectionId(1), quint64(0));
-    QVERIFY(b.lost.isEmpty());
     QVERIFY(b.alerts.isEmpty());
 }
 
@@ -990,7 +1093,7 @@ void tst_ServerEngine::commandToAllUnitsSumsUpOutcomes()
     b.e.engine.pickSlot(1);
     b.e.engine.pickUnit(ServerEngine::ALL_UNITS);
     QCOMPARE(b.e.engine.deliveryLine(), QString());
-    QCOMPARE(b.e.engine.sendToAllUnits(1, 4), 3);
+    b.e.engine.Com_Sg_Send_Click(4);
 
     // Units 1 to 3 in order, a frame and a log line each.
     QByteArray expected;
@@ -1019,17 +1122,17 @@ void tst_ServerEngine::commandToAllUnitsNeedsAnAnnouncedTerminal()
 {
     Engine e;
     QVERIFY(e.listen());
-    QCOMPARE(e.engine.sendToAllUnits(1, 0), 0); // a free slot
+    QCOMPARE(e.engine.sendCommand(1, ServerEngine::ALL_UNITS, 0).size(), 0); // a free slot
     auto terminal = e.connectIntoSlot(1);
     QVERIFY(terminal);
-    QCOMPARE(e.engine.sendToAllUnits(1, 0), 0); // not announced yet
+    QCOMPARE(e.engine.sendCommand(1, ServerEngine::ALL_UNITS, 0).size(), 0); // not announced yet
     terminal->write(QByteArray::fromHex("FA010100"));
     QTRY_VERIFY(e.events.contains(QStringLiteral("log:→收到【FA010100】报警器个数信息")));
-    QCOMPARE(e.engine.sendToAllUnits(1, 0), 0); // no unit in use
+    QCOMPARE(e.engine.sendCommand(1, ServerEngine::ALL_UNITS, 0).size(), 0); // no unit in use
     terminal->write(QByteArray::fromHex("FA010102"));
     QTRY_COMPARE(e.engine.announcedCount(1), 2);
-    QCOMPARE(e.engine.sendToAllUnits(1, 6), 0); // no such button
-    QCOMPARE(e.engine.sendToAllUnits(1, 5), 2);
+    QCOMPARE(e.engine.sendCommand(1, ServerEngine::ALL_UNITS, 6).size(), 0); // no such button
+    QCOMPARE(e.engine.sendCommand(1, ServerEngine::ALL_UNITS, 5).size(), 2);
     QByteArray arrived;
     QTRY_VERIFY((arrived += terminal->readAll()).size() >= 24);
     QCOMPARE(arrived.size(), 24);
