@@ -7,6 +7,7 @@
 #include "unithealth.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -48,6 +49,9 @@ public:
     BrokerClient& broker() { return *m_broker; }
     // The name of the terminal in slot in topics; empty when the slot never held one.
     QString terminalName(int slot) const;
+    // Drops a terminal that is not connected: its entities and retained topics are removed
+    // and the hub keeps no record of it. False for a live terminal or a name it never saw.
+    bool forget(const QString& name);
 
 private:
     // What the broker has been told of the terminal a slot holds or held last: its name in
@@ -61,14 +65,20 @@ private:
         QString address;
         quint16 port = 0;
         int units = 0; // the count last published
+        std::array<QString, ALARM_UNIT_COUNT> unitNames{};
         QDateTime connected;
         QDateTime disconnected;
     };
 
     void brokerConnected();
     void messageReceived(const QString& topic, const QByteArray& payload, bool retained);
-    void slotAccepted(int slot);
-    void countAnnounced(int slot);
+    // The terminal's name is settled: its topics and entities from now on.
+    void terminalIdentified(int slot, quint64 connection);
+    // Removes units first to last of the terminal from the broker: the empty retained config
+    // Home Assistant takes as removal, and empty retained state, health, availability and last.
+    void removeUnits(const Terminal& terminal, int first, int last);
+    void forgetCommand(const QString& topic, const QByteArray& payload, bool retained);
+    QString discoveryTopic(const Terminal& terminal, int unit) const;
     void connectionEnded(int slot, quint64 connection);
     void healthChanged(int slot, int unit);
     void commandSent(int slot, quint64 connection, int unit);
@@ -97,5 +107,8 @@ private:
     std::unique_ptr<BrokerClient> m_broker;
     Options m_options;
     std::array<Terminal, ConnectionTable::Svr_Num + 1> m_terminals{};
+    // Terminals by name and the units they have on the broker, live or not, from this run or
+    // from the states the broker kept.
+    QHash<QString, int> m_known;
     bool m_running = false;
 };

@@ -215,6 +215,11 @@ QList<quint64> ServerEngine::sendToAllUnits(int slot, int button, const QString&
     return sent;
 }
 
+void ServerEngine::reportHubLine(const QString& line)
+{
+    m_alarmLog.report(line);
+}
+
 void ServerEngine::reportRefusedCommand(const QString& line)
 {
     m_alarmLog.reportWarning(line);

@@ -67,6 +67,8 @@ public:
     // What the terminal in the slot last reported of unit 1 to 8; Unknown for a free slot,
     // before the first report and for a terminal that sends none.
     UnitHealth unitHealth(int slot, int unit) const;
+    // What the hub did on its own (a terminal forgotten): one log line.
+    void reportHubLine(const QString& line);
     // A command from elsewhere that was refused before sending: one log line, as a warning.
     void reportRefusedCommand(const QString& line);
 

@@ -200,6 +200,8 @@ inline QString HubRefusalText(const QString& key)
         return QStringLiteral("终端未联接");
     if (key == QStringLiteral("retained_command"))
         return QStringLiteral("保留的指令不执行");
+    if (key == QStringLiteral("terminal_online"))
+        return QStringLiteral("终端在线，不能删除");
     return key;
 }
 inline QString HubRefusedLine(const QString& topic, const QString& text, const QString& detail)
@@ -508,6 +510,23 @@ inline QString HubDeviceName(const QString& site, const QString& terminal)
 inline QString HubStartedDetail(const QString& broker, const QString& prefix)
 {
     return QStringLiteral("MQTT hub for %1 under %2").arg(broker, prefix);
+}
+inline QString UnitsRemovedDetail(const QString& name, int first, int last)
+{
+    return QStringLiteral("MQTT: terminal %1: units %2 to %3 removed from the broker")
+        .arg(name)
+        .arg(first)
+        .arg(last);
+}
+inline const QString PAYLOAD_NOT_A_NAME =
+    QStringLiteral("the payload is not a terminal's name in UTF-8");
+inline QString TerminalOnlineDetail(const QString& name)
+{
+    return QStringLiteral("terminal %1 is connected").arg(name);
+}
+inline QString TerminalForgottenLine(const QString& name)
+{
+    return QStringLiteral("◆终端设备[") + name + QStringLiteral("]已从MQTT中删除");
 }
 inline QString StaleTerminalDetail(const QString& name)
 {

@@ -307,7 +307,7 @@ void tst_MqttHub::brokerRestartAndDownAtStart()
         m_subPtr->waitFor(PREFIX + QStringLiteral("/terminal/127.0.0.1/state"), WAIT, [](auto& p) {
             return Json(p).value(QStringLiteral("online")).toBool();
         }));
-    QVERIFY(m_subPtr->waitFor(QStringLiteral("homeassistant/siren/quillon_test_127_0_0_1_2/config"),
+    QVERIFY(m_subPtr->waitFor(QStringLiteral("homeassistant/siren/quillon-test-127_2E0_2E0_2E1-2/config"),
                               WAIT));
     // Subscribed again: a command goes through.
     QVERIFY(QTest::qWaitFor(
