@@ -4,10 +4,12 @@
 #include "loggingmessageboxes.h"
 #include "server/headlessserver.h"
 #include "server/servercommandline.h"
+#include "server/serverengine.h"
 #include "server/servertexts.h"
 #include "serverwindowmain.h"
 #include "sharedtexts.h"
 #include "signalwatcher.h"
+#include "singleinstance.h"
 #include "windowmodule.h"
 
 #include <QCoreApplication>
@@ -23,6 +25,13 @@ int runHeadless(QCoreApplication& app, const ServerCommandLine& line)
         return HeadlessServer::EXIT_FAILED;
     LoggingMessageBoxes boxes;
     MessageBoxes::install(&boxes);
+    // One hub per configuration, whoever runs it.
+    SingleInstance configuration(SERVER_INSTANCE_NAME, settings->path);
+    if (settings->fromFile && !configuration.acquire()) {
+        EarlyCommandLine::WriteError(
+            ServerTexts::ConfigHeldMessage(settings->path, configuration.lockPath()));
+        return ServerEngine::EXIT_CONFIG_HELD;
+    }
     SignalWatcher stopSignals;
     HeadlessServer server(*settings);
     QObject::connect(&stopSignals, &SignalWatcher::stopRequested, &server, &HeadlessServer::stop);

@@ -33,6 +33,10 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
     InstallChineseTranslations(app);
     QtMessageBoxes boxes;
     MessageBoxes::install(&boxes);
+    // One hub per configuration: a window on the service's file ends here, the broker untouched.
+    SingleInstance configuration(SERVER_INSTANCE_NAME, settings->path);
+    if (settings->fromFile && !ServerEngine::ClaimConfiguration(configuration, settings->path))
+        return ServerEngine::EXIT_CONFIG_HELD;
     SignalWatcher stopSignals;
     SingleInstance single(SERVER_INSTANCE_NAME);
     SystemAdapterSource adapters;

@@ -8,6 +8,7 @@
 #include "messageboxes.h"
 #include "processexit.h"
 #include "server/servertexts.h"
+#include "singleinstance.h"
 
 #include <QTcpSocket>
 
@@ -53,6 +54,18 @@ bool ServerEngine::Form_Load(bool anotherCopyRunning)
     }
     m_table.createSlotSockets();
     return true;
+}
+
+bool ServerEngine::ClaimConfiguration(SingleInstance& lock, const QString& path)
+{
+    if (lock.acquire())
+        return true;
+    // A second hub on the same configuration would mark the service's terminals offline.
+    qCWarning(lcApp).noquote() << ServerTexts::ConfigHeldMessage(path, lock.lockPath());
+    MessageBoxes::show(ServerTexts::ConfigHeldText(path), ServerTexts::SECOND_COPY_TITLE,
+                       MessageBoxes::Icon::Stop, MessageBoxes::Buttons::Ok);
+    ProcessExit::now(EXIT_CONFIG_HELD);
+    return false;
 }
 
 QString ServerEngine::listenCaption() const

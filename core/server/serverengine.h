@@ -17,6 +17,8 @@
 // The server without its window: the listening switch, the port text, the picked terminal,
 // command sending and what became of each command, start-up and the close question. The window
 // only mirrors what it reports.
+class SingleInstance;
+
 class ServerEngine : public QObject
 {
     Q_OBJECT
@@ -27,8 +29,14 @@ public:
     explicit ServerEngine(QObject* parent = nullptr);
     ~ServerEngine() override;
 
+    // The exit status of a program whose configuration a running server holds.
+    static constexpr int EXIT_CONFIG_HELD = 2;
+
     // Start-up; false when another copy runs (its box is shown and the process is ended).
     bool Form_Load(bool anotherCopyRunning);
+    // Before anything reaches the network: false when a running server holds the configuration
+    // (its box is shown and the process ends with EXIT_CONFIG_HELD).
+    static bool ClaimConfiguration(SingleInstance& lock, const QString& path);
 
     // Starts or stops listening, as the switch stands; shownAddress names the server in the log.
     void Cmd_NIC_Listen_Click(const QString& shownAddress);

@@ -363,6 +363,17 @@ inline QString NotAPortDetail(const QString& portText)
 {
     return QStringLiteral("cannot listen: '%1' is not a TCP port from 0 to 65535").arg(portText);
 }
+// A second program on a configuration a running server holds: it stops before the broker.
+inline QString ConfigHeldText(const QString& path)
+{
+    return QStringLiteral("    配置文件【") + path +
+           QStringLiteral("】已由运行中的服务器使用，本程序不再启动！   ");
+}
+inline QString ConfigHeldMessage(const QString& path, const QString& lockPath)
+{
+    return QStringLiteral("a running server holds the configuration %1 (lock %2)")
+        .arg(path, lockPath);
+}
 inline QString CannotListenMessage(quint16 port)
 {
     return QStringLiteral("cannot listen on port %1").arg(port);

@@ -3,6 +3,7 @@
 #include "linkprotocol.h"
 #include "programdirectory.h"
 #include "programrun.h"
+#include "server/hubid.h"
 #include "server/mosquittoclient.h"
 #include "server/mqtthub.h"
 #include "server/serverengine.h"
@@ -12,7 +13,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTest>
 #include <map>
 #include <memory>
@@ -75,7 +78,7 @@ std::function<bool(const QByteArray&)> Outcome(const QString& key)
 }
 
 // The default Save.ini pointing at port, with exactly the given COM ports in use.
-QByteArray SaveIniFor(quint16 port, const QList<int>& units)
+QByteArray SaveIniFor(quint16 port, const QList<int>& units, const QString& name)
 {
     QFile file(QStringLiteral(DEFAULT_SAVE_INI_PATH));
     if (!file.open(QIODevice::ReadOnly))
@@ -89,9 +92,17 @@ QByteArray SaveIniFor(quint16 port, const QList<int>& units)
         else if (line.startsWith("Enabled="))
             line = QByteArray("Enabled=") + (units.contains(section) ? "1" : "0") + end;
         else if (line.startsWith("Server_Port="))
-            line = "Server_Port=" + QByteArray::number(port) + end;
+            // The terminal's own name, in the file's code page.
+            line = "Server_Port=" + QByteArray::number(port) + end +
+                   "\nName=" + QByteArray(QStringEncoder("GBK")(name)) + end;
     }
     return lines.join('\n');
+}
+
+// The name the test's terminal number k (from 0) gives itself in its Save.ini.
+QString TerminalName(int k)
+{
+    return QStringLiteral("测试终端%1").arg(k + 1);
 }
 
 // A headless quillon_terminal with one simulated unit per COM port in use.
@@ -101,11 +112,12 @@ struct TerminalUnderTest
     ChildProcess process;
     std::map<int, std::unique_ptr<AlarmSimulator>> units;
 
-    QString start(quint16 serverPort, const QList<int>& used)
+    QString start(quint16 serverPort, const QList<int>& used, const QString& name)
     {
         QString error;
         if (!directory.create(QStringLiteral(TERMINAL_PATH), &error) ||
-            !directory.writeFile(QStringLiteral("Save.ini"), SaveIniFor(serverPort, used), &error))
+            !directory.writeFile(QStringLiteral("Save.ini"), SaveIniFor(serverPort, used, name),
+                                 &error))
             return error;
         for (const int unit : used) {
             units[unit] = std::make_unique<AlarmSimulator>();
@@ -140,6 +152,8 @@ private slots:
     void tlsClientCertificate();
     void programWithConfigFile_data();
     void programWithConfigFile();
+    void secondServerOnTheConfigurationStaysOffTheBroker_data();
+    void secondServerOnTheConfigurationStaysOffTheBroker();
 
 private:
     QString startHub(const ServerSettings& settings);
@@ -213,7 +227,8 @@ int tst_MqttHub::addTerminal(const QList<int>& used)
 {
     QSignalSpy announced(&m_engine->connections(), &ConnectionTable::alarmCountAnnounced);
     auto terminal = std::make_unique<TerminalUnderTest>();
-    const QString failed = terminal->start(m_engine->connections().listeningPort(), used);
+    const QString failed = terminal->start(m_engine->connections().listeningPort(), used,
+                                           TerminalName(int(m_terminals.size())));
     if (!failed.isEmpty()) {
         qWarning("%s", qPrintable(failed));
         return 0;
@@ -224,6 +239,7 @@ int tst_MqttHub::addTerminal(const QList<int>& used)
     const bool ready = QTest::qWaitFor(
         [&] {
             return !announced.isEmpty() &&
+                   m_engine->connections().isIdentified(announced.first().at(0).toInt()) &&
                    started.process.output().count(QStringLiteral("打开成功！")) >= used.size();
         },
         WAIT);
@@ -236,8 +252,8 @@ int tst_MqttHub::addTerminal(const QList<int>& used)
 
 QString tst_MqttHub::unitTopic(int slot, int unit) const
 {
-    return PREFIX + QStringLiteral("/terminal/") + m_hub->terminalName(slot) + QLatin1Char('/') +
-           QString::number(unit);
+    return PREFIX + QStringLiteral("/terminal/") + HubId::TopicLevel(m_hub->terminalName(slot)) +
+           QLatin1Char('/') + QString::number(unit);
 }
 
 void tst_MqttHub::unitCommandReachesItsUnit()
@@ -303,11 +319,13 @@ void tst_MqttHub::brokerRestartAndDownAtStart()
     QVERIFY2(m_subPtr->start(*m_brokerPtr, QStringLiteral("#"), &error), qPrintable(error));
     QVERIFY(m_subPtr->waitFor(PREFIX + QStringLiteral("/status"), WAIT,
                               [](auto& p) { return p == "online"; }));
-    QVERIFY(
-        m_subPtr->waitFor(PREFIX + QStringLiteral("/terminal/127.0.0.1/state"), WAIT, [](auto& p) {
-            return Json(p).value(QStringLiteral("online")).toBool();
-        }));
-    QVERIFY(m_subPtr->waitFor(QStringLiteral("homeassistant/siren/quillon-test-127_2E0_2E0_2E1-2/config"),
+    QVERIFY(m_subPtr->waitFor(
+        PREFIX + QStringLiteral("/terminal/") + HubId::TopicLevel(TerminalName(0)) +
+            QStringLiteral("/state"),
+        WAIT, [](auto& p) { return Json(p).value(QStringLiteral("online")).toBool(); }));
+    QVERIFY(m_subPtr->waitFor(QStringLiteral("homeassistant/siren/") +
+                                  HubId::UnitId(SITE, TerminalName(0), 2) +
+                                  QStringLiteral("/config"),
                               WAIT));
     // Subscribed again: a command goes through.
     QVERIFY(QTest::qWaitFor(
@@ -504,6 +522,75 @@ void tst_MqttHub::programWithConfigFile()
                                [](auto& p) { return p == "offline"; }),
              qPrintable(server.output()));
     QVERIFY(m_subPtr->take(QStringLiteral("quillon/fromfile/status")).isEmpty());
+}
+
+void tst_MqttHub::secondServerOnTheConfigurationStaysOffTheBroker_data()
+{
+    QTest::addColumn<bool>("headless");
+    QTest::newRow("headless: refused with status 2") << true;
+    QTest::newRow("window: refused in a box") << false;
+}
+
+void tst_MqttHub::secondServerOnTheConfigurationStaysOffTheBroker()
+{
+    QFETCH(bool, headless);
+    m_hub.reset();
+    PrivateDirectory dir;
+    QVERIFY(dir.isValid());
+    const quint16 port = FreeLoopbackPort();
+    QFile config(dir.filePath(QStringLiteral("server.conf")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[Server]\nPort=" + QByteArray::number(port) +
+                 "\nListenAtStart=true\n[MQTT]\nBroker=" + m_brokerPtr->url().toUtf8() +
+                 "\nSite=held\n");
+    config.close();
+    const QString status = QStringLiteral("quillon/held/status");
+    QProcessEnvironment environment = ProgramEnvironment(dir.path());
+    ChildProcess service;
+    QVERIFY(
+        service.start(QStringLiteral(SERVER_PATH),
+                      {QStringLiteral("--headless"), QStringLiteral("--config"), config.fileName()},
+                      environment));
+    QVERIFY2(m_subPtr->waitFor(status, WAIT, [](auto& p) { return p == "online"; }),
+             qPrintable(service.output()));
+    QVERIFY(WaitUntilListening(port, WAIT));
+
+    // The same file again, as the menu's window or a second service would open it.
+    QProcess second;
+    second.setProcessEnvironment(
+        ProgramEnvironment(dir.path(), headless ? QString() : QStringLiteral("offscreen")));
+    QStringList arguments{QStringLiteral("--config"), config.fileName()};
+    if (headless)
+        arguments.prepend(QStringLiteral("--headless"));
+    second.start(QStringLiteral(SERVER_PATH), arguments);
+    QVERIFY(second.waitForStarted(WAIT));
+    const QString held =
+        QStringLiteral("a running server holds the configuration ") + config.fileName();
+    QByteArray said;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     said += second.readAllStandardError();
+                     return said.contains(held.toUtf8());
+                 },
+                 WAIT),
+             said.constData());
+    if (headless) {
+        QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(WAIT));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 2);
+    } else {
+        // Its box waits for the operator; the broker never heard of it.
+        QTest::qWait(1000);
+        QCOMPARE(second.state(), QProcess::Running);
+        second.kill();
+        QVERIFY(second.waitForFinished(WAIT));
+    }
+    QTest::qWait(500);
+    // The service's status stays online: nothing said offline over it.
+    for (const TestSubscriber::Message& message : m_subPtr->take(status))
+        QVERIFY2(message.payload == "online", message.payload.constData());
+    QVERIFY(service.running());
+    QVERIFY(service.stop());
 }
 
 QTEST_GUILESS_MAIN(tst_MqttHub)

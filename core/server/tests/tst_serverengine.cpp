@@ -4,11 +4,15 @@
 #include "nameframe.h"
 #include "scriptedmessageboxes.h"
 #include "server/serverengine.h"
+#include "singleinstance.h"
+#include "testlockname.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <map>
 #include <memory>
@@ -166,6 +170,7 @@ class tst_ServerEngine : public QObject
 private slots:
     void startUpMakesClosedSlotsOnly();
     void secondCopyIsRefusedAndEnds();
+    void configurationHeldByARunningServerIsRefused();
     void listenSwitchStartsAndStops();
     void listeningFails_data();
     void listeningFails();
@@ -210,6 +215,35 @@ void tst_ServerEngine::startUpMakesClosedSlotsOnly()
     }
     QCOMPARE(e.engine.pickedSlot(), 0);
     QVERIFY(e.events.isEmpty());
+}
+
+void tst_ServerEngine::configurationHeldByARunningServerIsRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("server.conf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString name = UniqueTestLockName(QStringLiteral("tst_serverengine"));
+    SingleInstance service(name, path);
+    QVERIFY(ServerEngine::ClaimConfiguration(service, path));
+    QStringList events;
+    OrderedBoxes boxes(events);
+    FakeProcessExit exit;
+    // Another file is free; the service's is not, and the refusal ends the program with 2.
+    const QString other = dir.filePath(QStringLiteral("other.conf"));
+    SingleInstance free(name, other);
+    QVERIFY(ServerEngine::ClaimConfiguration(free, other));
+    QVERIFY(events.isEmpty());
+    SingleInstance window(name, path);
+    QVERIFY(!ServerEngine::ClaimConfiguration(window, path));
+    QCOMPARE(events, QStringList{QStringLiteral("box:    配置文件【") + path +
+                                 QStringLiteral("】已由运行中的服务器使用，本程序不再启动！   ")});
+    QCOMPARE(boxes.boxes().at(0).title, QStringLiteral("出错提示"));
+    QCOMPARE(boxes.boxes().at(0).icon, MessageBoxes::Icon::Stop);
+    QCOMPARE(exit.codes(), QList<int>{ServerEngine::EXIT_CONFIG_HELD});
+    QCOMPARE(ServerEngine::EXIT_CONFIG_HELD, 2);
 }
 
 void tst_ServerEngine::secondCopyIsRefusedAndEnds()
