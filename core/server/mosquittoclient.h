@@ -16,11 +16,19 @@ class MosquittoClient : public BrokerClient
 {
     Q_OBJECT
 public:
-    static constexpr int KEEPALIVE_S = 30;
+    // A broker that went silent is noticed within DEAD_BROKER_MS: TCP probes an idle session
+    // each second and gives up after three, and data unacknowledged that long ends it too; the
+    // MQTT keep-alive (its shortest) covers a broker whose host answers but whose server hangs.
+    static constexpr int KEEPALIVE_S = 5;
+    static constexpr int PROBE_IDLE_S = 1;
+    static constexpr int PROBE_INTERVAL_S = 1;
+    static constexpr int PROBE_COUNT = 3;
+    static constexpr int DEAD_BROKER_MS = (PROBE_IDLE_S + PROBE_INTERVAL_S * PROBE_COUNT) * 1000;
     static constexpr int MISC_INTERVAL_MS = 1000;
     static constexpr int FIRST_RETRY_MS = 1000;
-    static constexpr int LAST_RETRY_MS = 30000; // the pause grows to this and stays
-    static constexpr int STOP_FLUSH_MS = 1000;  // what stop() waits at most for the last bytes
+    // The pause grows to this and stays: a broker that is back is reached within it.
+    static constexpr int LAST_RETRY_MS = 2000;
+    static constexpr int STOP_FLUSH_MS = 1000; // what stop() waits at most for the last bytes
 
     struct Options
     {
@@ -54,6 +62,12 @@ private:
     static void OnConnect(mosquitto* m, void* self, int rc);
     static void OnDisconnect(mosquitto* m, void* self, int rc);
     static void OnMessage(mosquitto* m, void* self, const mosquitto_message* message);
+    static void OnLog(mosquitto* m, void* self, int level, const char* text);
+    // Why an attempt or a session failed, in the words an operator acts on.
+    QString cause(int rc) const;
+    // While connecting: the socket's own error (refused, unreachable), kept before the library
+    // closes the socket.
+    void noteSocketError();
 
     bool configure();
     void tryConnect();
@@ -79,6 +93,8 @@ private:
     int m_nextRetry = FIRST_RETRY_MS;
     bool m_running = false;
     bool m_connected = false;
-    QString m_lastFailure; // logged once until it changes
-    QString m_refusal;     // the broker's answer to a refused connection
+    QString m_lastFailure;  // logged once until it changes
+    QString m_refusal;      // the broker's answer to a refused connection
+    int m_socketError = 0;  // errno of the attempt's socket
+    QString m_libraryError; // the library's last error line of this attempt (TLS)
 };

@@ -556,9 +556,29 @@ inline QString MqttSettingsRefusedDetail(const QString& broker, const QString& e
 inline const QString MQTT_STEP_READ = QStringLiteral("read");
 inline const QString MQTT_STEP_WRITE = QStringLiteral("write");
 inline const QString MQTT_STEP_KEEP_ALIVE = QStringLiteral("keep-alive");
+inline const QString MQTT_STEP_CONNECT = QStringLiteral("connect");
 inline QString MqttStepFailedDetail(const QString& step, const QString& reason)
 {
     return QStringLiteral("%1 failed: %2").arg(step, reason);
+}
+// The causes of a failed attempt an operator acts on, each with the system's own words.
+inline QString MqttRefusedCause(const QString& error)
+{
+    return QStringLiteral("refused: nothing listens on the broker's port (%1)").arg(error);
+}
+inline QString MqttUnreachableCause(const QString& error)
+{
+    return QStringLiteral("unreachable: no route to the broker or no answer (%1)").arg(error);
+}
+inline QString MqttUntrustedCause(const QString& error)
+{
+    return QStringLiteral("the broker's certificate is not trusted or not made out to its "
+                          "address (%1)")
+        .arg(error);
+}
+inline QString MqttNameMismatchCause(const QString& host, const QString& error)
+{
+    return QStringLiteral("the broker's certificate is not made out to %1 (%2)").arg(host, error);
 }
 inline QString MqttLostDetail(const QString& broker, const QString& reason)
 {

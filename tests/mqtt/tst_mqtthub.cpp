@@ -10,6 +10,7 @@
 #include "server/serversettings.h"
 #include "testbroker.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -148,6 +149,9 @@ private slots:
     void unitCommandReachesItsUnit();
     void brokerRestartAndDownAtStart();
     void tlsWithPassword();
+    void tlsBrokerOfTheSystemStoreComesBack();
+    void eachFailureNamesItsCause_data();
+    void eachFailureNamesItsCause();
     void tlsClientCertificate_data();
     void tlsClientCertificate();
     void programWithConfigFile_data();
@@ -409,6 +413,101 @@ void tst_MqttHub::tlsWithPassword()
     m_hub.reset();
     sub.stop();
     secure.kill();
+}
+
+void tst_MqttHub::tlsBrokerOfTheSystemStoreComesBack()
+{
+    // No CaFile: the system's authorities, here with the test's CA among them by OpenSSL's
+    // own variable. Every retry must reach the broker again, not only the first attempt.
+    m_hub.reset();
+    m_subPtr->stop();
+    m_brokerPtr->kill();
+    TestBroker secure;
+    QString error;
+    QVERIFY2(secure.start({true, {}, {}, false}, &error), qPrintable(error));
+    qputenv("SSL_CERT_FILE", QFile::encodeName(secure.caFile()));
+    MosquittoClient::Options options;
+    options.host = QStringLiteral("127.0.0.1");
+    options.port = secure.port();
+    options.tls = true;
+    options.clientId = QStringLiteral("quillon_server-system-store");
+    MosquittoClient client(options);
+    QSignalSpy connected(&client, &BrokerClient::connected);
+    client.start();
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, WAIT);
+    // Killed: noticed at once (the figures go to the report, never into a verdict).
+    QElapsedTimer clock;
+    clock.start();
+    secure.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isConnected(), WAIT);
+    qInfo("TLS broker killed: session lost after %lld ms", clock.elapsed());
+    // Down for a while: several retries fail before it is back.
+    QTest::qWait(3 * MosquittoClient::FIRST_RETRY_MS);
+    QVERIFY2(secure.restart(&error), qPrintable(error));
+    clock.restart();
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, WAIT);
+    qInfo("TLS broker back: connected again after %lld ms", clock.elapsed());
+    client.stop();
+    qunsetenv("SSL_CERT_FILE");
+    secure.kill();
+}
+
+void tst_MqttHub::eachFailureNamesItsCause_data()
+{
+    QTest::addColumn<QString>("broker"); // "none", "tls", "tls with a user"
+    QTest::addColumn<QString>("caFile"); // "ca" or "leaf": a certificate that is no authority
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("nothing listens") << "none"
+                                     << ""
+                                     << ""
+                                     << "refused: nothing listens";
+    QTest::newRow("certificate of no trusted authority")
+        << "tls"
+        << "leaf"
+        << ""
+        << "the broker's certificate is not trusted";
+    QTest::newRow("wrong password") << "tls with a user"
+                                    << "ca"
+                                    << "wrong"
+                                    << "not authorised";
+}
+
+void tst_MqttHub::eachFailureNamesItsCause()
+{
+    QFETCH(QString, broker);
+    QFETCH(QString, caFile);
+    QFETCH(QString, password);
+    QFETCH(QString, cause);
+    m_hub.reset();
+    TestBroker own;
+    MosquittoClient::Options options;
+    options.host = QStringLiteral("127.0.0.1");
+    options.clientId = QStringLiteral("quillon_server-causes");
+    if (broker == QLatin1String("none")) {
+        options.port = FreeLoopbackPort();
+    } else {
+        QString error;
+        const bool user = broker.endsWith(QLatin1String("user"));
+        QVERIFY2(own.start({true, user ? QStringLiteral("quillon") : QString(),
+                            user ? QStringLiteral("right") : QString(), false},
+                           &error),
+                 qPrintable(error));
+        options.port = own.port();
+        options.tls = true;
+        options.caFile = caFile == QLatin1String("ca") ? own.caFile() : own.clientCertFile();
+        options.user = user ? QStringLiteral("quillon") : QString();
+        options.password = password;
+    }
+    MqttWarnings warnings;
+    MosquittoClient client(options);
+    client.start();
+    QVERIFY(warnings.waitForOne());
+    QVERIFY(!client.isConnected());
+    QVERIFY2(g_mqttWarnings.first().contains(QStringLiteral("cannot connect to")),
+             qPrintable(warnings.all()));
+    QVERIFY2(g_mqttWarnings.first().contains(cause), qPrintable(warnings.all()));
+    client.stop();
 }
 
 void tst_MqttHub::tlsClientCertificate_data()
