@@ -76,7 +76,10 @@ QString MosquittoClient::brokerName() const
 bool MosquittoClient::configure()
 {
     const QByteArray id = m_options.clientId.toUtf8();
-    m_mosq = mosquitto_new(id.isEmpty() ? nullptr : id.constData(), true, this);
+    // A lasting session: commands published while the hub is briefly away wait at the broker
+    // (QoS 1 subscriptions), and the hub judges them by the length of its absence.
+    const bool clean = id.isEmpty();
+    m_mosq = mosquitto_new(clean ? nullptr : id.constData(), clean, this);
     if (!m_mosq) {
         qCWarning(lcServerMqtt).noquote() << ServerTexts::MQTT_NO_CLIENT_DETAIL;
         return false;
@@ -84,7 +87,8 @@ bool MosquittoClient::configure()
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     // Small packets both ways (a command, its acknowledgement): Nagle would hold them back.
     mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
-    mosquitto_connect_callback_set(m_mosq, &MosquittoClient::OnConnect);
+    mosquitto_connect_with_flags_callback_set(m_mosq, &MosquittoClient::OnConnect);
+    mosquitto_subscribe_callback_set(m_mosq, &MosquittoClient::OnSubscribe);
     mosquitto_disconnect_callback_set(m_mosq, &MosquittoClient::OnDisconnect);
     mosquitto_message_callback_set(m_mosq, &MosquittoClient::OnMessage);
     mosquitto_log_callback_set(m_mosq, &MosquittoClient::OnLog);
@@ -278,7 +282,9 @@ void MosquittoClient::sessionLost(const QString& reason)
     dropSocket();
     const bool was = m_connected;
     m_connected = false;
+    m_deliveringKept = false;
     if (was) {
+        m_lostAt.start();
         qCWarning(lcServerMqtt).noquote() << ServerTexts::MqttLostDetail(brokerName(), reason);
     } else if (reason != m_lastFailure) {
         qCWarning(lcServerMqtt).noquote()
@@ -347,7 +353,7 @@ void MosquittoClient::subscribe(const QString& filter)
     updateWriteWatch();
 }
 
-void MosquittoClient::OnConnect(mosquitto* /*m*/, void* self, int rc)
+void MosquittoClient::OnConnect(mosquitto* /*m*/, void* self, int rc, int flags)
 {
     auto* client = static_cast<MosquittoClient*>(self);
     if (rc != 0) {
@@ -356,10 +362,21 @@ void MosquittoClient::OnConnect(mosquitto* /*m*/, void* self, int rc)
         return;
     }
     client->m_connected = true;
+    // Session present: the broker now hands over what it kept, before the first subscription's
+    // acknowledgement.
+    constexpr int SESSION_PRESENT = 0x01;
+    client->m_deliveringKept = (flags & SESSION_PRESENT) != 0;
+    client->m_keptFor = client->m_lostAt.isValid() ? client->m_lostAt.elapsed() : -1;
     client->m_nextRetry = client->m_firstRetry;
     client->m_lastFailure.clear();
     qCInfo(lcServerMqtt).noquote() << ServerTexts::MqttConnectedDetail(client->brokerName());
     emit client->connected();
+}
+
+void MosquittoClient::OnSubscribe(mosquitto* /*m*/, void* self, int /*mid*/, int /*count*/,
+                                  const int* /*qos*/)
+{
+    static_cast<MosquittoClient*>(self)->m_deliveringKept = false;
 }
 
 void MosquittoClient::OnDisconnect(mosquitto* /*m*/, void* /*self*/, int /*rc*/)

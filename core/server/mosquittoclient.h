@@ -2,6 +2,7 @@
 
 #include "server/brokerclient.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <memory>
 
@@ -40,7 +41,7 @@ public:
         QString keyFile;
         QString user;
         QString password;
-        QString clientId;
+        QString clientId;  // stable: the broker keeps the session and its commands by it
         QString willTopic; // empty: no last will
         QByteArray willPayload;
     };
@@ -54,12 +55,15 @@ public:
     void publish(const QString& topic, const QByteArray& payload, bool retain) override;
     void subscribe(const QString& filter) override;
     QString brokerName() const override;
+    bool deliversKept() const override { return m_deliveringKept; }
+    qint64 keptFor() const override { return m_keptFor; }
 
     // For tests: the first pause before a retry.
     void setFirstRetry(int milliseconds) { m_firstRetry = milliseconds; }
 
 private:
-    static void OnConnect(mosquitto* m, void* self, int rc);
+    static void OnConnect(mosquitto* m, void* self, int rc, int flags);
+    static void OnSubscribe(mosquitto* m, void* self, int mid, int count, const int* qos);
     static void OnDisconnect(mosquitto* m, void* self, int rc);
     static void OnMessage(mosquitto* m, void* self, const mosquitto_message* message);
     static void OnLog(mosquitto* m, void* self, int level, const char* text);
@@ -97,4 +101,7 @@ private:
     QString m_refusal;      // the broker's answer to a refused connection
     int m_socketError = 0;  // errno of the attempt's socket
     QString m_libraryError; // the library's last error line of this attempt (TLS)
+    bool m_deliveringKept = false;
+    qint64 m_keptFor = -1;
+    QElapsedTimer m_lostAt; // since the last session ended; invalid before the first
 };

@@ -11,9 +11,11 @@
 #include "server/servertexts.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSysInfo>
 
 namespace {
 const QString TERMINAL_LEVEL = QStringLiteral("/terminal/");
@@ -112,7 +114,8 @@ std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const Serve
     const std::optional<QString> password = settings.ReadPassword(error);
     if (!password)
         return nullptr;
-    Options options{settings.prefix(), settings.siteName(), settings.discoveryPrefix};
+    Options options{settings.prefix(), settings.siteName(), settings.discoveryPrefix,
+                    settings.maxCommandAgeMs};
     MosquittoClient::Options client;
     client.host = broker->host;
     client.port = broker->port;
@@ -122,9 +125,13 @@ std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const Serve
     client.keyFile = settings.mqttKeyFile;
     client.user = settings.mqttUser;
     client.password = *password;
-    client.clientId = QStringLiteral("quillon_server-%1-%2")
-                          .arg(options.site)
-                          .arg(QCoreApplication::applicationPid());
+    // The same server on the same configuration comes back as the same session.
+    const QByteArray file =
+        QCryptographicHash::hash(settings.path.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+    client.clientId =
+        QStringLiteral("quillon_server-%1-%2-%3")
+            .arg(HubId::IdPart(options.site), HubId::IdPart(QSysInfo::machineHostName()),
+                 QString::fromLatin1(file));
     client.willTopic = StatusTopic(options.prefix);
     client.willPayload = OFFLINE;
     return std::make_unique<MqttHub>(engine, std::make_unique<MosquittoClient>(client),
@@ -313,6 +320,8 @@ void MqttHub::forgetCommand(const QString& topic, const QByteArray& payload, boo
         refuse(topic, payload, QStringLiteral("retained_command"), ServerTexts::RETAINED_DETAIL);
         return;
     }
+    if (stale(topic, payload))
+        return;
     const QString name = QString::fromUtf8(payload).trimmed();
     if (name.isEmpty() || name.toUtf8() != payload.trimmed()) {
         refuse(topic, payload, QStringLiteral("bad_payload"), ServerTexts::PAYLOAD_NOT_A_NAME);
@@ -327,6 +336,20 @@ void MqttHub::forgetCommand(const QString& topic, const QByteArray& payload, boo
     if (!forget(name))
         refuse(topic, payload, QStringLiteral("unknown_terminal"),
                ServerTexts::NoSuchTerminalDetail(name));
+}
+
+bool MqttHub::stale(const QString& topic, const QByteArray& payload)
+{
+    // Kept by the broker while the hub was away: each may be as old as the absence, so all
+    // run when it was short, none when it was long or of unknown length.
+    if (!m_broker->deliversKept())
+        return false;
+    const qint64 away = m_broker->keptFor();
+    if (away >= 0 && away <= m_options.maxCommandAgeMs)
+        return false;
+    refuse(topic, payload, QStringLiteral("stale_command"),
+           ServerTexts::StaleCommandDetail(away, m_options.maxCommandAgeMs));
+    return true;
 }
 
 bool MqttHub::forget(const QString& name)
@@ -433,6 +456,8 @@ void MqttHub::command(const QString& topic, const QByteArray& payload, bool reta
         refuse(topic, payload, QStringLiteral("retained_command"), ServerTexts::RETAINED_DETAIL);
         return;
     }
+    if (stale(topic, payload))
+        return;
     QString error;
     const std::optional<int> button = HubPayload::ParseCommand(payload, &error);
     if (!button) {

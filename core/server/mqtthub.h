@@ -28,6 +28,8 @@ public:
         QString prefix;          // e.g. "quillon/site1"
         QString site;            // for names and unique ids
         QString discoveryPrefix; // e.g. "homeassistant"; empty: no discovery
+        // Commands the broker kept while the hub was away longer than this are refused.
+        int maxCommandAgeMs = 10000;
     };
 
     // The server's availability topic, also the broker client's last will.
@@ -78,6 +80,8 @@ private:
     // Home Assistant takes as removal, and empty retained state, health, availability and last.
     void removeUnits(const Terminal& terminal, int first, int last);
     void forgetCommand(const QString& topic, const QByteArray& payload, bool retained);
+    // A command kept across an absence longer than the maximum age: refused, true then.
+    bool stale(const QString& topic, const QByteArray& payload);
     QString discoveryTopic(const Terminal& terminal, int unit) const;
     void connectionEnded(int slot, quint64 connection);
     void healthChanged(int slot, int unit);

@@ -200,6 +200,8 @@ inline QString HubRefusalText(const QString& key)
         return QStringLiteral("终端未联接");
     if (key == QStringLiteral("retained_command"))
         return QStringLiteral("保留的指令不执行");
+    if (key == QStringLiteral("stale_command"))
+        return QStringLiteral("指令已过时，不执行");
     if (key == QStringLiteral("terminal_online"))
         return QStringLiteral("终端在线，不能删除");
     return key;
@@ -528,6 +530,15 @@ inline QString UnitsRemovedDetail(const QString& name, int first, int last)
         .arg(name)
         .arg(first)
         .arg(last);
+}
+inline QString StaleCommandDetail(qint64 awayMs, int maxAgeMs)
+{
+    const QString away = awayMs < 0 ? QStringLiteral("for an unknown time")
+                                    : QStringLiteral("for %1 ms").arg(awayMs);
+    return QStringLiteral("kept by the broker while the hub was away %1, longer than the %2 ms a "
+                          "command may wait")
+        .arg(away)
+        .arg(maxAgeMs);
 }
 inline const QString PAYLOAD_NOT_A_NAME =
     QStringLiteral("the payload is not a terminal's name in UTF-8");

@@ -150,6 +150,7 @@ private slots:
     void brokerRestartAndDownAtStart();
     void tlsWithPassword();
     void tlsBrokerOfTheSystemStoreComesBack();
+    void brokerKeepsCommandsOfAShortAbsence();
     void eachFailureNamesItsCause_data();
     void eachFailureNamesItsCause();
     void tlsClientCertificate_data();
@@ -295,16 +296,22 @@ void tst_MqttHub::unitCommandReachesItsUnit()
     QVERIFY2(m_engine->deliveryLine().startsWith(QStringLiteral("报警器2：已执行")),
              qPrintable(m_engine->deliveryLine()));
 
-    // Kept by the broker while the hub was away: it arrives as retained, and is no command.
+    // Published as retained while the hub was stopped: its lasting session hands it over as
+    // kept across an absence of unknown length, the subscription again as retained; neither is
+    // a command.
     m_hub->stop();
     QVERIFY(Publish(*m_brokerPtr, unit + QStringLiteral("/set"), "声音2", true));
     const int sentLines = int(m_logLines->size());
     m_hub->start();
-    const auto reply = m_subPtr->waitFor(PREFIX + QStringLiteral("/error"), WAIT);
-    QVERIFY(reply);
-    QCOMPARE(Json(reply->payload).value(QStringLiteral("error")).toString(),
+    const auto kept = m_subPtr->waitFor(PREFIX + QStringLiteral("/error"), WAIT);
+    QVERIFY(kept);
+    QCOMPARE(Json(kept->payload).value(QStringLiteral("error")).toString(),
+             QStringLiteral("stale_command"));
+    const auto retained = m_subPtr->waitFor(PREFIX + QStringLiteral("/error"), WAIT);
+    QVERIFY(retained);
+    QCOMPARE(Json(retained->payload).value(QStringLiteral("error")).toString(),
              QStringLiteral("retained_command"));
-    QCOMPARE(m_logLines->size(), sentLines + 1);
+    QCOMPARE(m_logLines->size(), sentLines + 2);
 }
 
 void tst_MqttHub::brokerRestartAndDownAtStart()
@@ -450,6 +457,49 @@ void tst_MqttHub::tlsBrokerOfTheSystemStoreComesBack()
     client.stop();
     qunsetenv("SSL_CERT_FILE");
     secure.kill();
+}
+
+void tst_MqttHub::brokerKeepsCommandsOfAShortAbsence()
+{
+    // The hub's client on its lasting session; another client takes the session over for a
+    // moment, as a lost link would end it, and a command is published meanwhile.
+    MosquittoClient::Options options;
+    options.host = QStringLiteral("127.0.0.1");
+    options.port = m_brokerPtr->port();
+    options.clientId = QStringLiteral("quillon_server-kept-test");
+    const QString topic = PREFIX + QStringLiteral("/kept/set");
+    MosquittoClient client(options);
+    QList<std::pair<QByteArray, bool>> arrived; // payload, whether the broker kept it
+    QObject::connect(&client, &BrokerClient::connected, &client, [&] { client.subscribe(topic); });
+    QObject::connect(&client, &BrokerClient::messageReceived, &client,
+                     [&](const QString&, const QByteArray& payload, bool) {
+                         arrived.append({payload, client.deliversKept()});
+                         if (client.deliversKept())
+                             qInfo("kept for %lld ms", client.keptFor());
+                     });
+    client.start();
+    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), WAIT);
+    QVERIFY(Publish(*m_brokerPtr, topic, "before"));
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, WAIT);
+    QCOMPARE(arrived[0], (std::pair<QByteArray, bool>{"before", false}));
+    QStringList takeover = m_brokerPtr->clientArguments();
+    takeover << QStringLiteral("-i") << options.clientId << QStringLiteral("-c")
+             << QStringLiteral("-q") << QStringLiteral("1") << QStringLiteral("-t") << topic
+             << QStringLiteral("-E");
+    QProcess other;
+    other.start(QStringLiteral("mosquitto_sub"), takeover);
+    QVERIFY(other.waitForFinished(WAIT));
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isConnected(), WAIT);
+    QVERIFY(Publish(*m_brokerPtr, topic, "meanwhile"));
+    // Back on its own: the kept command comes, known as kept, then new ones as new.
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 2, WAIT);
+    QCOMPARE(arrived[1], (std::pair<QByteArray, bool>{"meanwhile", true}));
+    QVERIFY(client.keptFor() >= 0 && client.keptFor() < WAIT);
+    QTRY_VERIFY_WITH_TIMEOUT(!client.deliversKept(), WAIT);
+    QVERIFY(Publish(*m_brokerPtr, topic, "after"));
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 3, WAIT);
+    QCOMPARE(arrived[2], (std::pair<QByteArray, bool>{"after", false}));
+    client.stop();
 }
 
 void tst_MqttHub::eachFailureNamesItsCause_data()

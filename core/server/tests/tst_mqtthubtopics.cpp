@@ -199,6 +199,8 @@ private slots:
     void fewerUnitsRemoveTheirEntities();
     void forgetRemovesATerminalThatIsGone_data();
     void forgetRemovesATerminalThatIsGone();
+    void keptCommandsRunOnlyAfterAShortAbsence_data();
+    void keptCommandsRunOnlyAfterAShortAbsence();
 };
 
 namespace {
@@ -316,6 +318,50 @@ void tst_MqttHubTopics::fewerUnitsRemoveTheirEntities()
                  .value(QStringLiteral("units"))
                  .toInt(),
              1);
+}
+
+void tst_MqttHubTopics::keptCommandsRunOnlyAfterAShortAbsence_data()
+{
+    QTest::addColumn<qint64>("keptFor"); // NOT_KEPT: a new command
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("new") << FakeBrokerClient::NOT_KEPT << true;
+    QTest::newRow("kept over 3 s") << qint64(3000) << true;
+    QTest::newRow("kept over exactly the maximum age") << qint64(10000) << true;
+    QTest::newRow("kept over 11 s") << qint64(11000) << false;
+    QTest::newRow("kept from before this process") << qint64(-1) << false;
+}
+
+void tst_MqttHubTopics::keptCommandsRunOnlyAfterAShortAbsence()
+{
+    QFETCH(qint64, keptFor);
+    QFETCH(bool, runs);
+    Site site;
+    QVERIFY(site.start());
+    Terminal east = site.terminal(2, EAST);
+    QVERIFY(east.slot > 0);
+    const QString unit = site.unitTopic(east.slot, 1);
+    site.broker->setKept(keptFor);
+    QVERIFY(site.broker->deliver(unit + QStringLiteral("/set"), "flash"));
+    QVERIFY(site.broker->deliver(PREFIX + QStringLiteral("/set"), "off"));
+    if (runs) {
+        QVERIFY(east.receives(CommandBytes(1, 4) + CommandBytes(1, 5) + CommandBytes(2, 5)));
+        QVERIFY(site.broker->payloads(PREFIX + QStringLiteral("/error")).isEmpty());
+        return;
+    }
+    // A siren never sounds late: both refused, each with its own answer, nothing sent.
+    QVERIFY(east.receives(QByteArray()));
+    const QList<QByteArray> errors = site.broker->payloads(PREFIX + QStringLiteral("/error"));
+    QCOMPARE(errors.size(), 2);
+    for (const QByteArray& error : errors) {
+        QCOMPARE(Json(error).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("stale_command"));
+        QCOMPARE(Json(error).value(QStringLiteral("text")).toString(),
+                 QStringLiteral("指令已过时，不执行"));
+    }
+    // What comes after the kept ones is new again.
+    site.broker->setKept(FakeBrokerClient::NOT_KEPT);
+    QVERIFY(site.broker->deliver(unit + QStringLiteral("/set"), "flash"));
+    QVERIFY(east.receives(CommandBytes(1, 4)));
 }
 
 void tst_MqttHubTopics::forgetRemovesATerminalThatIsGone_data()
