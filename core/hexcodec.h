@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-// Frames are handled as hex text inside the programs and become bytes only at the socket.
+// Hex text of frames and serial bytes, as the log lines and the command texts the server builds
+// show them. The framers and the writes to sockets and ports work on the bytes themselves; a
+// frame becomes text for its line.
 
 // Hex text to bytes, tolerant: any run of non-digits separates bytes, a lone digit is a byte.
 QByteArray PMakeStrToBin(const QString& sStr);

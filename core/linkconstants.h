@@ -29,7 +29,8 @@ constexpr int NAMES_HEAD_BYTES = 5;
 constexpr int NAME_BYTES_MAX = 128; // UTF-8 bytes of one name
 constexpr int NAMES_BODY_MAX = (1 + 8) * (NAME_BYTES_MAX + 1);
 constexpr int NAMES_MAX_BYTES = NAMES_HEAD_BYTES + NAMES_BODY_MAX;
-constexpr int LONGEST_SERVER_FRAME_BYTES = NAMES_MAX_BYTES; // bytes a partial frame may hold
+// Bytes of the longest frame the server reads; a framer keeps fewer back for the next arrival.
+constexpr int LONGEST_SERVER_FRAME_BYTES = NAMES_MAX_BYTES;
 
 // Server to terminal: FA 01, the unit byte, then the unit's own 9-byte serial frame.
 constexpr int COMMAND_BYTES = 12;
@@ -37,7 +38,7 @@ constexpr int COMMAND_BYTES = 12;
 // The lowest unit number; the units of a terminal are LOWEST_UNIT to ALARM_UNIT_COUNT.
 constexpr int LOWEST_UNIT = 1;
 
-// Inside the programs frames are hex text; they become bytes only at the socket.
+// Frames as hex text, as their log lines and the server's command texts show them.
 constexpr int BYTE_DIGITS = 2; // hex digits per byte
 constexpr int ANNOUNCE_DIGITS = ANNOUNCE_BYTES * BYTE_DIGITS;
 constexpr int COMMAND_DIGITS = COMMAND_BYTES * BYTE_DIGITS;

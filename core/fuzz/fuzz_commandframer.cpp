@@ -1,5 +1,6 @@
 // Fuzz target: the terminal's framer. Commands cut at any byte boundary, with junk between
-// them that holds no frame start, come out as when fed whole, the bytes as their text; any text
+// them (bytes that start no frame, and a lone FA right before a command, which must not take the
+// command's own start with it), come out as when fed whole, the bytes as their text; any text
 // keeps the framer sane.
 #include "feedcut.h"
 #include "fuzzcheck.h"
@@ -35,14 +36,17 @@ void cutAndJoin(FuzzedDataProvider& input)
     QStringList expected;
     const int pieces = input.ConsumeIntegralInRange(0, MAX_PIECES);
     for (int i = 0; i < pieces; ++i) {
-        if (input.ConsumeBool()) {
-            const int unit = input.ConsumeIntegralInRange(1, ALARM_UNIT_COUNT);
-            const int button = input.ConsumeIntegralInRange(0, ALARM_COMMAND_COUNT - 1);
-            expected.append(Make_Command_Str(QString::number(unit), button));
-            stream += expected.last();
-        } else {
+        const int piece = input.ConsumeIntegralInRange(0, 2);
+        if (piece == 0) {
             stream += PMakeBinToStr(JunkFrom(input));
+            continue;
         }
+        if (piece == 2)
+            stream += QStringLiteral("FA"); // a false start
+        const int unit = input.ConsumeIntegralInRange(1, ALARM_UNIT_COUNT);
+        const int button = input.ConsumeIntegralInRange(0, ALARM_COMMAND_COUNT - 1);
+        expected.append(Make_Command_Str(QString::number(unit), button));
+        stream += expected.last();
     }
     std::set<qsizetype> cuts; // byte boundaries, as TCP cuts
     while (input.remaining_bytes() > 0)

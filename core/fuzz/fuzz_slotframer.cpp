@@ -1,6 +1,8 @@
 // Fuzz target: the server's per-connection framing. Announcements, delivery reports, health
-// frames and names frames cut at any byte boundary, with junk between them that holds no frame
-// start, come out as when fed whole; any bytes keep the framer sane.
+// frames and names frames cut at any byte boundary come out as when fed whole, with junk between them: bytes that
+// start no frame, headers of kinds this server does not know, and frame starts right before a
+// frame (FA, FA 01, FA 01 FA), which must not take the frame's own start with them. Any bytes
+// keep the framer sane.
 #include "feedcut.h"
 #include "fuzzcheck.h"
 #include "linkconstants.h"
@@ -28,43 +30,68 @@ void checkSane(const SlotFramer& framer, const QList<QByteArray>& frames)
               "a whole frame kept back");
 }
 
+// One of the frames the server knows, its values from the input.
+QByteArray FrameFrom(FuzzedDataProvider& input)
+{
+    static constexpr quint8 KINDS[] = {LinkFrame::KIND_ANNOUNCE, LinkFrame::KIND_DELIVERY,
+                                       LinkFrame::KIND_HEALTH, LinkFrame::KIND_NAMES};
+    const quint8 kind = input.PickValueInArray(KINDS);
+    if (kind == LinkFrame::KIND_NAMES) {
+        // Its length bytes say how long it is: any names the terminal may send.
+        NameFrame::Names names;
+        const std::string text = input.ConsumeRandomLengthString(64);
+        names.terminal = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        names.units[0] = names.terminal;
+        return NameFrame::Make(names);
+    }
+    QByteArray frame;
+    frame.append(char(LinkFrame::START_0)).append(char(LinkFrame::START_1)).append(char(kind));
+    while (frame.size() < SlotFramer::frameBytes(kind))
+        frame.append(char(input.ConsumeIntegral<uint8_t>()));
+    return frame;
+}
+
+// FA 01 and a kind this server does not know, never FA itself (which with the next piece might
+// start a frame): the framer skips the header and looks on from its kind.
+QByteArray UnknownHeaderFrom(FuzzedDataProvider& input)
+{
+    quint8 kind = input.ConsumeIntegral<uint8_t>();
+    while (SlotFramer::frameBytes(kind) != 0 || kind == LinkFrame::START_0)
+        ++kind;
+    QByteArray header;
+    header.append(char(LinkFrame::START_0)).append(char(LinkFrame::START_1)).append(char(kind));
+    return header;
+}
+
+// The start of a frame that never came, right before one that does: FA, FA 01 (whose kind is
+// then the next frame's FA) or FA 01 FA.
+QByteArray FalseStartFrom(FuzzedDataProvider& input)
+{
+    static constexpr const char* STARTS[] = {"\xFA", "\xFA\x01", "\xFA\x01\xFA"};
+    return QByteArray(input.PickValueInArray(STARTS));
+}
+
 void cutAndJoin(FuzzedDataProvider& input)
 {
     QByteArray stream;
     QList<QByteArray> expected;
     const int pieces = input.ConsumeIntegralInRange(0, MAX_PIECES);
     for (int i = 0; i < pieces; ++i) {
-        const int piece = input.ConsumeIntegralInRange(0, 4);
-        switch (piece) {
-        case 0: {
-            QByteArray frame("\xFA\x01\x01", 3);
-            frame.append(char(input.ConsumeIntegral<uint8_t>()));
-            expected.append(frame);
-            stream += frame;
+        switch (input.ConsumeIntegralInRange(0, 3)) {
+        case 0:
+            expected.append(FrameFrom(input));
+            stream += expected.last();
             break;
-        }
         case 1:
-        case 2: {
-            // A delivery report or a health frame: both five bytes.
-            QByteArray frame(piece == 1 ? "\xFA\x01\x03" : "\xFA\x01\x04", 3);
-            frame.append(char(input.ConsumeIntegral<uint8_t>()));
-            frame.append(char(input.ConsumeIntegral<uint8_t>()));
-            expected.append(frame);
-            stream += frame;
-            break;
-        }
-        case 3: {
-            NameFrame::Names names;
-            const std::string text = input.ConsumeRandomLengthString(64);
-            names.terminal = QString::fromUtf8(text.data(), qsizetype(text.size()));
-            names.units[0] = names.terminal;
-            const QByteArray frame = NameFrame::Make(names);
-            expected.append(frame);
-            stream += frame;
-            break;
-        }
-        default:
             stream += JunkFrom(input);
+            break;
+        case 2:
+            stream += UnknownHeaderFrom(input);
+            break;
+        default:
+            stream += FalseStartFrom(input);
+            expected.append(FrameFrom(input));
+            stream += expected.last();
         }
     }
     std::set<qsizetype> cuts;

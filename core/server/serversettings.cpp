@@ -1,5 +1,6 @@
 #include "server/serversettings.h"
 
+#include "configfilepath.h"
 #include "server/servertexts.h"
 #include "sharedtexts.h"
 
@@ -73,15 +74,15 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
     settings.listenAtStart = ini.value(QStringLiteral("ListenAtStart"), false).toBool();
     ini.endGroup();
 
-    const auto file = [&ini, &info](const QString& key) {
-        const QString name = ini.value(key).toString().trimmed();
-        return name.isEmpty() ? name : info.absoluteDir().absoluteFilePath(name);
+    // Every file key names its file relative to this file.
+    const auto file = [&ini, &path](const QString& key) {
+        return ConfigFilePath(path, ini.value(key).toString());
     };
     ini.beginGroup(QStringLiteral("MQTT"));
     settings.mqttUrl = ini.value(QStringLiteral("Broker")).toString().trimmed();
     settings.mqttUser = ini.value(QStringLiteral("User")).toString();
-    settings.mqttPasswordFile = ini.value(QStringLiteral("PasswordFile")).toString();
-    settings.mqttCaFile = ini.value(QStringLiteral("CaFile")).toString();
+    settings.mqttPasswordFile = file(QStringLiteral("PasswordFile"));
+    settings.mqttCaFile = file(QStringLiteral("CaFile"));
     settings.mqttCertFile = file(QStringLiteral("CertFile"));
     settings.mqttKeyFile = file(QStringLiteral("KeyFile"));
     settings.site = ini.value(QStringLiteral("Site")).toString();

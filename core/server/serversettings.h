@@ -33,12 +33,14 @@ struct ServerSettings
 
     QString mqttUrl; // empty: no MQTT hub
     QString mqttUser;
+    // The files below, named in the file, are relative to it (ConfigFilePath), on the command
+    // line relative to the working directory.
     QString mqttPasswordFile; // the password itself never stands in the file or the command line
     QString mqttCaFile;       // mqtts: the CA that signed the broker; empty: the system's
     QString mqttCertFile;     // mqtts: the hub's own certificate and key, both or neither
-    QString mqttKeyFile;      // in the file: paths relative to the file
-    QString site;             // empty: this host's name
-    QString topicPrefix;      // empty: quillon/<site>
+    QString mqttKeyFile;
+    QString site;                                       // empty: this host's name
+    QString topicPrefix;                                // empty: quillon/<site>
     QString discoveryPrefix = DEFAULT_DISCOVERY_PREFIX; // empty: no Home Assistant discovery
     // A command the broker kept for the hub while it was away runs only if the hub was away for
     // less than this ([MQTT] MaxCommandAge, seconds).

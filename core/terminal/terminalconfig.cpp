@@ -1,11 +1,10 @@
 #include "terminal/terminalconfig.h"
 
+#include "configfilepath.h"
 #include "leadingnumber.h"
 #include "terminal/pubini.h"
 #include "terminal/terminaltexts.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QSysInfo>
 #include <limits>
 
@@ -33,10 +32,8 @@ TerminalConfig TerminalConfig::read(const Pub_Ini& ini, const QString& path)
     for (int row = 0; row < ROW_COUNT; ++row)
         config.names.units[size_t(row)] =
             NameFrame::Clean(ini.Ini_Find(path, comSection(row), KEY_NAME).value_or(QString()));
-    const QDir beside = QFileInfo(path).absoluteDir();
     const auto file = [&](const QString& key) {
-        const QString value = ini.Ini_Find(path, SECTION_SECURITY, key).value_or(QString());
-        return value.isEmpty() ? value : QDir::cleanPath(beside.absoluteFilePath(value));
+        return ConfigFilePath(path, ini.Ini_Find(path, SECTION_SECURITY, key).value_or(QString()));
     };
     config.security.caFile = file(KEY_CA_FILE);
     config.security.certFile = file(KEY_CERT_FILE);

@@ -65,8 +65,9 @@ mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
 unset DISPLAY WAYLAND_DISPLAY JOURNAL_STREAM
 
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+# The TCP port process $1 listens on (it was given port 0).
+listening_port() {
+  ss -Hltnp | grep -F "pid=$1," | awk '{ n = split($4, a, ":"); print a[n]; exit }'
 }
 
 # Waits up to 20 s for the lasting log line $2 in file $1.
@@ -105,10 +106,11 @@ check_maps() {
 
 # A server and a terminal connected to it, both headless, on loopback; checked once the terminal
 # has announced itself, so that the link, its timers and the server's slot have run.
-server_port=$(free_port)
 : >"$work/server.conf"
-start "headless server" "开始侦听" "$server" --headless --config "$work/server.conf" --port "$server_port"
+start "headless server" "开始侦听" "$server" --headless --config "$work/server.conf" --port 0
 server_pid=$started
+server_port=$(listening_port "$server_pid")
+[ -n "$server_port" ] || fail "the headless server listens on no port"
 sed "s/^Server_Port=.*\r\$/Server_Port=$server_port\r/" "$default_ini" >"$work/Save.ini"
 start "headless terminal" "发送【FA0101" "$terminal" --headless --config "$work/Save.ini"
 terminal_pid=$started

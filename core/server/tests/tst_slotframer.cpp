@@ -39,6 +39,15 @@ void tst_SlotFramer::gathersFrames_data()
     QTest::newRow("unknown kind") << list({"FA010203"}) << list({}) << 0;
     QTest::newRow("unknown kind, then frame")
         << list({"FA0102", "03FA010107"}) << list({"FA010107"}) << 0;
+    // The unknown kind is FA: it starts the next frame, which must be kept.
+    QTest::newRow("unknown kind FA starts the announcement")
+        << list({"FA01FA010104"}) << list({"FA010104"}) << 0;
+    QTest::newRow("unknown kind FA starts the announcement, cut before it")
+        << list({"FA01", "FA010104"}) << list({"FA010104"}) << 0;
+    QTest::newRow("unknown kind FA starts the announcement, cut inside it")
+        << list({"FA01FA", "01", "0104"}) << list({"FA010104"}) << 0;
+    QTest::newRow("unknown kind FA starts a report")
+        << list({"FA01FA01030201"}) << list({"FA01030201"}) << 0;
     QTest::newRow("command frame") << list({"FA01010110001A0001000FD8"}) << list({"FA010101"}) << 0;
     QTest::newRow("report") << list({"FA01030200"}) << list({"FA01030200"}) << 0;
     QTest::newRow("report cut after the unit")

@@ -48,6 +48,12 @@ void tst_CommandFramer::cutsArrivalsIntoWholeCommands_data()
         << "";
     QTest::newRow("junk, then a frame cut after its first byte")
         << QStringList{"0102FA", UNIT2_SOUND1.mid(2)} << QStringList{UNIT2_SOUND1} << "";
+    // A false start right before a frame does not take the frame's start with it.
+    QTest::newRow("lone FA right before a frame")
+        << QStringList{"FA" + UNIT2_SOUND1} << QStringList{UNIT2_SOUND1} << "";
+    QTest::newRow("junk ending in FA right before a frame, then another")
+        << QStringList{"01FA" + UNIT2_SOUND1 + "FA" + UNIT3_OFF}
+        << QStringList{UNIT2_SOUND1, UNIT3_OFF} << "";
     QTest::newRow("junk ending in the first start byte kept")
         << QStringList{"0102FA"} << QStringList{} << "FA";
     QTest::newRow("start digits off the byte boundary are no frame")
