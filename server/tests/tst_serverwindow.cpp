@@ -1276,8 +1276,11 @@ void tst_ServerWindow::pressReachesMqtt()
     MqttHub hub(s.window.engine(), std::move(client), {prefix, QStringLiteral("window"), {}});
     hub.start();
     broker.connectSession();
+    // A stand-in of an older terminal: MQTT knows it once its name (its address) is settled.
+    s.window.engine().connections().setNamesWait(300);
     auto terminal = announcedIntoRow(s, 1, 3);
     QVERIFY(terminal);
+    QTRY_VERIFY(s.window.engine().connections().isIdentified(1));
     s.clickRow(1);
     AlarmPanel& panel = s.window.alarms();
     QTest::mouseClick(option == 0 ? panel.Opt_Sg_All() : panel.Opt_Sg_Num(option), Qt::LeftButton);

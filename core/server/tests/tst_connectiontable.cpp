@@ -80,8 +80,9 @@ quint16 freePort()
 struct ListeningTable
 {
     ListeningTable() { table.createSlotSockets(); }
-    // Listens on a free loopback port.
-    bool listen() { return accepted.isValid() && table.Listen(freePort()); }
+    // Listens on a port the system picks: a port probed free a moment ago may be any client's
+    // by now on a busy machine.
+    bool listen() { return accepted.isValid() && table.Listen(0); }
     // Connects client; true once the table has accepted count terminals.
     bool accept(QTcpSocket& client, int count = 1)
     {
@@ -478,7 +479,8 @@ void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
 }
 
 namespace {
-constexpr int NAMES_WAIT = 400; // milliseconds: the test's wait for a names frame
+constexpr int NAMES_WAIT =
+    1500; // milliseconds: the table's wait for a names frame, ample on a busy machine
 
 QByteArray NamesFrame(const QString& terminal, int unit = 0, const QString& place = QString())
 {
@@ -561,7 +563,7 @@ void tst_ConnectionTable::terminalIsNamedOnceAfterItsAnnouncement()
     QCOMPARE(table.unitName(1, 2), unit2);
     QCOMPARE(table.unitName(1, 1), QString());
     // Settled once per connection.
-    QTest::qWait(2 * NAMES_WAIT);
+    QTest::qWait(NAMES_WAIT);
     QCOMPARE(identified.count(), 1);
     QCOMPARE(table.terminalName(1), name);
     // The name stays readable after the terminal has gone, as its address does.

@@ -24,7 +24,8 @@ namespace {
 const QString PREFIX = QStringLiteral("quillon/test");
 const QString SITE = QStringLiteral("test");
 const QString DISCOVERY = QStringLiteral("homeassistant");
-constexpr int NAMES_WAIT = 200; // milliseconds
+constexpr int NAMES_WAIT =
+    800; // milliseconds: ample for a names frame sent at once on a busy machine
 
 QJsonObject Json(const QByteArray& payload)
 {

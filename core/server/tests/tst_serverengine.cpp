@@ -77,6 +77,8 @@ private:
 };
 
 // An engine after start-up, with its reports noted in order.
+constexpr int NAMES_WAIT = 800; // milliseconds
+
 struct Engine
 {
     QStringList events;
@@ -95,6 +97,8 @@ struct Engine
             &engine, &ServerEngine::trayStateChanged, &engine,
             [this](TrayState state) { events << QStringLiteral("tray:%1").arg(int(state)); });
         engine.Form_Load(false);
+        // Stand-ins send no names: theirs settle after this wait, not the terminals' 3 s.
+        engine.connections().setNamesWait(NAMES_WAIT);
     }
 
     bool listen()
