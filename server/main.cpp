@@ -3,6 +3,7 @@
 #include "logcategories.h"
 #include "loggingmessageboxes.h"
 #include "server/headlessserver.h"
+#include "server/mqtthub.h"
 #include "server/servercommandline.h"
 #include "server/serverengine.h"
 #include "server/servertexts.h"
@@ -13,6 +14,7 @@
 #include "windowmodule.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <csignal>
 #include <optional>
 
@@ -45,6 +47,42 @@ int runHeadless(QCoreApplication& app, const ServerCommandLine& line)
     return app.exec();
 }
 
+// --forget NAME: one request on the hub's forget topic, then the end; the hub does the rest.
+int runForget(QCoreApplication& app, const ServerCommandLine& line)
+{
+    std::optional<ServerSettings> settings = SettingsOf(app, line);
+    if (!settings)
+        return HeadlessServer::EXIT_FAILED;
+    QString error;
+    std::unique_ptr<BrokerClient> client =
+        MqttHub::ClientFromSettings(*settings, QString(), &error);
+    if (!client) {
+        EarlyCommandLine::WriteError(error.isEmpty() ? ServerTexts::ForgetNoBrokerMessage()
+                                                     : error);
+        return HeadlessServer::EXIT_FAILED;
+    }
+    constexpr int BROKER_WAIT = 10000; // milliseconds
+    const QString topic = MqttHub::ForgetTopic(settings->prefix());
+    int status = HeadlessServer::EXIT_FAILED;
+    const auto send = [&] {
+        client->publish(topic, line.forget->toUtf8(), false);
+        client->stop(); // sends what is queued, then leaves
+        EarlyCommandLine::WriteError(ServerTexts::ForgetSentMessage(*line.forget, topic));
+        status = HeadlessServer::EXIT_NORMAL;
+        app.quit();
+    };
+    // On the next turn: connected() comes from inside the library's own read step.
+    QObject::connect(client.get(), &BrokerClient::connected, &app,
+                     [&] { QTimer::singleShot(0, &app, send); });
+    QTimer::singleShot(BROKER_WAIT, &app, [&] {
+        EarlyCommandLine::WriteError(ServerTexts::ForgetUnreachableMessage(client->brokerName()));
+        app.quit();
+    });
+    client->start();
+    app.exec();
+    return status;
+}
+
 // The window and everything on a display live in the window's own library, loaded only here.
 int runWindow(int& argc, char* argv[], const ServerCommandLine& line)
 {
@@ -66,6 +104,10 @@ int main(int argc, char* argv[])
             ServerCommandLine::parse(EarlyCommandLine::Arguments(argc, argv), &line))
         return *end;
     LastingLog lastingLog(SERVER_INSTANCE_NAME);
+    if (line.forget) {
+        QCoreApplication app(argc, argv);
+        return runForget(app, line);
+    }
     if (line.headless) {
         QCoreApplication app(argc, argv);
         qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()

@@ -20,7 +20,6 @@
 namespace {
 const QString TERMINAL_LEVEL = QStringLiteral("/terminal/");
 const QString SET = QStringLiteral("set");
-const QString FORGET = QStringLiteral("/forget");
 const QByteArray ONLINE = "online";
 const QByteArray OFFLINE = "offline";
 
@@ -105,8 +104,8 @@ QString OutcomeText(DeliveryTracker::State state)
 }
 } // namespace
 
-std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const ServerSettings& settings,
-                                               QString* error)
+std::unique_ptr<BrokerClient> MqttHub::ClientFromSettings(const ServerSettings& settings,
+                                                          const QString& clientId, QString* error)
 {
     const auto broker = ServerSettings::ParseBroker(settings.mqttUrl);
     if (settings.mqttUrl.isEmpty() || !broker)
@@ -114,8 +113,6 @@ std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const Serve
     const std::optional<QString> password = settings.ReadPassword(error);
     if (!password)
         return nullptr;
-    Options options{settings.prefix(), settings.siteName(), settings.discoveryPrefix,
-                    settings.maxCommandAgeMs};
     MosquittoClient::Options client;
     client.host = broker->host;
     client.port = broker->port;
@@ -125,17 +122,30 @@ std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const Serve
     client.keyFile = settings.mqttKeyFile;
     client.user = settings.mqttUser;
     client.password = *password;
+    client.clientId = clientId;
+    if (!clientId.isEmpty()) {
+        client.willTopic = StatusTopic(settings.prefix());
+        client.willPayload = OFFLINE;
+    }
+    return std::make_unique<MosquittoClient>(client);
+}
+
+std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const ServerSettings& settings,
+                                               QString* error)
+{
+    Options options{settings.prefix(), settings.siteName(), settings.discoveryPrefix,
+                    settings.maxCommandAgeMs};
     // The same server on the same configuration comes back as the same session.
     const QByteArray file =
         QCryptographicHash::hash(settings.path.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
-    client.clientId =
+    const QString clientId =
         QStringLiteral("quillon_server-%1-%2-%3")
             .arg(HubId::IdPart(options.site), HubId::IdPart(QSysInfo::machineHostName()),
                  QString::fromLatin1(file));
-    client.willTopic = StatusTopic(options.prefix);
-    client.willPayload = OFFLINE;
-    return std::make_unique<MqttHub>(engine, std::make_unique<MosquittoClient>(client),
-                                     std::move(options));
+    std::unique_ptr<BrokerClient> client = ClientFromSettings(settings, clientId, error);
+    if (!client)
+        return nullptr;
+    return std::make_unique<MqttHub>(engine, std::move(client), std::move(options));
 }
 
 MqttHub::MqttHub(ServerEngine& engine, std::unique_ptr<BrokerClient> broker, Options options,
@@ -204,7 +214,7 @@ void MqttHub::brokerConnected()
     m_broker->subscribe(p + QStringLiteral("/set"));
     m_broker->subscribe(p + TERMINAL_LEVEL + QStringLiteral("+/set"));
     m_broker->subscribe(p + TERMINAL_LEVEL + QStringLiteral("+/+/set"));
-    m_broker->subscribe(p + FORGET);
+    m_broker->subscribe(ForgetTopic(p));
     // States kept by the broker from an earlier run: terminals not here now are set offline.
     m_broker->subscribe(p + TERMINAL_LEVEL + QStringLiteral("+/state"));
     publish(StatusTopic(p), ONLINE, true);
@@ -226,7 +236,7 @@ void MqttHub::messageReceived(const QString& topic, const QByteArray& payload, b
             staleState(levels[0], payload);
         return;
     }
-    if (topic == m_options.prefix + FORGET) {
+    if (topic == ForgetTopic(m_options.prefix)) {
         forgetCommand(topic, payload, retained);
         return;
     }

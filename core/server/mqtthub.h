@@ -39,6 +39,12 @@ public:
     // reason in *error when the password file cannot be read.
     static std::unique_ptr<MqttHub> FromSettings(ServerEngine& engine,
                                                  const ServerSettings& settings, QString* error);
+    // The broker client the settings ask for, not yet started; nullptr without a broker, or
+    // with the reason in *error. An empty clientId makes a passing, clean session.
+    static std::unique_ptr<BrokerClient>
+    ClientFromSettings(const ServerSettings& settings, const QString& clientId, QString* error);
+    // The topic on which the hub takes forget requests.
+    static QString ForgetTopic(const QString& prefix) { return prefix + QStringLiteral("/forget"); }
 
     MqttHub(ServerEngine& engine, std::unique_ptr<BrokerClient> broker, Options options,
             QObject* parent = nullptr);

@@ -13,6 +13,7 @@ const QString OPTION_MQTT = QStringLiteral("mqtt");
 const QString OPTION_MQTT_USER = QStringLiteral("mqtt-user");
 const QString OPTION_MQTT_PASSWORD_FILE = QStringLiteral("mqtt-password-file");
 const QString OPTION_SITE = QStringLiteral("site");
+const QString OPTION_FORGET = QStringLiteral("forget");
 
 std::optional<QString> valueIfSet(const QCommandLineParser& parser, const QString& name)
 {
@@ -33,6 +34,7 @@ std::optional<int> ServerCommandLine::parse(const QStringList& arguments, Server
     parser.addOption({OPTION_MQTT_USER, HELP_MQTT_USER, HELP_VALUE_NAME});
     parser.addOption({OPTION_MQTT_PASSWORD_FILE, HELP_MQTT_PASSWORD_FILE, HELP_VALUE_FILE});
     parser.addOption({OPTION_SITE, HELP_SITE, HELP_VALUE_NAME});
+    parser.addOption({OPTION_FORGET, HELP_FORGET, HELP_VALUE_NAME});
     const ServerTlsOptions tlsOptions;
     tlsOptions.addTo(parser);
     if (const std::optional<int> end = EarlyCommandLine::Parse(parser, arguments))
@@ -59,6 +61,7 @@ std::optional<int> ServerCommandLine::parse(const QStringList& arguments, Server
     l.mqttUser = valueIfSet(parser, OPTION_MQTT_USER);
     l.mqttPasswordFile = valueIfSet(parser, OPTION_MQTT_PASSWORD_FILE);
     l.site = valueIfSet(parser, OPTION_SITE);
+    l.forget = valueIfSet(parser, OPTION_FORGET);
     return std::nullopt;
 }
 

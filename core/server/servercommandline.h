@@ -19,6 +19,7 @@ struct ServerCommandLine
     std::optional<QString> mqttUser;
     std::optional<QString> mqttPasswordFile;
     std::optional<QString> site;
+    std::optional<QString> forget;  // --forget NAME: a one-off request to the running hub
     ServerTlsOptions::Settings tls; // --tls-*: over the file's [TLS] section
 
     // Parses argv before any application object exists; returns the exit status when the

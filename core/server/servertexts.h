@@ -420,6 +420,21 @@ inline const QString HELP_MQTT_PASSWORD_FILE =
     QStringLiteral("Read the broker password from the first line of <file>.");
 inline const QString HELP_SITE =
     QStringLiteral("Name the site in MQTT topics (default: the host name).");
+inline const QString HELP_FORGET =
+    QStringLiteral("Ask the running server's MQTT hub to forget terminal <name>: its entities and "
+                   "retained topics are removed (a connected terminal is refused), then end.");
+inline QString ForgetNoBrokerMessage()
+{
+    return QStringLiteral("--forget needs an MQTT broker ([MQTT] Broker or --mqtt)");
+}
+inline QString ForgetUnreachableMessage(const QString& broker)
+{
+    return QStringLiteral("cannot reach the MQTT broker %1").arg(broker);
+}
+inline QString ForgetSentMessage(const QString& name, const QString& topic)
+{
+    return QStringLiteral("asked the hub to forget terminal %1 (%2)").arg(name, topic);
+}
 inline const QString HELP_TLS_CERT =
     QStringLiteral("The server's certificate (PEM) for terminals that speak TLS.");
 inline const QString HELP_TLS_KEY = QStringLiteral("The private key of --tls-cert (PEM).");

@@ -151,6 +151,7 @@ private slots:
     void tlsWithPassword();
     void tlsBrokerOfTheSystemStoreComesBack();
     void brokerKeepsCommandsOfAShortAbsence();
+    void forgetFromTheCommandLine();
     void eachFailureNamesItsCause_data();
     void eachFailureNamesItsCause();
     void tlsClientCertificate_data();
@@ -500,6 +501,46 @@ void tst_MqttHub::brokerKeepsCommandsOfAShortAbsence()
     QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 3, WAIT);
     QCOMPARE(arrived[2], (std::pair<QByteArray, bool>{"after", false}));
     client.stop();
+}
+
+void tst_MqttHub::forgetFromTheCommandLine()
+{
+    const int slot = addTerminal({1, 2});
+    QVERIFY(slot > 0);
+    const QString name = TerminalName(0);
+    const QString config = QStringLiteral("homeassistant/siren/") + HubId::UnitId(SITE, name, 2) +
+                           QStringLiteral("/config");
+    QVERIFY(m_subPtr->waitFor(config, WAIT));
+    PrivateDirectory dir;
+    QVERIFY(dir.isValid());
+    QProcessEnvironment environment = ProgramEnvironment(dir.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    const QStringList arguments{QStringLiteral("--mqtt"),   m_brokerPtr->url(),
+                                QStringLiteral("--site"),   SITE,
+                                QStringLiteral("--forget"), name};
+    const auto forget = [&] {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral(SERVER_PATH), arguments);
+        return tool.waitForFinished(WAIT) && tool.exitStatus() == QProcess::NormalExit &&
+               tool.exitCode() == 0;
+    };
+    // Still connected: the hub refuses, and its entities stay.
+    QVERIFY(forget());
+    const auto refused = m_subPtr->waitFor(PREFIX + QStringLiteral("/error"), WAIT);
+    QVERIFY(refused);
+    QCOMPARE(Json(refused->payload).value(QStringLiteral("error")).toString(),
+             QStringLiteral("terminal_online"));
+    // Gone: its entities leave Home Assistant and its topics the broker.
+    m_terminals.clear();
+    QVERIFY(m_subPtr->waitFor(PREFIX + QStringLiteral("/terminal/") + HubId::TopicLevel(name) +
+                                  QStringLiteral("/availability"),
+                              WAIT, [](auto& p) { return p == "offline"; }));
+    QVERIFY(forget());
+    QVERIFY(m_subPtr->waitFor(config, WAIT, [](auto& p) { return p.isEmpty(); }));
+    QVERIFY(m_subPtr->waitFor(PREFIX + QStringLiteral("/terminal/") + HubId::TopicLevel(name) +
+                                  QStringLiteral("/state"),
+                              WAIT, [](auto& p) { return p.isEmpty(); }));
 }
 
 void tst_MqttHub::eachFailureNamesItsCause_data()
