@@ -127,7 +127,8 @@ LastingLog::LastingLog(const QString& name, Options options)
       m_standardError(options.standardError ? std::move(options.standardError)
                                             : &WriteToStandardError),
       m_cap(options.fileCap), m_thread(QThread::currentThreadId()),
-      m_journal(!options.standardError && StandardErrorIsJournal()),
+      m_journal(!options.standardError && StandardErrorIsJournal()), m_fileOn(options.file),
+      m_errorLevel(options.standardErrorLevel),
       m_writeFile(options.writeFile ? std::move(options.writeFile) : &WriteToFile)
 {
     m_writing = true;
@@ -294,7 +295,8 @@ void LastingLog::Handle(QtMsgType type, const QMessageLogContext& context, const
         log->m_lastBody = body.toByteArray();
         log->m_lastType = type;
         log->m_repeatsSince = ms;
-        log->toStandardError(log->errorLine(line, type, category, message));
+        if (!below(type, log->m_errorLevel))
+            log->toStandardError(log->errorLine(line, type, category, message));
         log->append(now, line);
     }
     if (!log->gathers(type) || log->m_errorBytes.size() + log->m_fileBytes.size() > GATHER_CAP) {
@@ -342,6 +344,27 @@ void LastingLog::toStandardError(const QByteArray& line)
     m_errorBytes.append(line);
 }
 
+bool LastingLog::below(QtMsgType type, QtMsgType level)
+{
+    // QtMsgType's values are not in order of severity: info comes after fatal.
+    const auto rank = [](QtMsgType t) {
+        switch (t) {
+        case QtDebugMsg:
+            return 0;
+        case QtInfoMsg:
+            return 1;
+        case QtWarningMsg:
+            return 2;
+        case QtCriticalMsg:
+            return 3;
+        case QtFatalMsg:
+            return 4;
+        }
+        return 4;
+    };
+    return rank(type) < rank(level);
+}
+
 void LastingLog::append(const QDateTime& moment, const QByteArray& line)
 {
     if (moment.date() != m_day)
@@ -366,6 +389,8 @@ void LastingLog::openFor(QDate day, const QDateTime& moment)
     m_day = day;
     m_size = 0;
     m_full = false;
+    if (!m_fileOn)
+        return;
     removeOldFiles(day);
     if (!QDir().mkpath(m_directory)) {
         noteFailure(moment, m_directory, SharedTexts::LOG_NO_DIRECTORY);
@@ -378,6 +403,9 @@ void LastingLog::openFor(QDate day, const QDateTime& moment)
         return;
     }
     m_size = m_file.size();
+    // The record is the program's: its user writes it, its group reads it, nobody else.
+    m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                          QFileDevice::ReadGroup);
     // Full from an earlier start of the program: no second note, nothing more.
     m_full = m_size + m_noteBytes > m_cap || endsWithFullNote();
     m_failureNoted = false;

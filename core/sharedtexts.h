@@ -59,6 +59,17 @@ inline QString ConfigUnreadableMessage(const QString& path, const QString& error
 {
     return QStringLiteral("configuration file %1 cannot be read: %2").arg(path, error);
 }
+// The single-copy lock of a configuration has no place every user's copy would see.
+inline QString NoLockPlaceMessage(const QString& directory, const QString& shared)
+{
+    return QStringLiteral("no place for the single-copy lock: neither %1 nor %2 is writable "
+                          "(the package makes %2 for the group quillon)")
+        .arg(directory, shared);
+}
+// A window asked for where there is no display.
+inline const QString NO_DISPLAY_MESSAGE =
+    QStringLiteral("no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset): "
+                   "start it on a desktop, or with --headless");
 // A message box that nobody can answer, in the log with the answer it was given.
 inline const QString ANSWERED_ABORT = QStringLiteral("(answered Abort)");
 inline const QString ANSWERED_NO = QStringLiteral("(answered No)");
@@ -95,5 +106,11 @@ inline const QString PROGRESS_MIN_BELOW_ZERO =
     QStringLiteral("Minimum can NOT be smaller then 0 !");
 inline const QString PROGRESS_MAX_BELOW_MIN =
     QStringLiteral("Maximum can NOT be smaller than minimum !");
+
+// The lasting log's note on a desktop notification the service refused.
+inline QString NotificationFailedDetail(const QString& reason)
+{
+    return QStringLiteral("desktop notification failed: ") + reason;
+}
 
 } // namespace SharedTexts

@@ -2,6 +2,8 @@
 
 #include "appsetup.h"
 #include "earlycommandline.h"
+#include "exitstatus.h"
+#include "fatalexit.h"
 #include "logcategories.h"
 #include "messageboxes.h"
 #include "qtmessageboxes.h"
@@ -17,18 +19,20 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <memory>
+#include <optional>
 
 namespace {
 int runWindow(QApplication& app, const ServerCommandLine& line)
 {
     std::optional<ServerSettings> settings = SettingsOf(app, line);
     if (!settings)
-        return HeadlessServer::EXIT_FAILED;
+        return HeadlessServer::EXIT_CONFIG;
     LinkTls tls = ServerTlsOptions::load({settings->tlsFiles, settings->tlsOnly});
     if (tls.isRequested() && !tls.isUsable()) {
         EarlyCommandLine::WriteError(tls.error());
-        return HeadlessServer::EXIT_FAILED;
+        return HeadlessServer::EXIT_CONFIG;
     }
     InstallChineseTranslations(app);
     QtMessageBoxes boxes;
@@ -44,8 +48,10 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
     window.engine().connections().setTls(std::move(tls), settings->tlsOnly);
     std::unique_ptr<MqttHub> hub;
     EndOnStopSignals(stopSignals, &window, [&window, &hub] {
-        if (hub)
+        if (hub) {
+            QObject::disconnect(&hub->broker(), nullptr, &window.alertList(), nullptr);
             hub->stop();
+        }
         window.engine().closeAll();
         window.tray().RemoveTrayIcon();
     });
@@ -59,12 +65,23 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
     hub = MqttHub::FromSettings(window.engine(), *settings, &error);
     if (!error.isEmpty())
         qCWarning(lcServerMqtt).noquote() << error << ServerTexts::NO_HUB_DETAIL;
+    if (hub)
+        window.watchBroker(hub->broker());
+    if (settings->alertSound == ServerSettings::SOUND_BELL)
+        window.setAlertSound([] { QApplication::beep(); });
+    else if (!settings->alertSound.isEmpty())
+        window.setAlertSound([command = settings->alertSound] {
+            QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+        });
     window.show();
     if (settings->fromFile && settings->listenAtStart)
         window.Cmd_NIC_Listen_Click();
     if (hub)
         hub->start();
     const int code = app.exec();
+    // Its own leaving is no lost broker.
+    if (hub)
+        QObject::disconnect(&hub->broker(), nullptr, &window.alertList(), nullptr);
     hub.reset(); // offline before the window and its connections go
     return code;
 }
@@ -72,7 +89,10 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
 
 int QuillonServerWindowMain(int& argc, char** argv, const ServerCommandLine& line)
 {
+    std::optional<FatalExit> noDisplay(std::in_place, ExitStatus::TRANSIENT);
+    // A display that cannot be opened ends the start with its cause and 1, not an abort.
     QApplication app(argc, argv);
+    noDisplay.reset();
     qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()
                             << ServerTexts::STARTED_DETAIL;
     return runWindow(app, line);

@@ -32,6 +32,9 @@ public:
 signals:
     // A session began: subscriptions and retained state are to be sent again.
     void connected();
+    // A session was lost, or could not be made: the reason, for an alert. Told again with
+    // every failed retry.
+    void disconnected(const QString& reason);
     // retained: kept by the broker from before this session, not sent just now.
     void messageReceived(const QString& topic, const QByteArray& payload, bool retained);
 };

@@ -291,6 +291,7 @@ void MosquittoClient::sessionLost(const QString& reason)
             << ServerTexts::MqttCannotConnectDetail(brokerName(), reason);
     }
     m_lastFailure = reason;
+    emit disconnected(reason);
     scheduleRetry();
 }
 

@@ -321,15 +321,11 @@ void ServerEngine::onTerminalIdentified(int slot, quint64 connection)
     // By name: another terminal behind the same address coming back clears nothing of this one.
     if (connection != m_table.connectionId(slot))
         return;
-    const QString name = alertName(slot);
-    if (m_lostTerminals.remove(name))
+    const QString name = alertTerminalName(slot);
+    if (m_lostTerminals.remove(name)) {
         raiseAlert(ServerTexts::TerminalBackLine(name), false);
-}
-
-QString ServerEngine::alertName(int slot) const
-{
-    const QString name = m_table.terminalName(slot);
-    return name.isEmpty() ? m_table.remoteAddress(slot).trimmed() : name;
+        emit terminalAlertChanged(name, false);
+    }
 }
 
 QString ServerEngine::unitDescription(int slot, int unit) const
@@ -353,9 +349,10 @@ void ServerEngine::onSlotFreed(int slot)
     // The terminal went: alerted. The server's own close of every slot is no news.
     if (m_announcedConnection[size_t(slot)] == 0)
         return;
-    const QString name = alertName(slot);
+    const QString name = alertTerminalName(slot);
     m_lostTerminals.insert(name);
     raiseAlert(ServerTexts::TerminalLostLine(name), true);
+    emit terminalAlertChanged(name, true);
 }
 
 void ServerEngine::onHealthFrameReceived(int slot, quint64 connection, const QByteArray& frame)
@@ -373,19 +370,23 @@ void ServerEngine::onHealthFrameReceived(int slot, quint64 connection, const QBy
         slot, connection, address, port, frameText, report->health);
     setHealth(slot, report->unit, report->health);
     // Alerts follow the terminal by its name, so that the same one coming back clears them.
-    const QString shown = alertName(slot);
+    const QString shown = alertTerminalName(slot);
     const QString unitShown =
         ServerTexts::UnitShown(report->unit, m_table.unitName(slot, report->unit));
     const QString key = shown + QLatin1Char('/') + QString::number(report->unit);
+    const QString unitName = ServerTexts::AlertUnitName(report->unit, m_table.unitName(slot, report->unit));
     if (report->health == UnitHealth::Open) {
-        if (m_unitAlerts.remove(key))
+        if (m_unitAlerts.remove(key)) {
             raiseAlert(ServerTexts::UnitHealthClearedLine(shown, unitShown), false);
+            emit unitAlertChanged(shown, unitName, UnitHealth::Open);
+        }
         return;
     }
     if (m_unitAlerts.value(key, UnitHealth::Open) == report->health)
         return;
     m_unitAlerts.insert(key, report->health);
     raiseAlert(ServerTexts::UnitHealthAlertLine(shown, unitShown, report->health), true);
+    emit unitAlertChanged(shown, unitName, report->health);
 }
 
 void ServerEngine::raiseAlert(const QString& line, bool warning)
@@ -470,4 +471,11 @@ QString ServerEngine::terminalName(int slot) const
         return ServerTexts::NoTerminalName(slot);
     return ServerTexts::ConnectionName(slot, connection, m_table.remoteAddress(slot),
                                        m_table.remotePort(slot), m_table.terminalName(slot));
+}
+
+QString ServerEngine::alertTerminalName(int slot) const
+{
+    // Its settled name; before that, and for a terminal gone before it, its address.
+    const QString name = m_table.terminalName(slot);
+    return name.isEmpty() ? m_table.remoteAddress(slot).trimmed() : name;
 }

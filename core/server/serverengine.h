@@ -97,6 +97,9 @@ public:
     // The close without the question: every socket closed (a stop signal).
     void closeAll();
 
+    // The terminal in the slot as alerts name it (its address until terminals name themselves).
+    QString alertTerminalName(int slot) const;
+
     ConnectionTable& connections() { return m_table; }
     const ConnectionTable& connections() const { return m_table; }
 
@@ -120,6 +123,10 @@ signals:
     // For the tray: a unit's line or a terminal was lost (warning) or is back; the same text
     // went to the log as one line.
     void alert(const QString& title, const QString& text, bool warning);
+    // The same alerts as data, for the alert list: a terminal and a unit by the names
+    // alertTerminalName and ServerTexts::AlertUnitName give; Open when a unit's line is back.
+    void unitAlertChanged(const QString& terminal, const QString& unit, UnitHealth health);
+    void terminalAlertChanged(const QString& terminal, bool lost);
     // A command went out, from the window (origin empty) or from elsewhere: button 0 to 5;
     // command is its identity in deliveries().
     void commandSent(int slot, quint64 connection, int unit, int button, const QString& origin,
@@ -137,8 +144,6 @@ private:
     void onConnectionEnded(int slot, quint64 connection);
     // The terminal on a slot as the lasting log names it.
     QString terminalName(int slot) const;
-    // What alerts follow the terminal on a slot by: its settled name, else its address.
-    QString alertName(int slot) const;
     void onTerminalIdentified(int slot, quint64 connection);
     void refreshDeliveryLine();
     QString groupLine(quint64 connection) const;

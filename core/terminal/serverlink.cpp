@@ -138,6 +138,8 @@ void ServerLink::switchOff()
     setStep(0, false);
     m_log.report(LOG_STOPPED);
     m_on = false;
+    m_outage = false; // the next switch-on tells its first failure again
+    m_quietTry = false;
     emit changed();
     emit trayStateChanged(TrayState::Idle);
     m_rows.stopComRound();
@@ -150,6 +152,8 @@ void ServerLink::Tmr_Net_Connect_Timer()
     setStep(qMin(m_step + 1, STEP_COUNTER_MAX), m_stepShown);
     switch (m_step) {
     case STEP_PING:
+        // A try that starts in an outage is told in the pane only (the first failure in full).
+        m_quietTry = m_outage;
         ping();
         break;
     case STEP_CONNECT:
@@ -168,20 +172,21 @@ void ServerLink::ping()
     if (m_pinger.PingHost(m_address, PING_PAYLOAD)) {
         if (std::exchange(m_pingFailureNoted, false))
             qCInfo(lcTerminalLink).noquote() << PingAgainDetail(m_address);
-        m_log.report(LOG_PEER + m_address + LOG_PEER_OK);
+        sequenceLine(LOG_PEER + m_address + LOG_PEER_OK);
         return;
     }
     // No connection is tried before the host answers; a firewall that drops ICMP echo looks
     // exactly like a server that is off, so say it once.
+    tryFailed(PING_UNANSWERED_CAUSE);
     if (!std::exchange(m_pingFailureNoted, true))
         qCWarning(lcTerminalLink).noquote() << PingFailureDetail(m_address, m_portText.trimmed());
-    m_log.report(LOG_PEER + m_address + LOG_PEER_DOWN);
+    sequenceLine(LOG_PEER + m_address + LOG_PEER_DOWN);
     setStep(0, m_stepShown);
 }
 
 void ServerLink::connectToServer()
 {
-    m_log.report(LOG_OPENING + addressAndPort() + LOG_OPENING_TAIL);
+    sequenceLine(LOG_OPENING + addressAndPort() + LOG_OPENING_TAIL);
     closeSocket();
     // Bytes kept from the last connection belong to no frame of the new one.
     m_framer.reset();
@@ -189,7 +194,8 @@ void ServerLink::connectToServer()
     const QHostAddress host(m_address);
     if (port < LOWEST_PORT || port > HIGHEST_PORT || host.isNull()) {
         closeSocket();
-        m_log.report(LOG_OPEN_FAILED + addressAndPort() + LOG_OPEN_FAILED_TAIL);
+        tryFailed(LOG_OPEN_FAILED + addressAndPort() + LOG_OPEN_FAILED_TAIL);
+        sequenceLine(LOG_OPEN_FAILED + addressAndPort() + LOG_OPEN_FAILED_TAIL);
         setStep(0, m_stepShown);
         return;
     }
@@ -199,7 +205,8 @@ void ServerLink::connectToServer()
     }
     // Never plain instead: a terminal set up for TLS talks to the site's server or to no one.
     if (!m_tls.isUsable()) {
-        m_log.report(LinkTlsTexts::TlsUnusableLine(m_tls.error()));
+        tryFailed(m_tls.error());
+        sequenceLine(LinkTlsTexts::TlsUnusableLine(m_tls.error()));
         setStep(0, m_stepShown);
         return;
     }
@@ -217,7 +224,8 @@ void ServerLink::announce()
         m_announceWhenUp = true;
         m_netConnect.stop();
         setStep(0, false);
-        qCInfo(lcTerminalLink).noquote() << StillConnectingDetail(addressAndPort());
+        if (!m_quietTry)
+            qCInfo(lcTerminalLink).noquote() << StillConnectingDetail(addressAndPort());
         return;
     }
     m_announceWhenUp = false;
@@ -364,7 +372,8 @@ void ServerLink::Winsock_Svr_Error()
     // Before a connection the only address known is the one being connected to.
     const QString endpoints = m_endpoints.isEmpty() ? PeerDetail(addressAndPort()) : m_endpoints;
     m_endpoints.clear();
-    qCWarning(lcTerminalLink).noquote() << SocketErrorDetail(endpoints, m_socket.errorString());
+    if (tryFailed(m_socket.errorString()))
+        qCWarning(lcTerminalLink).noquote() << SocketErrorDetail(endpoints, m_socket.errorString());
     m_serverCertificate.clear();
     if (m_socket.error() == QAbstractSocket::SslHandshakeFailedError && !m_tlsCauseShown)
         m_log.report(LinkTlsTexts::ServerRefusedLine(addressAndPort(), m_socket.errorString()));
@@ -383,12 +392,43 @@ void ServerLink::restartSequence(const QString& firstLine)
 {
     m_health.connectionEnded();
     m_namesLater.stop();
-    m_log.report(firstLine);
+    sequenceLine(firstLine);
     setStep(0, true);
     // A running sequence keeps its rhythm.
     if (!m_netConnect.isActive())
         m_netConnect.start();
-    m_log.report(LOG_RECONNECTING + m_address + LOG_TRYING_TAIL);
+    sequenceLine(LOG_RECONNECTING + m_address + LOG_TRYING_TAIL);
+}
+
+void ServerLink::sequenceLine(const QString& line)
+{
+    if (m_quietTry)
+        m_log.reportDetail(line);
+    else
+        m_log.report(line);
+}
+
+bool ServerLink::tryFailed(const QString& cause)
+{
+    m_outageCause = cause;
+    if (!m_outage) {
+        // The first failure is told in full by the caller; its own lines still go out.
+        m_outage = true;
+        m_outageTries = 1;
+        m_triesSinceSummary = 1;
+        m_outageStart.start();
+        m_sinceSummary.start();
+        return true;
+    }
+    ++m_outageTries;
+    ++m_triesSinceSummary;
+    if (m_sinceSummary.elapsed() >= m_outageSummaryInterval) {
+        qCWarning(lcTerminalLink).noquote() << OutageSummaryDetail(
+            addressAndPort(), m_triesSinceSummary, m_sinceSummary.elapsed() / 1000, cause);
+        m_sinceSummary.restart();
+        m_triesSinceSummary = 0;
+    }
+    return false;
 }
 
 void ServerLink::socketErrorOccurred(QAbstractSocket::SocketError error)
@@ -416,6 +456,10 @@ void ServerLink::socketConnected()
     m_endpoints = EndpointsDetail(m_socket.localAddress().toString(), m_socket.localPort(),
                                   m_socket.peerAddress().toString(), m_socket.peerPort());
     qCInfo(lcTerminalLink).noquote() << ConnectedDetail(m_endpoints);
+    m_quietTry = false;
+    if (std::exchange(m_outage, false))
+        qCInfo(lcTerminalLink).noquote()
+            << OutageOverDetail(addressAndPort(), m_outageTries, m_outageStart.elapsed() / 1000);
     if (m_announceWhenUp)
         announce();
 }

@@ -13,6 +13,7 @@
 #include "traystate.h"
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSslSocket>
 #include <QString>
@@ -40,6 +41,9 @@ public:
     // Milliseconds from the announcement to the names frame: a server that takes each arrival
     // as one frame must get the announcement alone.
     static constexpr int NAMES_AFTER_ANNOUNCE = HealthReporter::QUIET_AFTER_ANNOUNCE;
+    // While the server cannot be reached the lasting log gets one warning, then a summary at
+    // most this often, and one line when it is back; the pane shows every try as ever.
+    static constexpr qint64 OUTAGE_SUMMARY_INTERVAL = 10 * 60 * 1000; // milliseconds
 
     ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent = nullptr);
     ~ServerLink() override;
@@ -98,6 +102,8 @@ public:
     bool isStepShown() const { return m_stepShown; }
 
     const QTimer& Tmr_Net_Connect() const { return m_netConnect; }
+    // For tests: a shorter summary interval, in milliseconds.
+    void setOutageSummaryInterval(qint64 milliseconds) { m_outageSummaryInterval = milliseconds; }
     QSslSocket& Winsock_Svr() { return m_socket; }
     // The watch over unit n's port (1 to 8) after a forwarded command.
     const DeliveryWatch& watch(int unit) const { return *m_watches.at(size_t(unit - 1)); }
@@ -116,6 +122,11 @@ private:
     void announce();
     void Net_Names_Send();
     void restartSequence(const QString& firstLine);
+    // A line of the connection sequence: for the pane and the lasting log, but only for the
+    // pane (the lasting log's debug) while the server stays unreachable.
+    void sequenceLine(const QString& line);
+    // A try that failed; true when it is the first of an outage, whose warning the caller gives.
+    bool tryFailed(const QString& cause);
     void forward(const QByteArrayList& commands);
     void Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence);
     void MSComm_BytesRead(int row, const QByteArray& bytes);
@@ -147,6 +158,14 @@ private:
     quint16 m_nextCommand = 0;       // the number the next command frame of this connection gets
     bool m_announceWhenUp = false;   // the announcement's step came while still connecting
     bool m_pingFailureNoted = false; // the lasting log has said why no connection is tried
+    bool m_outage = false;           // tries fail since the last connection or the start
+    bool m_quietTry = false;         // this try began in an outage
+    qint64 m_outageTries = 0;        // failed tries of the outage
+    qint64 m_triesSinceSummary = 0;
+    QString m_outageCause; // of the last failed try
+    QElapsedTimer m_outageStart;
+    QElapsedTimer m_sinceSummary;
+    qint64 m_outageSummaryInterval = OUTAGE_SUMMARY_INTERVAL;
     std::array<bool, ALARM_UNIT_COUNT> m_unitFailing{}; // the last command was not confirmed
     QString m_endpoints; // "local a:p, peer a:p" of the open connection, for the lasting log
     QTimer m_netConnect;

@@ -44,7 +44,11 @@ public:
     // A session begins: connected() is emitted.
     void connectSession();
     // The session is lost, as a broker that went away.
-    void dropSession() { m_connected = false; }
+    void dropSession(const QString& reason = QStringLiteral("connection lost"))
+    {
+        m_connected = false;
+        emit disconnected(reason);
+    }
     // A message from the broker on a subscribed filter; false (and nothing delivered) when no
     // subscription matches it.
     bool deliver(const QString& topic, const QByteArray& payload, bool retained = false);

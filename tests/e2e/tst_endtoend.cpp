@@ -1,5 +1,6 @@
 #include "alarmsimulator.h"
 #include "childprocess.h"
+#include "freeloopbackport.h"
 #include "programdirectory.h"
 #include "tcprelay.h"
 #include "terminal/ipping.h"
@@ -120,9 +121,7 @@ bool listening(quint16 port)
 
 quint16 freePort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    return FreeLoopbackPort();
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "nameframe.h"
+#include "freeloopbackport.h"
 #include "server/connectiontable.h"
 
 #include <QElapsedTimer>
@@ -70,10 +71,7 @@ void tst_ConnectionTable::portFromText()
 namespace {
 quint16 freePort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
+    return FreeLoopbackPort();
 }
 
 // A table with its slot sockets made and a spy on the terminals it accepts.

@@ -1,8 +1,10 @@
 #include "fakeprocessexit.h"
+#include "freeloopbackport.h"
 #include "linkprotocol.h"
 #include "logcapture.h"
 #include "nameframe.h"
 #include "scriptedmessageboxes.h"
+#include "server/alertlist.h"
 #include "server/serverengine.h"
 #include "singleinstance.h"
 #include "testlockname.h"
@@ -24,10 +26,7 @@ const QString ADDRESS = QStringLiteral("192.168.1.10");
 
 quint16 freePort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::AnyIPv4, 0))
-        return 0;
-    return probe.serverPort();
+    return FreeLoopbackPort();
 }
 
 // Message boxes that also note themselves in the engine's event list, to check the order.
@@ -200,6 +199,7 @@ private slots:
     void oldTerminalLeavesHealthUnknown();
     void announcedTerminalThatDropsIsAlertedAndCleared();
     void alertsFollowEachTerminalByItsName();
+    void alertListFollowsTheEngine();
     void commandToAllUnitsSumsUpOutcomes_data();
     void commandToAllUnitsSumsUpOutcomes();
     void commandToAllUnitsNeedsAnAnnouncedTerminal();
@@ -1099,6 +1099,42 @@ void tst_ServerEngine::announcedTerminalThatDropsIsAlertedAndCleared()
     silent->disconnectFromHost();
     QTRY_COMPARE(b.e.engine.connections().connectionId(1), quint64(0));
     QVERIFY(b.alerts.isEmpty());
+}
+
+void tst_ServerEngine::alertListFollowsTheEngine()
+{
+    HealthBench b;
+    AlertList alerts;
+    alerts.follow(b.e.engine);
+    QVERIFY(b.start());
+    const auto rows = [&alerts] {
+        QStringList shown;
+        for (const AlertList::Alert& a : alerts.alerts())
+            shown << a.terminal + QLatin1Char('|') + a.unit + QLatin1Char('|') + a.state +
+                         (a.active() ? QStringLiteral("|active") : QStringLiteral("|cleared"));
+        return shown;
+    };
+    b.terminal->write(QByteArray::fromHex("FA01040201"));
+    QTRY_COMPARE(rows(), QStringList{QStringLiteral("127.0.0.1|报警器2|串口断开|active")});
+    QCOMPARE(alerts.slotFaults(b.e.engine, 1), QStringList{QStringLiteral("报警器2串口断开")});
+    QVERIFY(alerts.slotFaults(b.e.engine, 2).isEmpty());
+    // Acknowledged, the line still lost: the unit still marks its terminal.
+    alerts.acknowledgeAll();
+    QCOMPARE(alerts.slotFaults(b.e.engine, 1), QStringList{QStringLiteral("报警器2串口断开")});
+    b.terminal->disconnectFromHost();
+    QTRY_COMPARE(rows(), (QStringList{QStringLiteral("127.0.0.1|报警器2|串口断开|active"),
+                                      QStringLiteral("127.0.0.1||联接中断|active")}));
+    b.terminal = b.e.connectIntoSlot(1);
+    QVERIFY(b.terminal);
+    b.terminal->write(QByteArray::fromHex("FA010103"));
+    QTRY_COMPARE(rows().last(), QStringLiteral("127.0.0.1||联接中断|cleared"));
+    b.terminal->write(QByteArray::fromHex("FA01040200"));
+    QTRY_COMPARE(rows().size(), 1);
+    // The unit's alert, acknowledged and cleared, went; the drop, cleared but not acknowledged,
+    // stays and marks the terminal that is back.
+    QCOMPARE(alerts.unacknowledgedCount(), 1);
+    QCOMPARE(rows(), QStringList{QStringLiteral("127.0.0.1||联接中断|cleared")});
+    QCOMPARE(alerts.slotFaults(b.e.engine, 1), QStringList{QStringLiteral("联接中断")});
 }
 
 void tst_ServerEngine::commandToAllUnitsSumsUpOutcomes_data()

@@ -195,6 +195,7 @@ private slots:
     void namesFollowEachAnnouncementAlone();
     void noNamesForAConnectionThatEndedBeforeThem();
     void secondErrorKeepsTheRhythm();
+    void unreachableServerCostsTheLastingLogAFewLines();
     void switchingOffClosesEverythingQuietly();
     void arrivalsAreForwardedAsWholeCommands_data();
     void arrivalsAreForwardedAsWholeCommands();
@@ -505,6 +506,54 @@ void tst_ServerLink::secondErrorKeepsTheRhythm()
     QTRY_VERIFY(l.server.hasPendingConnections());
     QTRY_COMPARE(l.link.Winsock_Svr().state(), QAbstractSocket::ConnectedState);
     QCOMPARE(l.linesFrom(afterErrors), QStringList({PEER_OK, l.openingLine()}));
+}
+
+void tst_ServerLink::unreachableServerCostsTheLastingLogAFewLines()
+{
+    // The server's port refuses: the sequence goes round every two seconds.
+    LinkBench l;
+    const quint16 port = closedPort();
+    l.server.close();
+    l.link.setServerPort(QString::number(port));
+    LogCapture log("quillon.terminal.link");
+    const QString refused = QStringLiteral("◆服务器IP【127.0.0.1:%1】端口出错！").arg(port);
+    l.link.Cmd_NIC_Connect_Click();
+    constexpr int TRIES = 3;
+    QTRY_VERIFY_WITH_TIMEOUT(l.lines.count(refused) >= TRIES, 5000 * TRIES);
+    // The pane shows every try; the lasting log the first one, and one warning in all.
+    QCOMPARE(log.at(QtInfoMsg).count(refused), 1);
+    QCOMPARE(log.at(QtInfoMsg).count(RECONNECTING), 1);
+    QCOMPARE(log.at(QtInfoMsg).count(PEER_OK), 1);
+    const QStringList warnings = log.at(QtWarningMsg);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.constFirst().contains(QStringLiteral("Connection refused")),
+             qPrintable(warnings.constFirst()));
+
+    // Once the interval is over, one summary of the tries since the first, the one that
+    // brings it included.
+    const qsizetype tries = l.lines.count(refused) + 1;
+    l.link.setOutageSummaryInterval(0);
+    QTRY_VERIFY_WITH_TIMEOUT(log.at(QtWarningMsg).size() == 2, 10000);
+    const QString summary = log.at(QtWarningMsg).at(1);
+    QVERIFY2(summary.startsWith(QStringLiteral("server 127.0.0.1:%1 still unreachable: %2 tries "
+                                               "failed in the last ")
+                                    .arg(port)
+                                    .arg(tries)) &&
+                 summary.endsWith(QStringLiteral(" s, the last: Connection refused")),
+             qPrintable(summary));
+    l.link.setOutageSummaryInterval(ServerLink::OUTAGE_SUMMARY_INTERVAL);
+
+    // Back: one line, the tries counted.
+    QVERIFY(l.server.listen(QHostAddress::LocalHost, port));
+    QTRY_VERIFY_WITH_TIMEOUT(!log.at(QtInfoMsg).filter(QStringLiteral("reachable again")).isEmpty(),
+                             10000);
+    const QStringList back = log.at(QtInfoMsg).filter(QStringLiteral("reachable again"));
+    QCOMPARE(back.size(), 1);
+    QVERIFY2(back.constFirst().startsWith(QStringLiteral("server 127.0.0.1:%1 reachable again, "
+                                                         "after ")
+                                              .arg(port)),
+             qPrintable(back.constFirst()));
+    QCOMPARE(log.at(QtWarningMsg).size(), 2);
 }
 
 void tst_ServerLink::switchingOffClosesEverythingQuietly()
