@@ -374,7 +374,8 @@ void ServerEngine::onHealthFrameReceived(int slot, quint64 connection, const QBy
     const QString unitShown =
         ServerTexts::UnitShown(report->unit, m_table.unitName(slot, report->unit));
     const QString key = shown + QLatin1Char('/') + QString::number(report->unit);
-    const QString unitName = ServerTexts::AlertUnitName(report->unit, m_table.unitName(slot, report->unit));
+    const QString unitName =
+        ServerTexts::AlertUnitName(report->unit, m_table.unitName(slot, report->unit));
     if (report->health == UnitHealth::Open) {
         if (m_unitAlerts.remove(key)) {
             raiseAlert(ServerTexts::UnitHealthClearedLine(shown, unitShown), false);

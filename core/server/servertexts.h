@@ -219,7 +219,8 @@ inline QString AlertCaption(const QString& title, int unacknowledged)
     return unacknowledged <= 0 ? title
                                : title + QStringLiteral(" [未确认告警%1条]").arg(unacknowledged);
 }
-// The unit's name in alerts: "报警器3", with the place its terminal gave it "报警器3（B栋3楼东楼梯）".
+// The unit's name in alerts: "报警器3", or with the place its terminal gave it
+// "报警器3（B栋3楼东楼梯）".
 inline QString AlertUnitName(int unit, const QString& place = QString())
 {
     const QString name = QStringLiteral("报警器") + QString::number(unit);
