@@ -138,6 +138,11 @@ int main(int argc, char* argv[])
     const std::optional<ServerSettings> settings = SettingsOf(line);
     if (!settings)
         return ExitStatus::CONFIG;
+    // A one-off request to the running hub: no display, no lasting log of its own.
+    if (line.forget) {
+        QCoreApplication app(argc, argv);
+        return runForget(app, *settings, *line.forget);
+    }
     if (!line.headless && EarlyCommandLine::DisplayMissing(argc, argv)) {
         EarlyCommandLine::WriteError(SharedTexts::NO_DISPLAY_MESSAGE);
         return ExitStatus::TRANSIENT;
@@ -150,10 +155,6 @@ int main(int argc, char* argv[])
     // A mistyped key is never taken silently, whichever way the program starts.
     for (const QString& warning : ServerConfigCheck::KeyWarnings(settings->path))
         qCWarning(lcApp).noquote() << ServerTexts::InFileMessage(settings->path, warning);
-    if (line.forget) {
-        QCoreApplication app(argc, argv);
-        return runForget(app, *settings, *line.forget);
-    }
     if (line.headless) {
         QCoreApplication app(argc, argv);
         qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()

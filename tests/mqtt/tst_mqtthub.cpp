@@ -772,8 +772,11 @@ void tst_MqttHub::secondServerOnTheConfigurationStaysOffTheBroker()
         // Its box waits for the operator; the broker never heard of it.
         QTest::qWait(1000);
         QCOMPARE(second.state(), QProcess::Running);
-        second.kill();
+        // A stop signal ends it in its box, with the same status.
+        second.terminate();
         QVERIFY(second.waitForFinished(WAIT));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 2);
     }
     QTest::qWait(500);
     // The service's status stays online: nothing said offline over it.
