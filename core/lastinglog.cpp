@@ -1,6 +1,7 @@
 #include "lastinglog.h"
 
 #include "sharedtexts.h"
+#include "standarderror.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -85,8 +86,18 @@ bool IsKept(QtMsgType type, const char* category)
 
 void WriteToStandardError(const QByteArray& line)
 {
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    // Never a blocking write: a reader of standard error that stops reading (a full pipe) would
+    // hold the whole event loop for as long.
+    // Lines of another thread, seldom and never the event loop's, are written as they are.
+    static StandardError standardError;
+    static const Qt::HANDLE owner = QThread::currentThreadId();
     std::fflush(stderr);
+    if (QThread::currentThreadId() != owner) {
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+        return;
+    }
+    standardError.write(line);
 }
 
 // "2026-12-22 12:03:04.123+01:00 ", the moment's own date, time and zone offset.

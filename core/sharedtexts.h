@@ -87,6 +87,18 @@ inline QString UnexpectedArgumentMessage(const QString& argument)
 }
 
 // The lasting log's own notes in its file.
+// Standard error's reader did not keep up: lines the daily file has were not written there.
+inline QString StandardErrorDroppedNote(qint64 bytes)
+{
+    return QStringLiteral("%1 bytes of the log were not written to standard error: its reader "
+                          "did not keep up\n")
+        .arg(bytes);
+}
+// The event loop came round late: every event waited this long.
+inline QString LongTurnDetail(qint64 milliseconds)
+{
+    return QStringLiteral("event loop: %1 ms late, the longest so far").arg(milliseconds);
+}
 inline const QString LOG_FULL_NOTE =
     QStringLiteral("%1 reached %2 bytes; the further lines of this day are left out of it");
 inline const QString LOG_FAILURE_NOTE =

@@ -54,11 +54,13 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
     window.engine().connections().setTls(std::move(tls), settings->tlsOnly);
     std::unique_ptr<MqttHub> hub;
     EndOnStopSignals(stopSignals, &window, [&window, &hub] {
+        // The connections first: the outcomes of the commands they leave waiting go out before
+        // the hub says the server is offline.
+        window.engine().closeAll();
         if (hub) {
             QObject::disconnect(&hub->broker(), nullptr, &window.alertList(), nullptr);
             hub->stop();
         }
-        window.engine().closeAll();
         window.tray().RemoveTrayIcon();
     });
     if (!window.Form_Load(!single.acquire()))

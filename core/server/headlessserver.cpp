@@ -123,8 +123,10 @@ void HeadlessServer::stop(int signalNumber)
 {
     if (signalNumber != 0)
         qCInfo(lcApp).noquote() << ServerTexts::SignalDetail(signalNumber);
+    // The connections first: every command still waiting settles, and its outcome reaches the
+    // broker before the hub says the server is offline.
+    m_engine.connections().closeAll();
     if (m_hub)
         m_hub->stop();
-    m_engine.connections().closeAll();
     emit finished();
 }

@@ -30,6 +30,7 @@ public:
     // The pause grows to this and stays: a broker that is back is reached within it.
     static constexpr int LAST_RETRY_MS = 2000;
     static constexpr int STOP_FLUSH_MS = 1000; // what stop() waits at most for the last bytes
+    static constexpr int STOP_QUIET_MS = 50;   // of nothing more from the broker before leaving
 
     struct Options
     {
@@ -52,7 +53,8 @@ public:
     void start() override;
     void stop() override;
     bool isConnected() const override { return m_connected; }
-    void publish(const QString& topic, const QByteArray& payload, bool retain) override;
+    void publish(const QString& topic, const QByteArray& payload, bool retain,
+                 int qos = 0) override;
     void subscribe(const QString& filter) override;
     QString brokerName() const override;
     bool deliversKept() const override { return m_deliveringKept; }

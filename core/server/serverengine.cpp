@@ -35,6 +35,8 @@ ServerEngine::ServerEngine(QObject* parent) : QObject(parent), m_portText(Server
             &ServerEngine::onTerminalIdentified);
     connect(&m_deliveries, &DeliveryTracker::statusChanged, this,
             &ServerEngine::refreshDeliveryLine);
+    connect(&m_healthNews, &HealthNews::released, this, &ServerEngine::onHealthReleased);
+    connect(&m_deliveries, &DeliveryTracker::commandSettled, this, &ServerEngine::onCommandSettled);
 }
 
 ServerEngine::~ServerEngine()
@@ -53,6 +55,8 @@ bool ServerEngine::Form_Load(bool anotherCopyRunning)
         return false;
     }
     m_table.createSlotSockets();
+    // A stall of the event loop leaves its length in the lasting log.
+    m_loopWatch.start();
     return true;
 }
 
@@ -200,7 +204,8 @@ quint64 ServerEngine::Data_Send_Ok(int slot, int unit, int button, const QString
     if (!SendFrame(m_table.Winsock_Svr(slot), text))
         return 0;
     const QString line = SentFrameLine(text) + ServerTexts::CommandOriginSuffix(origin);
-    qCInfo(lcServerAlarm).noquote() << ServerTexts::SentDetail(line, terminalName(slot), unit);
+    // The lasting log's line of a command comes once it has its outcome; this is a detail.
+    qCDebug(lcServerAlarm).noquote() << ServerTexts::SentDetail(line, terminalName(slot), unit);
     emit logLine(line);
     const quint64 command = m_deliveries.commandSent(connection, unit, button, origin);
     emit commandSent(slot, connection, unit, button, origin, command);
@@ -260,13 +265,9 @@ void ServerEngine::onDeliveryFrameReceived(int slot, quint64 connection, const Q
     const QString line =
         DeliveryTracker::LogLine(PMakeBinToStr(DeliveryReport::PlainPart(frame).toByteArray()),
                                  report->unit, report->outcome);
-    // A unit that did not carry the command out is a fault the journal's warnings show.
-    if (report->outcome == DeliveryOutcome::Confirmed)
-        qCInfo(lcServerAlarm).noquote()
-            << ServerTexts::DeliveryCountedDetail(line, slot, connection, address, port);
-    else
-        qCWarning(lcServerAlarm).noquote()
-            << ServerTexts::DeliveryCountedDetail(line, slot, connection, address, port);
+    // The command's own line in the lasting log says what became of it; this is a detail.
+    qCDebug(lcServerAlarm).noquote()
+        << ServerTexts::DeliveryCountedDetail(line, slot, connection, address, port);
     emit logLine(line);
 }
 
@@ -296,16 +297,39 @@ void ServerEngine::setHealth(int slot, int unit, UnitHealth health)
 
 void ServerEngine::forgetHealth(int slot)
 {
+    m_healthNews.forget(slot);
     for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit)
         setHealth(slot, unit, UnitHealth::Unknown);
 }
 
+void ServerEngine::onCommandSettled(const DeliveryTracker::Record& record)
+{
+    using S = DeliveryTracker::State;
+    const qint64 ms =
+        record.sent.isValid() && record.when.isValid() ? record.sent.msecsTo(record.when) : -1;
+    const QString line = ServerTexts::CommandRecordDetail(
+        record.id, m_connectionAddress.value(record.connection), record.connection, record.unit,
+        record.button >= 0 && record.button < ALARM_COMMAND_COUNT
+            ? AlarmCommands()[size_t(record.button)].caption
+            : QString(),
+        DeliveryTracker::panelLine(record.unit, record).section(ServerTexts::DELIVERY_COLON, 1), ms,
+        record.origin);
+    // One line per command: a unit that did not carry it out is a fault the journal's
+    // warnings show.
+    if (record.state == S::Confirmed)
+        qCInfo(lcServerAlarm).noquote() << line;
+    else
+        qCWarning(lcServerAlarm).noquote() << line;
+}
+
 void ServerEngine::onSlotAccepted(int slot, const QString& address)
 {
+    m_connectionAddress.insert(m_table.connectionId(slot), address.trimmed());
     // The count stays until the terminal announces again, as the grid's cell does.
     m_rowAddress[size_t(slot)] = address;
     m_announcedConnection[size_t(slot)] = 0;
     m_announcedCount[size_t(slot)] = 0;
+    m_healthIgnored[size_t(slot)] = 0;
     forgetHealth(slot);
 }
 
@@ -362,32 +386,77 @@ void ServerEngine::onHealthFrameReceived(int slot, quint64 connection, const QBy
     const quint16 port = m_table.remotePort(slot);
     const std::optional<HealthReport::Report> report = HealthReport::ParseFrame(frame);
     if (!report || connection != m_table.connectionId(slot)) {
-        qCInfo(lcServerLink).noquote()
-            << ServerTexts::HealthIgnoredDetail(slot, connection, address, port, frameText);
+        ignoreHealth(slot,
+                     ServerTexts::HealthIgnoredDetail(slot, connection, address, port, frameText));
         return;
     }
-    qCInfo(lcServerLink).noquote() << ServerTexts::HealthReceivedDetail(
-        slot, connection, address, port, frameText, report->health);
-    setHealth(slot, report->unit, report->health);
+    // Believed only from a terminal that announced, and only for the units it announced.
+    const int announced =
+        m_announcedConnection[size_t(slot)] == connection ? m_announcedCount[size_t(slot)] : 0;
+    if (report->unit > announced) {
+        ignoreHealth(slot, ServerTexts::HealthNotAnnouncedDetail(slot, connection, address, port,
+                                                                 frameText, announced));
+        return;
+    }
+    const QString received = ServerTexts::HealthReceivedDetail(slot, connection, address, port,
+                                                               frameText, report->health);
+    switch (m_healthNews.received(slot, report->unit, report->health,
+                                  m_health[size_t(slot)][size_t(report->unit - 1)])) {
+    case HealthNews::Verdict::Tell:
+        qCInfo(lcServerLink).noquote() << received;
+        tellHealth(slot, report->unit, report->health);
+        return;
+    case HealthNews::Verdict::HoldStarts:
+        qCWarning(lcServerLink).noquote() << ServerTexts::HealthHeldDetail(
+            address.trimmed(), report->unit, HealthNews::NEWS_PER_WINDOW,
+            HealthNews::WINDOW / 1000);
+        break;
+    case HealthNews::Verdict::Repeat:
+    case HealthNews::Verdict::Held:
+        break;
+    }
+    qCDebug(lcServerLink).noquote() << received;
+}
+
+void ServerEngine::onHealthReleased(int slot, int unit, UnitHealth latest, int held)
+{
+    const QString address = m_table.remoteAddress(slot).trimmed();
+    qCWarning(lcServerLink).noquote() << ServerTexts::HealthReleasedDetail(
+        address, unit, held, HealthNews::WINDOW / 1000, latest);
+    if (latest != m_health[size_t(slot)][size_t(unit - 1)])
+        tellHealth(slot, unit, latest);
+}
+
+void ServerEngine::ignoreHealth(int slot, const QString& detail)
+{
+    // The first of a connection tells what goes on; a flood of them is no news.
+    if (m_healthIgnored[size_t(slot)]++ == 0)
+        qCInfo(lcServerLink).noquote() << detail;
+    else
+        qCDebug(lcServerLink).noquote() << detail;
+}
+
+void ServerEngine::tellHealth(int slot, int unit, UnitHealth health)
+{
+    setHealth(slot, unit, health);
     // Alerts follow the terminal by its name, so that the same one coming back clears them.
     const QString shown = alertTerminalName(slot);
-    const QString unitShown =
-        ServerTexts::UnitShown(report->unit, m_table.unitName(slot, report->unit));
-    const QString key = shown + QLatin1Char('/') + QString::number(report->unit);
-    const QString unitName =
-        ServerTexts::AlertUnitName(report->unit, m_table.unitName(slot, report->unit));
-    if (report->health == UnitHealth::Open) {
+    const QString place = m_table.unitName(slot, unit);
+    const QString unitShown = ServerTexts::UnitShown(unit, place);
+    const QString key = shown + QLatin1Char('/') + QString::number(unit);
+    const QString unitName = ServerTexts::AlertUnitName(unit, place);
+    if (health == UnitHealth::Open) {
         if (m_unitAlerts.remove(key)) {
             raiseAlert(ServerTexts::UnitHealthClearedLine(shown, unitShown), false);
             emit unitAlertChanged(shown, unitName, UnitHealth::Open);
         }
         return;
     }
-    if (m_unitAlerts.value(key, UnitHealth::Open) == report->health)
+    if (m_unitAlerts.value(key, UnitHealth::Open) == health)
         return;
-    m_unitAlerts.insert(key, report->health);
-    raiseAlert(ServerTexts::UnitHealthAlertLine(shown, unitShown, report->health), true);
-    emit unitAlertChanged(shown, unitName, report->health);
+    m_unitAlerts.insert(key, health);
+    raiseAlert(ServerTexts::UnitHealthAlertLine(shown, unitShown, health), true);
+    emit unitAlertChanged(shown, unitName, health);
 }
 
 void ServerEngine::raiseAlert(const QString& line, bool warning)
@@ -407,6 +476,7 @@ void ServerEngine::raiseAlert(const QString& line, bool warning)
 void ServerEngine::onConnectionEnded(int slot, quint64 connection)
 {
     m_deliveries.forget(connection);
+    m_connectionAddress.remove(connection);
     m_groupCount.remove(connection);
     if (slot >= 1 && slot < SLOTS) {
         m_announcedConnection[size_t(slot)] = 0;
@@ -444,7 +514,8 @@ void ServerEngine::refreshDeliveryLine()
     if (line == m_deliveryLine)
         return;
     m_deliveryLine = line;
-    qCInfo(lcServerAlarm).noquote()
+    // A detail: the command's own line says what became of it.
+    qCDebug(lcServerAlarm).noquote()
         << ServerTexts::DeliveryLineDetail(terminalName(m_pickedSlot), m_pickedUnit, line);
     emit deliveryLineChanged(line);
 }

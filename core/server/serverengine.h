@@ -3,8 +3,10 @@
 #include "linkprotocol.h"
 #include "logcategories.h"
 #include "logreporter.h"
+#include "loopwatch.h"
 #include "server/connectiontable.h"
 #include "server/deliverytracker.h"
+#include "server/healthnews.h"
 #include "traystate.h"
 #include "unithealth.h"
 
@@ -91,6 +93,7 @@ public:
     // What became of each command; for tests also DeliveryTracker::setConfirmWait.
     DeliveryTracker& deliveries() { return m_deliveries; }
     const DeliveryTracker& deliveries() const { return m_deliveries; }
+    HealthNews& healthNews() { return m_healthNews; }
 
     // The close question; on Yes every socket is closed and true returned.
     bool closeRequest();
@@ -151,6 +154,13 @@ private:
     void onSlotFreed(int slot);
     void onAlarmCountAnnounced(int slot, const QString& count);
     void onHealthFrameReceived(int slot, quint64 connection, const QByteArray& frame);
+    void onHealthReleased(int slot, int unit, UnitHealth latest, int held);
+    // The lasting log's one line of a command, with its outcome.
+    void onCommandSettled(const DeliveryTracker::Record& record);
+    // A health frame not believed: the lasting log's line for it.
+    void ignoreHealth(int slot, const QString& detail);
+    // A unit's new line state: kept, and alerted or cleared.
+    void tellHealth(int slot, int unit, UnitHealth health);
     void setHealth(int slot, int unit, UnitHealth health);
     void forgetHealth(int slot);
     void raiseAlert(const QString& line, bool warning);
@@ -176,4 +186,8 @@ private:
     // Alerts waiting for their clear line: terminals by name, units by "name/unit".
     QSet<QString> m_lostTerminals;
     QHash<QString, UnitHealth> m_unitAlerts;
+    HealthNews m_healthNews;
+    QHash<quint64, QString> m_connectionAddress; // of each connection, for its commands' lines
+    LoopWatch m_loopWatch;
+    std::array<qint64, SLOTS> m_healthIgnored{}; // health frames not believed, per connection
 };

@@ -381,6 +381,25 @@ inline QString DeliveryLineDetail(const QString& terminal, int unit, const QStri
 {
     return QStringLiteral("%1, unit %2: alarm panel state line: ").arg(terminal).arg(unit) + line;
 }
+// The lasting log's one line of a command once it has its outcome, under 200 bytes with its
+// date and category: "command 17: 127.0.0.1 connection 3 unit 2 声音1+闪光: 已执行（12:03:04）
+// after 23 ms, from MQTT". Of the origin only its kind: the unit and terminal are in the line.
+inline QString CommandRecordDetail(quint64 command, const QString& address, quint64 connection,
+                                   int unit, const QString& mode, const QString& outcome,
+                                   qint64 milliseconds, const QString& origin)
+{
+    constexpr int ADDRESS_SHOWN = 39; // characters: an IPv6 address in full
+    QString line = QStringLiteral("command %1: %2 connection %3 unit %4 %5: %6 after %7 ms")
+                       .arg(command)
+                       .arg(address.left(ADDRESS_SHOWN))
+                       .arg(connection)
+                       .arg(unit)
+                       .arg(mode, outcome)
+                       .arg(milliseconds);
+    if (!origin.isEmpty())
+        line += QStringLiteral(", from ") + origin.section(QLatin1Char(' '), 0, 0).left(8);
+    return line;
+}
 // A command's log line, with the terminal and unit it went to.
 inline QString SentDetail(const QString& line, const QString& terminal, int unit)
 {
@@ -413,6 +432,36 @@ inline QString HealthIgnoredDetail(int slot, quint64 connection, const QString& 
     return ConnectionName(slot, connection, address, port) +
            QStringLiteral(": health %1 not understood, no unit 1 to 8 or no known state")
                .arg(frameText);
+}
+inline QString HealthNotAnnouncedDetail(int slot, quint64 connection, const QString& address,
+                                        quint16 port, const QString& frameText, int announced)
+{
+    return ConnectionName(slot, connection, address, port) +
+           (announced == 0
+                ? QStringLiteral(": health %1 ignored, the terminal has not announced")
+                      .arg(frameText)
+                : QStringLiteral(": health %1 ignored, the terminal announced units 1 to %2")
+                      .arg(frameText)
+                      .arg(announced));
+}
+inline QString HealthHeldDetail(const QString& address, int unit, int told, int seconds)
+{
+    return QStringLiteral("terminal %1 unit %2 line state changes more than %3 times in %4 s: "
+                          "the next changes are held back until then")
+        .arg(address)
+        .arg(unit)
+        .arg(told)
+        .arg(seconds);
+}
+inline QString HealthReleasedDetail(const QString& address, int unit, int held, int seconds,
+                                    UnitHealth latest)
+{
+    return QStringLiteral("terminal %1 unit %2: %3 line state changes held back in %4 s, now %5")
+        .arg(address)
+        .arg(unit)
+        .arg(held)
+        .arg(seconds)
+        .arg(HealthText(latest));
 }
 inline QString GroupSentDetail(int slot, quint64 connection, int button, int sent, int count)
 {

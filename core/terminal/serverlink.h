@@ -8,8 +8,8 @@
 #include "nameframe.h"
 #include "queuedcall.h"
 #include "terminal/commandframer.h"
-#include "terminal/deliverywatch.h"
 #include "terminal/healthreporter.h"
+#include "terminal/unitline.h"
 #include "traystate.h"
 
 #include <QAbstractSocket>
@@ -62,8 +62,10 @@ public:
     // Sends a hex text on the socket when it is connected, and logs it.
     void Net_Data_Send_Ok(const QString& sendStr);
     // Sends the delivery report of the command numbered sequence on this connection, FA 01 05
-    // sequence FA 01 03 unit outcome, in a write of its own when connected.
-    void Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequence);
+    // sequence FA 01 03 unit outcome, in a write of its own when connected. lineBusy: a command
+    // not written because the unit's line stayed busy.
+    void Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequence,
+                         bool lineBusy = false);
     // Sends a health frame FA 01 04 unit state in a write of its own when connected.
     void Net_Health_Send(int unit, UnitHealth health);
     // The program's own close of the socket: no close event follows. Watches still running
@@ -105,8 +107,8 @@ public:
     // For tests: a shorter summary interval, in milliseconds.
     void setOutageSummaryInterval(qint64 milliseconds) { m_outageSummaryInterval = milliseconds; }
     QSslSocket& Winsock_Svr() { return m_socket; }
-    // The watch over unit n's port (1 to 8) after a forwarded command.
-    const DeliveryWatch& watch(int unit) const { return *m_watches.at(size_t(unit - 1)); }
+    // Unit n's line (1 to 8): the forwarded command on it and those waiting behind it.
+    const UnitLine& line(int unit) const { return *m_lines.at(size_t(unit - 1)); }
     const HealthReporter& health() const { return m_health; }
 
 signals:
@@ -129,6 +131,18 @@ private:
     bool tryFailed(const QString& cause);
     void forward(const QByteArrayList& commands);
     void Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence);
+    // A command that waited for its unit's line went out, or ends unwritten.
+    void Line_LaterWritten(int unit, quint16 sequence, const QByteArray& command);
+    void Line_LaterNotWritten(int unit, quint16 sequence, const QByteArray& command,
+                              UnitLine::Took why);
+    // The forwarding line of a command that went out: pane, lasting log and the send field.
+    void logWritten(int unit, const QString& command);
+    // "←报警器2串口COM2转发数据【…】"
+    QString forwardLine(int unit, const QString& payload) const;
+    // A command the unit's busy line could not take: warned once, counted until the line takes
+    // commands again.
+    void lineRefused(int unit, const QByteArray& command);
+    void lineTakesAgain(int unit);
     void MSComm_BytesRead(int row, const QByteArray& bytes);
     void MSComm_PortLost(int row);
     void setStep(int step, bool shown);
@@ -174,7 +188,9 @@ private:
     QString m_serverCertificate;  // of the open TLS connection
     bool m_tlsCauseShown = false; // the handshake's failure is in the log pane already
     CommandByteFramer m_framer;
-    std::array<std::unique_ptr<DeliveryWatch>, ALARM_UNIT_COUNT> m_watches;
+    std::array<std::unique_ptr<UnitLine>, ALARM_UNIT_COUNT> m_lines;
+    std::array<qint64, ALARM_UNIT_COUNT> m_lineRefused{}; // since the line last took a command
+    bool m_holdWrites = false; // the serial frames of one read go out in one write per port
     HealthReporter m_health;
     NameFrame::Names m_names;
     QTimer m_namesLater;

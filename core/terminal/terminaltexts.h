@@ -239,11 +239,12 @@ inline QString OutcomeDetail(DeliveryOutcome outcome)
     }
     return QStringLiteral("not written");
 }
-inline QString ReportSentDetail(const QString& frameText, int unit, DeliveryOutcome outcome)
+inline QString ReportSentDetail(const QString& frameText, int unit, DeliveryOutcome outcome,
+                                bool lineBusy = false)
 {
+    const QString why = lineBusy ? QStringLiteral(", line busy") : QStringLiteral(", port closed");
     const QString what =
-        OutcomeDetail(outcome) +
-        (outcome == DeliveryOutcome::NotWritten ? QStringLiteral(", port closed") : QString());
+        OutcomeDetail(outcome) + (outcome == DeliveryOutcome::NotWritten ? why : QString());
     return QStringLiteral("report %1 sent: unit %2 %3").arg(frameText).arg(unit).arg(what);
 }
 // "health FA01040201 sent: unit 2 line lost" and the other lines of a health frame.
@@ -371,6 +372,21 @@ inline QString PingFailureDetail(const QString& address, const QString& port)
 inline QString UnitConfirmsAgainDetail(int unit, const QString& port)
 {
     return QStringLiteral("unit %1 on COM%2 confirms commands again").arg(unit).arg(port);
+}
+inline QString LineBusyDetail(int unit, const QString& port, const QString& frameText)
+{
+    return QStringLiteral("unit %1 on COM%2 line busy: %3 not written, nor what finds it busy "
+                          "after it")
+        .arg(unit)
+        .arg(port, frameText);
+}
+inline QString LineBusyEndedDetail(int unit, const QString& port, qint64 count)
+{
+    return QStringLiteral("unit %1 on COM%2 line free again: %3 commands were not written while "
+                          "it was busy")
+        .arg(unit)
+        .arg(port)
+        .arg(count);
 }
 inline QString UnitNotConfirmingDetail(int unit, const QString& port, bool noAnswer)
 {

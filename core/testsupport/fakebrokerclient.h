@@ -18,6 +18,7 @@ public:
         QString topic;
         QByteArray payload;
         bool retain = false;
+        int qos = 0;
     };
 
     using BrokerClient::BrokerClient;
@@ -30,7 +31,8 @@ public:
     }
     bool isConnected() const override { return m_connected; }
     // Kept only while connected: the seam queues nothing while the session is down.
-    void publish(const QString& topic, const QByteArray& payload, bool retain) override;
+    void publish(const QString& topic, const QByteArray& payload, bool retain,
+                 int qos = 0) override;
     void subscribe(const QString& filter) override;
     QString brokerName() const override { return QStringLiteral("fake broker"); }
     bool deliversKept() const override { return m_keptFor != NOT_KEPT; }
