@@ -887,6 +887,8 @@ void tst_MqttHub::outcomeDuringABrokerOutageIsPublishedAfterIt()
     terminal.write(QByteArray::fromHex("FA010101"));
     QVERIFY(QTest::qWaitFor([&] { return !announced.isEmpty(); }, WAIT));
     const int slot = announced.first().at(0).toInt();
+    // An older terminal's stand-in: its topics come once its name (its address) is settled.
+    QVERIFY(QTest::qWaitFor([&] { return m_engine->connections().isIdentified(slot); }, WAIT));
     const QString last = unitTopic(slot, 1) + QStringLiteral("/last");
     QVERIFY(!m_engine->sendCommand(slot, 1, 3, QStringLiteral("test")).isEmpty());
     QVERIFY(m_subPtr->waitFor(last, WAIT, Outcome(QStringLiteral("waiting"))));

@@ -1,5 +1,5 @@
-#include "nameframe.h"
 #include "freeloopbackport.h"
+#include "nameframe.h"
 #include "server/connectiontable.h"
 
 #include <QElapsedTimer>

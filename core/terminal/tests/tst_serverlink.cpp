@@ -939,6 +939,8 @@ void tst_ServerLink::oneCommandPerUnitOnTheLine()
     QFETCH(QList<Acknowledged>, acknowledged);
     QFETCH(QByteArray, reports);
     LinkBench l;
+    // The names frame is not what this is about: it comes after the test.
+    l.link.setNamesDelay(NAMES_LATER);
     QVERIFY(l.runToAnnouncement());
     l.rows.Tmr_Com_Round_Timer();
     // The units: each write is seen as it comes, and those acknowledged get the answer then.
