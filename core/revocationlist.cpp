@@ -1,8 +1,9 @@
 #include "revocationlist.h"
 
 #include "linktlstexts.h"
+#include "regularfile.h"
 
-#include <QFile>
+#include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -30,12 +31,13 @@ RevocationList& RevocationList::operator=(RevocationList&&) noexcept = default;
 bool RevocationList::load(const QString& path, const QList<QSslCertificate>& authorities)
 {
     m_entries.reset();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_error = LinkTlsTexts::CannotReadListDetail(path, file.errorString());
+    QString why;
+    const std::optional<QByteArray> read = RegularFile::Read(path, &why);
+    if (!read) {
+        m_error = LinkTlsTexts::CannotReadListDetail(path, why);
         return false;
     }
-    const QByteArray pem = file.readAll();
+    const QByteArray& pem = *read;
     BIO* bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
     auto entries = std::make_unique<Entries>();
     entries->crl = PEM_read_bio_X509_CRL(bio, nullptr, nullptr, nullptr);
@@ -75,4 +77,18 @@ bool RevocationList::revokes(const QSslCertificate& certificate) const
     const bool found = X509_CRL_get0_by_cert(m_entries->crl, &entry, x509) == 1;
     X509_free(x509);
     return found;
+}
+
+QDateTime RevocationList::nextUpdate() const
+{
+    if (!m_entries)
+        return {};
+    const ASN1_TIME* next = X509_CRL_get0_nextUpdate(m_entries->crl);
+    struct tm parts
+    {
+    };
+    if (!next || ASN1_TIME_to_tm(next, &parts) != 1)
+        return {};
+    return QDateTime(QDate(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday),
+                     QTime(parts.tm_hour, parts.tm_min, parts.tm_sec), Qt::UTC);
 }

@@ -4,6 +4,7 @@
 #include "logcategories.h"
 #include "program.h"
 #include "server/hubid.h"
+#include "regularfile.h"
 #include "server/hubpayload.h"
 #include "server/mosquittoclient.h"
 #include "server/serverengine.h"
@@ -113,6 +114,7 @@ std::unique_ptr<BrokerClient> MqttHub::ClientFromSettings(const ServerSettings& 
     const std::optional<QString> password = settings.ReadPassword(error);
     if (!password)
         return nullptr;
+    RegularFile::WarnIfOpenToOthers(settings.mqttKeyFile, lcServerMqtt);
     MosquittoClient::Options client;
     client.host = broker->host;
     client.port = broker->port;

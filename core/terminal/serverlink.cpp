@@ -93,6 +93,7 @@ void ServerLink::setTls(LinkTls tls)
             LinkTls::certificateName(m_tls.localCertificate()));
     else if (m_tls.isRequested())
         qCWarning(lcTerminalLink).noquote() << LinkTlsTexts::UnusableDetail(m_tls.error());
+    m_tls.warnAtStart(lcTerminalLink);
 }
 
 void ServerLink::setServerPort(const QString& portText)
@@ -523,6 +524,15 @@ void ServerLink::socketConnected()
 
 void ServerLink::socketEncrypted()
 {
+    // The site CA's revocation list has the last word on the server, as on every terminal.
+    if (const QString cause = m_tls.refusal(m_socket); !cause.isEmpty()) {
+        qCWarning(lcTerminalLink).noquote()
+            << LinkTlsTexts::ServerCertificateRefusedDetail(m_endpoints, cause);
+        m_log.report(LinkTlsTexts::ServerRefusedLine(addressAndPort(), cause));
+        closeSocket();
+        restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_ERROR);
+        return;
+    }
     const QSslCertificate server = m_socket.peerCertificate();
     m_serverCertificate = LinkTls::certificateName(server);
     qCInfo(lcTerminalLink).noquote()
