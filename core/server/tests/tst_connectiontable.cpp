@@ -1,6 +1,6 @@
 #include "freeloopbackport.h"
-#include "nameframe.h"
 #include "logcapture.h"
+#include "nameframe.h"
 #include "server/connectiontable.h"
 #include "server/stormsummary.h"
 
@@ -80,9 +80,8 @@ quint16 freePort()
 struct ListeningTable
 {
     ListeningTable() { table.createSlotSockets(); }
-    // Listens on a port the system picks: a port probed free a moment ago may be any client's
-    // by now on a busy machine.
-    bool listen() { return accepted.isValid() && table.Listen(0); }
+    // Listens on a free loopback port.
+    bool listen() { return accepted.isValid() && table.Listen(freePort()); }
     // Connects client; true once the table has accepted count terminals.
     bool accept(QTcpSocket& client, int count = 1)
     {
