@@ -1,6 +1,8 @@
 #pragma once
 
 #include "linktls.h"
+#include "server/historylocation.h"
+#include "server/historystore.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,6 +49,12 @@ struct ServerSettings
     // less than this ([MQTT] MaxCommandAge, seconds).
     int maxCommandAgeMs = DEFAULT_MAX_COMMAND_AGE_MS;
 
+    // The history ([History] Database, PasswordFile, Days, MaxMegabytes).
+    HistoryLocation history = DefaultHistory();
+    QString historyPasswordFile; // PostgreSQL: its first line is the password
+    int historyDays = HistoryStore::DEFAULT_DAYS;
+    qint64 historyMaxBytes = HistoryStore::DEFAULT_MAX_BYTES;
+
     // The link's TLS ([TLS] Cert, Key, CA, CRL relative to the file, Only): none, plain only.
     LinkTls::Files tlsFiles;
     bool tlsOnly = false;
@@ -79,6 +87,9 @@ struct ServerSettings
     // The site's name as it goes into topics: the host name when none is set.
     QString siteName() const;
     QString prefix() const;
+    // The history's location with its password read; nothing with the reason in *error.
+    std::optional<HistoryLocation> historyWithPassword(QString* error) const;
+    static HistoryLocation DefaultHistory();
     // The password from mqttPasswordFile (first line); nothing with the reason in *error.
     std::optional<QString> ReadPassword(QString* error) const;
 };
