@@ -16,6 +16,7 @@
 
 #include <QHostAddress>
 #include <QSslCipher>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -68,6 +69,9 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
     connect(&m_rows, &SerialPortManager::bytesRead, this, &ServerLink::MSComm_BytesRead);
     connect(&m_rows, &SerialPortManager::portLost, this, &ServerLink::MSComm_PortLost);
     connect(&m_health, &HealthReporter::report, this, &ServerLink::Net_Health_Send);
+    m_namesLater.setSingleShot(true);
+    m_namesLater.setInterval(NAMES_AFTER_ANNOUNCE);
+    connect(&m_namesLater, &QTimer::timeout, this, &ServerLink::Net_Names_Send);
 }
 
 ServerLink::~ServerLink()
@@ -237,13 +241,27 @@ void ServerLink::announce()
     for (int row = 0; row < ALARM_UNIT_COUNT; ++row)
         ticks[size_t(row)] = m_rows.row(row).ticked;
     Net_Data_Send_Ok(Make_Announce_Str(ticks));
-    if (m_socket.state() == QAbstractSocket::ConnectedState)
+    if (m_socket.state() == QAbstractSocket::ConnectedState) {
+        m_namesLater.start();
         m_health.announced();
+    }
     m_netConnect.stop();
     setStep(0, false);
     // Already running after a reconnection: its five-second round goes on undisturbed.
     if (!m_rows.Tmr_Com_Round().isActive())
         m_rows.startComRound();
+}
+
+void ServerLink::Net_Names_Send()
+{
+    // A server that knows no names frame passes over it.
+    if (m_socket.state() != QAbstractSocket::ConnectedState)
+        return;
+    m_socket.write(NameFrame::Make(m_names));
+    m_socket.flush();
+    const int named = int(std::count_if(m_names.units.begin(), m_names.units.end(),
+                                        [](const QString& unit) { return !unit.isEmpty(); }));
+    qCInfo(lcTerminalLink).noquote() << NamesSentDetail(m_names.terminal, named);
 }
 
 void ServerLink::Net_Data_Send_Ok(const QString& sendStr)
@@ -258,6 +276,7 @@ void ServerLink::closeSocket()
 {
     m_readLater.cancel();
     m_announceWhenUp = false;
+    m_namesLater.stop();
     if (!m_endpoints.isEmpty())
         qCInfo(lcTerminalLink).noquote() << ClosedByTerminalDetail(m_endpoints);
     m_endpoints.clear();
@@ -430,6 +449,7 @@ void ServerLink::Winsock_Svr_Close()
 void ServerLink::restartSequence(const QString& firstLine)
 {
     m_health.connectionEnded();
+    m_namesLater.stop();
     sequenceLine(firstLine);
     setStep(0, true);
     // A running sequence keeps its rhythm.

@@ -5,6 +5,7 @@
 #include "linktls.h"
 #include "logcategories.h"
 #include "logreporter.h"
+#include "nameframe.h"
 #include "queuedcall.h"
 #include "terminal/commandframer.h"
 #include "terminal/healthreporter.h"
@@ -37,6 +38,9 @@ public:
     static constexpr int STEP_CONNECT = 2;
     static constexpr int STEP_ANNOUNCE = 3;
     static constexpr qint64 REPORT_BACKLOG = 65536; // unsent bytes that reports never go past
+    // Milliseconds from the announcement to the names frame: a server that takes each arrival
+    // as one frame must get the announcement alone.
+    static constexpr int NAMES_AFTER_ANNOUNCE = HealthReporter::QUIET_AFTER_ANNOUNCE;
     // While the server cannot be reached the lasting log gets one warning, then a summary at
     // most this often, and one line when it is back; the pane shows every try as ever.
     static constexpr qint64 OUTAGE_SUMMARY_INTERVAL = 10 * 60 * 1000; // milliseconds
@@ -71,6 +75,12 @@ public:
     // The server's address (dotted quad) and port text, as the operator set them.
     void setServerAddress(const QString& address);
     void setServerPort(const QString& portText);
+    // The names sent after each announcement, in a frame and a write of their own.
+    // NAMES_AFTER_ANNOUNCE later.
+    void setNames(const NameFrame::Names& names) { m_names = names; }
+    const NameFrame::Names& names() const { return m_names; }
+    // For tests: another wait from the announcement to the names, in milliseconds.
+    void setNamesDelay(int milliseconds) { m_namesLater.setInterval(milliseconds); }
     // TLS to the server; a requested but unusable TLS keeps the link from connecting at all.
     void setTls(LinkTls tls);
     const LinkTls& tls() const { return m_tls; }
@@ -112,6 +122,7 @@ private:
     void ping();
     void connectToServer();
     void announce();
+    void Net_Names_Send();
     void restartSequence(const QString& firstLine);
     // A line of the connection sequence: for the pane and the lasting log, but only for the
     // pane (the lasting log's debug) while the server stays unreachable.
@@ -181,4 +192,6 @@ private:
     std::array<qint64, ALARM_UNIT_COUNT> m_lineRefused{}; // since the line last took a command
     bool m_holdWrites = false; // the serial frames of one read go out in one write per port
     HealthReporter m_health;
+    NameFrame::Names m_names;
+    QTimer m_namesLater;
 };

@@ -132,8 +132,10 @@ check_maps "headless server" "$server_pid"
 
 # The window mode does load its module and Qt Widgets (offscreen), so the maps check can see them.
 mkdir -m 700 "$work/window-runtime"
+# A file of its own: the headless server holds its configuration, one hub per file.
+: >"$work/window.conf"
 XDG_RUNTIME_DIR="$work/window-runtime" QT_QPA_PLATFORM=offscreen start "window server" \
-  "quillon.app: quillon_server" "$server" --config "$work/server.conf" --port "$(unused_port)"
+  "quillon.app: quillon_server" "$server" --config "$work/window.conf" --port "$(unused_port)"
 window_pid=$started
 grep -q "/$(basename "$server_module")\$" "/proc/$window_pid/maps" &&
   grep -q '/libQt6Widgets\.so' "/proc/$window_pid/maps" ||

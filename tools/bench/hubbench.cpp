@@ -5,6 +5,7 @@
 #include "modbuscrc.h"
 #include "procstats.h"
 #include "samplestats.h"
+#include "server/hubid.h"
 #include "server/mosquittoclient.h"
 #include "server/mqtthub.h"
 #include "server/serverengine.h"
@@ -64,9 +65,12 @@ QTextStream& out()
 
 QByteArray SaveIni(quint16 port, int units)
 {
+    // Each terminal its own name, as a site gives them.
+    static int made = 0;
     QByteArray ini = "[System]\r\nSoftname=bench\r\nDeveloper=bench\r\nServer_IP=127.0.0.1\r\n"
                      "Server_Port=" +
-                     QByteArray::number(port) + "\r\n";
+                     QByteArray::number(port) + "\r\nName=bench-" + QByteArray::number(++made) +
+                     "\r\n";
     for (int com = 1; com <= 8; ++com)
         ini += "[Com" + QByteArray::number(com) + "]\r\nEnabled=" + (com <= units ? "1" : "0") +
                "\r\nCom_Num=" + QByteArray::number(com) + "\r\nCom_Bps=9600\r\n";
@@ -264,7 +268,8 @@ bool HubBench::latency(bool history, QString* error)
     engine.pickUnit(1);
     Unit& unit = *terminal.units[0];
     const QString topic =
-        QStringLiteral("quillon/latency/terminal/%1/1/set").arg(hub->terminalName(slot));
+        QStringLiteral("quillon/latency/terminal/%1/1/set")
+            .arg(HubId::TopicLevel(hub->terminalName(slot)));
     std::vector<double> press, mqtt;
     for (int i = 0; i < 2 * LATENCY_SAMPLES; ++i) {
         const qint64 before = unit.frames;
