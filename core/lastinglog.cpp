@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -118,7 +119,28 @@ QByteArray LineWith(QByteArrayView stamp, QtMsgType type, const char* category,
 }
 } // namespace
 
-LastingLog::LastingLog(const QString& name) : LastingLog(name, Options()) {}
+namespace {
+LastingLog::Options ProgramOptions()
+{
+    LastingLog::Options options;
+    options.fileCap = LastingLog::CapFromEnvironment();
+    return options;
+}
+} // namespace
+
+LastingLog::LastingLog(const QString& name) : LastingLog(name, ProgramOptions()) {}
+
+qint64 LastingLog::CapFromEnvironment()
+{
+    const QByteArray text = qgetenv(CAP_VARIABLE);
+    bool ok = false;
+    const qint64 cap = text.toLongLong(&ok);
+    // Digits only: "+5", " 5" or "5k" are no cap.
+    const bool digits = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    return ok && digits && cap > 0 ? cap : FILE_CAP;
+}
 
 LastingLog::LastingLog(const QString& name, Options options)
     : m_name(name),

@@ -44,6 +44,8 @@ void ForwardingBench::Cpu::add(const Cpu& batch)
 {
     cpuUs += batch.cpuUs;
     frames += batch.frames;
+    if (batch.measured && batch.frames > 0)
+        batchUsPerFrame.push_back(batch.usPerFrame());
     arrived += batch.arrived;
     intact = intact && batch.intact;
     measured = measured || batch.measured;
@@ -243,9 +245,9 @@ ForwardingBench::Cpu ForwardingBench::cpuAtRate(int framesPerSecond, int millise
             }
         }
     }
-    // What the answers cause comes back before the CPU is read.
-    if (answered)
-        waitForOwed(RSS_SAMPLE);
+    // What the batch causes comes back before the CPU is read: the answers' reports at once,
+    // a silent unit's "no answer" reports after the terminal's reply wait.
+    waitForOwed(answered ? RSS_SAMPLE : DRAIN_QUIET);
     const double cpuAfter = ProcStats::cpuUs(m_path.pid);
     result.arrived = checker.matched();
     result.intact = !checker.broken() && result.arrived == result.frames;

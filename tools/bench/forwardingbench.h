@@ -39,6 +39,7 @@ public:
     {
         double cpuUs = 0; // of the program, over the batches
         qint64 frames = 0;
+        std::vector<double> batchUsPerFrame; // each batch's own figure, in the order run
         qint64 arrived = 0;
         bool intact = true;
         bool measured = false;
@@ -88,7 +89,8 @@ public:
 
     // One run of LATENCY_FRAMES, added to result.
     void latencyRun(Latency* result);
-    // One batch at a fixed rate; answered: unit 1 answers every command at once.
+    // One batch at a fixed rate; answered: unit 1 answers every command at once. The CPU is read
+    // once every report the batch owes has come back (a silent unit's come after its wait).
     Cpu cpuAtRate(int framesPerSecond, int milliseconds, bool answered);
     Saturation saturation();
     Flood flood();
