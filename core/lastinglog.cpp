@@ -5,6 +5,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
@@ -136,9 +137,8 @@ qint64 LastingLog::CapFromEnvironment()
     bool ok = false;
     const qint64 cap = text.toLongLong(&ok);
     // Digits only: "+5", " 5" or "5k" are no cap.
-    const bool digits = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](char c) {
-        return c >= '0' && c <= '9';
-    });
+    const bool digits = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(),
+                                                       [](char c) { return c >= '0' && c <= '9'; });
     return ok && digits && cap > 0 ? cap : FILE_CAP;
 }
 
@@ -313,7 +313,9 @@ void LastingLog::Handle(QtMsgType type, const QMessageLogContext& context, const
             log->noteRepeats(now);
     } else {
         log->noteRepeats(now);
-        log->m_lastBody = body.toByteArray();
+        // In place: the buffer of the line before is reused, no allocation per line.
+        log->m_lastBody.resize(body.size());
+        std::memcpy(log->m_lastBody.data(), body.data(), size_t(body.size()));
         log->m_lastType = type;
         log->m_repeatsSince = ms;
         log->toStandardError(log->errorLine(line, type, category, message));
@@ -354,8 +356,11 @@ void LastingLog::flush()
     m_writing = true;
     // The file first: a note that it failed goes out with the lines before it.
     flushFile();
-    if (!m_errorBytes.isEmpty())
-        m_standardError(std::exchange(m_errorBytes, QByteArray()));
+    if (!m_errorBytes.isEmpty()) {
+        m_standardError(m_errorBytes);
+        // Emptied, its room kept for the next turn's lines.
+        m_errorBytes.resize(0);
+    }
     m_writing = writing;
 }
 
@@ -458,7 +463,9 @@ void LastingLog::flushFile()
 {
     if (m_fileBytes.isEmpty())
         return;
-    const QByteArray bytes = std::exchange(m_fileBytes, QByteArray());
+    // Emptied at every end, its room kept for the next turn's lines.
+    const auto emptied = qScopeGuard([this] { m_fileBytes.resize(0); });
+    const QByteArray& bytes = m_fileBytes;
     if (!m_file.isOpen())
         return;
     const int fd = m_file.handle();

@@ -21,7 +21,7 @@ public:
     // Names another cap in bytes for the program's own log (a positive whole number), e.g. for
     // a benchmark that must pay for every line.
     static constexpr const char* CAP_VARIABLE = "QUILLON_LOG_CAP";
-    static constexpr int KEEP_DAYS = 30;                 // files older than this are removed
+    static constexpr int KEEP_DAYS = 30; // files older than this are removed
     // The category of the log's own notes, which no rule filters.
     static constexpr const char* NOTE_CATEGORY = "quillon.log";
     // Gathered bytes that are written at once without waiting for the end of the turn.

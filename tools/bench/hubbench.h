@@ -15,7 +15,8 @@ class QSocketNotifier;
 
 // The MQTT hub's figures: a publish against the engine's press to the 9 bytes at a unit's pty,
 // a site of 3 headless servers x 10 headless terminals x 8 units answering on ptys, and the
-// server's CPU per MQTT command and per health frame at 100 a second. A mosquitto broker of its own on loopback.
+// server's CPU per MQTT command and per health frame at 100 a second. A mosquitto broker of its own
+// on loopback.
 class HubBench
 {
 public:

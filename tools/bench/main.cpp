@@ -4,8 +4,8 @@
 #include "procstats.h"
 #include "rawforwarder.h"
 #include "resulttable.h"
-#include "sharedtexts.h"
 #include "samplestats.h"
+#include "sharedtexts.h"
 #include "syscallcount.h"
 #include "terminalundertest.h"
 #include "virtualdisplay.h"
@@ -31,10 +31,10 @@ namespace {
 // Targets.
 constexpr double MAX_RATIO = 1.0; // quillon median ÷ ser2net median
 constexpr double MAX_P99_MS = 1.0;
-constexpr double MAX_HEADLESS_CPU_RATIO = 1.05; // headless ÷ ser2net, per answered command
+constexpr double MAX_HEADLESS_CPU_RATIO = 1.05;       // headless ÷ ser2net, per answered command
 constexpr double MAX_HEADLESS_SILENT_CPU_RATIO = 1.3; // headless ÷ ser2net, per frame, unit silent
-constexpr double MAX_WINDOW_CPU_RATIO = 1.5;   // window ÷ headless, per frame
-constexpr double MAX_SYSCALLS = 7;             // per forwarded and answered frame
+constexpr double MAX_WINDOW_CPU_RATIO = 1.5;          // window ÷ headless, per frame
+constexpr double MAX_SYSCALLS = 7;                    // per forwarded and answered frame
 constexpr double MIN_FRAMES_PER_SECOND = 20000;
 constexpr double MAX_BEHIND_FLOOD_MS = 1000;
 constexpr double MAX_RSS_GROWTH_MB = 20;
@@ -458,16 +458,16 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
                                               : ms(in, 0);
                return Cell{QStringLiteral("%1 B; %2").arg(r.back.count.bytes()).arg(flood), {}};
            });
-    addRow(table, QStringLiteral("lasting log written through every step (MB in its files)"),
-           QStringLiteral("yes"), results, [](const PathResult& r) {
-               if (r.logBytes < 0)
-                   return Cell{DASH, {}};
-               const QString size = mb(long(r.logBytes / 1024));
-               if (r.logFullAfter.isEmpty())
-                   return Cell{QStringLiteral("yes (%1)").arg(size), true};
-               return Cell{QStringLiteral("no: full after %1 (%2)").arg(r.logFullAfter, size),
-                           false};
-           });
+    addRow(
+        table, QStringLiteral("lasting log written through every step (MB in its files)"),
+        QStringLiteral("yes"), results, [](const PathResult& r) {
+            if (r.logBytes < 0)
+                return Cell{DASH, {}};
+            const QString size = mb(long(r.logBytes / 1024));
+            if (r.logFullAfter.isEmpty())
+                return Cell{QStringLiteral("yes (%1)").arg(size), true};
+            return Cell{QStringLiteral("no: full after %1 (%2)").arg(r.logFullAfter, size), false};
+        });
     table.print(out);
     for (const PathResult& r : results) {
         if (!r.error.isEmpty())
