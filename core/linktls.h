@@ -6,6 +6,7 @@
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QString>
+#include <optional>
 
 class QSslSocket;
 
@@ -43,8 +44,15 @@ public:
     bool isUsable() const { return m_requested && m_error.isEmpty(); }
     QString error() const { return m_error; }
     const Files& files() const { return m_files; }
-    QSslConfiguration configuration() const { return m_configuration; }
-    QSslCertificate localCertificate() const { return m_configuration.localCertificate(); }
+    // Both made only where TLS is used: Qt loads its TLS backend for either of them.
+    QSslConfiguration configuration() const
+    {
+        return m_configuration.value_or(QSslConfiguration());
+    }
+    QSslCertificate localCertificate() const
+    {
+        return m_configuration ? m_configuration->localCertificate() : QSslCertificate();
+    }
 
     // Gives the socket this end's configuration; false when this end is not usable.
     bool apply(QSslSocket& socket) const;
@@ -61,6 +69,6 @@ private:
     bool m_requested = false;
     Files m_files;
     QString m_error;
-    QSslConfiguration m_configuration;
+    std::optional<QSslConfiguration> m_configuration; // only once the files made one
     RevocationList m_revoked;
 };
