@@ -21,7 +21,7 @@ public:
 // error holds plain lines.
 QProcessEnvironment ProgramEnvironment(const QString& directory, const QString& platform = {});
 
-// A loopback port that was free a moment ago.
+// A loopback port that was free a moment ago, below the ephemeral range where the kernel has one.
 quint16 FreeLoopbackPort();
 
 // Waits until a connection to the loopback port is accepted, or until stop() holds; true then,
