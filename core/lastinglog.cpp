@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QScopeGuard>
+#include <QStringEncoder>
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
@@ -103,20 +104,37 @@ int FormatStamp(char* out, size_t size, const QDateTime& moment)
                          offset < 0 ? '-' : '+', east / 60, east % 60);
 }
 
+// Appends the text in UTF-8, encoded straight into the line.
+void AppendUtf8(QByteArray& line, const QString& text)
+{
+    // Qt's own conversion where a surrogate is: it writes a lone one as '?', its encoder not.
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); })) {
+        line.append(text.toUtf8());
+        return;
+    }
+    const qsizetype at = line.size();
+    line.resize(at + 3 * text.size()); // at most three bytes for each UTF-16 unit left
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const char* end = encoder.appendToBuffer(line.data() + at, text);
+    line.truncate(end - line.constData());
+}
+
 QByteArray LineWith(QByteArrayView stamp, QtMsgType type, const char* category,
                     const QString& message)
 {
-    const QByteArray text = message.toUtf8();
-    QByteArray line;
-    line.reserve(stamp.size() + 12 + qsizetype(qstrlen(category)) + text.size());
-    line.append(stamp);
-    line.append(LevelName(type));
-    line.append(' ');
-    line.append(category);
-    line.append(": ");
-    line.append(text);
-    line.append('\n');
-    return line;
+    // One buffer per thread: the line handed out before is let go by the time the next one is
+    // made, so its room is used again (one that is still held is left to its holder).
+    thread_local QByteArray s_line;
+    s_line.resize(0);
+    s_line.reserve(stamp.size() + 12 + qsizetype(qstrlen(category)) + 3 * message.size());
+    s_line.append(stamp);
+    s_line.append(LevelName(type));
+    s_line.append(' ');
+    s_line.append(category);
+    s_line.append(": ");
+    AppendUtf8(s_line, message);
+    s_line.append('\n');
+    return s_line;
 }
 } // namespace
 

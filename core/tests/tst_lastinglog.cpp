@@ -233,6 +233,15 @@ void tst_LastingLog::eventsBecomeLines_data()
         << QStringLiteral("◆设备[192.168.1.5]连接出错") << At(2026, 12, 22, 23, 59, 59, 999)
         << QStringLiteral("2026-12-22 23:59:59.999+01:00 warning quillon.server.link: "
                           "◆设备[192.168.1.5]连接出错");
+    QTest::newRow("a pair of surrogates, one character")
+        << QByteArray("quillon.app") << int(QtInfoMsg) << QStringLiteral("报警 🔔 on")
+        << At(2026, 12, 22, 12, 3, 5, 6)
+        << QStringLiteral("2026-12-22 12:03:05.006+01:00 info quillon.app: 报警 🔔 on");
+    QTest::newRow("a lone surrogate, written as '?'")
+        << QByteArray("quillon.app") << int(QtInfoMsg)
+        << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("报")
+        << At(2026, 12, 22, 12, 3, 5, 7)
+        << QStringLiteral("2026-12-22 12:03:05.007+01:00 info quillon.app: a?报");
     QTest::newRow("debug of ours, midnight")
         << QByteArray("quillon.server.alarm") << int(QtDebugMsg) << QStringLiteral("detail")
         << At(2026, 12, 22, 0, 0, 0, 0)
