@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdio>
 
 namespace {
@@ -43,6 +44,23 @@ void Print(FILE* stream, const QString& text)
     std::fflush(stream);
 }
 } // namespace
+
+bool EarlyCommandLine::DisplayMissing(int argc, char* argv[])
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+        !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return false;
+    for (int k = 1; k < argc; ++k) {
+        if (ToolkitOption(QString::fromLocal8Bit(argv[k])) == QStringLiteral("platform"))
+            return false;
+    }
+    return true;
+}
+
+QString EarlyCommandLine::ProgramDirectory()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
 
 QStringList EarlyCommandLine::Arguments(int argc, char* argv[])
 {

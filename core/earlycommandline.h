@@ -24,6 +24,11 @@ public:
     // status when the program must end now (0 after help or version), else nothing. Positional
     // arguments are refused.
     static std::optional<int> Parse(QCommandLineParser& parser, const QStringList& arguments);
+    // Without a display the window's toolkit would abort (status 134): true when neither
+    // QT_QPA_PLATFORM, -platform nor a DISPLAY or WAYLAND_DISPLAY names one.
+    static bool DisplayMissing(int argc, char* argv[]);
+    // The directory of the program file, before any application object exists.
+    static QString ProgramDirectory();
     // "program: text" on standard error, with the error priority when that is the journal.
     static void WriteError(const QString& text);
 };

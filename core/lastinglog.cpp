@@ -1,6 +1,7 @@
 #include "lastinglog.h"
 
 #include "sharedtexts.h"
+#include "standarderror.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -88,8 +89,18 @@ bool IsKept(QtMsgType type, const char* category)
 
 void WriteToStandardError(const QByteArray& line)
 {
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    // Never a blocking write: a reader of standard error that stops reading (a full pipe) would
+    // hold the whole event loop for as long.
+    // Lines of another thread, seldom and never the event loop's, are written as they are.
+    static StandardError standardError;
+    static const Qt::HANDLE owner = QThread::currentThreadId();
     std::fflush(stderr);
+    if (QThread::currentThreadId() != owner) {
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+        return;
+    }
+    standardError.write(line);
 }
 
 // "2026-12-22 12:03:04.123+01:00 ", the moment's own date, time and zone offset.
@@ -167,7 +178,8 @@ LastingLog::LastingLog(const QString& name, Options options)
       m_standardError(options.standardError ? std::move(options.standardError)
                                             : &WriteToStandardError),
       m_cap(options.fileCap), m_thread(QThread::currentThreadId()),
-      m_journal(!options.standardError && StandardErrorIsJournal()),
+      m_journal(!options.standardError && StandardErrorIsJournal()), m_fileOn(options.file),
+      m_errorLevel(options.standardErrorLevel),
       m_writeFile(options.writeFile ? std::move(options.writeFile) : &WriteToFile)
 {
     m_writing = true;
@@ -336,7 +348,8 @@ void LastingLog::Handle(QtMsgType type, const QMessageLogContext& context, const
         std::memcpy(log->m_lastBody.data(), body.data(), size_t(body.size()));
         log->m_lastType = type;
         log->m_repeatsSince = ms;
-        log->toStandardError(log->errorLine(line, type, category, message));
+        if (!below(type, log->m_errorLevel))
+            log->toStandardError(log->errorLine(line, type, category, message));
         log->append(now, line);
     }
     if (!log->gathers(type) || log->m_errorBytes.size() + log->m_fileBytes.size() > GATHER_CAP) {
@@ -387,6 +400,27 @@ void LastingLog::toStandardError(const QByteArray& line)
     m_errorBytes.append(line);
 }
 
+bool LastingLog::below(QtMsgType type, QtMsgType level)
+{
+    // QtMsgType's values are not in order of severity: info comes after fatal.
+    const auto rank = [](QtMsgType t) {
+        switch (t) {
+        case QtDebugMsg:
+            return 0;
+        case QtInfoMsg:
+            return 1;
+        case QtWarningMsg:
+            return 2;
+        case QtCriticalMsg:
+            return 3;
+        case QtFatalMsg:
+            return 4;
+        }
+        return 4;
+    };
+    return rank(type) < rank(level);
+}
+
 void LastingLog::append(const QDateTime& moment, const QByteArray& line)
 {
     if (moment.date() != m_day)
@@ -411,6 +445,8 @@ void LastingLog::openFor(QDate day, const QDateTime& moment)
     m_day = day;
     m_size = 0;
     m_full = false;
+    if (!m_fileOn)
+        return;
     removeOldFiles(day);
     if (!QDir().mkpath(m_directory)) {
         noteFailure(moment, m_directory, SharedTexts::LOG_NO_DIRECTORY);
@@ -423,6 +459,9 @@ void LastingLog::openFor(QDate day, const QDateTime& moment)
         return;
     }
     m_size = m_file.size();
+    // The record is the program's: its user writes it, its group reads it, nobody else.
+    m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                          QFileDevice::ReadGroup);
     // Full from an earlier start of the program: no second note, nothing more.
     m_full = m_size + m_noteBytes > m_cap || endsWithFullNote();
     m_failureNoted = false;

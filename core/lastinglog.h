@@ -40,6 +40,11 @@ public:
         std::function<void(const QByteArray& line)> standardError;
         // empty: write(2) on the day's file; for tests, a disk that fills.
         std::function<qint64(int fd, const char* data, qint64 size)> writeFile;
+        // false: standard error alone, no daily file (the journal keeps the record).
+        bool file = true;
+        // Lines below this level stay out of standard error (the file keeps them): a command
+        // whose standard error is for its own answer.
+        QtMsgType standardErrorLevel = QtDebugMsg;
     };
 
     // name: the program, e.g. "quillon_server"; its files are <directory>/<name>-YYYY-MM-DD.log.
@@ -77,6 +82,7 @@ private:
     // Whether a line of this type waits for the end of the turn.
     bool gathers(QtMsgType type) const;
     void toStandardError(const QByteArray& line);
+    static bool below(QtMsgType type, QtMsgType level);
     // The line for standard error: the file's line, or the journal's form of the message.
     QByteArray errorLine(const QByteArray& line, QtMsgType type, const char* category,
                          const QString& message) const;
@@ -107,6 +113,8 @@ private:
     QByteArray m_errorBytes;       // gathered for standard error
     QByteArray m_fileBytes;        // gathered for the open file
     bool m_journal = false;        // standard error is the journal
+    bool m_fileOn = true;
+    QtMsgType m_errorLevel = QtDebugMsg;
     QMetaObject::Connection m_flushBeforeWait;
     QtMessageHandler m_previous = nullptr;
     std::function<qint64(int fd, const char* data, qint64 size)> m_writeFile;

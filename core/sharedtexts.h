@@ -59,6 +59,17 @@ inline QString ConfigUnreadableMessage(const QString& path, const QString& error
 {
     return QStringLiteral("configuration file %1 cannot be read: %2").arg(path, error);
 }
+// The single-copy lock of a configuration has no place every user's copy would see.
+inline QString NoLockPlaceMessage(const QString& directory, const QString& shared)
+{
+    return QStringLiteral("no place for the single-copy lock: neither %1 nor %2 is writable "
+                          "(the package makes %2 for the group quillon)")
+        .arg(directory, shared);
+}
+// A window asked for where there is no display.
+inline const QString NO_DISPLAY_MESSAGE =
+    QStringLiteral("no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset): "
+                   "start it on a desktop, or with --headless");
 // A message box that nobody can answer, in the log with the answer it was given.
 inline const QString ANSWERED_ABORT = QStringLiteral("(answered Abort)");
 inline const QString ANSWERED_NO = QStringLiteral("(answered No)");
@@ -76,6 +87,18 @@ inline QString UnexpectedArgumentMessage(const QString& argument)
 }
 
 // The lasting log's own notes in its file.
+// Standard error's reader did not keep up: lines the daily file has were not written there.
+inline QString StandardErrorDroppedNote(qint64 bytes)
+{
+    return QStringLiteral("%1 bytes of the log were not written to standard error: its reader "
+                          "did not keep up\n")
+        .arg(bytes);
+}
+// The event loop came round late: every event waited this long.
+inline QString LongTurnDetail(qint64 milliseconds)
+{
+    return QStringLiteral("event loop: %1 ms late, the longest so far").arg(milliseconds);
+}
 inline const QString LOG_FULL_NOTE =
     QStringLiteral("%1 reached %2 bytes; the further lines of this day are left out of it");
 inline const QString LOG_FAILURE_NOTE =
@@ -95,5 +118,11 @@ inline const QString PROGRESS_MIN_BELOW_ZERO =
     QStringLiteral("Minimum can NOT be smaller then 0 !");
 inline const QString PROGRESS_MAX_BELOW_MIN =
     QStringLiteral("Maximum can NOT be smaller than minimum !");
+
+// The lasting log's note on a desktop notification the service refused.
+inline QString NotificationFailedDetail(const QString& reason)
+{
+    return QStringLiteral("desktop notification failed: ") + reason;
+}
 
 } // namespace SharedTexts

@@ -2,8 +2,19 @@
 
 #include <QSocketNotifier>
 #include <csignal>
+#include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+
+void SignalWatcher::BlockStopSignals()
+{
+    sigset_t watched;
+    sigemptyset(&watched);
+    sigaddset(&watched, SIGINT);
+    sigaddset(&watched, SIGTERM);
+    sigaddset(&watched, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &watched, nullptr);
+}
 
 SignalWatcher::SignalWatcher(QObject* parent) : QObject(parent)
 {

@@ -10,6 +10,11 @@ class SignalWatcher : public QObject
 {
     Q_OBJECT
 public:
+    // Blocks SIGINT, SIGTERM and SIGHUP in the calling thread, before any other thread exists:
+    // threads inherit the mask, so no thread Qt starts later (the window system's) takes one
+    // of them and ends the process. Only for a program that then makes a watcher.
+    static void BlockStopSignals();
+
     explicit SignalWatcher(QObject* parent = nullptr);
     ~SignalWatcher() override;
 

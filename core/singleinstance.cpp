@@ -1,5 +1,7 @@
 #include "singleinstance.h"
 
+#include "sharedtexts.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -27,7 +29,8 @@ SingleInstance::SingleInstance(const QString& name)
     m_lock->setStaleLockTime(0); // only a dead holder makes a lock stale
 }
 
-SingleInstance::SingleInstance(const QString& name, const QString& file)
+SingleInstance::SingleInstance(const QString& name, const QString& file,
+                               const QString& sharedDirectory)
 {
     const QFileInfo info(file);
     const QString canonical = info.canonicalFilePath();
@@ -40,8 +43,12 @@ SingleInstance::SingleInstance(const QString& name, const QString& file)
     } else {
         const QByteArray digest =
             QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex();
-        m_path = RuntimeDirectory() + QLatin1Char('/') + name + QLatin1Char('-') +
+        m_path = sharedDirectory + QLatin1Char('/') + name + QLatin1Char('-') +
                  QString::fromLatin1(digest.left(DIGEST_CHARACTERS)) + LOCK_SUFFIX;
+        const QFileInfo shared(sharedDirectory);
+        if (!shared.isDir() || !shared.isWritable())
+            m_error =
+                SharedTexts::NoLockPlaceMessage(QFileInfo(path).absolutePath(), sharedDirectory);
     }
     m_lock = std::make_unique<QLockFile>(m_path);
     m_lock->setStaleLockTime(0);
@@ -51,5 +58,7 @@ SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::acquire()
 {
+    if (!m_error.isEmpty())
+        return false;
     return m_lock->isLocked() || m_lock->tryLock(0);
 }

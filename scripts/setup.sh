@@ -14,7 +14,7 @@ PACKAGES=(
   libfontconfig-dev
   fonts-wqy-microhei fonts-noto-cjk fonts-wqy-zenhei fonts-arphic-uming
   socat xvfb xdotool x11-apps x11-utils imagemagick procps iproute2 nftables
-  openbox tint2 xfwm4 dbus-daemon
+  openbox tint2 xfwm4 dbus-daemon dbus-bin dunst xfce4-notifyd at-spi2-core python3-pyatspi
   libclang-rt-14-dev
   lintian desktop-file-utils libcap2-bin adduser util-linux
   libssl-dev openssl

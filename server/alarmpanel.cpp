@@ -11,6 +11,8 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -206,12 +208,46 @@ QColor AlarmPanel::HealthColour(UnitHealth health)
     return HEALTH_UNKNOWN_COLOUR;
 }
 
+QPixmap AlarmPanel::HealthShape(UnitHealth health, const QSize& size)
+{
+    // Black along the strip's top and bottom edges, never at its middle row where the colour
+    // shows: open none, lost a dashed edge, busy a solid edge, absent sparse dots.
+    QPixmap shape(size);
+    shape.fill(Qt::transparent);
+    QPainter painter(&shape);
+    const int bottom = size.height() - 1;
+    for (int x = 0; x < size.width(); ++x) {
+        bool ink = false;
+        switch (health) {
+        case UnitHealth::Lost:
+            ink = x % 4 < 2;
+            break;
+        case UnitHealth::Busy:
+            ink = true;
+            break;
+        case UnitHealth::Absent:
+            ink = x % 6 == 0;
+            break;
+        case UnitHealth::Open:
+        case UnitHealth::Unknown:
+            break;
+        }
+        if (ink) {
+            painter.fillRect(x, 0, 1, 1, Qt::black);
+            painter.fillRect(x, bottom, 1, 1, Qt::black);
+        }
+    }
+    painter.end();
+    return shape;
+}
+
 void AlarmPanel::ShowUnitHealth(int unit, UnitHealth health)
 {
     if (unit < 1 || unit > ALARM_UNIT_COUNT)
         return;
     QLabel* mark = m_healthMarks[size_t(unit - 1)];
     paintBackground(mark, HealthColour(health));
+    mark->setPixmap(HealthShape(health, mark->size()));
     const QString name = ServerTexts::UNIT_NAME + QString::number(unit);
     const QString text = ServerTexts::HealthText(health);
     // Never the colour alone: the mark's name, the option's description and both tips say it.

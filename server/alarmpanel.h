@@ -10,7 +10,9 @@ class QButtonGroup;
 class QColor;
 class QLabel;
 class QLineEdit;
+class QPixmap;
 class QPushButton;
+class QSize;
 class QRadioButton;
 class QWidget;
 class XPContainer;
@@ -55,6 +57,8 @@ public:
     // The health mark under unit 1 to 8's option.
     QLabel* Lab_Sg_Health(int unit) const { return m_healthMarks[size_t(unit - 1)]; }
     static QColor HealthColour(UnitHealth health);
+    // What the mark shows besides its colour: a pattern on its edges for each fault.
+    static QPixmap HealthShape(UnitHealth health, const QSize& size);
     QPushButton* Com_Sg_Send(int button) const { return m_commands[size_t(button)]; }
     QLabel* Lab_Sg_State() const { return m_state; }
 

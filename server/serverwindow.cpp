@@ -3,21 +3,27 @@
 #include "activitylog.h"
 #include "adapterpanel.h"
 #include "alarmpanel.h"
+#include "alertwindow.h"
 #include "appsetup.h"
+#include "dbusnotifier.h"
+#include "server/brokerclient.h"
 #include "server/servertexts.h"
 #include "serverlayout.h"
+#include "servershortcuts.h"
 #include "songfont.h"
 #include "terminalgrid.h"
 #include "trayicon.h"
 #include "widgets/panelinstance.h"
 #include "widgets/xpcontainer.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 using namespace ServerLayout;
 
@@ -50,8 +56,9 @@ void paintBase(QWidget* widget, const QColor& colour)
 }
 } // namespace
 
-ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* parent)
-    : QWidget(parent)
+ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* parent,
+                           DesktopNotifier* notifier)
+    : QWidget(parent), m_notifier(notifier)
 {
     setObjectName(QStringLiteral("frm_main"));
     setWindowTitle(ServerTexts::WINDOW_TITLE);
@@ -128,6 +135,56 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     connect(&table, &ConnectionTable::slotFreed, m_grid, &TerminalGrid::clearConnection);
     connect(&table, &ConnectionTable::alarmCountAnnounced, m_grid, &TerminalGrid::showAlarmCount);
     connect(&table, &ConnectionTable::slotSecured, m_grid, &TerminalGrid::ShowSecurity);
+
+    if (!m_notifier)
+        m_notifier = new DbusNotifier(ServerTexts::WINDOW_TITLE, this);
+    m_alertList.follow(m_engine);
+    m_alertWindow = std::make_unique<AlertWindow>(m_alertList);
+    m_alertWindow->setWindowIcon(windowIcon());
+    connect(&m_alertList, &AlertList::raised, this, &ServerWindow::announceAlert);
+    connect(&m_alertList, &AlertList::changed, this, &ServerWindow::showAlertState);
+    connect(&m_engine, &ServerEngine::unitHealthChanged, this, &ServerWindow::showAlertState);
+    connect(&table, &ConnectionTable::slotAccepted, this, &ServerWindow::showAlertState);
+    m_tray->addMenuEntry(ServerTexts::ALERT_TRAY_ENTRY, [this] { m_alertWindow->open(); });
+    // From every window of the program, the alert window's own included.
+    auto* alertKey = new QShortcut(ServerShortcuts::ALERT_WINDOW, this);
+    alertKey->setContext(Qt::ApplicationShortcut);
+    connect(alertKey, &QShortcut::activated, this, [this] { m_alertWindow->open(); });
+    auto* historyKey = new QShortcut(ServerShortcuts::HISTORY_VIEWER, this);
+    historyKey->setContext(Qt::ApplicationShortcut);
+    connect(historyKey, &QShortcut::activated, this, &ServerWindow::historyViewerRequested);
+}
+
+void ServerWindow::watchBroker(BrokerClient& broker)
+{
+    connect(&broker, &BrokerClient::disconnected, &m_alertList,
+            [this](const QString& reason) { m_alertList.setBrokerLost(true, reason); });
+    connect(&broker, &BrokerClient::connected, &m_alertList,
+            [this] { m_alertList.setBrokerLost(false, QString()); });
+}
+
+void ServerWindow::announceAlert(const AlertList::Alert& alert)
+{
+    m_alertWindow->showAlert(alert);
+    QApplication::alert(this);
+    const QString text = AlertList::Describe(alert);
+    if (m_tray->shown() && m_tray->available()) {
+        // The engine's own alerts already went to the tray as its balloon.
+        if (alert.source == AlertList::Source::Broker || alert.source == AlertList::Source::History)
+            m_tray->ShowMessage(ServerTexts::ALERT_NOTIFY_SUMMARY, text, true);
+    } else if (m_notifier->available()) {
+        m_notifier->notify(ServerTexts::ALERT_NOTIFY_SUMMARY, text, true);
+    }
+    if (m_alertSound)
+        m_alertSound();
+}
+
+void ServerWindow::showAlertState()
+{
+    setWindowTitle(
+        ServerTexts::AlertCaption(ServerTexts::WINDOW_TITLE, m_alertList.unacknowledgedCount()));
+    for (int row = 1; row <= ConnectionTable::Svr_Num; ++row)
+        m_grid->ShowAlertMark(row, m_alertList.slotFaults(m_engine, row));
 }
 
 ServerWindow::~ServerWindow()
@@ -135,6 +192,7 @@ ServerWindow::~ServerWindow()
     // The engine outlives the grid and the log it reports to: cut it off first.
     disconnect(&m_engine, nullptr, nullptr, nullptr);
     disconnect(&m_engine.connections(), nullptr, nullptr, nullptr);
+    disconnect(&m_alertList, nullptr, nullptr, nullptr);
     m_engine.connections().closeAll();
 }
 
@@ -183,5 +241,6 @@ void ServerWindow::closeEvent(QCloseEvent* event)
         return;
     }
     m_tray->RemoveTrayIcon();
+    m_alertWindow->hide();
     event->accept();
 }

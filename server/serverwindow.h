@@ -1,14 +1,19 @@
 #pragma once
 
+#include "server/alertlist.h"
 #include "server/serverengine.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class ActivityLog;
 class AdapterPanel;
 class AdapterSource;
 class AlarmPanel;
+class AlertWindow;
+class BrokerClient;
+class DesktopNotifier;
 class QCloseEvent;
 class QLabel;
 class QLineEdit;
@@ -23,9 +28,10 @@ class ServerWindow : public QWidget
 {
     Q_OBJECT
 public:
-    // tray nullptr: the desktop's own tray.
+    // tray nullptr: the desktop's own tray; notifier nullptr: the desktop's notification
+    // service on the session bus.
     explicit ServerWindow(AdapterSource& adapters, TrayBackend* tray = nullptr,
-                          QWidget* parent = nullptr);
+                          QWidget* parent = nullptr, DesktopNotifier* notifier = nullptr);
     ~ServerWindow() override;
 
     // Start-up; false when another copy runs (its box is shown and the process is ended).
@@ -42,18 +48,38 @@ public:
     TrayIcon& tray() { return *m_tray; }
     TerminalGrid* Grid_Mach() const { return m_grid; }
     AlarmPanel& alarms() { return *m_alarms; }
+    AlertList& alertList() { return m_alertList; }
+    AlertWindow& alertWindow() { return *m_alertWindow; }
+    // The MQTT hub's broker: a lost session is an alert until one begins again.
+    void watchBroker(BrokerClient& broker);
+    // What a new alert sets off besides the window and the notes: the bell, a command.
+    void setAlertSound(std::function<void()> sound) { m_alertSound = std::move(sound); }
     QPushButton* Cmd_NIC_Listen() const { return m_listen; }
     QLineEdit* Txt_NIC_Port() const { return m_port; }
     QPushButton* Cmd_Exit() const { return m_exit; }
+
+signals:
+    // The operator asked for the command history (its shortcut).
+    void historyViewerRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A new unacknowledged alert: the alert window, the urgency hint, and a note where the
+    // tray cannot show one.
+    void announceAlert(const AlertList::Alert& alert);
+    // The grid's marks and the caption after a change of health or of the alerts.
+    void showAlertState();
+
     void showListenSwitch(bool on);
     QString shownAddress() const;
 
     ServerEngine m_engine;
+    AlertList m_alertList;
+    std::unique_ptr<AlertWindow> m_alertWindow;
+    DesktopNotifier* m_notifier = nullptr;
+    std::function<void()> m_alertSound;
     std::unique_ptr<ActivityLog> m_log;
     AdapterPanel* m_adapters = nullptr;
     TrayIcon* m_tray = nullptr;

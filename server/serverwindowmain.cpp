@@ -2,6 +2,8 @@
 
 #include "appsetup.h"
 #include "earlycommandline.h"
+#include "exitstatus.h"
+#include "fatalexit.h"
 #include "logcategories.h"
 #include "messageboxes.h"
 #include "qtmessageboxes.h"
@@ -17,18 +19,20 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <memory>
+#include <optional>
 
 namespace {
 int runWindow(QApplication& app, const ServerCommandLine& line)
 {
     std::optional<ServerSettings> settings = SettingsOf(app, line);
     if (!settings)
-        return HeadlessServer::EXIT_FAILED;
+        return HeadlessServer::EXIT_CONFIG;
     LinkTls tls = ServerTlsOptions::load({settings->tlsFiles, settings->tlsOnly});
     if (tls.isRequested() && !tls.isUsable()) {
         EarlyCommandLine::WriteError(tls.error());
-        return HeadlessServer::EXIT_FAILED;
+        return HeadlessServer::EXIT_CONFIG;
     }
     InstallChineseTranslations(app);
     QtMessageBoxes boxes;
@@ -40,9 +44,13 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
     window.engine().connections().setTls(std::move(tls), settings->tlsOnly);
     std::unique_ptr<MqttHub> hub;
     EndOnStopSignals(stopSignals, &window, [&window, &hub] {
-        if (hub)
-            hub->stop();
+        // The connections first: the outcomes of the commands they leave waiting go out before
+        // the hub says the server is offline.
         window.engine().closeAll();
+        if (hub) {
+            QObject::disconnect(&hub->broker(), nullptr, &window.alertList(), nullptr);
+            hub->stop();
+        }
         window.tray().RemoveTrayIcon();
     });
     if (!window.Form_Load(!single.acquire()))
@@ -55,12 +63,23 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
     hub = MqttHub::FromSettings(window.engine(), *settings, &error);
     if (!error.isEmpty())
         qCWarning(lcServerMqtt).noquote() << error << ServerTexts::NO_HUB_DETAIL;
+    if (hub)
+        window.watchBroker(hub->broker());
+    if (settings->alertSound == ServerSettings::SOUND_BELL)
+        window.setAlertSound([] { QApplication::beep(); });
+    else if (!settings->alertSound.isEmpty())
+        window.setAlertSound([command = settings->alertSound] {
+            QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+        });
     window.show();
     if (settings->fromFile && settings->listenAtStart)
         window.Cmd_NIC_Listen_Click();
     if (hub)
         hub->start();
     const int code = app.exec();
+    // Its own leaving is no lost broker.
+    if (hub)
+        QObject::disconnect(&hub->broker(), nullptr, &window.alertList(), nullptr);
     hub.reset(); // offline before the window and its connections go
     return code;
 }
@@ -68,7 +87,10 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
 
 int QuillonServerWindowMain(int& argc, char** argv, const ServerCommandLine& line)
 {
+    std::optional<FatalExit> noDisplay(std::in_place, ExitStatus::TRANSIENT);
+    // A display that cannot be opened ends the start with its cause and 1, not an abort.
     QApplication app(argc, argv);
+    noDisplay.reset();
     qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()
                             << ServerTexts::STARTED_DETAIL;
     return runWindow(app, line);

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace {
 constexpr const auto& COLUMN_WIDTHS = ServerLayout::GRID_COLUMN_WIDTHS;
@@ -16,6 +17,8 @@ static_assert(COLUMN_WIDTHS.size() == TerminalGrid::COLUMN_COUNT);
 constexpr int FONT_POINTS = 9;
 const QColor FIXED_CELL_COLOUR(192, 192, 192);
 const QColor GRID_LINE_COLOUR(224, 224, 224);
+constexpr int FAULTS_ROLE = Qt::UserRole + 1; // QStringList: what the row's mark stands for
+constexpr int SIGN_PIXELS = 12;
 } // namespace
 
 TerminalGrid::TerminalGrid(QWidget* parent) : QTableWidget(parent)
@@ -88,11 +91,58 @@ void TerminalGrid::setCellText(int row, int column, const QString& text)
         setItem(row, column, cell);
     }
     cell->setText(text);
-    // The header cells are ordinary cells: a body cell tells a screen reader its column.
     if (row > 0)
-        cell->setData(Qt::AccessibleTextRole,
-                      ServerTexts::GRID_HEADERS[column] + ServerTexts::CELL_NAME_SEPARATOR +
-                          (text.isEmpty() ? ServerTexts::CELL_EMPTY : text));
+        nameCell(cell, column);
+}
+
+void TerminalGrid::nameCell(QTableWidgetItem* cell, int column)
+{
+    // The header cells are ordinary cells: a body cell tells a screen reader its column.
+    const QString text = cell->text();
+    QString name = ServerTexts::GRID_HEADERS[column] + ServerTexts::CELL_NAME_SEPARATOR +
+                   (text.isEmpty() ? ServerTexts::CELL_EMPTY : text);
+    const QStringList faults = cell->data(FAULTS_ROLE).toStringList();
+    if (!faults.isEmpty())
+        name += ServerTexts::GridAlertMark(faults);
+    cell->setData(Qt::AccessibleTextRole, name);
+}
+
+void TerminalGrid::ShowAlertMark(int row, const QStringList& faults)
+{
+    QTableWidgetItem* cell = item(row, ALARM_COUNT);
+    if (!cell || cell->data(FAULTS_ROLE).toStringList() == faults)
+        return;
+    cell->setData(FAULTS_ROLE, faults);
+    cell->setData(Qt::DecorationRole, faults.isEmpty() ? QVariant() : QVariant(AlertSign()));
+    cell->setToolTip(faults.isEmpty() ? QString()
+                                      : ServerTexts::GRID_ALERT_SIGN +
+                                            ServerTexts::GridAlertMark(faults).mid(1));
+    nameCell(cell, ALARM_COUNT);
+}
+
+bool TerminalGrid::alertMarked(int row) const
+{
+    const QTableWidgetItem* cell = item(row, ALARM_COUNT);
+    return cell && !cell->data(FAULTS_ROLE).toStringList().isEmpty();
+}
+
+QIcon TerminalGrid::AlertSign()
+{
+    // A warning triangle with its bar and dot: the shape says it in grey as in colour.
+    QPixmap sign(SIGN_PIXELS, SIGN_PIXELS);
+    sign.fill(Qt::transparent);
+    QPainter painter(&sign);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPolygonF triangle{QPointF(6, 0.5), QPointF(11.5, 11.5), QPointF(0.5, 11.5)};
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(QColor(255, 204, 0));
+    painter.drawPolygon(triangle);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawRect(QRectF(5.25, 3.5, 1.5, 4.5));
+    painter.drawRect(QRectF(5.25, 9, 1.5, 1.5));
+    painter.end();
+    return QIcon(sign);
 }
 
 void TerminalGrid::showConnection(int row, const QString& time, const QString& address,
@@ -107,6 +157,7 @@ void TerminalGrid::showConnection(int row, const QString& time, const QString& a
 
 void TerminalGrid::clearConnection(int row)
 {
+    ShowAlertMark(row, {});
     for (int column = CONNECTED_AT; column < COLUMN_COUNT; ++column)
         setCellText(row, column, QString());
     if (QTableWidgetItem* cell = item(row, ADDRESS)) {
@@ -159,4 +210,20 @@ void TerminalGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableWidget::keyPressEvent(event);
+    // The move has settled the selection its own way (none, for the row number's cell).
+    highlightCurrentRow();
+}
+
+void TerminalGrid::highlightCurrentRow()
+{
+    const int row = currentRow();
+    if (row > 0 && !selectionModel()->isRowSelected(row, QModelIndex()))
+        selectRow(row);
+}
+
+void TerminalGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableWidget::currentChanged(current, previous);
+    // The row number column takes no selection: without this only a faint frame would move.
+    highlightCurrentRow();
 }

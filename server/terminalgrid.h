@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIcon>
+#include <QStringList>
 #include <QTableWidget>
 
 // The grid Grid_Mach: row 0 holds the headers, column 0 the row numbers, row i shows slot i.
@@ -33,6 +35,13 @@ public:
     // The terminal of a row is linked over TLS with this certificate: the address cell says so
     // in its accessible name and tip, and is marked; its text stays the bare address.
     void ShowSecurity(int row, const QString& certificateName);
+    // Marks the row of a terminal with these faults (its lost units, its unacknowledged
+    // alerts) by a sign beside its alarm count, said to a screen reader and in the tip; no
+    // faults: unmarked. The cell's text stays the count.
+    void ShowAlertMark(int row, const QStringList& faults);
+    bool alertMarked(int row) const;
+    // The sign a marked row shows, a shape that needs no colour.
+    static QIcon AlertSign();
 
 signals:
     // The operator clicked the grid: the clicked cell's row, or the selected row for a click
@@ -42,4 +51,11 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The keyboard's cursor is the highlighted row, wherever it moves.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void highlightCurrentRow();
+    // The cell's name for a screen reader: its column, its text, its faults.
+    void nameCell(QTableWidgetItem* cell, int column);
 };

@@ -1,4 +1,5 @@
 #include "earlycommandline.h"
+#include "exitstatus.h"
 #include "lastinglog.h"
 #include "loggingmessageboxes.h"
 #include "sharedtexts.h"
@@ -6,8 +7,10 @@
 #include "singleinstance.h"
 #include "terminal/headlessterminal.h"
 #include "terminal/icmppinger.h"
+#include "terminal/pubini.h"
 #include "terminal/qtserialportfactory.h"
 #include "terminal/terminalcommandline.h"
+#include "terminal/terminalconfigcheck.h"
 #include "terminal/terminalengine.h"
 #include "terminal/terminaltexts.h"
 #include "terminal/unitcheck.h"
@@ -63,6 +66,10 @@ int runTest(const TerminalCommandLine& line)
     case TerminalEngine::LoadResult::Loaded:
         break;
     case TerminalEngine::LoadResult::SecondCopy:
+        if (!instance.lockError().isEmpty()) {
+            EarlyCommandLine::WriteError(instance.lockError());
+            return HeadlessTerminal::EXIT_CONFIG;
+        }
         // The running copy holds the unit's port; a test beside it would take its commands.
         EarlyCommandLine::WriteError(
             TerminalTexts::TestBesideCopyMessage(config, instance.lockPath()));
@@ -98,6 +105,23 @@ int runWindow(int& argc, char* argv[], const TerminalCommandLine& line)
     }
     return windowMain(argc, argv, line);
 }
+
+// [Log] File of the configuration; without it the file is kept unless the journal has the record.
+bool LogFileWanted(const TerminalCommandLine& line)
+{
+    const QString config = line.configFile(EarlyCommandLine::ProgramDirectory());
+    const std::optional<QString> value =
+        Pub_Ini(QFileInfo(config).absolutePath())
+            .Ini_Find(config, QStringLiteral("Log"), QStringLiteral("File"));
+    const QString word = value.value_or(QString()).trimmed().toLower();
+    if (word == QStringLiteral("false") || word == QStringLiteral("0") ||
+        word == QStringLiteral("no") || word == QStringLiteral("off"))
+        return false;
+    if (word == QStringLiteral("true") || word == QStringLiteral("1") ||
+        word == QStringLiteral("yes") || word == QStringLiteral("on"))
+        return true;
+    return !LastingLog::StandardErrorIsJournal();
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -106,10 +130,39 @@ int main(int argc, char* argv[])
     if (const std::optional<int> end =
             TerminalCommandLine::parse(EarlyCommandLine::Arguments(argc, argv), &line))
         return *end;
-    LastingLog lastingLog(TERMINAL_INSTANCE_NAME);
+    if (line.checkConfig) {
+        // Qt's TLS backend, which reads the certificates, wants an application object.
+        QCoreApplication app(argc, argv);
+        const QString directory = EarlyCommandLine::ProgramDirectory();
+        QString report;
+        const int status = TerminalConfigCheck::Run(line.configFile(directory),
+                                                    line.filesDirectory(directory), &report);
+        std::fputs(report.toLocal8Bit().constData(), stdout);
+        return status;
+    }
+    if (!line.needsNoDisplay() && EarlyCommandLine::DisplayMissing(argc, argv)) {
+        // The window would tell a missing file in a box; without a display it is told here.
+        const QString config = line.configFile(EarlyCommandLine::ProgramDirectory());
+        if (!QFileInfo(config).isFile()) {
+            EarlyCommandLine::WriteError(SharedTexts::ConfigNotFoundMessage(config));
+            return ExitStatus::CONFIG;
+        }
+        EarlyCommandLine::WriteError(SharedTexts::NO_DISPLAY_MESSAGE);
+        return ExitStatus::TRANSIENT;
+    }
+    LastingLog::Options logOptions;
+    logOptions.file = LogFileWanted(line);
+    const bool testing = line.testUnit != 0;
+    // --test answers on standard output; its log stays in the file unless asked for.
+    if (testing && !line.verbose)
+        logOptions.standardErrorLevel = QtCriticalMsg;
+    // A test is ended by Ctrl+C as any command; the other modes end through their watcher.
+    if (!testing)
+        SignalWatcher::BlockStopSignals();
+    LastingLog lastingLog(TERMINAL_INSTANCE_NAME, logOptions);
     if (line.needsNoDisplay()) {
         QCoreApplication app(argc, argv);
-        return line.testUnit != 0 ? runTest(line) : runHeadless(line);
+        return testing ? runTest(line) : runHeadless(line);
     }
     return runWindow(argc, argv, line);
 }

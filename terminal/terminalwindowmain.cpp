@@ -1,6 +1,8 @@
 #include "terminalwindowmain.h"
 
 #include "appsetup.h"
+#include "exitstatus.h"
+#include "fatalexit.h"
 #include "messageboxes.h"
 #include "qtmessageboxes.h"
 #include "signalwatcher.h"
@@ -13,6 +15,7 @@
 #include "trayicon.h"
 
 #include <QApplication>
+#include <optional>
 
 namespace {
 int runWindow(QApplication& app, const TerminalCommandLine& line)
@@ -46,6 +49,9 @@ int runWindow(QApplication& app, const TerminalCommandLine& line)
 
 int QuillonTerminalWindowMain(int& argc, char** argv, const TerminalCommandLine& line)
 {
+    std::optional<FatalExit> noDisplay(std::in_place, ExitStatus::TRANSIENT);
+    // A display that cannot be opened ends the start with its cause and 1, not an abort.
     QApplication app(argc, argv);
+    noDisplay.reset();
     return runWindow(app, line);
 }

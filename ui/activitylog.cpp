@@ -2,9 +2,13 @@
 
 #include "songfont.h"
 
+#include <QGuiApplication>
+#include <QImage>
 #include <QMetaObject>
+#include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -12,34 +16,41 @@
 #include <utility>
 
 namespace {
-constexpr int PANE_MARGIN = 2;     // pixels between the pane's frame and its text
-constexpr qreal LOG_POINTS = 9;    // the face's size where it fits
-constexpr int LARGEST_PIXELS = 12; // 9 points at 96 dots per inch
-constexpr int SMALLEST_PIXELS = 8; // still readable, should no face fit otherwise
-// The marks, brackets and digits of the lines both programs write: a face that lacks one takes
-// it from another face, whose ascent and descent may make the line taller.
-const QString SAMPLE_LINE =
-    QStringLiteral("◆→←【】[]……，。！？：2026-12-25 09:41:07 "
-                   "127.0.0.1:50000 FA0101020110001A0001000FD8 系统开始启动");
-
-// The height the pane's own layout gives `lines` lines of the sample in font, margins included:
-// its lines are whole pixels each, which a face's line spacing alone under-counts.
-qreal textHeight(const QFont& font, int lines)
+constexpr int PANE_MARGIN = 2;      // pixels between the pane's frame and its text
+constexpr qreal LOG_POINTS = 9;     // the face's size where it fits
+constexpr int SMALLEST_PIXELS = 12; // 9 points at 96 dots per inch
+constexpr int LARGEST_PIXELS = 24;  // where the search for a readable size gives up
+constexpr int GLYPH_PIXELS = 11;    // the least height of a Chinese glyph's ink
+constexpr int INK_THRESHOLD = 160;  // grey level below which a pixel is ink
+const QString GLYPH_SAMPLE = QStringLiteral("系统开始启动报警器");
+// How tall the ink of the sample's Chinese glyphs stands in font, in pixels, as drawn: faces
+// draw their glyphs at different shares of their size.
+int inkHeight(const QFont& font)
 {
-    QTextDocument document;
-    auto* layout = new QPlainTextDocumentLayout(&document);
-    document.setDocumentLayout(layout);
-    document.setDefaultFont(font);
-    document.setDocumentMargin(PANE_MARGIN);
-    QStringList text;
-    for (int i = 0; i < lines; ++i)
-        text << SAMPLE_LINE;
-    document.setPlainText(text.join(QLatin1Char('\n')));
-    qreal height = 0;
-    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next())
-        height += layout->blockBoundingRect(block).height();
-    return height;
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(GLYPH_SAMPLE) + 4, 3 * metrics.height(),
+                 QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(2, metrics.height() + metrics.ascent(), GLYPH_SAMPLE);
+    painter.end();
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            if (row[x] < INK_THRESHOLD) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+    }
+    return top < 0 ? 0 : bottom - top + 1;
 }
+
 } // namespace
 
 ActivityLog::ActivityLog(QWidget* parent, int limit)
@@ -51,7 +62,8 @@ ActivityLog::ActivityLog(QWidget* parent, int limit)
     QObject::connect(&m_paint, &QTimer::timeout, m_pane, [this] { applyWhenSeen(); });
     m_pane->setReadOnly(true);
     m_pane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Always there, so that the width lines wrap at, and with it the count, never changes.
+    m_pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_pane->setWordWrapMode(QTextOption::WrapAnywhere);
@@ -70,14 +82,17 @@ void ActivityLog::place(const QRect& geometry)
 {
     applyPending();
     m_pane->setGeometry(geometry);
-    // The pane never scrolls: a line kept but hidden below its edge would never be seen.
-    const int room = m_pane->contentsRect().height();
+    // Readable before all lines fit: the desktop's size or 9 points, and no smaller than the
+    // face needs for glyphs of GLYPH_PIXELS; the pane scrolls to its newest line instead.
     QFont font = SongFont(LOG_POINTS);
-    for (int pixels = LARGEST_PIXELS; pixels >= SMALLEST_PIXELS; --pixels) {
+    const qreal desktopPoints = QGuiApplication::font().pointSizeF();
+    int pixels = qMax(SMALLEST_PIXELS, qRound(desktopPoints * 96 / 72));
+    for (; pixels < LARGEST_PIXELS; ++pixels) {
         font.setPixelSize(pixels);
-        if (textHeight(font, m_limit) <= room)
+        if (inkHeight(font) >= GLYPH_PIXELS)
             break;
     }
+    font.setPixelSize(pixels);
     m_pane->setFont(font);
 }
 
@@ -223,9 +238,14 @@ void ActivityLog::applyPending() const
         m_pane->clear();
     // The pane keeps lines as paragraphs; text() gives CR LF.
     QTextDocument* document = m_pane->document();
+    // The newest line stays in sight, unless the operator scrolled back to read.
+    QScrollBar* scroll = m_pane->verticalScrollBar();
+    const bool atEnd = empties || scroll->value() >= scroll->maximum();
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(kept);
+    if (atEnd)
+        scroll->setValue(scroll->maximum());
     m_lineCount = count;
     m_countedCharacters = document->characterCount();
 }

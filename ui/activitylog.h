@@ -32,7 +32,8 @@ public:
     // Makes the read-only pane Txt_System_Info inside parent; place() puts it in its place.
     ActivityLog(QWidget* parent, int limit);
 
-    // Places the pane and sizes its font so that the limit's lines all show at once.
+    // Places the pane and sizes its font for readable glyphs; the pane scrolls to its newest
+    // line when the limit's lines do not all fit.
     void place(const QRect& geometry);
 
     // Costs the new line only: the count is kept as lines come; the pane lays out only the

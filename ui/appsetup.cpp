@@ -2,6 +2,7 @@
 
 #include "framecentring.h"
 #include "logcategories.h"
+#include "returnkeybuttons.h"
 #include "signalwatcher.h"
 #include "songfont.h"
 
@@ -30,6 +31,7 @@ void SetupMainWindow(QWidget* window, const QSize& innerSize)
     // size the desktop gives its own fonts.
     window->setFont(WindowFont());
     FrameCentring::install(window);
+    ReturnKeyButtons::install();
 }
 
 void EndOnStopSignals(SignalWatcher& signalWatcher, QObject* context,

@@ -29,10 +29,19 @@ void SystemTrayBackend::showMessage(const QString& title, const QString& text, b
                        warning ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information);
 }
 
+void SystemTrayBackend::setMenuEntries(const QStringList& entries)
+{
+    m_menu.clear();
+    for (int index = 0; index < entries.size(); ++index)
+        connect(m_menu.addAction(entries.at(index)), &QAction::triggered, this,
+                [this, index] { emit menuEntryChosen(index); });
+    m_icon.setContextMenu(entries.isEmpty() ? nullptr : &m_menu);
+}
+
 void SystemTrayBackend::QSystemTrayIcon_Activated(QSystemTrayIcon::ActivationReason reason)
 {
-    // A double click ends in a left-button release too; the context menu and middle button do
-    // nothing.
+    // A double click ends in a left-button release too; the right button opens the icon's menu
+    // (Qt shows it), the middle button does nothing.
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
         emit leftClicked();
 }

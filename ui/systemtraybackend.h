@@ -2,6 +2,7 @@
 
 #include "trayicon.h"
 
+#include <QMenu>
 #include <QSystemTrayIcon>
 
 // The desktop's real tray through QSystemTrayIcon; a left click or double click is reported.
@@ -15,6 +16,7 @@ public:
     void hide() override;
     bool available() const override;
     void showMessage(const QString& title, const QString& text, bool warning) override;
+    void setMenuEntries(const QStringList& entries) override;
 
     QSystemTrayIcon* icon() { return &m_icon; }
 
@@ -22,4 +24,5 @@ private:
     void QSystemTrayIcon_Activated(QSystemTrayIcon::ActivationReason reason);
 
     QSystemTrayIcon m_icon;
+    QMenu m_menu;
 };

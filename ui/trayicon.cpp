@@ -12,6 +12,10 @@ TrayIcon::TrayIcon(Program program, QWidget* window, TrayBackend* backend)
       m_backend(backend ? backend : new SystemTrayBackend(this))
 {
     connect(m_backend, &TrayBackend::leftClicked, this, &TrayIcon::Tray_LeftClick);
+    connect(m_backend, &TrayBackend::menuEntryChosen, this, [this](int index) {
+        if (index >= 0 && size_t(index) < m_menuActions.size())
+            m_menuActions[size_t(index)]();
+    });
 }
 
 TrayIcon::~TrayIcon() = default;
@@ -40,8 +44,16 @@ void TrayIcon::RemoveTrayIcon()
 
 void TrayIcon::ShowMessage(const QString& title, const QString& text, bool warning)
 {
-    if (m_shown)
+    // Without a tray there is nowhere to show it: the window's notes take over.
+    if (m_shown && m_backend->available())
         m_backend->showMessage(title, text, warning);
+}
+
+void TrayIcon::addMenuEntry(const QString& text, std::function<void()> action)
+{
+    m_menuEntries << text;
+    m_menuActions.push_back(std::move(action));
+    m_backend->setMenuEntries(m_menuEntries);
 }
 
 bool TrayIcon::available() const

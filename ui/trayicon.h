@@ -6,6 +6,9 @@
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -21,8 +24,12 @@ public:
     virtual bool available() const = 0;
     // A passing message beside the icon; warning: a fault, else news.
     virtual void showMessage(const QString& title, const QString& text, bool warning) = 0;
+    // The entries of the icon's menu, in order; none: no menu.
+    virtual void setMenuEntries(const QStringList& entries) = 0;
 signals:
     void leftClicked();
+    // The menu entry at this index was chosen.
+    void menuEntryChosen(int index);
 };
 
 // The program's one tray icon, in the state its engine reports.
@@ -39,8 +46,10 @@ public:
     void AddTrayIcon();
     void SetTrayState(TrayState state);
     void RemoveTrayIcon();
-    // A message beside the icon while it is shown; nothing otherwise.
+    // A message beside the icon while it is shown on a tray; nothing otherwise.
     void ShowMessage(const QString& title, const QString& text, bool warning);
+    // Adds an entry to the icon's menu; chosen, it runs action.
+    void addMenuEntry(const QString& text, std::function<void()> action);
 
     TrayState state() const { return m_state; }
     QString tip() const { return m_tip; }
@@ -68,4 +77,6 @@ private:
     TrayState m_state = TrayState::Idle;
     QString m_tip;
     bool m_shown = false;
+    QStringList m_menuEntries;
+    std::vector<std::function<void()>> m_menuActions;
 };

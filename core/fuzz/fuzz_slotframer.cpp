@@ -1,8 +1,8 @@
-// Fuzz target: the server's per-connection framing. Announcements, delivery reports and health
-// frames cut at any byte boundary come out as when fed whole, with junk between them: bytes that
-// start no frame, headers of kinds this server does not know, and frame starts right before a
-// frame (FA, FA 01, FA 01 FA), which must not take the frame's own start with them. Any bytes
-// keep the framer sane.
+// Fuzz target: the server's per-connection framing. Announcements, delivery reports (numbered or
+// not) and health frames cut at any byte boundary come out as when fed whole, with junk between
+// them: bytes that start no frame, headers of kinds this server does not know, and frame starts
+// right before a frame (FA, FA 01, FA 01 FA), which must not take the frame's own start with them.
+// Any bytes keep the framer sane.
 #include "feedcut.h"
 #include "fuzzcheck.h"
 #include "linkconstants.h"
@@ -29,16 +29,27 @@ void checkSane(const SlotFramer& framer, const QList<QByteArray>& frames)
               "a whole frame kept back");
 }
 
-// One of the frames the server knows, its values from the input.
+// One of the frames the server knows, its values from the input: a report (numbered or not) or
+// a health frame with a unit 1 to 8 and a known value, as the framer takes them.
 QByteArray FrameFrom(FuzzedDataProvider& input)
 {
     static constexpr quint8 KINDS[] = {LinkFrame::KIND_ANNOUNCE, LinkFrame::KIND_DELIVERY,
-                                       LinkFrame::KIND_HEALTH};
+                                       LinkFrame::KIND_HEALTH, LinkFrame::KIND_SEQUENCED_DELIVERY};
     const quint8 kind = input.PickValueInArray(KINDS);
     QByteArray frame;
     frame.append(char(LinkFrame::START_0)).append(char(LinkFrame::START_1)).append(char(kind));
-    while (frame.size() < SlotFramer::frameBytes(kind))
+    if (kind == LinkFrame::KIND_ANNOUNCE) {
         frame.append(char(input.ConsumeIntegral<uint8_t>()));
+        return frame;
+    }
+    if (kind == LinkFrame::KIND_SEQUENCED_DELIVERY) {
+        frame.append(char(input.ConsumeIntegral<uint8_t>()));
+        frame.append(char(input.ConsumeIntegral<uint8_t>()));
+        frame.append(char(LinkFrame::START_0)).append(char(LinkFrame::START_1));
+        frame.append(char(LinkFrame::KIND_DELIVERY));
+    }
+    frame.append(char(input.ConsumeIntegralInRange(LinkFrame::LOWEST_UNIT, ALARM_UNIT_COUNT)));
+    frame.append(char(input.ConsumeIntegralInRange(0, 3)));
     return frame;
 }
 

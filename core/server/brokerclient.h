@@ -18,7 +18,9 @@ public:
     virtual void stop() = 0;
     virtual bool isConnected() const = 0;
     // Nothing is queued while the session is down: the caller republishes on connected().
-    virtual void publish(const QString& topic, const QByteArray& payload, bool retain) = 0;
+    // qos 1: the broker acknowledges it, for what must not be lost on the way (outcomes).
+    virtual void publish(const QString& topic, const QByteArray& payload, bool retain,
+                         int qos = 0) = 0;
     virtual void subscribe(const QString& filter) = 0;
     // Where the broker is, for log lines.
     virtual QString brokerName() const = 0;
@@ -26,6 +28,9 @@ public:
 signals:
     // A session began: subscriptions and retained state are to be sent again.
     void connected();
+    // A session was lost, or could not be made: the reason, for an alert. Told again with
+    // every failed retry.
+    void disconnected(const QString& reason);
     // retained: kept by the broker from before this session, not sent just now.
     void messageReceived(const QString& topic, const QByteArray& payload, bool retained);
 };

@@ -102,6 +102,16 @@ bool ConnectionTable::Listen(quint16 port)
     return false;
 }
 
+bool ConnectionTable::Relisten(quint16 port)
+{
+    const quint16 old = m_listener.serverPort();
+    m_listener.close();
+    if (Listen(port))
+        return true;
+    m_listener.listen(QHostAddress::AnyIPv4, old);
+    return false;
+}
+
 void ConnectionTable::closeAll()
 {
     m_listener.close();

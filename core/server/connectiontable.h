@@ -51,6 +51,9 @@ public:
     static std::optional<quint16> PortFromText(const QString& text);
     // Listens on every IPv4 address; on failure socket 0 is closed again and false returned.
     bool Listen(quint16 port);
+    // Moves the listener to another port while the slots stay connected; on failure it listens
+    // on its old port again and false is returned.
+    bool Relisten(quint16 port);
     // Closes sockets 0 to Svr_Num in that order, raising no close event.
     void closeAll();
 

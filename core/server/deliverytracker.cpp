@@ -66,14 +66,19 @@ void DeliveryTracker::confirmWaitOver(quint64 connection, int unit, quint64 comm
     const auto entry = link->units.find(unit);
     if (entry == link->units.end())
         return;
-    for (Command& c : entry->unreported) {
+    for (qsizetype k = 0; k < entry->unreported.size(); ++k) {
+        Command& c = entry->unreported[k];
         if (c.record.id != command)
             continue;
         if (c.record.state != State::Waiting)
             return;
-        // Kept in the list: a late report of an older terminal still takes its place in line.
         c.record.state = State::Unconfirmed;
-        settle(*entry, c.record, State::Unconfirmed);
+        const Record ended = c.record;
+        // Kept in the list only for an older terminal: its late report still takes its place in
+        // line. A numbered report finds its command by number among those still waiting.
+        if (link->numbered)
+            entry->unreported.removeAt(k);
+        settle(*entry, ended, State::Unconfirmed);
         return;
     }
 }
@@ -86,26 +91,28 @@ bool DeliveryTracker::reportReceived(quint64 connection, int unit, DeliveryOutco
         return false;
     qsizetype at = -1;
     Entry* entry = nullptr;
+    const auto found = link->units.find(unit);
+    if (found != link->units.end())
+        entry = &*found;
     if (sequence) {
-        // The number names one command of the connection; it must be one to this unit.
-        for (auto it = link->units.begin(); it != link->units.end() && at < 0; ++it) {
-            for (qsizetype k = 0; k < it->unreported.size(); ++k) {
-                if (it->unreported[k].sequence == *sequence) {
-                    if (it.key() != unit)
-                        return false;
-                    entry = &*it;
-                    at = k;
-                    break;
-                }
+        if (!link->numbered) {
+            link->numbered = true;
+            // What an older terminal's reports would have needed is of no use now.
+            for (Entry& e : link->units)
+                e.unreported.removeIf(
+                    [](const Command& c) { return c.record.state != State::Waiting; });
+        }
+        // Only a command to this unit that still waits: a settled one has left the list, so
+        // a number used again after a wrap finds the new command.
+        for (qsizetype k = 0; entry && k < entry->unreported.size(); ++k) {
+            if (entry->unreported[k].sequence == *sequence) {
+                at = k;
+                break;
             }
         }
-    } else {
+    } else if (entry && !entry->unreported.isEmpty()) {
         // An older terminal: reports come in the order of the commands to each unit.
-        const auto found = link->units.find(unit);
-        if (found != link->units.end() && !found->unreported.isEmpty()) {
-            entry = &*found;
-            at = 0;
-        }
+        at = 0;
     }
     if (!entry || at < 0)
         return false;

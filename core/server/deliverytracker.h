@@ -50,9 +50,10 @@ public:
     // Command button 0 to 5 went out to unit on connection; its identity, never 0 and never
     // reused.
     quint64 commandSent(quint64 connection, int unit, int button, const QString& origin = {});
-    // A report arrived on connection. With a sequence it answers the command of that number on
-    // the connection, which must have gone to unit; without one (an older terminal) it answers
-    // the oldest command to unit not yet reported. False when it settled no command.
+    // A report arrived on connection. With a sequence it answers the oldest command to unit of
+    // that number still waiting (numbers wrap after 65 536 commands); without one (an older
+    // terminal) it answers the oldest command to unit not yet reported. False when it settled
+    // no command.
     bool reportReceived(quint64 connection, int unit, DeliveryOutcome outcome,
                         std::optional<quint16> sequence = std::nullopt);
     // The connection is gone: its waiting commands end unconfirmed, and what was known of it is
@@ -92,6 +93,9 @@ private:
     struct Connection
     {
         quint16 nextSequence = 0;
+        // The terminal numbers its reports: a settled command leaves its unit's list, as no
+        // report without a number has to find its place in line.
+        bool numbered = false;
         QHash<int, Entry> units;
     };
     void confirmWaitOver(quint64 connection, int unit, quint64 command);

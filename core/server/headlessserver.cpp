@@ -31,14 +31,15 @@ int HeadlessServer::start()
     m_hub = MqttHub::FromSettings(m_engine, m_settings, &error);
     if (!error.isEmpty()) {
         tellUser(error);
-        return EXIT_FAILED;
+        return EXIT_CONFIG;
     }
     LinkTls tls = ServerTlsOptions::load({m_settings.tlsFiles, m_settings.tlsOnly});
     if (tls.isRequested() && !tls.isUsable()) {
         tellUser(tls.error());
-        return EXIT_FAILED;
+        return EXIT_CONFIG;
     }
     m_engine.connections().setTls(std::move(tls), m_settings.tlsOnly);
+    m_hubKey = HubKey(m_settings);
     m_engine.Form_Load(false);
     m_engine.setPortText(QString::number(m_settings.port));
     m_engine.Cmd_NIC_Listen_Click(ANY_ADDRESS);
@@ -51,12 +52,81 @@ int HeadlessServer::start()
     return EXIT_NORMAL;
 }
 
+QStringList HeadlessServer::HubKey(const ServerSettings& settings)
+{
+    QString error;
+    return {settings.mqttUrl,          settings.mqttUser,
+            settings.mqttPasswordFile, settings.ReadPassword(&error).value_or(error),
+            settings.mqttCaFile,       settings.mqttCertFile,
+            settings.mqttKeyFile,      settings.siteName(),
+            settings.prefix(),         settings.discoveryPrefix};
+}
+
+void HeadlessServer::reload(const ServerSettings& next)
+{
+    // All that can fail is had before anything changes.
+    LinkTls tls = ServerTlsOptions::load({next.tlsFiles, next.tlsOnly});
+    if (tls.isRequested() && !tls.isUsable()) {
+        qCWarning(lcApp).noquote() << ServerTexts::ReloadRefusedDetail(tls.error());
+        return;
+    }
+    const QStringList hubKey = HubKey(next);
+    const bool hubChanged = hubKey != m_hubKey;
+    std::unique_ptr<MqttHub> hub;
+    if (hubChanged) {
+        QString error;
+        hub = MqttHub::FromSettings(m_engine, next, &error);
+        if (!error.isEmpty()) {
+            qCWarning(lcApp).noquote() << ServerTexts::ReloadRefusedDetail(error);
+            return;
+        }
+    }
+    ServerSettings applied = next;
+    bool changed = false;
+    ConnectionTable& table = m_engine.connections();
+    // The files are read anew even under the same names: a rotated certificate keeps its name.
+    if (tls.isUsable() || table.tls().isUsable()) {
+        const QString name = LinkTls::certificateName(tls.localCertificate());
+        const bool on = tls.isUsable();
+        table.setTls(std::move(tls), next.tlsOnly);
+        qCInfo(lcApp).noquote() << (on ? ServerTexts::ReloadTlsDetail(name)
+                                       : ServerTexts::RELOAD_TLS_OFF_DETAIL);
+        changed = true;
+    }
+    if (next.port != m_settings.port) {
+        if (table.Relisten(next.port)) {
+            m_engine.setPortText(QString::number(next.port));
+            qCInfo(lcApp).noquote() << ServerTexts::ReloadPortDetail(m_settings.port, next.port);
+        } else {
+            qCWarning(lcApp).noquote()
+                << ServerTexts::ReloadPortFailedDetail(next.port, m_settings.port);
+            applied.port = m_settings.port;
+        }
+        changed = true;
+    }
+    if (hubChanged) {
+        if (m_hub)
+            m_hub->stop();
+        m_hub = std::move(hub);
+        m_hubKey = hubKey;
+        if (m_hub)
+            m_hub->start();
+        qCInfo(lcApp).noquote() << ServerTexts::RELOAD_BROKER_DETAIL;
+        changed = true;
+    }
+    if (!changed)
+        qCInfo(lcApp).noquote() << ServerTexts::RELOAD_UNCHANGED_DETAIL;
+    m_settings = applied;
+}
+
 void HeadlessServer::stop(int signalNumber)
 {
     if (signalNumber != 0)
         qCInfo(lcApp).noquote() << ServerTexts::SignalDetail(signalNumber);
+    // The connections first: every command still waiting settles, and its outcome reaches the
+    // broker before the hub says the server is offline.
+    m_engine.connections().closeAll();
     if (m_hub)
         m_hub->stop();
-    m_engine.connections().closeAll();
     emit finished();
 }

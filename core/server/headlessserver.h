@@ -1,9 +1,11 @@
 #pragma once
 
+#include "exitstatus.h"
 #include "server/serverengine.h"
 #include "server/serversettings.h"
 
 #include <QObject>
+#include <QStringList>
 #include <memory>
 
 class MqttHub;
@@ -14,14 +16,19 @@ class HeadlessServer : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int EXIT_NORMAL = 0;
-    static constexpr int EXIT_FAILED = 1; // the port cannot be opened, a file cannot be read
+    static constexpr int EXIT_NORMAL = ExitStatus::NORMAL;
+    static constexpr int EXIT_FAILED = ExitStatus::TRANSIENT; // the port cannot be opened
+    static constexpr int EXIT_CONFIG = ExitStatus::CONFIG;    // a file or a value is unusable
 
     explicit HeadlessServer(ServerSettings settings, QObject* parent = nullptr);
     ~HeadlessServer() override;
 
     // EXIT_NORMAL when listening, else the exit code with its reason on standard error.
     int start();
+    // SIGHUP with the configuration read again: TLS for new handshakes, the hub anew when its
+    // settings changed, the listener on a changed port; connected terminals stay. When a part
+    // cannot be had nothing changes, and a warning says why.
+    void reload(const ServerSettings& next);
     // Hub offline, sockets closed; then finished() is emitted.
     void stop(int signalNumber = 0);
 
@@ -32,7 +39,11 @@ signals:
     void finished();
 
 private:
+    // What the hub was made from, its password included: a change makes a new hub.
+    static QStringList HubKey(const ServerSettings& settings);
+
     ServerSettings m_settings;
+    QStringList m_hubKey;
     ServerEngine m_engine;
     std::unique_ptr<MqttHub> m_hub;
 };

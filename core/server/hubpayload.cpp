@@ -1,5 +1,6 @@
 #include "server/hubpayload.h"
 
+#include "alarmmodenames.h"
 #include "linkprotocol.h"
 #include "server/servertexts.h"
 
@@ -8,38 +9,15 @@
 #include <QStringList>
 
 namespace {
-const QString KEYS[ALARM_COMMAND_COUNT] = {
-    QStringLiteral("sound1_flash"), QStringLiteral("sound2_flash"), QStringLiteral("sound1"),
-    QStringLiteral("sound2"),       QStringLiteral("flash"),        QStringLiteral("off")};
-
-std::optional<int> ButtonOfName(const QString& text)
-{
-    const QString name = text.trimmed();
-    for (int button = 0; button < ALARM_COMMAND_COUNT; ++button) {
-        if (name == AlarmCommands()[size_t(button)].caption ||
-            name.compare(KEYS[button], Qt::CaseInsensitive) == 0)
-            return button;
-    }
-    return std::nullopt;
-}
-
 std::optional<int> ButtonOfNumber(qint64 number)
 {
-    for (int button = 0; button < ALARM_COMMAND_COUNT; ++button) {
-        if (int(AlarmCommands()[size_t(button)].mode) == number)
-            return button;
-    }
-    return std::nullopt;
+    return AlarmModeNames::ButtonOf(QString::number(number));
 }
 
 std::optional<int> ButtonOfText(const QString& text)
 {
-    if (const auto button = ButtonOfName(text))
+    if (const auto button = AlarmModeNames::ButtonOf(text))
         return button;
-    bool isNumber = false;
-    const qint64 number = text.trimmed().toLongLong(&isNumber);
-    if (isNumber)
-        return ButtonOfNumber(number);
     const QString word = text.trimmed();
     if (word.compare(QStringLiteral("ON"), Qt::CaseInsensitive) == 0)
         return HubPayload::DEFAULT_TONE_BUTTON;
@@ -122,7 +100,7 @@ std::optional<int> ParseCommand(const QByteArray& payload, QString* error)
 
 QString ModeKey(int button)
 {
-    return button >= 0 && button < ALARM_COMMAND_COUNT ? KEYS[button] : QString();
+    return AlarmModeNames::Key(button);
 }
 
 int ModeNumber(int button)

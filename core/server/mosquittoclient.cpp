@@ -67,6 +67,10 @@ bool MosquittoClient::configure()
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     // Small packets both ways (a command, its acknowledgement): Nagle would hold them back.
     mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
+    // QoS 1 messages go out at once, in order with the others: held back behind 20 in flight
+    // they would wait for acknowledgements that stop() never reads, and an outcome would be
+    // lost behind the offline state that follows it.
+    mosquitto_max_inflight_messages_set(m_mosq, 0);
     mosquitto_connect_callback_set(m_mosq, &MosquittoClient::OnConnect);
     mosquitto_disconnect_callback_set(m_mosq, &MosquittoClient::OnDisconnect);
     mosquitto_message_callback_set(m_mosq, &MosquittoClient::OnMessage);
@@ -207,6 +211,7 @@ void MosquittoClient::sessionLost(const QString& reason)
             << ServerTexts::MqttCannotConnectDetail(brokerName(), reason);
     }
     m_lastFailure = reason;
+    emit disconnected(reason);
     scheduleRetry();
 }
 
@@ -225,33 +230,47 @@ void MosquittoClient::stop()
     m_running = false;
     m_retry.stop();
     if (m_connected && m_fd >= 0) {
-        mosquitto_disconnect(m_mosq);
-        // The last bytes (an offline state, the DISCONNECT) go out before the process ends.
+        // The last bytes (outcomes, an offline state, the DISCONNECT) go out before the process
+        // ends: what is queued first, as a disconnecting session sends only what is on its way.
         QElapsedTimer waited;
         waited.start();
-        while (mosquitto_socket(m_mosq) >= 0 && waited.elapsed() < STOP_FLUSH_MS) {
-            if (mosquitto_want_write(m_mosq)) {
+        const auto flush = [this, &waited] {
+            while (mosquitto_socket(m_mosq) >= 0 && waited.elapsed() < STOP_FLUSH_MS &&
+                   mosquitto_want_write(m_mosq)) {
                 pollfd fd{mosquitto_socket(m_mosq), POLLOUT, 0};
                 ::poll(&fd, 1, int(STOP_FLUSH_MS - waited.elapsed()));
                 if (mosquitto_loop_write(m_mosq, 1) != MOSQ_ERR_SUCCESS)
-                    break;
-            } else {
-                break;
+                    return;
             }
+        };
+        flush();
+        // The broker's acknowledgements of QoS 1 messages are read before the socket closes: a
+        // close with unread bytes resets the connection, and the broker would lose what it had
+        // not yet read of the last messages.
+        for (;;) {
+            const qint64 left = STOP_FLUSH_MS - waited.elapsed();
+            pollfd fd{mosquitto_socket(m_mosq), POLLIN, 0};
+            if (fd.fd < 0 || left <= 0 ||
+                ::poll(&fd, 1, int(qMin<qint64>(left, STOP_QUIET_MS))) <= 0)
+                break;
+            if (mosquitto_loop_read(m_mosq, 1) != MOSQ_ERR_SUCCESS)
+                break;
         }
+        mosquitto_disconnect(m_mosq);
+        flush();
     }
     dropSocket();
     m_connected = false;
 }
 
-void MosquittoClient::publish(const QString& topic, const QByteArray& payload, bool retain)
+void MosquittoClient::publish(const QString& topic, const QByteArray& payload, bool retain, int qos)
 {
-    // QoS 0: a clean session drops unacknowledged messages on reconnect anyway, and everything
-    // retained is published again then; an acknowledgement per message only costs CPU.
+    // Mostly QoS 0: everything retained is published again on reconnect. Outcomes go at QoS 1,
+    // acknowledged by the broker, so that one the broker did not take is sent again.
     if (!m_connected)
         return;
     const int rc = mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(),
-                                     int(payload.size()), payload.constData(), 0, retain);
+                                     int(payload.size()), payload.constData(), qos, retain);
     if (rc != MOSQ_ERR_SUCCESS)
         qCWarning(lcServerMqtt).noquote()
             << ServerTexts::MqttPublishFailedDetail(topic, ErrorText(rc));
@@ -292,6 +311,9 @@ void MosquittoClient::OnDisconnect(mosquitto* /*m*/, void* /*self*/, int /*rc*/)
 void MosquittoClient::OnMessage(mosquitto* /*m*/, void* self, const mosquitto_message* message)
 {
     auto* client = static_cast<MosquittoClient*>(self);
+    // What stop() reads on its way out is no command any more.
+    if (!client->m_running)
+        return;
     const QString topic = QString::fromUtf8(message->topic);
     const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
     emit client->messageReceived(topic, payload, message->retain);

@@ -21,6 +21,7 @@ public:
     static constexpr int FIRST_RETRY_MS = 1000;
     static constexpr int LAST_RETRY_MS = 30000; // the pause grows to this and stays
     static constexpr int STOP_FLUSH_MS = 1000;  // what stop() waits at most for the last bytes
+    static constexpr int STOP_QUIET_MS = 50;    // of nothing more from the broker before leaving
 
     struct Options
     {
@@ -43,7 +44,8 @@ public:
     void start() override;
     void stop() override;
     bool isConnected() const override { return m_connected; }
-    void publish(const QString& topic, const QByteArray& payload, bool retain) override;
+    void publish(const QString& topic, const QByteArray& payload, bool retain,
+                 int qos = 0) override;
     void subscribe(const QString& filter) override;
     QString brokerName() const override;
 

@@ -326,27 +326,30 @@ void MqttHub::commandSent(int slot, quint64 connection, int unit)
         return;
     const auto record = m_engine.deliveries().status(connection, unit);
     if (record && Named(*record))
-        publish(unitTopic(terminal, unit) + QStringLiteral("/last"), commandJson(terminal, *record),
-                true);
+        publishOutcome(unitTopic(terminal, unit) + QStringLiteral("/last"),
+                       commandJson(terminal, *record), true);
 }
 
 void MqttHub::settle(const DeliveryTracker::Record& record)
 {
     const auto terminal =
-        std::find_if(m_terminals.cbegin(), m_terminals.cend(), [&](const Terminal& t) {
+        std::find_if(m_terminals.begin(), m_terminals.end(), [&](const Terminal& t) {
             return t.connection != 0 && t.connection == record.connection;
         });
-    if (terminal == m_terminals.cend() || !Named(record))
+    if (terminal == m_terminals.end() || !Named(record))
         return;
     const QString topic = unitTopic(*terminal, record.unit);
     const QByteArray outcome = commandJson(*terminal, record);
-    publish(topic + QStringLiteral("/result"), outcome, false);
+    publishOutcome(topic + QStringLiteral("/result"), outcome, false);
     // The retained last command stays the newest one sent, not an older one settling late.
-    if (record.latest)
-        publish(topic + QStringLiteral("/last"), outcome, true);
+    if (record.latest) {
+        publishOutcome(topic + QStringLiteral("/last"), outcome, true);
+        if (record.unit >= 1 && record.unit <= ALARM_UNIT_COUNT)
+            terminal->lastOutcome[size_t(record.unit - 1)] = outcome;
+    }
     // A unit answers in order: each confirmation is the state it is in now.
     if (record.state == DeliveryTracker::State::Confirmed)
-        publish(topic + QStringLiteral("/state"), StateOf(record.button), true);
+        publishOutcome(topic + QStringLiteral("/state"), StateOf(record.button), true);
 }
 
 void MqttHub::command(const QString& topic, const QByteArray& payload, bool retained)
@@ -517,13 +520,19 @@ void MqttHub::publishUnit(const Terminal& terminal, int unit, bool online)
     publish(topic + QStringLiteral("/health"), HealthKey(health(terminal, unit)).toUtf8(), true);
     publish(topic + QStringLiteral("/availability"),
             unitAvailable(terminal, unit, online) ? ONLINE : OFFLINE, true);
-    if (terminal.connection == 0)
+    if (terminal.connection == 0) {
+        // Gone: its last command has its final outcome, which a broker that was away when it
+        // came has not got.
+        if (!terminal.lastOutcome[size_t(unit - 1)].isEmpty())
+            publishOutcome(topic + QStringLiteral("/last"), terminal.lastOutcome[size_t(unit - 1)],
+                           true);
         return;
+    }
     const DeliveryTracker& deliveries = m_engine.deliveries();
     if (const auto confirmed = deliveries.lastConfirmed(terminal.connection, unit))
-        publish(topic + QStringLiteral("/state"), StateOf(confirmed->button), true);
+        publishOutcome(topic + QStringLiteral("/state"), StateOf(confirmed->button), true);
     if (const auto last = deliveries.status(terminal.connection, unit); last && Named(*last))
-        publish(topic + QStringLiteral("/last"), commandJson(terminal, *last), true);
+        publishOutcome(topic + QStringLiteral("/last"), commandJson(terminal, *last), true);
 }
 void MqttHub::publishDiscovery(const Terminal& terminal, int unit)
 {
@@ -557,6 +566,11 @@ void MqttHub::publishDiscovery(const Terminal& terminal, int unit)
         {QStringLiteral("device"), device}};
     publish(m_options.discoveryPrefix + QStringLiteral("/siren/") + id + QStringLiteral("/config"),
             Compact(config), true);
+}
+
+void MqttHub::publishOutcome(const QString& topic, const QByteArray& payload, bool retain)
+{
+    m_broker->publish(topic, payload, retain, 1);
 }
 
 void MqttHub::publish(const QString& topic, const QByteArray& payload, bool retain)

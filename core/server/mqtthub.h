@@ -63,6 +63,9 @@ private:
         int units = 0; // the count last published
         QDateTime connected;
         QDateTime disconnected;
+        // The last command's final outcome per unit once the connection is gone, which the
+        // tracker has forgotten: published again after the broker's return.
+        std::array<QByteArray, ALARM_UNIT_COUNT> lastOutcome;
     };
 
     void brokerConnected();
@@ -92,6 +95,8 @@ private:
     void publishUnit(const Terminal& terminal, int unit, bool online);
     void publishDiscovery(const Terminal& terminal, int unit);
     void publish(const QString& topic, const QByteArray& payload, bool retain);
+    // An outcome, a unit's last command or its confirmed state: at QoS 1.
+    void publishOutcome(const QString& topic, const QByteArray& payload, bool retain);
 
     ServerEngine& m_engine;
     std::unique_ptr<BrokerClient> m_broker;

@@ -13,6 +13,7 @@ const QString OPTION_MQTT = QStringLiteral("mqtt");
 const QString OPTION_MQTT_USER = QStringLiteral("mqtt-user");
 const QString OPTION_MQTT_PASSWORD_FILE = QStringLiteral("mqtt-password-file");
 const QString OPTION_SITE = QStringLiteral("site");
+const QString OPTION_CHECK_CONFIG = QStringLiteral("check-config");
 
 std::optional<QString> valueIfSet(const QCommandLineParser& parser, const QString& name)
 {
@@ -33,6 +34,7 @@ std::optional<int> ServerCommandLine::parse(const QStringList& arguments, Server
     parser.addOption({OPTION_MQTT_USER, HELP_MQTT_USER, HELP_VALUE_NAME});
     parser.addOption({OPTION_MQTT_PASSWORD_FILE, HELP_MQTT_PASSWORD_FILE, HELP_VALUE_FILE});
     parser.addOption({OPTION_SITE, HELP_SITE, HELP_VALUE_NAME});
+    parser.addOption({OPTION_CHECK_CONFIG, HELP_CHECK_CONFIG});
     const ServerTlsOptions tlsOptions;
     tlsOptions.addTo(parser);
     if (const std::optional<int> end = EarlyCommandLine::Parse(parser, arguments))
@@ -45,11 +47,13 @@ std::optional<int> ServerCommandLine::parse(const QStringList& arguments, Server
     ServerCommandLine& l = *line;
     l.tls = tlsOptions.read(parser);
     l.headless = parser.isSet(OPTION_HEADLESS);
+    l.checkConfig = parser.isSet(OPTION_CHECK_CONFIG);
     l.configPath = parser.value(OPTION_CONFIG);
     if (parser.isSet(OPTION_PORT)) {
         bool ok = false;
         const uint port = parser.value(OPTION_PORT).trimmed().toUInt(&ok);
-        if (!ok || port > 65535)
+        // 0 would listen on a port of the kernel's choosing, which no terminal knows.
+        if (!ok || port == 0 || port > 65535)
             return refuse(BadPortOptionMessage(parser.value(OPTION_PORT)));
         l.port = quint16(port);
     }

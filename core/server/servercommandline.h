@@ -13,7 +13,8 @@ struct ServerCommandLine
     static constexpr int EXIT_USAGE = 2; // an unknown option, a stray argument or a bad value
 
     bool headless = false;
-    QString configPath; // --config; empty: ServerSettings::DefaultPath
+    bool checkConfig = false; // --check-config: report on the configuration and end
+    QString configPath;       // --config; empty: ServerSettings::DefaultPath
     std::optional<quint16> port;
     std::optional<QString> mqttUrl;
     std::optional<QString> mqttUser;

@@ -32,6 +32,8 @@ ServerEngine::ServerEngine(QObject* parent) : QObject(parent), m_portText(Server
             &ServerEngine::onAlarmCountAnnounced);
     connect(&m_deliveries, &DeliveryTracker::statusChanged, this,
             &ServerEngine::refreshDeliveryLine);
+    connect(&m_healthNews, &HealthNews::released, this, &ServerEngine::onHealthReleased);
+    connect(&m_deliveries, &DeliveryTracker::commandSettled, this, &ServerEngine::onCommandSettled);
 }
 
 ServerEngine::~ServerEngine()
@@ -50,6 +52,8 @@ bool ServerEngine::Form_Load(bool anotherCopyRunning)
         return false;
     }
     m_table.createSlotSockets();
+    // A stall of the event loop leaves its length in the lasting log.
+    m_loopWatch.start();
     return true;
 }
 
@@ -185,7 +189,8 @@ quint64 ServerEngine::Data_Send_Ok(int slot, int unit, int button, const QString
     if (!SendFrame(m_table.Winsock_Svr(slot), text))
         return 0;
     const QString line = SentFrameLine(text) + ServerTexts::CommandOriginSuffix(origin);
-    qCInfo(lcServerAlarm).noquote() << ServerTexts::SentDetail(line, terminalName(slot), unit);
+    // The lasting log's line of a command comes once it has its outcome; this is a detail.
+    qCDebug(lcServerAlarm).noquote() << ServerTexts::SentDetail(line, terminalName(slot), unit);
     emit logLine(line);
     const quint64 command = m_deliveries.commandSent(connection, unit, button, origin);
     emit commandSent(slot, connection, unit, button, origin, command);
@@ -240,13 +245,9 @@ void ServerEngine::onDeliveryFrameReceived(int slot, quint64 connection, const Q
     const QString line =
         DeliveryTracker::LogLine(PMakeBinToStr(DeliveryReport::PlainPart(frame).toByteArray()),
                                  report->unit, report->outcome);
-    // A unit that did not carry the command out is a fault the journal's warnings show.
-    if (report->outcome == DeliveryOutcome::Confirmed)
-        qCInfo(lcServerAlarm).noquote()
-            << ServerTexts::DeliveryCountedDetail(line, slot, connection, address, port);
-    else
-        qCWarning(lcServerAlarm).noquote()
-            << ServerTexts::DeliveryCountedDetail(line, slot, connection, address, port);
+    // The command's own line in the lasting log says what became of it; this is a detail.
+    qCDebug(lcServerAlarm).noquote()
+        << ServerTexts::DeliveryCountedDetail(line, slot, connection, address, port);
     emit logLine(line);
 }
 
@@ -276,16 +277,39 @@ void ServerEngine::setHealth(int slot, int unit, UnitHealth health)
 
 void ServerEngine::forgetHealth(int slot)
 {
+    m_healthNews.forget(slot);
     for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit)
         setHealth(slot, unit, UnitHealth::Unknown);
 }
 
+void ServerEngine::onCommandSettled(const DeliveryTracker::Record& record)
+{
+    using S = DeliveryTracker::State;
+    const qint64 ms =
+        record.sent.isValid() && record.when.isValid() ? record.sent.msecsTo(record.when) : -1;
+    const QString line = ServerTexts::CommandRecordDetail(
+        record.id, m_connectionAddress.value(record.connection), record.connection, record.unit,
+        record.button >= 0 && record.button < ALARM_COMMAND_COUNT
+            ? AlarmCommands()[size_t(record.button)].caption
+            : QString(),
+        DeliveryTracker::panelLine(record.unit, record).section(ServerTexts::DELIVERY_COLON, 1), ms,
+        record.origin);
+    // One line per command: a unit that did not carry it out is a fault the journal's
+    // warnings show.
+    if (record.state == S::Confirmed)
+        qCInfo(lcServerAlarm).noquote() << line;
+    else
+        qCWarning(lcServerAlarm).noquote() << line;
+}
+
 void ServerEngine::onSlotAccepted(int slot, const QString& address)
 {
+    m_connectionAddress.insert(m_table.connectionId(slot), address.trimmed());
     // The count stays until the terminal announces again, as the grid's cell does.
     m_rowAddress[size_t(slot)] = address;
     m_announcedConnection[size_t(slot)] = 0;
     m_announcedCount[size_t(slot)] = 0;
+    m_healthIgnored[size_t(slot)] = 0;
     forgetHealth(slot);
 }
 
@@ -294,9 +318,11 @@ void ServerEngine::onAlarmCountAnnounced(int slot, const QString& count)
     m_rowCount[size_t(slot)] = count;
     m_announcedConnection[size_t(slot)] = m_table.connectionId(slot);
     m_announcedCount[size_t(slot)] = qBound(0, int(LeadingWholeNumber(count)), ALARM_UNIT_COUNT);
-    const QString address = m_table.remoteAddress(slot).trimmed();
-    if (m_lostTerminals.remove(address))
+    const QString address = alertTerminalName(slot);
+    if (m_lostTerminals.remove(address)) {
         raiseAlert(ServerTexts::TerminalBackLine(address), false);
+        emit terminalAlertChanged(address, false);
+    }
 }
 
 void ServerEngine::onSlotFreed(int slot)
@@ -306,9 +332,10 @@ void ServerEngine::onSlotFreed(int slot)
     // The terminal went: alerted. The server's own close of every slot is no news.
     if (m_announcedConnection[size_t(slot)] == 0)
         return;
-    const QString address = m_table.remoteAddress(slot).trimmed();
+    const QString address = alertTerminalName(slot);
     m_lostTerminals.insert(address);
     raiseAlert(ServerTexts::TerminalLostLine(address), true);
+    emit terminalAlertChanged(address, true);
 }
 
 void ServerEngine::onHealthFrameReceived(int slot, quint64 connection, const QByteArray& frame)
@@ -318,25 +345,75 @@ void ServerEngine::onHealthFrameReceived(int slot, quint64 connection, const QBy
     const quint16 port = m_table.remotePort(slot);
     const std::optional<HealthReport::Report> report = HealthReport::ParseFrame(frame);
     if (!report || connection != m_table.connectionId(slot)) {
-        qCInfo(lcServerLink).noquote()
-            << ServerTexts::HealthIgnoredDetail(slot, connection, address, port, frameText);
+        ignoreHealth(slot,
+                     ServerTexts::HealthIgnoredDetail(slot, connection, address, port, frameText));
         return;
     }
-    qCInfo(lcServerLink).noquote() << ServerTexts::HealthReceivedDetail(
-        slot, connection, address, port, frameText, report->health);
-    setHealth(slot, report->unit, report->health);
+    // Believed only from a terminal that announced, and only for the units it announced.
+    const int announced =
+        m_announcedConnection[size_t(slot)] == connection ? m_announcedCount[size_t(slot)] : 0;
+    if (report->unit > announced) {
+        ignoreHealth(slot, ServerTexts::HealthNotAnnouncedDetail(slot, connection, address, port,
+                                                                 frameText, announced));
+        return;
+    }
+    const QString received = ServerTexts::HealthReceivedDetail(slot, connection, address, port,
+                                                               frameText, report->health);
+    switch (m_healthNews.received(slot, report->unit, report->health,
+                                  m_health[size_t(slot)][size_t(report->unit - 1)])) {
+    case HealthNews::Verdict::Tell:
+        qCInfo(lcServerLink).noquote() << received;
+        tellHealth(slot, report->unit, report->health);
+        return;
+    case HealthNews::Verdict::HoldStarts:
+        qCWarning(lcServerLink).noquote() << ServerTexts::HealthHeldDetail(
+            address.trimmed(), report->unit, HealthNews::NEWS_PER_WINDOW,
+            HealthNews::WINDOW / 1000);
+        break;
+    case HealthNews::Verdict::Repeat:
+    case HealthNews::Verdict::Held:
+        break;
+    }
+    qCDebug(lcServerLink).noquote() << received;
+}
+
+void ServerEngine::onHealthReleased(int slot, int unit, UnitHealth latest, int held)
+{
+    const QString address = m_table.remoteAddress(slot).trimmed();
+    qCWarning(lcServerLink).noquote() << ServerTexts::HealthReleasedDetail(
+        address, unit, held, HealthNews::WINDOW / 1000, latest);
+    if (latest != m_health[size_t(slot)][size_t(unit - 1)])
+        tellHealth(slot, unit, latest);
+}
+
+void ServerEngine::ignoreHealth(int slot, const QString& detail)
+{
+    // The first of a connection tells what goes on; a flood of them is no news.
+    if (m_healthIgnored[size_t(slot)]++ == 0)
+        qCInfo(lcServerLink).noquote() << detail;
+    else
+        qCDebug(lcServerLink).noquote() << detail;
+}
+
+void ServerEngine::tellHealth(int slot, int unit, UnitHealth health)
+{
+    setHealth(slot, unit, health);
     // Alerts follow the terminal by its address, so that one that comes back clears them.
-    const QString shown = address.trimmed();
-    const QString key = shown + QLatin1Char('/') + QString::number(report->unit);
-    if (report->health == UnitHealth::Open) {
-        if (m_unitAlerts.remove(key))
-            raiseAlert(ServerTexts::UnitHealthClearedLine(shown, report->unit), false);
+    const QString shown = alertTerminalName(slot);
+    const QString key = shown + QLatin1Char('/') + QString::number(unit);
+    const QString unitName = ServerTexts::AlertUnitName(unit);
+    if (health == UnitHealth::Open) {
+        if (m_unitAlerts.remove(key)) {
+            raiseAlert(ServerTexts::UnitHealthClearedLine(shown, unit), false);
+            emit unitAlertChanged(shown, unitName, UnitHealth::Open);
+        }
         return;
     }
-    if (m_unitAlerts.value(key, UnitHealth::Open) == report->health)
+    if (m_unitAlerts.value(key, UnitHealth::Open) == health)
         return;
-    m_unitAlerts.insert(key, report->health);
-    raiseAlert(ServerTexts::UnitHealthAlertLine(shown, report->unit, report->health), true);
+    m_unitAlerts.insert(key, health);
+    raiseAlert(ServerTexts::UnitHealthAlertLine(shown, unit, health), true);
+    emit unitAlertChanged(shown, unitName, health);
 }
 
 void ServerEngine::raiseAlert(const QString& line, bool warning)
@@ -356,6 +433,7 @@ void ServerEngine::raiseAlert(const QString& line, bool warning)
 void ServerEngine::onConnectionEnded(int slot, quint64 connection)
 {
     m_deliveries.forget(connection);
+    m_connectionAddress.remove(connection);
     m_groupCount.remove(connection);
     if (slot >= 1 && slot < SLOTS) {
         m_announcedConnection[size_t(slot)] = 0;
@@ -393,7 +471,8 @@ void ServerEngine::refreshDeliveryLine()
     if (line == m_deliveryLine)
         return;
     m_deliveryLine = line;
-    qCInfo(lcServerAlarm).noquote()
+    // A detail: the command's own line says what became of it.
+    qCDebug(lcServerAlarm).noquote()
         << ServerTexts::DeliveryLineDetail(terminalName(m_pickedSlot), m_pickedUnit, line);
     emit deliveryLineChanged(line);
 }
@@ -421,4 +500,9 @@ QString ServerEngine::terminalName(int slot) const
         return ServerTexts::NoTerminalName(slot);
     return ServerTexts::ConnectionName(slot, connection, m_table.remoteAddress(slot),
                                        m_table.remotePort(slot));
+}
+
+QString ServerEngine::alertTerminalName(int slot) const
+{
+    return m_table.remoteAddress(slot).trimmed();
 }

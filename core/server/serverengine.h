@@ -3,8 +3,10 @@
 #include "linkprotocol.h"
 #include "logcategories.h"
 #include "logreporter.h"
+#include "loopwatch.h"
 #include "server/connectiontable.h"
 #include "server/deliverytracker.h"
+#include "server/healthnews.h"
 #include "traystate.h"
 #include "unithealth.h"
 
@@ -76,11 +78,15 @@ public:
     // What became of each command; for tests also DeliveryTracker::setConfirmWait.
     DeliveryTracker& deliveries() { return m_deliveries; }
     const DeliveryTracker& deliveries() const { return m_deliveries; }
+    HealthNews& healthNews() { return m_healthNews; }
 
     // The close question; on Yes every socket is closed and true returned.
     bool closeRequest();
     // The close without the question: every socket closed (a stop signal).
     void closeAll();
+
+    // The terminal in the slot as alerts name it (its address until terminals name themselves).
+    QString alertTerminalName(int slot) const;
 
     ConnectionTable& connections() { return m_table; }
     const ConnectionTable& connections() const { return m_table; }
@@ -105,6 +111,10 @@ signals:
     // For the tray: a unit's line or a terminal was lost (warning) or is back; the same text
     // went to the log as one line.
     void alert(const QString& title, const QString& text, bool warning);
+    // The same alerts as data, for the alert list: a terminal and a unit by the names
+    // alertTerminalName and ServerTexts::AlertUnitName give; Open when a unit's line is back.
+    void unitAlertChanged(const QString& terminal, const QString& unit, UnitHealth health);
+    void terminalAlertChanged(const QString& terminal, bool lost);
     // A command went out, from the window (origin empty) or from elsewhere: button 0 to 5;
     // command is its identity in deliveries().
     void commandSent(int slot, quint64 connection, int unit, int button, const QString& origin,
@@ -128,6 +138,13 @@ private:
     void onSlotFreed(int slot);
     void onAlarmCountAnnounced(int slot, const QString& count);
     void onHealthFrameReceived(int slot, quint64 connection, const QByteArray& frame);
+    void onHealthReleased(int slot, int unit, UnitHealth latest, int held);
+    // The lasting log's one line of a command, with its outcome.
+    void onCommandSettled(const DeliveryTracker::Record& record);
+    // A health frame not believed: the lasting log's line for it.
+    void ignoreHealth(int slot, const QString& detail);
+    // A unit's new line state: kept, and alerted or cleared.
+    void tellHealth(int slot, int unit, UnitHealth health);
     void setHealth(int slot, int unit, UnitHealth health);
     void forgetHealth(int slot);
     void raiseAlert(const QString& line, bool warning);
@@ -153,4 +170,8 @@ private:
     // Alerts waiting for their clear line: terminals by address, units by "address/unit".
     QSet<QString> m_lostTerminals;
     QHash<QString, UnitHealth> m_unitAlerts;
+    HealthNews m_healthNews;
+    QHash<quint64, QString> m_connectionAddress; // of each connection, for its commands' lines
+    LoopWatch m_loopWatch;
+    std::array<qint64, SLOTS> m_healthIgnored{}; // health frames not believed, per connection
 };

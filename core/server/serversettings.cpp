@@ -1,6 +1,7 @@
 #include "server/serversettings.h"
 
 #include "configfilepath.h"
+#include "lastinglog.h"
 #include "server/servertexts.h"
 #include "sharedtexts.h"
 
@@ -44,6 +45,7 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
 {
     ServerSettings settings;
     settings.path = path;
+    settings.logFile = !LastingLog::StandardErrorIsJournal();
     const QFileInfo info(path);
     if (!info.exists()) {
         if (!required)
@@ -65,7 +67,7 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
     if (ini.contains(QStringLiteral("Port"))) {
         bool ok = false;
         const uint port = ini.value(QStringLiteral("Port")).toString().trimmed().toUInt(&ok);
-        if (!ok || port > 65535) {
+        if (!ok || port == 0 || port > 65535) {
             *error = ServerTexts::BadPortSettingMessage(path);
             return std::nullopt;
         }
@@ -78,6 +80,9 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
     const auto file = [&ini, &path](const QString& key) {
         return ConfigFilePath(path, ini.value(key).toString());
     };
+    ini.beginGroup(QStringLiteral("Alerts"));
+    settings.alertSound = ini.value(QStringLiteral("Sound")).toString().trimmed();
+    ini.endGroup();
     ini.beginGroup(QStringLiteral("MQTT"));
     settings.mqttUrl = ini.value(QStringLiteral("Broker")).toString().trimmed();
     settings.mqttUser = ini.value(QStringLiteral("User")).toString();
@@ -96,11 +101,47 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
                          file(QStringLiteral("CA")), file(QStringLiteral("CRL"))};
     settings.tlsOnly = ini.value(QStringLiteral("Only"), false).toBool();
     ini.endGroup();
+    settings.logFile =
+        ParseBoolean(ini.value(QStringLiteral("Log/File")).toString()).value_or(settings.logFile);
     if (const QString bad = settings.Check(); !bad.isEmpty()) {
         *error = ServerTexts::InFileMessage(path, bad);
         return std::nullopt;
     }
     return settings;
+}
+
+QStringList ServerSettings::KnownKeys()
+{
+    return {QStringLiteral("Server/Port"),
+            QStringLiteral("Server/ListenAtStart"),
+            QStringLiteral("MQTT/Broker"),
+            QStringLiteral("MQTT/User"),
+            QStringLiteral("MQTT/PasswordFile"),
+            QStringLiteral("MQTT/CaFile"),
+            QStringLiteral("MQTT/CertFile"),
+            QStringLiteral("MQTT/KeyFile"),
+            QStringLiteral("MQTT/Site"),
+            QStringLiteral("MQTT/TopicPrefix"),
+            QStringLiteral("MQTT/DiscoveryPrefix"),
+            QStringLiteral("TLS/Cert"),
+            QStringLiteral("TLS/Key"),
+            QStringLiteral("TLS/CA"),
+            QStringLiteral("TLS/CRL"),
+            QStringLiteral("TLS/Only"),
+            QStringLiteral("Alerts/Sound"),
+            QStringLiteral("Log/File")};
+}
+
+std::optional<bool> ServerSettings::ParseBoolean(const QString& text)
+{
+    const QString word = text.trimmed().toLower();
+    if (word == QStringLiteral("true") || word == QStringLiteral("1") ||
+        word == QStringLiteral("yes") || word == QStringLiteral("on"))
+        return true;
+    if (word == QStringLiteral("false") || word == QStringLiteral("0") ||
+        word == QStringLiteral("no") || word == QStringLiteral("off"))
+        return false;
+    return std::nullopt;
 }
 
 QString ServerSettings::Check() const

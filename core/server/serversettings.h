@@ -3,6 +3,7 @@
 #include "linktls.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <optional>
 
@@ -44,6 +45,14 @@ struct ServerSettings
     // The link's TLS ([TLS] Cert, Key, CA, CRL relative to the file, Only): none, plain only.
     LinkTls::Files tlsFiles;
     bool tlsOnly = false;
+    // What a new alert sounds ([Alerts] Sound): empty nothing, "bell" the system bell, else a
+    // command run by /bin/sh.
+    QString alertSound;
+    static inline const QString SOUND_BELL = QStringLiteral("bell");
+
+    // [Log] File: the program's own daily file beside the journal. Default: on, but off when
+    // standard error is the journal, which keeps the record already.
+    bool logFile = true;
 
     // The configuration file looked for without --config: /etc/quillon/ for the packaged
     // program under /opt/quillon, $XDG_CONFIG_HOME/quillon/ (~/.config/quillon/) otherwise.
@@ -52,6 +61,11 @@ struct ServerSettings
     // Reads path; a missing file gives the defaults unless required. Nothing with the
     // reason in *error when the file cannot be read or a value is wrong.
     static std::optional<ServerSettings> Load(const QString& path, bool required, QString* error);
+
+    // Every key the file may hold, "Section/Key" as QSettings names them.
+    static QStringList KnownKeys();
+    // true/false, 1/0, yes/no, on/off in any letter case; nothing for any other text.
+    static std::optional<bool> ParseBoolean(const QString& text);
 
     // Empty when the values fit together, else what is wrong.
     QString Check() const;

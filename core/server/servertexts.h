@@ -3,6 +3,7 @@
 #include "unithealth.h"
 
 #include <QString>
+#include <QStringList>
 
 // Every text the server shows, in one place.
 namespace ServerTexts {
@@ -118,6 +119,72 @@ inline QString TerminalBackLine(const QString& address)
 {
     return QStringLiteral("◆终端设备[") + address + QStringLiteral("]恢复联接");
 }
+
+// The alert window 告警 and what it tells elsewhere: its columns, the states of what is not a
+// unit's line, the marks beside colour, its buttons and its lines for a screen reader.
+inline const QString ALERT_WINDOW_TITLE = QStringLiteral("告警");
+inline const QString ALERT_COLUMNS[] = {QStringLiteral("时间"), QStringLiteral("终端"),
+                                        QStringLiteral("报警器"), QStringLiteral("状态"),
+                                        QStringLiteral("确认")};
+inline const QString ALERT_TERMINAL_LOST = QStringLiteral("联接中断");
+inline const QString ALERT_BROKER_LOST = QStringLiteral("MQTT服务器联接中断");
+inline const QString ALERT_HISTORY_FAILING = QStringLiteral("历史记录存储失败");
+inline const QString ALERT_THIS_SERVER = QStringLiteral("本服务器");
+inline const QString ALERT_ACTIVE_MARK = QStringLiteral("▲ ");
+inline const QString ALERT_CLEARED_MARK = QStringLiteral("○ 已恢复：");
+inline const QString ALERT_UNACKNOWLEDGED = QStringLiteral("未确认");
+inline const QString ALERT_ACKNOWLEDGED = QStringLiteral("已确认");
+inline const QString ALERT_ACKNOWLEDGE_BUTTON = QStringLiteral("确认(&A)");
+inline const QString ALERT_ACKNOWLEDGE_ALL_BUTTON = QStringLiteral("全部确认(&L)");
+inline const QString ALERT_LIST_NAME = QStringLiteral("告警列表");
+inline const QString ALERT_NONE = QStringLiteral("无告警");
+inline const QString ALERT_TRAY_ENTRY = QStringLiteral("告警窗口(&A)");
+inline const QString ALERT_NOTIFY_SUMMARY = QStringLiteral("告警");
+// "终端设备[10.0.0.5]报警器2串口断开", "本服务器MQTT服务器联接中断（refused）", with ", 已恢复"
+// and "，已确认" / "，未确认" behind.
+inline QString AlertSentence(const QString& terminal, const QString& unit, const QString& state,
+                             const QString& detail, bool active, bool acknowledged)
+{
+    QString sentence = terminal.isEmpty()
+                           ? ALERT_THIS_SERVER
+                           : QStringLiteral("终端设备[") + terminal + QStringLiteral("]");
+    sentence += unit + state;
+    if (!detail.isEmpty())
+        sentence += QStringLiteral("（") + detail + QStringLiteral("）");
+    if (!active)
+        sentence += QStringLiteral("，已恢复");
+    sentence += QStringLiteral("，") + (acknowledged ? ALERT_ACKNOWLEDGED : ALERT_UNACKNOWLEDGED);
+    return sentence;
+}
+inline QString AlertNewLine(const QString& sentence)
+{
+    return QStringLiteral("新告警：") + sentence;
+}
+inline QString AlertAcknowledgedLine(const QString& sentence)
+{
+    return QStringLiteral("已确认：") + sentence;
+}
+inline QString AlertAllAcknowledgedLine(int count)
+{
+    return QStringLiteral("已确认全部告警（%1条）").arg(count);
+}
+// The main window's caption while alerts wait for their acknowledgement.
+inline QString AlertCaption(const QString& title, int unacknowledged)
+{
+    return unacknowledged <= 0 ? title
+                               : title + QStringLiteral(" [未确认告警%1条]").arg(unacknowledged);
+}
+// The unit's name in alerts, until terminals name their units.
+inline QString AlertUnitName(int unit)
+{
+    return QStringLiteral("报警器") + QString::number(unit);
+}
+// A grid row's mark: a sign in its alarm count cell, said to a screen reader after the count.
+inline const QString GRID_ALERT_SIGN = QStringLiteral("⚠");
+inline QString GridAlertMark(const QStringList& faults)
+{
+    return QStringLiteral("，告警：") + faults.join(QStringLiteral("、"));
+}
 // The state line after a command to every unit: "全部报警器：7/8已执行，1无应答".
 inline QString GroupLine(int total, int confirmed, int waiting, int noAnswer, int wrongAnswer,
                          int notWritten, int unconfirmed)
@@ -219,6 +286,25 @@ inline QString DeliveryLineDetail(const QString& terminal, int unit, const QStri
 {
     return QStringLiteral("%1, unit %2: alarm panel state line: ").arg(terminal).arg(unit) + line;
 }
+// The lasting log's one line of a command once it has its outcome, under 200 bytes with its
+// date and category: "command 17: 127.0.0.1 connection 3 unit 2 声音1+闪光: 已执行（12:03:04）
+// after 23 ms, from MQTT". Of the origin only its kind: the unit and terminal are in the line.
+inline QString CommandRecordDetail(quint64 command, const QString& address, quint64 connection,
+                                   int unit, const QString& mode, const QString& outcome,
+                                   qint64 milliseconds, const QString& origin)
+{
+    constexpr int ADDRESS_SHOWN = 39; // characters: an IPv6 address in full
+    QString line = QStringLiteral("command %1: %2 connection %3 unit %4 %5: %6 after %7 ms")
+                       .arg(command)
+                       .arg(address.left(ADDRESS_SHOWN))
+                       .arg(connection)
+                       .arg(unit)
+                       .arg(mode, outcome)
+                       .arg(milliseconds);
+    if (!origin.isEmpty())
+        line += QStringLiteral(", from ") + origin.section(QLatin1Char(' '), 0, 0).left(8);
+    return line;
+}
 // A command's log line, with the terminal and unit it went to.
 inline QString SentDetail(const QString& line, const QString& terminal, int unit)
 {
@@ -251,6 +337,36 @@ inline QString HealthIgnoredDetail(int slot, quint64 connection, const QString& 
     return ConnectionName(slot, connection, address, port) +
            QStringLiteral(": health %1 not understood, no unit 1 to 8 or no known state")
                .arg(frameText);
+}
+inline QString HealthNotAnnouncedDetail(int slot, quint64 connection, const QString& address,
+                                        quint16 port, const QString& frameText, int announced)
+{
+    return ConnectionName(slot, connection, address, port) +
+           (announced == 0
+                ? QStringLiteral(": health %1 ignored, the terminal has not announced")
+                      .arg(frameText)
+                : QStringLiteral(": health %1 ignored, the terminal announced units 1 to %2")
+                      .arg(frameText)
+                      .arg(announced));
+}
+inline QString HealthHeldDetail(const QString& address, int unit, int told, int seconds)
+{
+    return QStringLiteral("terminal %1 unit %2 line state changes more than %3 times in %4 s: "
+                          "the next changes are held back until then")
+        .arg(address)
+        .arg(unit)
+        .arg(told)
+        .arg(seconds);
+}
+inline QString HealthReleasedDetail(const QString& address, int unit, int held, int seconds,
+                                    UnitHealth latest)
+{
+    return QStringLiteral("terminal %1 unit %2: %3 line state changes held back in %4 s, now %5")
+        .arg(address)
+        .arg(unit)
+        .arg(held)
+        .arg(seconds)
+        .arg(HealthText(latest));
 }
 inline QString GroupSentDetail(int slot, quint64 connection, int button, int sent, int count)
 {
@@ -299,6 +415,10 @@ inline const QString HELP_DESCRIPTION =
                    "terminals connected to it over TCP.");
 inline const QString HELP_HEADLESS = QStringLiteral("Run without a window or display: listen at "
                                                     "once and run until SIGTERM or SIGINT.");
+inline const QString HELP_CHECK_CONFIG =
+    QStringLiteral("Check the configuration this command line would use: each unknown key, bad "
+                   "value and unreadable file, then the port, broker and TLS it gives. Exit "
+                   "status 0 without warnings, 1 with any.");
 // fileName: the configuration file's name in both directories.
 inline QString HelpConfig(const QString& fileName)
 {
@@ -332,7 +452,7 @@ inline const QString HELP_VALUE_NAME = QStringLiteral("name");
 inline const QString HELP_VALUE_TLS_FILE = QStringLiteral("FILE");
 inline QString BadPortOptionMessage(const QString& value)
 {
-    return QStringLiteral("--port %1 is not a port number from 0 to 65535").arg(value);
+    return QStringLiteral("--port %1 is not a port number from 1 to 65535").arg(value);
 }
 inline QString BadBrokerOptionMessage(const QString& url)
 {
@@ -348,7 +468,7 @@ inline QString NotAnIniFileMessage(const QString& path)
 }
 inline QString BadPortSettingMessage(const QString& path)
 {
-    return QStringLiteral("%1: [Server] Port must be a number from 0 to 65535").arg(path);
+    return QStringLiteral("%1: [Server] Port must be a number from 1 to 65535").arg(path);
 }
 // A refused setting of the file, after the file's path.
 inline QString InFileMessage(const QString& path, const QString& refusal)
@@ -456,6 +576,41 @@ inline QString MqttSubscribeFailedDetail(const QString& filter, const QString& e
 {
     return QStringLiteral("MQTT: subscribing to %1 failed: %2").arg(filter, error);
 }
+// SIGHUP: the configuration read again, and what changed.
+inline QString ReloadDetail(const QString& path)
+{
+    return QStringLiteral("signal 1 received: reading the configuration %1 again").arg(path);
+}
+inline QString ReloadRefusedDetail(const QString& error)
+{
+    return QStringLiteral("configuration not reloaded, the running one stays: %1").arg(error);
+}
+inline const QString RELOAD_UNCHANGED_DETAIL =
+    QStringLiteral("configuration reloaded: nothing changed");
+inline QString ReloadTlsDetail(const QString& certificateName)
+{
+    return QStringLiteral("configuration reloaded: TLS for new handshakes with certificate %1; "
+                          "connected terminals stay")
+        .arg(certificateName);
+}
+inline const QString RELOAD_TLS_OFF_DETAIL =
+    QStringLiteral("configuration reloaded: TLS off for new connections; connected terminals stay");
+inline QString ReloadPortDetail(quint16 from, quint16 to)
+{
+    return QStringLiteral("configuration reloaded: listening on port %1 instead of %2; connected "
+                          "terminals stay")
+        .arg(to)
+        .arg(from);
+}
+inline QString ReloadPortFailedDetail(quint16 port, quint16 kept)
+{
+    return QStringLiteral("configuration reloaded, but port %1 cannot be opened: still listening "
+                          "on %2")
+        .arg(port)
+        .arg(kept);
+}
+inline const QString RELOAD_BROKER_DETAIL =
+    QStringLiteral("configuration reloaded: the MQTT hub connects again with the new settings");
 inline QString MqttConnectedDetail(const QString& broker)
 {
     return QStringLiteral("MQTT: connected to %1").arg(broker);

@@ -1,5 +1,8 @@
 #include "server/slotframer.h"
 
+#include "deliveryreport.h"
+#include "healthreport.h"
+
 int SlotFramer::frameBytes(quint8 kind)
 {
     // A new kind adds its length here.
@@ -14,6 +17,19 @@ int SlotFramer::frameBytes(quint8 kind)
         return LinkFrame::SEQUENCED_DELIVERY_BYTES;
     default:
         return 0;
+    }
+}
+
+bool SlotFramer::holdsWhatItSays(QByteArrayView frame)
+{
+    switch (quint8(frame[2])) {
+    case LinkFrame::KIND_DELIVERY:
+    case LinkFrame::KIND_SEQUENCED_DELIVERY:
+        return DeliveryReport::ParseFrame(frame).has_value();
+    case LinkFrame::KIND_HEALTH:
+        return HealthReport::ParseFrame(frame).has_value();
+    default:
+        return true;
     }
 }
 
@@ -42,6 +58,13 @@ QList<QByteArray> SlotFramer::feed(const QByteArray& bytes)
         }
         if (at + length > size)
             break;
+        // A report or health frame cut short would take the next frame's first bytes as its
+        // last ones and shift every frame after it: it is taken only when its values are
+        // those of a whole frame of its kind.
+        if (!holdsWhatItSays(QByteArrayView(data).sliced(at, length))) {
+            ++at;
+            continue;
+        }
         frames << data.mid(at, length);
         at += length;
     }

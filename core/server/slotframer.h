@@ -7,7 +7,9 @@
 
 // Gathers the bytes one connection sends into the link's frames, however TCP cut them: a frame
 // starts FA 01 and its third byte names its kind and so its length. Bytes outside a frame are
-// dropped, and after an unknown kind the search goes on at the next FA 01.
+// dropped, and after an unknown kind, or a report or health frame whose bytes are not those of
+// its kind (a unit 1 to 8, a known outcome or state; a numbered report's FA 01 03 inside), the
+// search goes on at the next FA 01.
 class SlotFramer
 {
 public:
@@ -21,6 +23,9 @@ public:
     static int frameBytes(quint8 kind);
 
 private:
+    // The frame's bytes are what its kind says they are.
+    static bool holdsWhatItSays(QByteArrayView frame);
+
     QByteArray m_pending; // a frame's first bytes, never more than
                           // LinkFrame::LONGEST_SERVER_FRAME_BYTES - 1
 };

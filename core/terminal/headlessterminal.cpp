@@ -51,6 +51,10 @@ int HeadlessTerminal::start(SingleInstance& instance)
     case TerminalEngine::LoadResult::Loaded:
         break;
     case TerminalEngine::LoadResult::SecondCopy:
+        if (!instance.lockError().isEmpty()) {
+            tellUser(instance.lockError());
+            return EXIT_CONFIG;
+        }
         tellUser(SecondCopyMessage(instance.lockPath()));
         return EXIT_SECOND_COPY;
     case TerminalEngine::LoadResult::ConfigMissing:

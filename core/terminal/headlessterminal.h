@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exitstatus.h"
 #include "terminal/terminalengine.h"
 
 #include <QObject>
@@ -15,9 +16,11 @@ class HeadlessTerminal : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int EXIT_NORMAL = 0;
-    static constexpr int EXIT_CONFIG = 1;      // configuration missing, unreadable or unusable
-    static constexpr int EXIT_SECOND_COPY = 2; // another copy runs
+    static constexpr int EXIT_NORMAL = ExitStatus::NORMAL;
+    // The configuration missing, unreadable or unusable: a restart finds it the same.
+    static constexpr int EXIT_CONFIG = ExitStatus::CONFIG;
+    // Another copy runs on the same file: a restart would only take its place when it ends.
+    static constexpr int EXIT_SECOND_COPY = ExitStatus::USAGE;
 
     // As TerminalEngine: configPath empty means "Save.ini" in programDir.
     HeadlessTerminal(SerialPortFactory& ports, Pinger& pinger, const QString& programDir,

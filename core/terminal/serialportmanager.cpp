@@ -179,6 +179,9 @@ bool SerialPortManager::writeBytes(int row, QByteArrayView bytes, Flush flush)
         return false;
     if (bytes.isEmpty())
         return false;
+    // What came before this write is read now, so that it can never count as its answer.
+    if (SerialPort* port = MSComm(row); m_held[size_t(row)].isEmpty() && port->bytesAvailable() > 0)
+        MSComm_OnComm(row);
     QByteArray& held = m_held[size_t(row)];
     held += bytes;
     if (flush == Flush::Later)
@@ -192,9 +195,6 @@ bool SerialPortManager::writeHeld(int row)
     SerialPort* port = MSComm(row);
     if (bytes.isEmpty() || !port || !port->isOpen())
         return false;
-    // What came before this write is read now, so that it can never count as its answer.
-    if (port->bytesAvailable() > 0)
-        MSComm_OnComm(row);
     const qint64 written = port->write(bytes);
     // Out to the line now, not when the event loop next comes round.
     port->flush();

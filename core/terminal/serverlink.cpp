@@ -40,15 +40,22 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
     makeSocket(false);
 
     for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit) {
-        auto watch = std::make_unique<DeliveryWatch>(unit);
-        connect(watch.get(), &DeliveryWatch::concluded, this, &ServerLink::Watch_Concluded);
+        const int row = unit - 1;
+        auto line = std::make_unique<UnitLine>(unit, [this, row](QByteArrayView serialFrame) {
+            return m_rows.writeBytes(row, serialFrame,
+                                     m_holdWrites ? SerialPortManager::Flush::Later
+                                                  : SerialPortManager::Flush::Now);
+        });
+        connect(line.get(), &UnitLine::concluded, this, &ServerLink::Watch_Concluded);
+        connect(line.get(), &UnitLine::laterWritten, this, &ServerLink::Line_LaterWritten);
+        connect(line.get(), &UnitLine::laterNotWritten, this, &ServerLink::Line_LaterNotWritten);
         // The reports of commands that end together go out in one write.
-        connect(watch.get(), &DeliveryWatch::concludingTogether, this, [this](bool starting) {
+        connect(line.get(), &UnitLine::concludingTogether, this, [this](bool starting) {
             m_holdReports = starting;
             if (!starting)
                 sendHeldReports();
         });
-        m_watches[size_t(unit - 1)] = std::move(watch);
+        m_lines[size_t(row)] = std::move(line);
     }
     connect(&m_rows, &SerialPortManager::bytesRead, this, &ServerLink::MSComm_BytesRead);
     connect(&m_rows, &SerialPortManager::portLost, this, &ServerLink::MSComm_PortLost);
@@ -149,6 +156,8 @@ void ServerLink::switchOff()
     setStep(0, false);
     m_log.report(LOG_STOPPED);
     m_on = false;
+    m_outage = false; // the next switch-on tells its first failure again
+    m_quietTry = false;
     emit changed();
     emit trayStateChanged(TrayState::Idle);
     m_rows.stopComRound();
@@ -161,6 +170,8 @@ void ServerLink::Tmr_Net_Connect_Timer()
     setStep(qMin(m_step + 1, STEP_COUNTER_MAX), m_stepShown);
     switch (m_step) {
     case STEP_PING:
+        // A try that starts in an outage is told in the pane only (the first failure in full).
+        m_quietTry = m_outage;
         ping();
         break;
     case STEP_CONNECT:
@@ -179,20 +190,21 @@ void ServerLink::ping()
     if (m_pinger.PingHost(m_address, PING_PAYLOAD)) {
         if (std::exchange(m_pingFailureNoted, false))
             qCInfo(lcTerminalLink).noquote() << PingAgainDetail(m_address);
-        m_log.report(LOG_PEER + m_address + LOG_PEER_OK);
+        sequenceLine(LOG_PEER + m_address + LOG_PEER_OK);
         return;
     }
     // No connection is tried before the host answers; a firewall that drops ICMP echo looks
     // exactly like a server that is off, so say it once.
+    tryFailed(PING_UNANSWERED_CAUSE);
     if (!std::exchange(m_pingFailureNoted, true))
         qCWarning(lcTerminalLink).noquote() << PingFailureDetail(m_address, m_portText.trimmed());
-    m_log.report(LOG_PEER + m_address + LOG_PEER_DOWN);
+    sequenceLine(LOG_PEER + m_address + LOG_PEER_DOWN);
     setStep(0, m_stepShown);
 }
 
 void ServerLink::connectToServer()
 {
-    m_log.report(LOG_OPENING + addressAndPort() + LOG_OPENING_TAIL);
+    sequenceLine(LOG_OPENING + addressAndPort() + LOG_OPENING_TAIL);
     closeSocket();
     // Bytes kept from the last connection belong to no frame of the new one.
     m_framer.reset();
@@ -200,7 +212,8 @@ void ServerLink::connectToServer()
     const QHostAddress host(m_address);
     if (port < LOWEST_PORT || port > HIGHEST_PORT || host.isNull()) {
         closeSocket();
-        m_log.report(LOG_OPEN_FAILED + addressAndPort() + LOG_OPEN_FAILED_TAIL);
+        tryFailed(LOG_OPEN_FAILED + addressAndPort() + LOG_OPEN_FAILED_TAIL);
+        sequenceLine(LOG_OPEN_FAILED + addressAndPort() + LOG_OPEN_FAILED_TAIL);
         setStep(0, m_stepShown);
         return;
     }
@@ -212,7 +225,8 @@ void ServerLink::connectToServer()
     }
     // Never plain instead: a terminal set up for TLS talks to the site's server or to no one.
     if (!m_tls.isUsable()) {
-        m_log.report(LinkTlsTexts::TlsUnusableLine(m_tls.error()));
+        tryFailed(m_tls.error());
+        sequenceLine(LinkTlsTexts::TlsUnusableLine(m_tls.error()));
         setStep(0, m_stepShown);
         return;
     }
@@ -231,7 +245,8 @@ void ServerLink::announce()
         m_announceWhenUp = true;
         m_netConnect.stop();
         setStep(0, false);
-        qCInfo(lcTerminalLink).noquote() << StillConnectingDetail(addressAndPort());
+        if (!m_quietTry)
+            qCInfo(lcTerminalLink).noquote() << StillConnectingDetail(addressAndPort());
         return;
     }
     m_announceWhenUp = false;
@@ -267,14 +282,15 @@ void ServerLink::closeSocket()
     m_heldReports.clear();
     CloseQuietly(m_socket.get());
     m_health.connectionEnded();
-    for (const auto& watch : m_watches) {
-        if (watch->watching())
-            qCInfo(lcTerminalLink).noquote() << WatchEndedDetail(watch->unit());
-        watch->cancel();
+    for (const auto& line : m_lines) {
+        if (line->waitingCount() > 0)
+            qCInfo(lcTerminalLink).noquote() << WatchEndedDetail(line->unit());
+        line->cancel();
+        lineTakesAgain(line->unit());
     }
 }
 
-void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequence)
+void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequence, bool lineBusy)
 {
     const QByteArray frame = DeliveryReport::MakeSequencedFrame(unit, outcome, sequence);
     if (frame.isEmpty())
@@ -298,7 +314,8 @@ void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequ
     // On the wire now, apart from whatever is written next.
     if (!m_holdReports)
         sendHeldReports();
-    qCDebug(lcTerminalLink).noquote() << ReportSentDetail(PMakeBinToStr(frame), unit, outcome);
+    qCDebug(lcTerminalLink).noquote()
+        << ReportSentDetail(PMakeBinToStr(frame), unit, outcome, lineBusy);
 }
 
 void ServerLink::sendHeldReports()
@@ -346,16 +363,64 @@ void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequ
     Net_Report_Send(unit, outcome, sequence);
 }
 
+void ServerLink::Line_LaterWritten(int unit, quint16 /*sequence*/, const QByteArray& command)
+{
+    lineTakesAgain(unit);
+    logWritten(unit, PMakeBinToStr(command));
+}
+
+void ServerLink::Line_LaterNotWritten(int unit, quint16 sequence, const QByteArray& command,
+                                      UnitLine::Took why)
+{
+    const bool busy = why == UnitLine::Took::WaitedTooLong;
+    if (busy)
+        lineRefused(unit, command);
+    Net_Report_Send(unit, DeliveryOutcome::NotWritten, sequence, busy);
+    // Its received line was a detail while it waited; now it is the command's one line.
+    const QString text = PMakeBinToStr(command);
+    qCInfo(lcTerminalLink).noquote() << ReceivedCommandLine(text);
+    const QString payload = text.mid(PAYLOAD_AT * LinkFrame::BYTE_DIGITS);
+    m_rows.setSendText(payload);
+    emit logLine(forwardLine(unit, payload));
+}
+
+QString ServerLink::forwardLine(int unit, const QString& payload) const
+{
+    return LOG_FORWARD + QString::number(unit) + LOG_FORWARD_PORT + m_rows.row(unit - 1).portText +
+           LOG_FORWARD_DATA + payload + BRACKET_CLOSE;
+}
+
+void ServerLink::logWritten(int unit, const QString& command)
+{
+    const QString payload = command.mid(PAYLOAD_AT * LinkFrame::BYTE_DIGITS);
+    m_rows.setSendText(payload);
+    m_log.report(forwardLine(unit, payload));
+}
+
+void ServerLink::lineRefused(int unit, const QByteArray& command)
+{
+    if (m_lineRefused[size_t(unit - 1)]++ == 0)
+        qCWarning(lcTerminalLink).noquote()
+            << LineBusyDetail(unit, m_rows.row(unit - 1).portText, PMakeBinToStr(command));
+}
+
+void ServerLink::lineTakesAgain(int unit)
+{
+    if (const qint64 refused = std::exchange(m_lineRefused[size_t(unit - 1)], 0); refused > 0)
+        qCWarning(lcTerminalLink).noquote()
+            << LineBusyEndedDetail(unit, m_rows.row(unit - 1).portText, refused);
+}
+
 void ServerLink::MSComm_BytesRead(int row, const QByteArray& bytes)
 {
     if (row >= 0 && row < ALARM_UNIT_COUNT)
-        m_watches[size_t(row)]->feed(bytes);
+        m_lines[size_t(row)]->feed(bytes);
 }
 
 void ServerLink::MSComm_PortLost(int row)
 {
     if (row >= 0 && row < ALARM_UNIT_COUNT)
-        m_watches[size_t(row)]->finish();
+        m_lines[size_t(row)]->finish();
 }
 
 void ServerLink::Winsock_Svr_Error()
@@ -363,7 +428,8 @@ void ServerLink::Winsock_Svr_Error()
     // Before a connection the only address known is the one being connected to.
     const QString endpoints = m_endpoints.isEmpty() ? PeerDetail(addressAndPort()) : m_endpoints;
     m_endpoints.clear();
-    qCWarning(lcTerminalLink).noquote() << SocketErrorDetail(endpoints, m_socket->errorString());
+    if (tryFailed(m_socket->errorString()))
+        qCWarning(lcTerminalLink).noquote() << SocketErrorDetail(endpoints, m_socket->errorString());
     m_serverCertificate.clear();
     if (m_socket->error() == QAbstractSocket::SslHandshakeFailedError && !m_tlsCauseShown)
         m_log.report(LinkTlsTexts::ServerRefusedLine(addressAndPort(), m_socket->errorString()));
@@ -381,12 +447,43 @@ void ServerLink::Winsock_Svr_Close()
 void ServerLink::restartSequence(const QString& firstLine)
 {
     m_health.connectionEnded();
-    m_log.report(firstLine);
+    sequenceLine(firstLine);
     setStep(0, true);
     // A running sequence keeps its rhythm.
     if (!m_netConnect.isActive())
         m_netConnect.start();
-    m_log.report(LOG_RECONNECTING + m_address + LOG_TRYING_TAIL);
+    sequenceLine(LOG_RECONNECTING + m_address + LOG_TRYING_TAIL);
+}
+
+void ServerLink::sequenceLine(const QString& line)
+{
+    if (m_quietTry)
+        m_log.reportDetail(line);
+    else
+        m_log.report(line);
+}
+
+bool ServerLink::tryFailed(const QString& cause)
+{
+    m_outageCause = cause;
+    if (!m_outage) {
+        // The first failure is told in full by the caller; its own lines still go out.
+        m_outage = true;
+        m_outageTries = 1;
+        m_triesSinceSummary = 1;
+        m_outageStart.start();
+        m_sinceSummary.start();
+        return true;
+    }
+    ++m_outageTries;
+    ++m_triesSinceSummary;
+    if (m_sinceSummary.elapsed() >= m_outageSummaryInterval) {
+        qCWarning(lcTerminalLink).noquote() << OutageSummaryDetail(
+            addressAndPort(), m_triesSinceSummary, m_sinceSummary.elapsed() / 1000, cause);
+        m_sinceSummary.restart();
+        m_triesSinceSummary = 0;
+    }
+    return false;
 }
 
 void ServerLink::socketErrorOccurred(QAbstractSocket::SocketError error)
@@ -414,6 +511,10 @@ void ServerLink::socketConnected()
     m_endpoints = EndpointsDetail(m_socket->localAddress().toString(), m_socket->localPort(),
                                   m_socket->peerAddress().toString(), m_socket->peerPort());
     qCInfo(lcTerminalLink).noquote() << ConnectedDetail(m_endpoints);
+    m_quietTry = false;
+    if (std::exchange(m_outage, false))
+        qCInfo(lcTerminalLink).noquote()
+            << OutageOverDetail(addressAndPort(), m_outageTries, m_outageStart.elapsed() / 1000);
     if (m_announceWhenUp)
         announce();
 }
@@ -460,15 +561,17 @@ void ServerLink::forward(const QByteArrayList& commands)
     {
         QByteArray command;
         int unit = 0; // 0: no unit of this terminal
-        bool written = false;
+        UnitLine::Took took = UnitLine::Took::PortClosed;
         quint16 sequence = 0; // its number on the connection: every command frame counts
         bool logged = false;  // its received line is in the lasting log already
     };
     QList<Forwarding> done;
     done.reserve(commands.size());
-    // The units first: every frame is on its line before anything is logged or shown.
+    // The units first: every frame whose line is free is on it before anything is logged or
+    // shown; the others wait behind the command on their unit's line.
+    m_holdWrites = true;
     for (const QByteArray& command : commands) {
-        Forwarding f{command, CommandUnit(command), false, m_nextCommand++};
+        Forwarding f{command, CommandUnit(command), UnitLine::Took::PortClosed, m_nextCommand++};
         // A frame that goes nowhere costs no unit any time: its received line goes first, so
         // that the lasting log reads received, not written, reported, in that order.
         const SerialPort* port = f.unit != 0 ? m_rows.MSComm(f.unit - 1) : nullptr;
@@ -477,47 +580,48 @@ void ServerLink::forward(const QByteArrayList& commands)
             f.logged = true;
         }
         if (f.unit != 0)
-            f.written = m_rows.writeBytes(f.unit - 1, QByteArrayView(command).sliced(PAYLOAD_AT),
-                                          SerialPortManager::Flush::Later);
+            f.took = m_lines[size_t(f.unit - 1)]->submit(f.sequence, command);
         done.append(f);
     }
     m_rows.flushPending();
-    // Then the watches over the answers, and the reports that need none; each command waits for
-    // its own answer, in the order of the writes.
+    m_holdWrites = false;
+    // Then the reports of the commands that went nowhere.
     m_holdReports = true;
     for (const Forwarding& f : done) {
         if (f.unit == 0)
             continue;
-        if (f.written)
-            m_watches[size_t(f.unit - 1)]->start(f.sequence);
-        else
-            Net_Report_Send(f.unit, DeliveryOutcome::NotWritten, f.sequence);
+        if (f.took == UnitLine::Took::Written)
+            lineTakesAgain(f.unit);
+        if (f.took == UnitLine::Took::QueueFull)
+            lineRefused(f.unit, f.command);
+        if (f.took == UnitLine::Took::PortClosed || f.took == UnitLine::Took::QueueFull)
+            Net_Report_Send(f.unit, DeliveryOutcome::NotWritten, f.sequence,
+                            f.took == UnitLine::Took::QueueFull);
     }
     m_holdReports = false;
     sendHeldReports();
     // One line per command at info in the lasting log: the forwarding, or the command when it
-    // names no unit of this terminal; the rest at debug. The pane shows every line.
+    // names no unit of this terminal or was not written; the rest at debug. The pane shows
+    // every line; a command that waits shows its forwarding once it goes out.
     for (const Forwarding& f : done) {
         // The hex text is made here, for the lines only.
         const QString command = PMakeBinToStr(f.command);
-        // Once per command: the forwarding line below; the received line is a detail then.
+        const bool forwarded = f.took == UnitLine::Took::Written || f.took == UnitLine::Took::Waits;
         if (f.logged)
             emit logLine(ReceivedCommandLine(command));
-        else if (f.unit != 0)
+        else if (forwarded)
             m_log.reportDetail(ReceivedCommandLine(command));
         else
             m_log.report(ReceivedCommandLine(command));
-        if (f.unit == 0)
+        if (f.unit == 0 || f.took == UnitLine::Took::Waits)
             continue;
+        if (f.took == UnitLine::Took::Written) {
+            logWritten(f.unit, command);
+            continue;
+        }
+        // The pane shows it always; the lasting log only for bytes that went out.
         const QString payload = command.mid(PAYLOAD_AT * LinkFrame::BYTE_DIGITS);
         m_rows.setSendText(payload);
-        const QString line = LOG_FORWARD + QString::number(f.unit) + LOG_FORWARD_PORT +
-                             m_rows.row(f.unit - 1).portText + LOG_FORWARD_DATA + payload +
-                             BRACKET_CLOSE;
-        // The pane shows it always; the lasting log only for bytes that went out.
-        if (f.written)
-            m_log.report(line);
-        else
-            emit logLine(line);
+        emit logLine(forwardLine(f.unit, payload));
     }
 }

@@ -7,11 +7,12 @@
 #include "logreporter.h"
 #include "queuedcall.h"
 #include "terminal/commandframer.h"
-#include "terminal/deliverywatch.h"
 #include "terminal/healthreporter.h"
+#include "terminal/unitline.h"
 #include "traystate.h"
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSslSocket>
 #include <QString>
@@ -36,6 +37,9 @@ public:
     static constexpr int STEP_CONNECT = 2;
     static constexpr int STEP_ANNOUNCE = 3;
     static constexpr qint64 REPORT_BACKLOG = 65536; // unsent bytes that reports never go past
+    // While the server cannot be reached the lasting log gets one warning, then a summary at
+    // most this often, and one line when it is back; the pane shows every try as ever.
+    static constexpr qint64 OUTAGE_SUMMARY_INTERVAL = 10 * 60 * 1000; // milliseconds
 
     ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent = nullptr);
     ~ServerLink() override;
@@ -54,8 +58,10 @@ public:
     // Sends a hex text on the socket when it is connected, and logs it.
     void Net_Data_Send_Ok(const QString& sendStr);
     // Sends the delivery report of the command numbered sequence on this connection, FA 01 05
-    // sequence FA 01 03 unit outcome, in a write of its own when connected.
-    void Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequence);
+    // sequence FA 01 03 unit outcome, in a write of its own when connected. lineBusy: a command
+    // not written because the unit's line stayed busy.
+    void Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequence,
+                         bool lineBusy = false);
     // Sends a health frame FA 01 04 unit state in a write of its own when connected.
     void Net_Health_Send(int unit, UnitHealth health);
     // The program's own close of the socket: no close event follows. Watches still running
@@ -93,9 +99,11 @@ public:
     bool isStepShown() const { return m_stepShown; }
 
     const QTimer& Tmr_Net_Connect() const { return m_netConnect; }
+    // For tests: a shorter summary interval, in milliseconds.
+    void setOutageSummaryInterval(qint64 milliseconds) { m_outageSummaryInterval = milliseconds; }
     QTcpSocket& Winsock_Svr() { return *m_socket; }
-    // The watch over unit n's port (1 to 8) after a forwarded command.
-    const DeliveryWatch& watch(int unit) const { return *m_watches.at(size_t(unit - 1)); }
+    // Unit n's line (1 to 8): the forwarded command on it and those waiting behind it.
+    const UnitLine& line(int unit) const { return *m_lines.at(size_t(unit - 1)); }
     const HealthReporter& health() const { return m_health; }
 
 signals:
@@ -114,8 +122,25 @@ private:
     void connectToServer();
     void announce();
     void restartSequence(const QString& firstLine);
+    // A line of the connection sequence: for the pane and the lasting log, but only for the
+    // pane (the lasting log's debug) while the server stays unreachable.
+    void sequenceLine(const QString& line);
+    // A try that failed; true when it is the first of an outage, whose warning the caller gives.
+    bool tryFailed(const QString& cause);
     void forward(const QByteArrayList& commands);
     void Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence);
+    // A command that waited for its unit's line went out, or ends unwritten.
+    void Line_LaterWritten(int unit, quint16 sequence, const QByteArray& command);
+    void Line_LaterNotWritten(int unit, quint16 sequence, const QByteArray& command,
+                              UnitLine::Took why);
+    // The forwarding line of a command that went out: pane, lasting log and the send field.
+    void logWritten(int unit, const QString& command);
+    // "←报警器2串口COM2转发数据【…】"
+    QString forwardLine(int unit, const QString& payload) const;
+    // A command the unit's busy line could not take: warned once, counted until the line takes
+    // commands again.
+    void lineRefused(int unit, const QByteArray& command);
+    void lineTakesAgain(int unit);
     void MSComm_BytesRead(int row, const QByteArray& bytes);
     void MSComm_PortLost(int row);
     void setStep(int step, bool shown);
@@ -145,6 +170,14 @@ private:
     quint16 m_nextCommand = 0;       // the number the next command frame of this connection gets
     bool m_announceWhenUp = false;   // the announcement's step came while still connecting
     bool m_pingFailureNoted = false; // the lasting log has said why no connection is tried
+    bool m_outage = false;           // tries fail since the last connection or the start
+    bool m_quietTry = false;         // this try began in an outage
+    qint64 m_outageTries = 0;        // failed tries of the outage
+    qint64 m_triesSinceSummary = 0;
+    QString m_outageCause; // of the last failed try
+    QElapsedTimer m_outageStart;
+    QElapsedTimer m_sinceSummary;
+    qint64 m_outageSummaryInterval = OUTAGE_SUMMARY_INTERVAL;
     std::array<bool, ALARM_UNIT_COUNT> m_unitFailing{}; // the last command was not confirmed
     QString m_endpoints; // "local a:p, peer a:p" of the open connection, for the lasting log
     QTimer m_netConnect;
@@ -154,6 +187,8 @@ private:
     QString m_serverCertificate;  // of the open TLS connection
     bool m_tlsCauseShown = false; // the handshake's failure is in the log pane already
     CommandByteFramer m_framer;
-    std::array<std::unique_ptr<DeliveryWatch>, ALARM_UNIT_COUNT> m_watches;
+    std::array<std::unique_ptr<UnitLine>, ALARM_UNIT_COUNT> m_lines;
+    std::array<qint64, ALARM_UNIT_COUNT> m_lineRefused{}; // since the line last took a command
+    bool m_holdWrites = false; // the serial frames of one read go out in one write per port
     HealthReporter m_health;
 };

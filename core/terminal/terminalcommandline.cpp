@@ -1,11 +1,13 @@
 #include "terminal/terminalcommandline.h"
 
+#include "alarmmodenames.h"
 #include "earlycommandline.h"
 #include "linkprotocol.h"
 #include "terminal/pubini.h"
 #include "terminal/terminaltexts.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -13,32 +15,28 @@ const QString OPTION_HEADLESS = QStringLiteral("headless");
 const QString OPTION_CONFIG = QStringLiteral("config");
 const QString OPTION_CONNECT = QStringLiteral("connect");
 const QString OPTION_TEST = QStringLiteral("test");
-
-// MODE: 0 to 5 in button order, or a button's caption; -1 when it is neither.
-int ModeOf(const QString& text)
-{
-    bool ok = false;
-    const int number = text.toInt(&ok);
-    if (ok)
-        return number >= 0 && number < ALARM_COMMAND_COUNT ? number : -1;
-    for (int k = 0; k < ALARM_COMMAND_COUNT; ++k) {
-        if (AlarmCommands()[size_t(k)].caption == text)
-            return k;
-    }
-    return -1;
-}
+const QString OPTION_VERBOSE = QStringLiteral("verbose");
+const QString OPTION_CHECK_CONFIG = QStringLiteral("check-config");
+// The package's program and the operators' files it works on.
+const QString PACKAGE_PROGRAM_DIRECTORY = QStringLiteral("/opt/quillon/terminal");
+const QString PACKAGE_FILES_DIRECTORY = QStringLiteral("/var/opt/quillon/terminal");
 } // namespace
 
 using namespace TerminalTexts;
 
 QString TerminalCommandLine::filesDirectory(const QString& programDir) const
 {
-    return configPath.isEmpty() ? programDir : QFileInfo(configPath).absolutePath();
+    return QFileInfo(configFile(programDir)).absolutePath();
 }
 
 QString TerminalCommandLine::configFile(const QString& programDir) const
 {
-    return configPath.isEmpty() ? Pub_Ini::configPath(programDir) : configPath;
+    if (!configPath.isEmpty())
+        return configPath;
+    // The package keeps the operators' Save.ini apart from its root-owned program.
+    if (QDir::cleanPath(programDir) == PACKAGE_PROGRAM_DIRECTORY)
+        return Pub_Ini::configPath(PACKAGE_FILES_DIRECTORY);
+    return Pub_Ini::configPath(programDir);
 }
 
 std::optional<int> TerminalCommandLine::parse(const QStringList& arguments,
@@ -50,6 +48,8 @@ std::optional<int> TerminalCommandLine::parse(const QStringList& arguments,
     parser.addOption({OPTION_CONFIG, HELP_CONFIG, HELP_VALUE_PATH});
     parser.addOption({OPTION_CONNECT, HELP_CONNECT});
     parser.addOption({OPTION_TEST, HELP_TEST, HELP_VALUE_N});
+    parser.addOption({OPTION_VERBOSE, HELP_VERBOSE});
+    parser.addOption({OPTION_CHECK_CONFIG, HELP_CHECK_CONFIG});
     parser.addPositionalArgument(HELP_MODE_NAME, HELP_MODE, HELP_MODE_SYNTAX);
     QStringList rest = arguments;
     // MODE after --test N is the one positional argument there may be.
@@ -69,6 +69,8 @@ std::optional<int> TerminalCommandLine::parse(const QStringList& arguments,
     line->headless = parser.isSet(OPTION_HEADLESS);
     line->connect = parser.isSet(OPTION_CONNECT);
     line->configPath = parser.value(OPTION_CONFIG);
+    line->verbose = parser.isSet(OPTION_VERBOSE);
+    line->checkConfig = parser.isSet(OPTION_CHECK_CONFIG);
     if (!testing)
         return std::nullopt;
     bool ok = false;
@@ -82,11 +84,13 @@ std::optional<int> TerminalCommandLine::parse(const QStringList& arguments,
         EarlyCommandLine::WriteError(TestModeMissingMessage(line->testUnit));
         return EarlyCommandLine::EXIT_USAGE;
     }
-    line->testMode = ModeOf(modeText);
-    if (line->testMode < 0) {
-        EarlyCommandLine::WriteError(BadTestModeMessage(modeText));
+    const std::optional<int> button = AlarmModeNames::ButtonOf(modeText);
+    if (!button) {
+        EarlyCommandLine::WriteError(UnknownTestModeMessage(
+            modeText, AlarmModeNames::Nearest(modeText), AlarmModeNames::Listing()));
         return EarlyCommandLine::EXIT_USAGE;
     }
+    line->testMode = *button;
     if (line->headless || line->connect) {
         EarlyCommandLine::WriteError(TEST_ALONE_MESSAGE);
         return EarlyCommandLine::EXIT_USAGE;

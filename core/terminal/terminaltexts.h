@@ -237,11 +237,12 @@ inline QString OutcomeDetail(DeliveryOutcome outcome)
     }
     return QStringLiteral("not written");
 }
-inline QString ReportSentDetail(const QString& frameText, int unit, DeliveryOutcome outcome)
+inline QString ReportSentDetail(const QString& frameText, int unit, DeliveryOutcome outcome,
+                                bool lineBusy = false)
 {
+    const QString why = lineBusy ? QStringLiteral(", line busy") : QStringLiteral(", port closed");
     const QString what =
-        OutcomeDetail(outcome) +
-        (outcome == DeliveryOutcome::NotWritten ? QStringLiteral(", port closed") : QString());
+        OutcomeDetail(outcome) + (outcome == DeliveryOutcome::NotWritten ? why : QString());
     return QStringLiteral("report %1 sent: unit %2 %3").arg(frameText).arg(unit).arg(what);
 }
 // "health FA01040201 sent: unit 2 line lost" and the other lines of a health frame.
@@ -335,6 +336,25 @@ inline QString StillConnectingDetail(const QString& addressAndPort)
            QStringLiteral(" - announcing once connected");
 }
 // Said once: a host that drops ICMP echo looks exactly like a server that is off.
+// The lasting log while the server stays unreachable, and once it is back.
+inline const QString PING_UNANSWERED_CAUSE = QStringLiteral("the host does not answer ping");
+inline QString OutageSummaryDetail(const QString& addressAndPort, qint64 tries, qint64 seconds,
+                                   const QString& cause)
+{
+    return QStringLiteral("server %1 still unreachable: %2 tries failed in the last %3 s, the "
+                          "last: %4")
+        .arg(addressAndPort)
+        .arg(tries)
+        .arg(seconds)
+        .arg(cause);
+}
+inline QString OutageOverDetail(const QString& addressAndPort, qint64 tries, qint64 seconds)
+{
+    return QStringLiteral("server %1 reachable again, after %2 failed tries in %3 s")
+        .arg(addressAndPort)
+        .arg(tries)
+        .arg(seconds);
+}
 inline QString PingFailureDetail(const QString& address, const QString& port)
 {
     return QStringLiteral("ping of the server host %1 failed: no connection to TCP port %2 is "
@@ -344,6 +364,21 @@ inline QString PingFailureDetail(const QString& address, const QString& port)
 inline QString UnitConfirmsAgainDetail(int unit, const QString& port)
 {
     return QStringLiteral("unit %1 on COM%2 confirms commands again").arg(unit).arg(port);
+}
+inline QString LineBusyDetail(int unit, const QString& port, const QString& frameText)
+{
+    return QStringLiteral("unit %1 on COM%2 line busy: %3 not written, nor what finds it busy "
+                          "after it")
+        .arg(unit)
+        .arg(port, frameText);
+}
+inline QString LineBusyEndedDetail(int unit, const QString& port, qint64 count)
+{
+    return QStringLiteral("unit %1 on COM%2 line free again: %3 commands were not written while "
+                          "it was busy")
+        .arg(unit)
+        .arg(port)
+        .arg(count);
 }
 inline QString UnitNotConfirmingDetail(int unit, const QString& port, bool noAnswer)
 {
@@ -420,9 +455,17 @@ inline const QString HELP_CONNECT =
     QStringLiteral("Switch the link on right after start-up (window mode).");
 inline const QString HELP_TEST =
     QStringLiteral("Test alarm unit <n> (1 to 8) without a display: send it command MODE "
-                   "(0 to 5 in button order, or the button's caption), print the frame, "
-                   "the answer and the verdict. Exit status 0 when the unit confirmed, 1 "
+                   "(the unit's mode number 0 to 5 as MQTT takes it, the button's caption, or "
+                   "its English name: 0 全关闭 off, 1 声音1+闪光 sound1_flash, 2 闪光 flash, "
+                   "3 声音1 sound1, 4 声音2+闪光 sound2_flash, 5 声音2 sound2), print the "
+                   "frame, the answer and the verdict. Exit status 0 when the unit confirmed, 1 "
                    "when it did not answer or answered wrong.");
+inline const QString HELP_VERBOSE =
+    QStringLiteral("With --test: write the log's lines to standard error too.");
+inline const QString HELP_CHECK_CONFIG =
+    QStringLiteral("Check the configuration the terminal would use: each unknown section or "
+                   "key, line the reader trips over, bad value and unreadable file, then the "
+                   "server, TLS and units it gives. Exit status 0 without warnings, 1 with any.");
 inline const QString HELP_MODE_NAME = QStringLiteral("MODE");
 inline const QString HELP_MODE = QStringLiteral("With --test: the command to send.");
 inline const QString HELP_MODE_SYNTAX = QStringLiteral("[MODE]");
@@ -438,10 +481,14 @@ inline QString TestModeMissingMessage(int unit)
 {
     return QStringLiteral("--test %1: MODE is missing").arg(unit);
 }
-inline QString BadTestModeMessage(const QString& mode)
+// listing: AlarmModeNames::Listing(); nearest: the name meant, or empty.
+inline QString UnknownTestModeMessage(const QString& mode, const QString& nearest,
+                                      const QString& listing)
 {
-    return QStringLiteral("--test: '%1' is not a mode from 0 to 5 nor a button's caption")
-        .arg(mode);
+    return QStringLiteral("--test: '%1' is no mode%2; MODE is one of: %3")
+        .arg(mode,
+             nearest.isEmpty() ? QString() : QStringLiteral(" (did you mean %1?)").arg(nearest),
+             listing);
 }
 inline const QString TEST_ALONE_MESSAGE = QStringLiteral("--test goes with --config only");
 

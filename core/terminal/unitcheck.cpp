@@ -40,8 +40,10 @@ void UnitCheck::start()
         return;
     }
     const AlarmCommand& command = AlarmCommands()[size_t(m_mode)];
+    // Numbered as MQTT numbers it: the unit's mode byte.
     m_report += TerminalTexts::CheckCommandLines(
-        m_mode, command.caption, Spaced(QByteArray::fromHex(command.storedText.toLatin1())));
+        int(command.mode), command.caption,
+        Spaced(QByteArray::fromHex(command.storedText.toLatin1())));
     m_watch.start();
     m_engine.testMode().Com_Sg_Send_Click(m_mode);
 }

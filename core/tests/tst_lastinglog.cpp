@@ -109,6 +109,8 @@ private slots:
     void filterRulesLeaveMessagesOut();
     void programWritesStandardErrorAndFileAlike_data();
     void programWritesStandardErrorAndFileAlike();
+    void fileAndStandardErrorCanBeNarrowed_data();
+    void fileAndStandardErrorCanBeNarrowed();
     void journalStreamGetsPrioritiesInsteadOfDates_data();
     void journalStreamGetsPrioritiesInsteadOfDates();
     void unwritableLogLeavesOneNoteAndRunsOn_data();
@@ -386,6 +388,43 @@ void tst_LastingLog::programWritesStandardErrorAndFileAlike()
     QList<QByteArray> errorLines = LinesOf(errors);
     QVERIFY2(errorLines.removeOne("plain info"), errors.constData());
     QCOMPARE(errorLines, fileLines);
+}
+
+void tst_LastingLog::fileAndStandardErrorCanBeNarrowed_data()
+{
+    // [Log] File=false under the journal, and --test, whose standard error is for its answer.
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<int>("errorLevel");     // QtMsgType
+    QTest::addColumn<QStringList>("errors"); // undated lines on standard error
+    const QStringList all = {QStringLiteral("info quillon.terminal.link: ") + PANE_LINE,
+                             QStringLiteral("warning quillon.server.link: connection failed")};
+    QTest::newRow("both, the file the program's alone") << true << int(QtDebugMsg) << all;
+    QTest::newRow("no file: standard error alone") << false << int(QtDebugMsg) << all;
+    QTest::newRow("standard error from critical on") << true << int(QtCriticalMsg) << QStringList();
+}
+
+void tst_LastingLog::fileAndStandardErrorCanBeNarrowed()
+{
+    QFETCH(bool, file);
+    QFETCH(int, errorLevel);
+    QFETCH(QStringList, errors);
+    LastingLog::Options o = options();
+    o.file = file;
+    o.standardErrorLevel = QtMsgType(errorLevel);
+    {
+        LastingLog log(NAME, o);
+        qCInfo(lcTerminalLink).noquote() << PANE_LINE;
+        qCWarning(lcServerLink).noquote() << "connection failed";
+    }
+    QCOMPARE(Undated(LinesOf(m_errors)), errors);
+    const QString path = fileOf(m_now.date());
+    QCOMPARE(QFileInfo::exists(path), file);
+    if (!file)
+        return;
+    QCOMPARE(Undated(LinesOf(Contents(path))).size(), 2);
+    // Its user writes it, its group reads it: no operator rewrites the record.
+    QCOMPARE(QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
 }
 
 void tst_LastingLog::journalStreamGetsPrioritiesInsteadOfDates_data()

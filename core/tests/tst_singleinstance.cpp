@@ -14,6 +14,8 @@ private slots:
     void lockOfKilledCopyIsTakenOver();
     void oneCopyPerFile_data();
     void oneCopyPerFile();
+    void unwritableDirectoryLocksInTheSharedPlace();
+    void noSharedPlaceRunsNoCopy();
 
 private:
     QTemporaryDir m_runtime;
@@ -87,6 +89,39 @@ void tst_SingleInstance::oneCopyPerFile()
     // A lock of the program's name alone is another matter.
     SingleInstance byName(QStringLiteral("quillon_test"));
     QVERIFY(byName.acquire());
+}
+
+void tst_SingleInstance::unwritableDirectoryLocksInTheSharedPlace()
+{
+    // A directory no copy may write (here one that is not there at all, which root cannot write
+    // either): every copy, whoever runs it, meets in the shared place, never in its own.
+    QTemporaryDir shared;
+    QVERIFY(shared.isValid());
+    const QString file = QStringLiteral("/nonexistent/quillon/Save.ini");
+    SingleInstance first(QStringLiteral("quillon_test"), file, shared.path());
+    QVERIFY(first.acquire());
+    QVERIFY2(first.lockPath().startsWith(shared.path() + QStringLiteral("/quillon_test-")),
+             qPrintable(first.lockPath()));
+    QVERIFY(!first.lockPath().startsWith(m_runtime.path()));
+    SingleInstance second(QStringLiteral("quillon_test"), file, shared.path());
+    QVERIFY(!second.acquire());
+    QVERIFY(second.lockError().isEmpty()); // refused as a second copy, not for want of a place
+    SingleInstance other(QStringLiteral("quillon_test"), QStringLiteral("/nonexistent/b/Save.ini"),
+                         shared.path());
+    QVERIFY(other.acquire());
+    QVERIFY(other.lockPath() != first.lockPath());
+}
+
+void tst_SingleInstance::noSharedPlaceRunsNoCopy()
+{
+    SingleInstance lonely(QStringLiteral("quillon_test"),
+                          QStringLiteral("/nonexistent/quillon/Save.ini"),
+                          QStringLiteral("/nonexistent/run/quillon"));
+    QVERIFY(!lonely.acquire());
+    QCOMPARE(lonely.lockError(),
+             QStringLiteral("no place for the single-copy lock: neither /nonexistent/quillon nor "
+                            "/nonexistent/run/quillon is writable (the package makes "
+                            "/nonexistent/run/quillon for the group quillon)"));
 }
 
 QTEST_GUILESS_MAIN(tst_SingleInstance)

@@ -3,10 +3,11 @@
 #include <QHash>
 #include <algorithm>
 
-void FakeBrokerClient::publish(const QString& topic, const QByteArray& payload, bool retain)
+void FakeBrokerClient::publish(const QString& topic, const QByteArray& payload, bool retain,
+                               int qos)
 {
     if (m_connected)
-        m_published.append(Message{topic, payload, retain});
+        m_published.append(Message{topic, payload, retain, qos});
 }
 
 void FakeBrokerClient::subscribe(const QString& filter)

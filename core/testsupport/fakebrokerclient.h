@@ -18,6 +18,7 @@ public:
         QString topic;
         QByteArray payload;
         bool retain = false;
+        int qos = 0;
     };
 
     using BrokerClient::BrokerClient;
@@ -30,7 +31,8 @@ public:
     }
     bool isConnected() const override { return m_connected; }
     // Kept only while connected: the seam queues nothing while the session is down.
-    void publish(const QString& topic, const QByteArray& payload, bool retain) override;
+    void publish(const QString& topic, const QByteArray& payload, bool retain,
+                 int qos = 0) override;
     void subscribe(const QString& filter) override;
     QString brokerName() const override { return QStringLiteral("fake broker"); }
 
@@ -38,7 +40,11 @@ public:
     // A session begins: connected() is emitted.
     void connectSession();
     // The session is lost, as a broker that went away.
-    void dropSession() { m_connected = false; }
+    void dropSession(const QString& reason = QStringLiteral("connection lost"))
+    {
+        m_connected = false;
+        emit disconnected(reason);
+    }
     // A message from the broker on a subscribed filter; false (and nothing delivered) when no
     // subscription matches it.
     bool deliver(const QString& topic, const QByteArray& payload, bool retained = false);

@@ -2,14 +2,18 @@
 #include "activitylog.h"
 #include "adapterpanel.h"
 #include "alarmpanel.h"
+#include "alertwindow.h"
 #include "cuttexts.h"
 #include "deliveryreport.h"
+#include "desktopnotifier.h"
 #include "fakeadaptersource.h"
 #include "fakebrokerclient.h"
 #include "fakeprocessexit.h"
 #include "faketraybackend.h"
+#include "freeloopbackport.h"
 #include "scriptedmessageboxes.h"
 #include "server/mqtthub.h"
+#include "servershortcuts.h"
 #include "serverwindow.h"
 #include "terminalgrid.h"
 #include "trayicon.h"
@@ -30,6 +34,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTreeWidget>
 #include <memory>
 #include <vector>
 
@@ -46,11 +51,23 @@ const AdapterRecord ADAPTER{QStringLiteral("eth0"), ADAPTER_IP, QStringLiteral("
 
 quint16 freePort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::AnyIPv4, 0))
-        return 0;
-    return probe.serverPort();
+    return FreeLoopbackPort();
 }
+
+// The desktop's notification service, noting each note as "summary|body".
+class FakeNotifier : public DesktopNotifier
+{
+public:
+    bool available() const override { return m_available; }
+    void notify(const QString& summary, const QString& body, bool urgent) override
+    {
+        notes << summary + QLatin1Char('|') + body;
+        allUrgent = allUrgent && urgent;
+    }
+    bool m_available = true;
+    QStringList notes;
+    bool allUrgent = true;
+};
 
 // A window after start-up, with scripted boxes and a fake exit.
 struct Server
@@ -59,7 +76,8 @@ struct Server
     FakeProcessExit exit;
     FakeAdapterSource adapters;
     FakeTrayBackend trayBackend;
-    ServerWindow window{adapters, &trayBackend};
+    FakeNotifier notifier;
+    ServerWindow window{adapters, &trayBackend, nullptr, &notifier};
 
     Server()
     {
@@ -232,6 +250,22 @@ private slots:
     void pressReachesMqtt_data();
     void pressReachesMqtt();
     void tlsRowNamesItsCertificate();
+    void unitLostReachesTheOperatorEveryWay_data();
+    void unitLostReachesTheOperatorEveryWay();
+    void alertStaysUntilAcknowledged_data();
+    void alertStaysUntilAcknowledged();
+    void alertsAndAcknowledgementsAreSaidToAScreenReader();
+    void everyAlertAcknowledgedAtOnce_data();
+    void everyAlertAcknowledgedAtOnce();
+    void gridMarksEveryTerminalWithAFault();
+    void alertWindowOpensFromTrayMenuAndShortcut();
+    void returnPressesAFocusedButton_data();
+    void returnPressesAFocusedButton();
+    void highlightFollowsTheKeyboardCursor();
+    void healthMarksDifferBeyondColour();
+    void brokerLostIsAnAlertUntilItIsBack();
+    void alertWindowFollowsTheDesktopFontSize_data();
+    void alertWindowFollowsTheDesktopFontSize();
 };
 
 void tst_ServerWindow::startsIdleWithGridAndHiddenPanel()
@@ -1337,6 +1371,398 @@ void tst_ServerWindow::tlsRowNamesItsCertificate()
     QTRY_COMPARE(cellName(grid, 1, TerminalGrid::ADDRESS), QStringLiteral("终端IP：无"));
     QVERIFY(grid->item(1, TerminalGrid::ADDRESS)->toolTip().isEmpty());
     QVERIFY(!grid->item(1, TerminalGrid::ADDRESS)->font().bold());
+}
+
+namespace {
+const QString LOST_2 = QStringLiteral("终端设备[127.0.0.1]报警器2串口断开，未确认");
+
+// The rows of the alert window: its five columns but the time, joined by '|'.
+QStringList alertRows(AlertWindow& w)
+{
+    QStringList rows;
+    for (int row = 0; row < w.list()->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = w.list()->topLevelItem(row);
+        QStringList cells;
+        for (int column = AlertWindow::TERMINAL; column < AlertWindow::COLUMN_COUNT; ++column)
+            cells << item->text(column);
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+} // namespace
+
+void tst_ServerWindow::unitLostReachesTheOperatorEveryWay_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<bool>("service");
+    QTest::addColumn<bool>("balloon");
+    QTest::addColumn<bool>("note");
+    QTest::newRow("tray: its balloon") << true << true << true << false;
+    QTest::newRow("no tray: a desktop notification") << false << true << false << true;
+    QTest::newRow("neither: the window alone") << false << false << false << false;
+}
+
+void tst_ServerWindow::unitLostReachesTheOperatorEveryWay()
+{
+    QFETCH(bool, tray);
+    QFETCH(bool, service);
+    QFETCH(bool, balloon);
+    QFETCH(bool, note);
+    Server s;
+    s.trayBackend.setAvailable(tray);
+    s.notifier.m_available = service;
+    QVERIFY(s.listen());
+    auto terminal = announcedIntoRow(s, 1, 3);
+    QVERIFY(terminal);
+    AlertWindow& alerts = s.window.alertWindow();
+    QVERIFY(!alerts.isVisible());
+    int sounds = 0;
+    s.window.setAlertSound([&sounds] { ++sounds; });
+
+    terminal->write(QByteArray::fromHex("FA01040201"));
+    QTRY_VERIFY(alerts.isVisible());
+    QCOMPARE(alerts.windowTitle(), QStringLiteral("告警"));
+    QCOMPARE(alertRows(alerts), QStringList{QStringLiteral("127.0.0.1|报警器2|▲ 串口断开|未确认")});
+    QCOMPARE(alerts.statusLine()->text(), QStringLiteral("新告警：") + LOST_2);
+    QCOMPARE(s.window.windowTitle(), QStringLiteral("QuillonV1.0 [未确认告警1条]"));
+    QCOMPARE(trayMessages(s.trayBackend).size(), balloon ? 1 : 0);
+    QCOMPARE(s.notifier.notes,
+             note ? QStringList{QStringLiteral("告警|") + LOST_2} : QStringList{});
+    QVERIFY(s.notifier.allUrgent);
+    QCOMPARE(sounds, 1);
+
+    // The same state again is no news; another unit's is.
+    terminal->write(QByteArray::fromHex("FA01040201FA01040302"));
+    QTRY_COMPARE(alertRows(alerts).size(), 2);
+    QCOMPARE(alertRows(alerts).last(), QStringLiteral("127.0.0.1|报警器3|▲ 串口被占用|未确认"));
+    QCOMPARE(s.notifier.notes.size(), note ? 2 : 0);
+    QCOMPARE(sounds, 2);
+    QCOMPARE(s.window.windowTitle(), QStringLiteral("QuillonV1.0 [未确认告警2条]"));
+}
+
+void tst_ServerWindow::alertStaysUntilAcknowledged_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("onButton"); // the key goes to the focused 确认 button
+    QTest::newRow("Alt+A") << int(Qt::Key_A) << int(Qt::AltModifier) << false;
+    QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false;
+    QTest::newRow("Space on the button") << int(Qt::Key_Space) << 0 << true;
+    QTest::newRow("Return on the button") << int(Qt::Key_Return) << 0 << true;
+    QTest::newRow("keypad Enter on the button")
+        << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+    QTest::newRow("mouse on the button") << 0 << 0 << true; // key 0: a click
+}
+
+void tst_ServerWindow::alertStaysUntilAcknowledged()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, onButton);
+    Server s;
+    QVERIFY(s.listen());
+    auto terminal = announcedIntoRow(s, 1, 3);
+    QVERIFY(terminal);
+    AlertWindow& alerts = s.window.alertWindow();
+    terminal->write(QByteArray::fromHex("FA01040201"));
+    QTRY_VERIFY(alerts.isVisible());
+    // Back before anyone looked: it stays, shown as cleared, still to be acknowledged.
+    terminal->write(QByteArray::fromHex("FA01040200"));
+    QTRY_COMPARE(alertRows(alerts),
+                 QStringList{QStringLiteral("127.0.0.1|报警器2|○ 已恢复：串口断开|未确认")});
+    QVERIFY(s.window.Grid_Mach()->alertMarked(1));
+    QCOMPARE(s.window.windowTitle(), QStringLiteral("QuillonV1.0 [未确认告警1条]"));
+
+    alerts.open();
+    QVERIFY(QTest::qWaitForWindowActive(&alerts));
+    QWidget* target = &alerts;
+    if (onButton) {
+        alerts.acknowledgeButton()->setFocus();
+        target = alerts.acknowledgeButton();
+    }
+    if (key == 0)
+        QTest::mouseClick(target, Qt::LeftButton);
+    else
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // Cleared and acknowledged, it leaves: the list, the mark and the caption say so.
+    QTRY_VERIFY(alertRows(alerts).isEmpty());
+    QVERIFY(!s.window.Grid_Mach()->alertMarked(1));
+    QCOMPARE(s.window.windowTitle(), QStringLiteral("QuillonV1.0"));
+    QCOMPARE(alerts.statusLine()->text(),
+             QStringLiteral("已确认：终端设备[127.0.0.1]报警器2串口断开，已恢复，已确认"));
+}
+
+void tst_ServerWindow::alertsAndAcknowledgementsAreSaidToAScreenReader()
+{
+    // What a screen reader reads of the news line; the events themselves reach AT-SPI in the
+    // desktop test (offscreen, Qt hands no accessibility event on).
+    Server s;
+    QVERIFY(s.listen());
+    auto terminal = announcedIntoRow(s, 1, 3);
+    QVERIFY(terminal);
+    QLabel* news = s.window.alertWindow().statusLine();
+    terminal->write(QByteArray::fromHex("FA01040201FA01040303"));
+    QTRY_COMPARE(s.window.alertList().unacknowledgedCount(), 2);
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(news);
+    QVERIFY(line);
+    QCOMPARE(line->role(), QAccessible::AlertMessage);
+    QCOMPARE(line->text(QAccessible::Name),
+             QStringLiteral("新告警：终端设备[127.0.0.1]报警器3无串口设备，未确认"));
+    s.window.alertWindow().acknowledgeAllButton()->click();
+    QCOMPARE(line->text(QAccessible::Name), QStringLiteral("已确认全部告警（2条）"));
+    // Still active, acknowledged: they stay, no longer bold.
+    QCOMPARE(alertRows(s.window.alertWindow()),
+             (QStringList{QStringLiteral("127.0.0.1|报警器2|▲ 串口断开|已确认"),
+                          QStringLiteral("127.0.0.1|报警器3|▲ 无串口设备|已确认")}));
+    QVERIFY(!s.window.alertWindow().list()->topLevelItem(0)->font(0).bold());
+    // The list's cells say their column's value as they show it.
+    QAccessibleInterface* list =
+        QAccessible::queryAccessibleInterface(s.window.alertWindow().list());
+    QVERIFY(list && list->tableInterface());
+    QCOMPARE(list->tableInterface()->cellAt(1, AlertWindow::STATE)->text(QAccessible::Name),
+             QStringLiteral("▲ 无串口设备"));
+}
+
+void tst_ServerWindow::everyAlertAcknowledgedAtOnce_data()
+{
+    QTest::addColumn<QKeySequence>("keys"); // empty: a click on 全部确认
+    QTest::newRow("Alt+L") << QKeySequence(Qt::ALT | Qt::Key_L);
+    QTest::newRow("Ctrl+Shift+Return") << ServerShortcuts::ACKNOWLEDGE_ALL;
+    QTest::newRow("mouse") << QKeySequence();
+}
+
+void tst_ServerWindow::everyAlertAcknowledgedAtOnce()
+{
+    QFETCH(QKeySequence, keys);
+    Server s;
+    QVERIFY(s.listen());
+    auto terminal = announcedIntoRow(s, 1, 3);
+    QVERIFY(terminal);
+    terminal->write(QByteArray::fromHex("FA01040201FA01040303"));
+    QTRY_COMPARE(s.window.alertList().unacknowledgedCount(), 2);
+    AlertWindow& alerts = s.window.alertWindow();
+    alerts.open();
+    QVERIFY(QTest::qWaitForWindowActive(&alerts));
+    if (keys.isEmpty())
+        QTest::mouseClick(alerts.acknowledgeAllButton(), Qt::LeftButton);
+    else
+        QTest::keyClick(&alerts, Qt::Key(keys[0].key()), keys[0].keyboardModifiers());
+    // A button's own key presses it as a click would, a moment later.
+    QTRY_COMPARE(s.window.alertList().unacknowledgedCount(), 0);
+    QCOMPARE(alerts.statusLine()->text(), QStringLiteral("已确认全部告警（2条）"));
+    QVERIFY(!alerts.acknowledgeAllButton()->isEnabled());
+    QCOMPARE(s.window.windowTitle(), QStringLiteral("QuillonV1.0"));
+}
+
+void tst_ServerWindow::gridMarksEveryTerminalWithAFault()
+{
+    Server s;
+    QVERIFY(s.listen());
+    auto first = announcedIntoRow(s, 1, 3);
+    QVERIFY(first);
+    // Another terminal at another loopback address, as alerts tell terminals apart by it.
+    auto second = std::make_unique<QTcpSocket>();
+    QVERIFY(second->bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+    second->connectToHost(QHostAddress::LocalHost, s.port());
+    QTRY_COMPARE(s.cell(2, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.2"));
+    second->write(QByteArray::fromHex("FA010102"));
+    QTRY_COMPARE(s.cell(2, TerminalGrid::ALARM_COUNT), QStringLiteral("2"));
+    s.clickRow(1);
+    TerminalGrid* grid = s.window.Grid_Mach();
+    // A terminal nobody picked: its row carries the sign, its count cell says why.
+    second->write(QByteArray::fromHex("FA01040101"));
+    QTRY_VERIFY(grid->alertMarked(2));
+    QVERIFY(!grid->alertMarked(1));
+    QCOMPARE(grid->cellText(2, TerminalGrid::ALARM_COUNT), QStringLiteral("2"));
+    QCOMPARE(cellName(grid, 2, TerminalGrid::ALARM_COUNT),
+             QStringLiteral("报警器个数：2，告警：报警器1串口断开"));
+    QCOMPARE(grid->item(2, TerminalGrid::ALARM_COUNT)->toolTip(),
+             QStringLiteral("⚠告警：报警器1串口断开"));
+    QVERIFY(!grid->item(2, TerminalGrid::ALARM_COUNT)->icon().isNull());
+    // Acknowledged but the line still lost: still marked.
+    s.window.alertWindow().acknowledgeAll();
+    QVERIFY(grid->alertMarked(2));
+    // Back: acknowledged and cleared, the mark goes.
+    second->write(QByteArray::fromHex("FA01040100"));
+    QTRY_VERIFY(!grid->alertMarked(2));
+    QCOMPARE(cellName(grid, 2, TerminalGrid::ALARM_COUNT), QStringLiteral("报警器个数：2"));
+    QVERIFY(grid->item(2, TerminalGrid::ALARM_COUNT)->icon().isNull());
+    // The sign is a shape: it shows in grey as in colour.
+    const QImage sign = TerminalGrid::AlertSign().pixmap(12, 12).toImage().convertToFormat(
+        QImage::Format_Grayscale8);
+    QVERIFY(sign.pixelColor(6, 5).value() < 64);   // the bar, dark
+    QVERIFY(sign.pixelColor(3, 10).value() > 128); // the triangle, light
+}
+
+void tst_ServerWindow::alertWindowOpensFromTrayMenuAndShortcut()
+{
+    Server s;
+    AlertWindow& alerts = s.window.alertWindow();
+    QVERIFY(s.trayBackend.chooseMenuEntry(QStringLiteral("告警窗口(&A)")));
+    QTRY_VERIFY(alerts.isVisible());
+    QCOMPARE(alerts.statusLine()->text(), QStringLiteral("无告警"));
+    alerts.hide();
+    s.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.window));
+    QTest::keySequence(&s.window, ServerShortcuts::ALERT_WINDOW);
+    QTRY_VERIFY(alerts.isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(&alerts));
+    // Escape puts it away; the history viewer's key is offered to whoever shows it.
+    QTest::keyClick(&alerts, Qt::Key_Escape);
+    QVERIFY(!alerts.isVisible());
+    QSignalSpy history(&s.window, &ServerWindow::historyViewerRequested);
+    s.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.window));
+    QTest::keySequence(&s.window, ServerShortcuts::HISTORY_VIEWER);
+    QCOMPARE(history.size(), 1);
+}
+
+void tst_ServerWindow::returnPressesAFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << 0;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+void tst_ServerWindow::returnPressesAFocusedButton()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Server s;
+    QVERIFY(QTest::qWaitForWindowActive(&s.window));
+    s.window.Txt_NIC_Port()->setText(QString::number(freePort()));
+    QPushButton* listen = s.window.Cmd_NIC_Listen();
+    listen->setFocus();
+    QTest::keyClick(listen, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(s.window.connections().isListening());
+    QCOMPARE(listen->text(), QStringLiteral("停止侦听"));
+    // With a modifier it is no press.
+    QTest::keyClick(listen, Qt::Key(key), Qt::KeyboardModifiers(modifiers) | Qt::ShiftModifier);
+    QTest::qWait(200);
+    QVERIFY(s.window.connections().isListening());
+}
+
+void tst_ServerWindow::highlightFollowsTheKeyboardCursor()
+{
+    Server s;
+    TerminalGrid* grid = s.window.Grid_Mach();
+    grid->setFocus();
+    grid->setCurrentCell(1, TerminalGrid::ROW_NUMBER);
+    QVERIFY(grid->selectionModel()->isRowSelected(1, QModelIndex()));
+    for (int row = 2; row <= 4; ++row) {
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(grid->currentRow(), row);
+        QVERIFY(grid->selectionModel()->isRowSelected(row, QModelIndex()));
+        QCOMPARE(grid->selectedItems().size(), TerminalGrid::COLUMN_COUNT - 1);
+        QCOMPARE(grid->selectedItems().first()->row(), row);
+    }
+}
+
+void tst_ServerWindow::healthMarksDifferBeyondColour()
+{
+    // Seen without colour (grey levels reduced to black or not), every state's mark differs.
+    Server s;
+    auto terminal = pickTerminalOfEight(s);
+    QVERIFY(terminal);
+    terminal->write(QByteArray::fromHex("FA01040100FA01040201FA01040302FA01040403"));
+    AlarmPanel& panel = s.window.alarms();
+    QTRY_COMPARE(AccessibleName(panel.Lab_Sg_Health(4)),
+                 QStringLiteral("报警器4串口状态：无串口设备"));
+    QList<QByteArray> shapes;
+    for (int unit = 1; unit <= 5; ++unit) { // 5: unknown
+        const QImage grey =
+            panel.Lab_Sg_Health(unit)->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+        QByteArray dark;
+        for (int y = 0; y < grey.height(); ++y)
+            for (int x = 0; x < grey.width(); ++x)
+                dark += qGray(grey.pixel(x, y)) < 40 ? '#' : '.';
+        shapes << dark;
+    }
+    QCOMPARE(shapes.at(0), shapes.at(4)); // open and unknown: plain, told by colour and name
+    for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b)
+            QVERIFY2(
+                shapes.at(a) != shapes.at(b),
+                qPrintable(QStringLiteral("units %1 and %2 look alike").arg(a + 1).arg(b + 1)));
+}
+
+void tst_ServerWindow::brokerLostIsAnAlertUntilItIsBack()
+{
+    Server s;
+    FakeBrokerClient broker;
+    s.window.watchBroker(broker);
+    broker.connectSession();
+    QVERIFY(s.window.alertList().alerts().isEmpty());
+    broker.dropSession(QStringLiteral("connection refused"));
+    AlertWindow& alerts = s.window.alertWindow();
+    QTRY_VERIFY(alerts.isVisible());
+    QCOMPARE(alertRows(alerts),
+             QStringList{QStringLiteral("本服务器||▲ MQTT服务器联接中断|未确认")});
+    const QList<FakeTrayBackend::Call> messages = trayMessages(s.trayBackend);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text,
+             QStringLiteral("本服务器MQTT服务器联接中断（connection refused），未确认"));
+    // Every failed retry says so again: no news.
+    broker.dropSession(QStringLiteral("connection refused"));
+    QCOMPARE(trayMessages(s.trayBackend).size(), 1);
+    broker.connectSession();
+    QCOMPARE(alertRows(alerts),
+             QStringList{QStringLiteral("本服务器||○ 已恢复：MQTT服务器联接中断|未确认")});
+}
+
+void tst_ServerWindow::alertWindowFollowsTheDesktopFontSize_data()
+{
+    QTest::addColumn<qreal>("points");
+    for (const qreal points : {9.0, 11.0, 14.0})
+        QTest::addRow("%g pt", points) << points;
+}
+
+void tst_ServerWindow::alertWindowFollowsTheDesktopFontSize()
+{
+    // Its own layout: it grows with the desktop's font and cuts no text. With
+    // QUILLON_PICTURE_DIR set its picture is kept there (at QT_SCALE_FACTOR, if set).
+    QFETCH(qreal, points);
+    const DesktopFont desktop(points);
+    Server s;
+    QVERIFY(s.listen());
+    auto terminal = announcedIntoRow(s, 1, 3);
+    QVERIFY(terminal);
+    terminal->write(QByteArray::fromHex("FA01040201FA01040302"));
+    QTRY_COMPARE(s.window.alertList().alerts().size(), 2);
+    s.window.alertList().setBrokerLost(true, QStringLiteral("connection refused"));
+    terminal->write(QByteArray::fromHex("FA01040300"));
+    QTRY_VERIFY(!s.window.alertList().alerts().at(1).active());
+    AlertWindow& alerts = s.window.alertWindow();
+    alerts.acknowledgeButton()->click(); // the first, still active: acknowledged
+    alerts.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&alerts));
+    QCOMPARE(qRound(alerts.font().pointSizeF()), qRound(points));
+    QVERIFY2(CutTexts(&alerts).isEmpty(), qPrintable(CutTexts(&alerts).join(QLatin1Char('\n'))));
+    // Every cell and header shows whole: its column is as wide as its text.
+    QTreeWidget* list = alerts.list();
+    const QFontMetrics bold = [&] {
+        QFont font = list->font();
+        font.setBold(true);
+        return QFontMetrics(font);
+    }();
+    for (int column = 0; column < AlertWindow::COLUMN_COUNT; ++column) {
+        const int width = list->columnWidth(column);
+        QVERIFY2(bold.horizontalAdvance(list->headerItem()->text(column)) < width,
+                 qPrintable(list->headerItem()->text(column)));
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const QString text = list->topLevelItem(row)->text(column);
+            QVERIFY2(bold.horizontalAdvance(text) < width, qPrintable(text));
+        }
+    }
+    QVERIFY(alerts.geometry().width() >= list->header()->length());
+    const QString pictures = qEnvironmentVariable("QUILLON_PICTURE_DIR");
+    if (!pictures.isEmpty()) {
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+        QVERIFY(alerts.grab().save(
+            QStringLiteral("%1/alerts-%2pt-x%3.png").arg(pictures).arg(points).arg(scale)));
+    }
 }
 
 QTEST_MAIN(tst_ServerWindow)

@@ -42,9 +42,9 @@ private slots:
     void cleanup();
     void helpAndVersionNeedNoDisplay_data();
     void helpAndVersionNeedNoDisplay();
-    void missingConfigurationEndsWithOne();
-    void refusedServerAddressEndsWithOne_data();
-    void refusedServerAddressEndsWithOne();
+    void missingConfigurationEndsWithConfigStatus();
+    void refusedServerAddressEndsWithConfigStatus_data();
+    void refusedServerAddressEndsWithConfigStatus();
     void forwardsAndComesBackAfterTheServer();
     void missingKeyIsLoggedAndAborted();
     void secondCopyEndsWithTwo();
@@ -271,19 +271,19 @@ void tst_HeadlessTerminal::helpAndVersionNeedNoDisplay()
         QVERIFY2(output.contains(text), qPrintable(output));
 }
 
-void tst_HeadlessTerminal::missingConfigurationEndsWithOne()
+void tst_HeadlessTerminal::missingConfigurationEndsWithConfigStatus()
 {
     const QString missing = m_dir.filePath(QStringLiteral("nothing-here.ini"));
     m_terminal = startTerminal({QStringLiteral("--headless"), QStringLiteral("--config"), missing});
     QVERIFY(m_terminal->waitForFinished(END_TIMEOUT));
     QCOMPARE(m_terminal->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_terminal->exitCode(), 1);
+    QCOMPARE(m_terminal->exitCode(), 78); // EX_CONFIG: a restart would find it the same
     const QString output = QString::fromLocal8Bit(m_terminal->readAll());
     QVERIFY2(output.contains(missing) && output.contains(QStringLiteral("not found")),
              qPrintable(output));
 }
 
-void tst_HeadlessTerminal::refusedServerAddressEndsWithOne_data()
+void tst_HeadlessTerminal::refusedServerAddressEndsWithConfigStatus_data()
 {
     // Addresses the window's field refuses, and a mark that hides [System] from the window.
     QTest::addColumn<QString>("serverIp");
@@ -303,7 +303,7 @@ void tst_HeadlessTerminal::refusedServerAddressEndsWithOne_data()
         << QStringList{QStringLiteral("byte order mark"), QStringLiteral("Server_IP")};
 }
 
-void tst_HeadlessTerminal::refusedServerAddressEndsWithOne()
+void tst_HeadlessTerminal::refusedServerAddressEndsWithConfigStatus()
 {
     QFETCH(QString, serverIp);
     QFETCH(bool, mark);
@@ -318,7 +318,7 @@ void tst_HeadlessTerminal::refusedServerAddressEndsWithOne()
     m_terminal = startTerminal({QStringLiteral("--headless"), QStringLiteral("--config"), path});
     QVERIFY(m_terminal->waitForFinished(END_TIMEOUT));
     QCOMPARE(m_terminal->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_terminal->exitCode(), 1);
+    QCOMPARE(m_terminal->exitCode(), 78);
     const QString output = QString::fromLocal8Bit(m_terminal->readAll());
     QVERIFY2(output.contains(path), qPrintable(output));
     for (const QString& text : std::as_const(named))
@@ -493,12 +493,17 @@ void tst_HeadlessTerminal::testsAUnitWithoutADisplay_data()
         << QStringList{QStringLiteral("frame:   01 10 00 1A 00 01 02 8E 19\n"),
                        QStringLiteral("answer:  01 10 00 1A 00 01 20 0E\n"),
                        QStringLiteral("verdict: confirmed\n")};
+    // Numbers are the unit's mode byte, as MQTT takes them: 0 is 全关闭, 2 闪光.
     QTest::newRow("wrong answer, mode by number")
-        << QStringList{QStringLiteral("2"), QStringLiteral("5")} << ALL_OFF
+        << QStringList{QStringLiteral("2"), QStringLiteral("0")} << ALL_OFF
         << QByteArray::fromHex("0110001A0001FFFF") << 1
-        << QStringList{QStringLiteral("command: 5 (全关闭)\n"),
+        << QStringList{QStringLiteral("command: 0 (全关闭)\n"),
                        QStringLiteral("verdict: wrong answer\n")};
-    QTest::newRow("no answer") << QStringList{QStringLiteral("2"), QStringLiteral("4")} << FLASH
+    QTest::newRow("confirmed, mode by its English name")
+        << QStringList{QStringLiteral("2"), QStringLiteral("flash")} << FLASH << reply << 0
+        << QStringList{QStringLiteral("command: 2 (闪光)\n"),
+                       QStringLiteral("verdict: confirmed\n")};
+    QTest::newRow("no answer") << QStringList{QStringLiteral("2"), QStringLiteral("2")} << FLASH
                                << QByteArray() << 1
                                << QStringList{QStringLiteral("answer:  (none)\n"),
                                               QStringLiteral("verdict: no answer\n")};
@@ -541,6 +546,9 @@ void tst_HeadlessTerminal::testsAUnitWithoutADisplay()
              qPrintable(out));
     for (const QString& part : printed)
         QVERIFY2(out.contains(part), qPrintable(out));
+    // The result alone: the log's dated lines stay in its file.
+    const QString err = QString::fromUtf8(process->readAllStandardError());
+    QVERIFY2(err.isEmpty(), qPrintable(err));
 }
 
 void tst_HeadlessTerminal::testIsRefusedBesideARunningCopy()

@@ -82,6 +82,8 @@ private slots:
     void secondCopyEndsBeforeReadingAnything();
     void closing_data();
     void closing();
+    void returnPressesAFocusedButton_data();
+    void returnPressesAFocusedButton();
     void controlsTellAScreenReaderTheirNames_data();
     void controlsTellAScreenReaderTheirNames();
     void everyShownControlHasAName_data();
@@ -383,6 +385,34 @@ void tst_TerminalWindow::closing()
     }
     QTest::qWait(50);
     QCOMPARE(b.logLines().size(), linesBefore);
+}
+
+void tst_TerminalWindow::returnPressesAFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << 0;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+void tst_TerminalWindow::returnPressesAFocusedButton()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    TerminalBench b;
+    QVERIFY(b.load());
+    TerminalWindow& w = b.w();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // A check box takes the key as Space would; the exit button ends the program.
+    QCheckBox* unit2 = w.rows().Chk_Com_Sel(1);
+    const bool checked = unit2->isChecked();
+    unit2->setFocus();
+    QTest::keyClick(unit2, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(unit2->isChecked(), !checked);
+    w.Cmd_Exit()->setFocus();
+    QTest::keyClick(w.Cmd_Exit(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(b.exits.codes(), QList<int>{0});
 }
 
 void tst_TerminalWindow::controlsTellAScreenReaderTheirNames_data()

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -25,6 +26,7 @@ private slots:
     void manPageNamesEveryOption_data();
     void manPageNamesEveryOption();
     void headlessListensUntilSigterm();
+    void busyPortIsTriedAgainLater();
 };
 
 void tst_ServerCommandLine::answersAndEnds_data()
@@ -83,13 +85,26 @@ void tst_ServerCommandLine::answersAndEnds_data()
     QTest::newRow("--test: no mode")
         << TERMINAL << QStringList{QStringLiteral("--test"), QStringLiteral("2")} << QString() << 2
         << QStringLiteral("quillon_terminal: --test 2: MODE is missing\n") << QStringList();
+    const QString modes = QStringLiteral(
+        "MODE is one of: 0 全关闭 off, 1 声音1+闪光 sound1_flash, 2 闪光 flash, 3 声音1 sound1, "
+        "4 声音2+闪光 sound2_flash, 5 声音2 sound2\n");
     QTest::newRow("--test: mode out of range")
         << TERMINAL
         << QStringList{QStringLiteral("--test"), QStringLiteral("2"), QStringLiteral("6")}
-        << QString() << 2
-        << QStringLiteral(
-               "quillon_terminal: --test: '6' is not a mode from 0 to 5 nor a button's caption\n")
+        << QString() << 2 << QStringLiteral("quillon_terminal: --test: '6' is no mode; ") + modes
         << QStringList();
+    QTest::newRow("--test: a name mistyped")
+        << TERMINAL
+        << QStringList{QStringLiteral("--test"), QStringLiteral("2"), QStringLiteral("flsh")}
+        << QString() << 2
+        << QStringLiteral("quillon_terminal: --test: 'flsh' is no mode (did you mean flash?); ") +
+               modes
+        << QStringList();
+    QTest::newRow("--test: MQTT's ON is no mode of a unit")
+        << TERMINAL
+        << QStringList{QStringLiteral("--test"), QStringLiteral("2"), QStringLiteral("ON")}
+        << QString() << 2 << QString()
+        << QStringList{QStringLiteral("'ON' is no mode; MODE is one of: 0 全关闭 off")};
     QTest::newRow("--test: two modes")
         << TERMINAL
         << QStringList{QStringLiteral("--test"), QStringLiteral("2"), QStringLiteral("0"),
@@ -125,15 +140,47 @@ void tst_ServerCommandLine::answersAndEnds_data()
                                                QStringLiteral("tcp://127.0.0.1:1883")}
                                 << QString() << 2 << QString()
                                 << QStringList{QStringLiteral("is not mqtt://HOST:PORT")};
+    // A bad configuration is 78 (EX_CONFIG), which the units do not restart.
     QTest::newRow("missing config")
         << SERVER
         << QStringList{QStringLiteral("--headless"), QStringLiteral("--config"),
                        QStringLiteral("/nonexistent/quillon.conf")}
-        << QString() << 1 << QString()
+        << QString() << 78 << QString()
+        << QStringList{QStringLiteral("configuration file /nonexistent/quillon.conf not found")};
+    QTest::newRow("missing config, window without a display")
+        << SERVER
+        << QStringList{QStringLiteral("--config"), QStringLiteral("/nonexistent/quillon.conf")}
+        << QString() << 78 << QString()
         << QStringList{QStringLiteral("configuration file /nonexistent/quillon.conf not found")};
     QTest::newRow("TLS only without a certificate")
         << SERVER << QStringList{QStringLiteral("--headless"), QStringLiteral("--tls-only")}
-        << QString() << 1 << QString() << QStringList{QStringLiteral("quillon_server: ")};
+        << QString() << 78 << QString() << QStringList{QStringLiteral("quillon_server: ")};
+    QTest::newRow("server window without a display")
+        << SERVER << QStringList() << QString() << 1 << QString()
+        << QStringList{QStringLiteral("quillon_server: no display")};
+    QTest::newRow("terminal window without a display")
+        << TERMINAL << QStringList{QStringLiteral("--config"), QStringLiteral(SAVE_INI_PATH)}
+        << QString() << 1 << QString()
+        << QStringList{QStringLiteral("quillon_terminal: no display")};
+    // A display named but not there: Qt's fatal message, then 1 instead of its abort (134).
+    QTest::newRow("server window, X display that cannot be opened")
+        << SERVER << QStringList() << QStringLiteral("xcb") << 1 << QString()
+        << QStringList{QStringLiteral("no Qt platform plugin could be initialized")};
+    QTest::newRow("terminal window, X display that cannot be opened")
+        << TERMINAL << QStringList{QStringLiteral("--config"), QStringLiteral(SAVE_INI_PATH)}
+        << QStringLiteral("xcb") << 1 << QString()
+        << QStringList{QStringLiteral("no Qt platform plugin could be initialized")};
+    QTest::newRow("terminal window, missing config, without a display")
+        << TERMINAL
+        << QStringList{QStringLiteral("--config"), QStringLiteral("/nonexistent/Save.ini")}
+        << QString() << 78 << QString()
+        << QStringList{QStringLiteral("configuration file /nonexistent/Save.ini not found")};
+    QTest::newRow("port 0: the kernel's choice, which no terminal knows")
+        << SERVER
+        << QStringList{QStringLiteral("--headless"), QStringLiteral("--port"), QStringLiteral("0")}
+        << QString() << 2
+        << QStringLiteral("quillon_server: --port 0 is not a port number from 1 to 65535\n")
+        << QStringList();
 }
 
 void tst_ServerCommandLine::answersAndEnds()
@@ -231,6 +278,26 @@ void tst_ServerCommandLine::headlessListensUntilSigterm()
     QVERIFY(!QDir(dir.filePath(QStringLiteral("quillon")))
                  .entryList({QStringLiteral("quillon_server-*.log")})
                  .isEmpty());
+}
+
+void tst_ServerCommandLine::busyPortIsTriedAgainLater()
+{
+    // A port held by another program may be free later: 1, which the unit restarts, never the
+    // 78 of a configuration that stays wrong.
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::AnyIPv4, 0));
+    PrivateDirectory dir;
+    QVERIFY(dir.isValid());
+    QProcess server;
+    server.setProcessEnvironment(ProgramEnvironment(dir.path()));
+    server.start(SERVER, {QStringLiteral("--headless"), QStringLiteral("--port"),
+                          QString::number(holder.serverPort())});
+    QVERIFY(server.waitForFinished(RUN_TIMEOUT));
+    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.exitCode(), 1);
+    QVERIFY2(server.readAllStandardError().contains(QByteArray("cannot listen on port ") +
+                                                    QByteArray::number(holder.serverPort())),
+             "no cause given");
 }
 
 QTEST_GUILESS_MAIN(tst_ServerCommandLine)

@@ -1,16 +1,12 @@
 #include "programrun.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
 namespace {
-constexpr int CONNECT_WAIT = 500;           // milliseconds for each try
-constexpr int BELOW_EPHEMERAL_PORTS = 8000; // ports just below the ephemeral range to draw from
-constexpr int PRIVILEGED_PORTS = 1024;
-constexpr int PORT_ATTEMPTS = 50;
+constexpr int CONNECT_WAIT = 500; // milliseconds for each try
 } // namespace
 
 PrivateDirectory::PrivateDirectory()
@@ -30,28 +26,6 @@ QProcessEnvironment ProgramEnvironment(const QString& directory, const QString& 
     if (!platform.isEmpty())
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     return environment;
-}
-
-quint16 FreeLoopbackPort()
-{
-    // Below the kernel's ephemeral range: a port inside it can be taken by any client's
-    // connection between this probe and the program's listen.
-    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
-    int lowest = 0;
-    if (range.open(QIODevice::ReadOnly))
-        lowest = QString::fromLatin1(range.readAll()).split(QLatin1Char('\t')).value(0).toInt();
-    if (lowest > BELOW_EPHEMERAL_PORTS + PRIVILEGED_PORTS) {
-        for (int attempt = 0; attempt < PORT_ATTEMPTS; ++attempt) {
-            const auto port =
-                quint16(lowest - 1 - QRandomGenerator::global()->bounded(BELOW_EPHEMERAL_PORTS));
-            QTcpServer probe;
-            if (probe.listen(QHostAddress::LocalHost, port))
-                return port;
-        }
-    }
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 bool WaitUntilListening(quint16 port, int timeout, const std::function<bool()>& stop)

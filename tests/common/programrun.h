@@ -1,5 +1,7 @@
 #pragma once
 
+#include "freeloopbackport.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
@@ -20,9 +22,6 @@ public:
 // display, unless platform names a Qt platform for it, and no journal, so that its standard
 // error holds plain lines.
 QProcessEnvironment ProgramEnvironment(const QString& directory, const QString& platform = {});
-
-// A loopback port that was free a moment ago, below the ephemeral range where the kernel has one.
-quint16 FreeLoopbackPort();
 
 // Waits until a connection to the loopback port is accepted, or until stop() holds; true then,
 // false after timeout milliseconds.

@@ -32,6 +32,19 @@ bool TcpRelay::listen(quint16 serverPort)
     return m_listener.listen(QHostAddress::LocalHost, 0);
 }
 
+void TcpRelay::cut()
+{
+    m_listenPort = m_listener.serverPort();
+    m_listener.close();
+    for (const auto& connection : m_connections)
+        closeBoth(connection.get());
+}
+
+bool TcpRelay::resume()
+{
+    return m_listener.listen(QHostAddress::LocalHost, m_listenPort);
+}
+
 QString TcpRelay::record() const
 {
     QString text;

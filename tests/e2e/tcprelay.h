@@ -37,6 +37,10 @@ public:
     const Connection& connection(int index) const { return *m_connections.at(size_t(index)); }
     // Every direction of every connection as hex, for failure messages.
     QString record() const;
+    // An outage: every connection closed, and none taken until resume() listens again on the
+    // same port.
+    void cut();
+    bool resume();
 
 private:
     void Listener_NewConnection();
@@ -44,5 +48,6 @@ private:
 
     QTcpServer m_listener;
     quint16 m_serverPort = 0;
+    quint16 m_listenPort = 0; // kept over a cut
     std::vector<std::unique_ptr<Connection>> m_connections;
 };

@@ -1,5 +1,6 @@
 #include "alarmsimulator.h"
 #include "childprocess.h"
+#include "freeloopbackport.h"
 #include "programdirectory.h"
 #include "tcprelay.h"
 #include "terminal/ipping.h"
@@ -39,17 +40,15 @@ const QByteArray SOFTNAME_KEY = "Softname=";
 const QByteArray ANNOUNCEMENT = QByteArray::fromHex("FA010102"); // highest unit in use: 2
 const QByteArray COMMAND_HEAD = QByteArray::fromHex("FA01");
 const QString CRC_OK = QStringLiteral(" CRC ok");
-// The server's lasting log (its standard error): the delivery line of the log pane and what
-// the alarm panel's state line Lab_Sg_State shows.
-const QString LOG_PATTERN = QStringLiteral("→收到【%1】报警器%2%3");
+// The server's lasting log (its standard error): the command's one line with its outcome, and
+// what the alarm panel's state line Lab_Sg_State shows.
+const QString RECORD_PATTERN =
+    QStringLiteral("command \\d+: \\S+ connection \\d+ unit %1 [^:]+: %2 after \\d+ ms");
 const QString PANEL_PATTERN = QStringLiteral("alarm panel state line: 报警器%1：%2$");
-const QString CONFIRMED_LOG = QStringLiteral("执行成功");
 const QString CONFIRMED_PANEL = QStringLiteral("已执行（\\d\\d:\\d\\d:\\d\\d）");
-const QString NO_ANSWER_LOG = QStringLiteral("无应答");
 const QString NO_ANSWER_PANEL = QStringLiteral("无应答");
 const QString STATE_HOME = QStringLiteral("/state");
 constexpr quint8 CONFIRMED = 0x00;
-constexpr quint8 NO_ANSWER = 0x01;
 
 // The terminal's report of a command to unit: FA 01 03 unit outcome.
 QByteArray report(int unit, quint8 outcome)
@@ -68,11 +67,11 @@ QByteArray withoutNumbers(QByteArray wire)
     return wire;
 }
 
-// The server's log line of a report and its panel line, as patterns of the lasting log.
-QStringList reportLines(int unit, quint8 outcome, const QString& logTail, const QString& panel)
+// The server's line of a command with its outcome and its panel line, as patterns of the
+// lasting log.
+QStringList reportLines(int unit, const QString& panel)
 {
-    const QString frame = QString::fromLatin1(report(unit, outcome).toHex().toUpper());
-    return {LOG_PATTERN.arg(frame).arg(unit).arg(logTail), PANEL_PATTERN.arg(unit).arg(panel)};
+    return {RECORD_PATTERN.arg(unit).arg(panel), PANEL_PATTERN.arg(unit).arg(panel)};
 }
 
 // The six command buttons in their order, with the bytes their unit must receive.
@@ -120,9 +119,7 @@ bool listening(quint16 port)
 
 quint16 freePort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    return FreeLoopbackPort();
 }
 } // namespace
 
@@ -265,6 +262,9 @@ QProcessEnvironment tst_EndToEnd::environment(const ProgramDirectory& directory)
     // The lasting logs stay with the run, out of the user's own state directory.
     QProcessEnvironment environment = m_display.environment(directory.runtimeDirectory());
     environment.insert(QStringLiteral("XDG_STATE_HOME"), directory.path() + STATE_HOME);
+    // The alarm panel's state line is a detail of the lasting log.
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("quillon.server.alarm.debug=true"));
     return environment;
 }
 
@@ -448,8 +448,7 @@ void tst_EndToEnd::everyCommandReachesItsUnit()
             // The unit's answer comes back to the server as a report, which the log pane and
             // the alarm panel's state line show.
             reports += report(unit, CONFIRMED);
-            STEP(expectServerLines(logFrom,
-                                   reportLines(unit, CONFIRMED, CONFIRMED_LOG, CONFIRMED_PANEL)));
+            STEP(expectServerLines(logFrom, reportLines(unit, CONFIRMED_PANEL)));
             QCOMPARE(hex(withoutNumbers(wire.toServer.mid(reportsFrom))), hex(reports));
             const QByteArray frame = COMMAND_HEAD + char(unit) + COMMANDS[size_t(command)].bytes;
             QVERIFY2(wire.toTerminal.mid(before.size()) == frame,
@@ -501,7 +500,7 @@ void tst_EndToEnd::unpluggedUnitIsReopened()
     QVERIFY2(m_units[1]->start(m_terminalDir->path(), {2}, &error, false), qPrintable(error));
     STEP(sendUntilArrives(2, FLASH, PORTS_OPEN_WAIT));
     const qsizetype logFrom = m_server->output().size();
-    STEP(expectServerLines(logFrom, reportLines(2, NO_ANSWER, NO_ANSWER_LOG, NO_ANSWER_PANEL)));
+    STEP(expectServerLines(logFrom, reportLines(2, NO_ANSWER_PANEL)));
     STEP(sendUntilArrives(1, ALL_OFF, FRAME_WAIT));
     QCOMPARE(m_relay->connectionCount(), 1); // the link stayed up throughout
 }

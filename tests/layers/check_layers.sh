@@ -65,9 +65,22 @@ mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
 unset DISPLAY WAYLAND_DISPLAY JOURNAL_STREAM
 
-# The TCP port process $1 listens on (it was given port 0).
+# The TCP port process $1 listens on.
 listening_port() {
   ss -Hltnp | grep -F "pid=$1," | awk '{ n = split($4, a, ":"); print a[n]; exit }'
+}
+
+# A TCP port below the kernel's ephemeral range that nothing listens on: the server refuses port
+# 0, which would be a port of the kernel's choosing that no terminal knows.
+unused_port() {
+  local low port
+  low=$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range)
+  for ((port = low - 1 - RANDOM % 4096; port > 1024; port--)); do
+    if [ -z "$(ss -Hltn "sport = :$port")" ]; then
+      echo "$port"
+      return
+    fi
+  done
 }
 
 # Waits up to 20 s for the lasting log line $2 in file $1.
@@ -107,7 +120,7 @@ check_maps() {
 # A server and a terminal connected to it, both headless, on loopback; checked once the terminal
 # has announced itself, so that the link, its timers and the server's slot have run.
 : >"$work/server.conf"
-start "headless server" "开始侦听" "$server" --headless --config "$work/server.conf" --port 0
+start "headless server" "开始侦听" "$server" --headless --config "$work/server.conf" --port "$(unused_port)"
 server_pid=$started
 server_port=$(listening_port "$server_pid")
 [ -n "$server_port" ] || fail "the headless server listens on no port"
@@ -125,7 +138,7 @@ else fail "the plain headless terminal maps $tls_found"; fi
 # The window mode does load its module and Qt Widgets (offscreen), so the maps check can see them.
 mkdir -m 700 "$work/window-runtime"
 XDG_RUNTIME_DIR="$work/window-runtime" QT_QPA_PLATFORM=offscreen start "window server" \
-  "quillon.app: quillon_server" "$server" --config "$work/server.conf" --port 0
+  "quillon.app: quillon_server" "$server" --config "$work/server.conf" --port "$(unused_port)"
 window_pid=$started
 grep -q "/$(basename "$server_module")\$" "/proc/$window_pid/maps" &&
   grep -q '/libQt6Widgets\.so' "/proc/$window_pid/maps" ||

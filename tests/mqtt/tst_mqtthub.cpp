@@ -7,12 +7,14 @@
 #include "server/mqtthub.h"
 #include "server/serverengine.h"
 #include "server/serversettings.h"
+#include "tcprelay.h"
 #include "testbroker.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 #include <map>
 #include <memory>
@@ -140,6 +142,8 @@ private slots:
     void tlsClientCertificate();
     void programWithConfigFile_data();
     void programWithConfigFile();
+    void stopLeavesNoCommandWaiting();
+    void outcomeDuringABrokerOutageIsPublishedAfterIt();
 
 private:
     QString startHub(const ServerSettings& settings);
@@ -504,6 +508,119 @@ void tst_MqttHub::programWithConfigFile()
                                [](auto& p) { return p == "offline"; }),
              qPrintable(server.output()));
     QVERIFY(m_subPtr->take(QStringLiteral("quillon/fromfile/status")).isEmpty());
+}
+
+void tst_MqttHub::stopLeavesNoCommandWaiting()
+{
+    // The headless program, a terminal that announces two units and never reports, and a peer
+    // that never announces but sends health frames: SIGTERM while commands are in flight.
+    m_hub.reset();
+    PrivateDirectory dir;
+    QVERIFY(dir.isValid());
+    const quint16 port = FreeLoopbackPort();
+    QVERIFY(port != 0);
+    ChildProcess server;
+    QVERIFY(server.start(QStringLiteral(SERVER_PATH),
+                         {QStringLiteral("--headless"), QStringLiteral("--port"),
+                          QString::number(port), QStringLiteral("--mqtt"), m_brokerPtr->url(),
+                          QStringLiteral("--site"), QStringLiteral("stop")},
+                         ProgramEnvironment(dir.path())));
+    QVERIFY2(m_subPtr->waitFor(QStringLiteral("quillon/stop/status"), WAIT,
+                               [](auto& p) { return p == "online"; }),
+             qPrintable(server.output()));
+    QVERIFY2(WaitUntilListening(port, WAIT), qPrintable(server.output()));
+    QTcpSocket forger;
+    forger.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(forger.waitForConnected(WAIT));
+    QTcpSocket terminal;
+    terminal.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(terminal.waitForConnected(WAIT));
+    terminal.write(QByteArray::fromHex("FA010102"));
+    // The terminal's second unit is on the broker: the announcement was read.
+    const auto secondUnitOnline = [this] {
+        for (const TestSubscriber::Message& m : m_subPtr->messages())
+            if (m.topic.startsWith(QStringLiteral("quillon/stop/terminal/")) &&
+                m.topic.endsWith(QStringLiteral("/2/availability")) && m.payload == "online")
+                return true;
+        return false;
+    };
+    QVERIFY2(QTest::qWaitFor(secondUnitOnline, WAIT), qPrintable(server.output()));
+    // Lost units that were never announced, and from a connection that never announced.
+    const QByteArray lost = QByteArray::fromHex("FA01040101FA01040201FA01040501FA01040801");
+    forger.write(lost.repeated(50));
+    terminal.write(QByteArray::fromHex("FA01040501FA01040602"));
+    // Commands to every unit of the site, in flight: the terminal reports none.
+    for (int k = 0; k < 10; ++k)
+        QVERIFY(Publish(*m_brokerPtr, QStringLiteral("quillon/stop/set"), "3"));
+    QByteArray frames;
+    QVERIFY(QTest::qWaitFor(
+        [&] { return (frames += terminal.readAll()).size() >= 2 * 10 * LinkFrame::COMMAND_BYTES; },
+        WAIT));
+    ::kill(pid_t(server.pid()), SIGTERM);
+    QVERIFY(server.waitForEnd(WAIT));
+    QVERIFY2(m_subPtr->waitFor(QStringLiteral("quillon/stop/status"), WAIT,
+                               [](auto& p) { return p == "offline"; }),
+             qPrintable(server.output()));
+
+    // What the broker keeps now, as a newcomer reads it.
+    TestSubscriber later;
+    QString error;
+    QVERIFY2(later.start(*m_brokerPtr, QStringLiteral("#"), &error), qPrintable(error));
+    QVERIFY(later.waitFor(QStringLiteral("quillon/stop/status"), WAIT));
+    int lasts = 0;
+    for (const TestSubscriber::Message& m : later.messages()) {
+        if (!m.retained || !m.topic.startsWith(QStringLiteral("quillon/stop/")))
+            continue;
+        // Every terminal is offline, the one with units as the one without.
+        if (m.topic.endsWith(QStringLiteral("/availability")))
+            QVERIFY2(m.payload == "offline", qPrintable(m.topic));
+        if (m.topic.endsWith(QStringLiteral("/last"))) {
+            ++lasts;
+            QCOMPARE(Json(m.payload).value(QStringLiteral("outcome")).toString(),
+                     QStringLiteral("unconfirmed"));
+        }
+        // No unit's line is lost, busy or absent: none of those frames was believed.
+        if (m.topic.endsWith(QStringLiteral("/health")))
+            QVERIFY2(m.payload == "unknown", qPrintable(m.topic + QLatin1Char(' ') + m.payload));
+    }
+    QCOMPARE(lasts, 2);
+    QVERIFY2(!server.output().contains(QStringLiteral("串口断开")), qPrintable(server.output()));
+}
+
+void tst_MqttHub::outcomeDuringABrokerOutageIsPublishedAfterIt()
+{
+    // The hub reaches the broker through a relay that is cut: the broker keeps its retained
+    // topics, and a command settles while the hub cannot tell it.
+    m_hub.reset();
+    TcpRelay relay;
+    QVERIFY(relay.listen(m_brokerPtr->port()));
+    ServerSettings settings = settingsFor(*m_brokerPtr);
+    settings.mqttUrl = QStringLiteral("mqtt://127.0.0.1:%1").arg(relay.port());
+    const QString failed = startHub(settings);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QVERIFY(QTest::qWaitFor([&] { return m_hub->broker().isConnected(); }, WAIT));
+    // A terminal that announces one unit and never reports.
+    QSignalSpy announced(&m_engine->connections(), &ConnectionTable::alarmCountAnnounced);
+    QTcpSocket terminal;
+    terminal.connectToHost(QHostAddress::LocalHost, m_engine->connections().listeningPort());
+    QVERIFY(terminal.waitForConnected(WAIT));
+    terminal.write(QByteArray::fromHex("FA010101"));
+    QVERIFY(QTest::qWaitFor([&] { return !announced.isEmpty(); }, WAIT));
+    const int slot = announced.first().at(0).toInt();
+    const QString last = unitTopic(slot, 1) + QStringLiteral("/last");
+    QVERIFY(!m_engine->sendCommand(slot, 1, 3, QStringLiteral("test")).isEmpty());
+    QVERIFY(m_subPtr->waitFor(last, WAIT, Outcome(QStringLiteral("waiting"))));
+
+    relay.cut();
+    QVERIFY(QTest::qWaitFor([&] { return !m_hub->broker().isConnected(); }, WAIT));
+    terminal.disconnectFromHost();
+    QVERIFY(QTest::qWaitFor([&] { return m_engine->connections().connectionId(slot) == 0; }));
+    QVERIFY(relay.resume());
+    // Back: the broker is told what became of the command.
+    QVERIFY2(m_subPtr->waitFor(last, WAIT, Outcome(QStringLiteral("unconfirmed"))),
+             qPrintable(QString::fromUtf8(m_subPtr->last(last))));
+    QCOMPARE(m_subPtr->last(unitTopic(slot, 1) + QStringLiteral("/availability")),
+             QByteArray("offline"));
 }
 
 QTEST_GUILESS_MAIN(tst_MqttHub)

@@ -16,6 +16,20 @@ if [ "$(id -u)" -ne 0 ]; then
   exit "$SKIPPED"
 fi
 
+# An installation, or what a removed one kept (Save.ini, the server's configuration), is the
+# machine owner's: refused before anything is made, so that the clean-up below never runs.
+state=$(dpkg-query -W -f='${Status}' quillon 2>/dev/null || true)
+if [ -n "$state" ] && [ "$state" != "unknown ok not-installed" ]; then
+  echo "FAIL: quillon is on this machine ($state); the package test installs and purges its own, so it leaves it alone: purge it first (apt-get purge quillon)" >&2
+  exit 1
+fi
+for kept in /var/opt/quillon /etc/quillon /var/lib/quillon /var/lib/quillon-server; do
+  if [ -e "$kept" ]; then
+    echo "FAIL: $kept exists; the package test would purge it: move it away first" >&2
+    exit 1
+  fi
+done
+
 WORK=$(mktemp -d /tmp/quillon-package.XXXXXX)
 chmod 755 "$WORK"
 NS=quillon-pkg-$$
@@ -37,7 +51,8 @@ cleanup() {
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   ip netns del "$NS" 2>/dev/null || true
-  if dpkg-query -W -f='${Status}' quillon 2>/dev/null | grep -q installed; then
+  # Only the installation this test made.
+  if [ -n "${installed:-}" ] && dpkg-query -W -f='${Status}' quillon 2>/dev/null | grep -q installed; then
     apt-get purge -y -qq quillon >/dev/null 2>&1 || true
   fi
   if id "$OPERATOR" >/dev/null 2>&1; then
@@ -106,12 +121,30 @@ holds_open() { # process, device
   return 1
 }
 
-echo "== building the package"
-if dpkg-query -W -f='${Status}' quillon 2>/dev/null | grep -q installed; then
-  fail "quillon is installed on this machine already; purge it first (apt-get purge quillon)"
+echo "== the README's package recipe, as it stands there, in a clone of its own"
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+if git -C "$ROOT" rev-parse --git-dir >/dev/null 2>&1; then
+  git clone --quiet --no-hardlinks "$ROOT" "$WORK/clone" || fail "git clone $ROOT failed"
+else
+  tar -C "$ROOT" --exclude='./build*' -cf - . | tar -C "$WORK" --one-top-level=clone -xf -
 fi
-(cd "$BUILD" && cpack -G DEB -B "$WORK" >"$WORK/cpack.log" 2>&1) || fail "cpack failed"
-DEB=$(ls "$WORK"/quillon_*.deb)
+# The indented lines of the README's "### Debian package" up to the blank line after them; the
+# last one installs, which the test does below with the deb they made.
+mapfile -t recipe < <(awk '/^### Debian package/ {on = 1; next} on && /^    / {print substr($0, 5); seen = 1; next} seen {exit}' "$ROOT/README.md")
+[ "${#recipe[@]}" -ge 4 ] || fail "no package recipe found in README.md"
+[ "${recipe[-1]}" = "sudo apt-get install ./build/quillon_1.0.0-1_amd64.deb" ] || fail "the recipe's last line is ${recipe[-1]}"
+if command -v ccache >/dev/null; then export CMAKE_CXX_COMPILER_LAUNCHER=ccache; fi
+(
+  cd "$WORK/clone"
+  # As root sudo adds nothing, and a fresh Debian 12 may not have it.
+  command -v sudo >/dev/null || sudo() { "$@"; }
+  for line in "${recipe[@]:0:${#recipe[@]}-1}"; do
+    echo "\$ $line"
+    eval "$line"
+  done
+) >"$WORK/recipe.log" 2>&1 || fail "the README's package recipe failed: $(tail -n 20 "$WORK/recipe.log")"
+DEB=$WORK/clone/build/quillon_1.0.0-1_amd64.deb
+[ -f "$DEB" ] || fail "the recipe made no $DEB"
 
 echo "== lintian"
 lintian --fail-on error --pedantic "$DEB" 2>&1 | grep -v 'running with root privileges' | tee "$WORK/lintian.out" ||
@@ -121,6 +154,7 @@ dpkg-deb -f "$DEB" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort | uniq 
   fail "Depends names a package twice"
 
 echo "== installing $DEB"
+installed=1
 apt-get install -y -qq "$DEB" >"$WORK/apt-install.log" 2>&1 || fail "apt-get install failed"
 [ "$(stat -c '%U:%G %a' "$DIR")" = "root:quillon 2775" ] || fail "$DIR is $(stat -c '%U:%G %a' "$DIR")"
 [ "$(stat -c '%U:%G %a' "$DIR/Save.ini")" = "root:quillon 664" ] || fail "Save.ini is $(stat -c '%U:%G %a' "$DIR/Save.ini")"
@@ -139,6 +173,36 @@ id -nG quillon-terminal | tr ' ' '\n' | grep -qx dialout || fail "quillon-termin
 id -ng quillon-terminal | grep -qx quillon || fail "quillon-terminal's group is not quillon"
 [ ! -e "$WANTS" ] || fail "the service was enabled on install"
 desktop-file-validate /usr/share/applications/quillon-*.desktop || fail "desktop-file-validate"
+for doc in README.md quillon-site-certs.sh; do
+  [ -f "/usr/share/doc/quillon/$doc" ] || fail "the package does not ship /usr/share/doc/quillon/$doc"
+done
+if command -v systemd-tmpfiles >/dev/null; then
+  [ "$(stat -c '%U:%G %a' /run/quillon)" = "root:quillon 2770" ] || fail "/run/quillon is $(stat -c '%U:%G %a' /run/quillon 2>&1)"
+fi
+for unit in quillon-terminal quillon-server; do
+  grep -qx 'RestartPreventExitStatus=2 78' "/lib/systemd/system/$unit.service" || fail "$unit.service restarts a bad configuration"
+done
+
+echo "== the README's configuration checks"
+# The installed programs find the package's files by default.
+/opt/quillon/terminal/quillon_terminal --check-config >"$WORK/check-terminal.out" 2>&1 ||
+  fail "--check-config of the shipped Save.ini: $(cat "$WORK/check-terminal.out")"
+grep -qx "configuration: $DIR/Save.ini" "$WORK/check-terminal.out" || fail "the terminal does not check $DIR/Save.ini: $(cat "$WORK/check-terminal.out")"
+/opt/quillon/server/quillon_server --check-config >"$WORK/check-server.out" 2>&1 ||
+  fail "--check-config without a server configuration: $(cat "$WORK/check-server.out")"
+printf '[Server]\nProt=57013\nListenAtStart=maybe\n' >/etc/quillon/quillon_server.conf
+rc=0
+/opt/quillon/server/quillon_server --check-config >"$WORK/check-bad.out" 2>&1 || rc=$?
+cat "$WORK/check-bad.out"
+[ "$rc" = 1 ] || fail "--check-config of a mistyped file ended with $rc"
+grep -q "Prot=57013: unknown key, not used (did you mean \[Server\] Port?)" "$WORK/check-bad.out" || fail "--check-config did not name Prot"
+grep -q "ListenAtStart=maybe: not a boolean" "$WORK/check-bad.out" || fail "--check-config did not name ListenAtStart"
+printf '[Server]\nPort=0\n' >/etc/quillon/quillon_server.conf
+rc=0
+setpriv --reuid=quillon-server --regid=quillon --init-groups -- /opt/quillon/server/quillon_server --headless >"$WORK/bad-start.out" 2>&1 || rc=$?
+[ "$rc" = 78 ] || fail "a bad configuration ended the headless server with $rc: $(cat "$WORK/bad-start.out")"
+rm /etc/quillon/quillon_server.conf
+
 if command -v systemd-analyze >/dev/null; then
   systemd-analyze verify /lib/systemd/system/quillon-terminal.service || fail "systemd-analyze verify"
 else
@@ -184,6 +248,17 @@ export DISPLAY
 pids+=($!)
 wait_for 5 grep -q '^ready COM2' "$WORK/alarmsim.log" || fail "the simulator did not start"
 COM2_DEVICE=$(sed -n 's/^ready COM2 -> //p' "$WORK/alarmsim.log")
+
+echo "== the README's commissioning line, as a member of quillon and dialout"
+install -d -o "$OPERATOR" "$WORK/test-state"
+rc=0
+"${AS_OPERATOR[@]}" env XDG_STATE_HOME="$WORK/test-state" /opt/quillon/terminal/quillon_terminal --test 2 闪光 \
+  >"$WORK/test.out" 2>"$WORK/test.err" || rc=$?
+cat "$WORK/test.out"
+[ "$rc" = 0 ] || fail "--test 2 闪光 ended with $rc: $(cat "$WORK/test.out" "$WORK/test.err")"
+grep -qx "verdict: confirmed" "$WORK/test.out" || fail "--test 2 闪光: no confirmed verdict"
+[ ! -s "$WORK/test.err" ] || fail "--test wrote to standard error: $(cat "$WORK/test.err")"
+grep -q " COM2 01 10 00 1A 00 01 02 8E 19 CRC ok" "$WORK/alarmsim.log" || fail "unit 2 did not receive 闪光"
 
 install -d -m 700 "$WORK/server-runtime"
 ip netns exec "$NS" env XDG_RUNTIME_DIR="$WORK/server-runtime" /opt/quillon/server/quillon_server >"$WORK/server.log" 2>&1 &
@@ -278,4 +353,5 @@ apt-get purge -y -qq quillon >"$WORK/apt-purge.log" 2>&1 || fail "apt-get purge 
 [ ! -e /var/lib/quillon ] || fail "purge left $(find /var/lib/quillon | tr '\n' ' ')"
 [ ! -L "$WANTS" ] || fail "purge left the link $WANTS"
 [ ! -e /var/lib/quillon-server ] || fail "purge left /var/lib/quillon-server"
+[ ! -e /run/quillon ] || fail "purge left /run/quillon"
 echo "== OK"

@@ -162,3 +162,50 @@ bool WindowInspector::click(const QString& window, const QPoint& at)
         &ok);
     return ok;
 }
+
+QString WindowInspector::visibleWindow(qint64 pid, const QString& title)
+{
+    QStringList arguments{QStringLiteral("search"), QStringLiteral("--all"),
+                          QStringLiteral("--onlyvisible")};
+    if (pid > 0)
+        arguments << QStringLiteral("--pid") << QString::number(pid);
+    arguments << QStringLiteral("--name") << XdotoolExactTitle(title);
+    return run(XDOTOOL, arguments).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+QList<qulonglong> WindowInspector::stacking()
+{
+    const QString output =
+        run(XPROP, ROOT + QStringList{QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    QList<qulonglong> windows;
+    const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
+    for (auto match = id.globalMatch(output.section(QLatin1Char('#'), 1)); match.hasNext();)
+        windows << match.next().captured().toULongLong(nullptr, 16);
+    return windows;
+}
+
+bool WindowInspector::urgent(const QString& window)
+{
+    return run(XPROP, {QStringLiteral("-id"), window, QStringLiteral("WM_HINTS")})
+               .contains(QStringLiteral("urgency"), Qt::CaseInsensitive) ||
+           states(window).contains(QStringLiteral("_NET_WM_STATE_DEMANDS_ATTENTION"));
+}
+
+QString WindowInspector::title(const QString& window)
+{
+    return run(XDOTOOL, {QStringLiteral("getwindowname"), window}).trimmed();
+}
+
+bool WindowInspector::activate(const QString& window)
+{
+    bool ok = false;
+    run(XDOTOOL, {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}, &ok);
+    return ok;
+}
+
+bool WindowInspector::key(const QString& keys)
+{
+    bool ok = false;
+    run(XDOTOOL, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys}, &ok);
+    return ok;
+}

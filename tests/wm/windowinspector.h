@@ -40,6 +40,18 @@ public:
     QMargins frameExtents(const QString& window);
     // The client area in root coordinates; invalid when unknown.
     QRect clientGeometry(const QString& window);
+    // The visible window of process pid (0: of any process, for programs that do not say
+    // theirs) with exactly this title; empty when none.
+    QString visibleWindow(qint64 pid, const QString& title);
+    // The managed windows from bottom to top (_NET_CLIENT_LIST_STACKING), as numbers.
+    QList<qulonglong> stacking();
+    // Whether the window asks for attention: the ICCCM urgency hint or the EWMH state.
+    bool urgent(const QString& window);
+    QString title(const QString& window);
+    // Gives the window the keyboard and waits until it has it.
+    bool activate(const QString& window);
+    // Keys as xdotool names them ("alt+a"), to the window with the keyboard.
+    bool key(const QString& keys);
 
 private:
     // The atoms xprop lists for the window's ATOM property, or none.

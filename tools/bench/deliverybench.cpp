@@ -72,6 +72,8 @@ QStringList DeliveryBench::environment(const QString& runtime, const QString& st
 {
     return ChildProgram::environment(
         {QStringLiteral("DISPLAY=") + m_display, QStringLiteral("QT_QPA_PLATFORM=xcb"),
+         // The alarm panel's state line, whose time ends the measurement, is a detail.
+         QStringLiteral("QT_LOGGING_RULES=quillon.server.alarm.debug=true"),
          QStringLiteral("XDG_RUNTIME_DIR=") + runtime, QStringLiteral("XDG_STATE_HOME=") + state},
         {QStringLiteral("WAYLAND_DISPLAY")});
 }

@@ -167,7 +167,7 @@ void ForwardingBench::latencyRun(Latency* result)
             ++result->lost;
             continue;
         }
-        sent(1, false);
+        sent(1, true);
         QByteArray got;
         while (got.size() < FrameSequence::PAYLOAD_SIZE) {
             const int left = FRAME_TIMEOUT - int(BenchClock::msSince(start));
@@ -185,9 +185,68 @@ void ForwardingBench::latencyRun(Latency* result)
         if (got != FrameSequence::payload(command))
             ++result->wrong;
         runSamples.push_back(double(arrived - start) / 1e6);
+        // As a real unit does: the terminal sends its next command to this unit only then.
+        if (::write(pty, answer().constData(), size_t(answer().size())) != answer().size())
+            ++result->wrong;
         BenchClock::pause(LATENCY_GAP);
         drainBack();
         // Anything more than the frame is a fault too.
+        if (m_path.unit1->drain() > 0)
+            ++result->wrong;
+    }
+    result->runMediansMs.push_back(SampleStats(runSamples).median());
+    result->samplesMs.insert(result->samplesMs.end(), runSamples.begin(), runSamples.end());
+}
+
+void ForwardingBench::followRun(Latency* result)
+{
+    const int pty = m_path.unit1->master();
+    settle();
+    // Reads unit 1 until got holds bytes, or FRAME_TIMEOUT is over.
+    const auto readUntil = [this, pty](QByteArray* got, qsizetype bytes) {
+        const std::int64_t start = BenchClock::nowNs();
+        while (got->size() < bytes) {
+            const int left = FRAME_TIMEOUT - int(BenchClock::msSince(start));
+            pollfd p{pty, POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, left) <= 0)
+                return false;
+            m_path.unit1->drain(got);
+        }
+        return true;
+    };
+    std::vector<double> runSamples;
+    for (int i = 0; i < FOLLOW_PAIRS; ++i) {
+        const int first = FrameSequence::commandAt(m_index++);
+        const int second = FrameSequence::commandAt(m_index++);
+        if (!Loopback::sendAll(m_path.socket, m_path.wire(1, first) + m_path.wire(1, second),
+                               FRAME_TIMEOUT)) {
+            ++result->lost;
+            continue;
+        }
+        sent(2, true);
+        QByteArray got;
+        if (!readUntil(&got, FrameSequence::PAYLOAD_SIZE)) {
+            ++result->lost;
+            settle();
+            continue;
+        }
+        const std::int64_t answered = BenchClock::nowNs();
+        if (::write(pty, answer().constData(), size_t(answer().size())) != answer().size())
+            ++result->wrong;
+        const bool both = readUntil(&got, 2 * FrameSequence::PAYLOAD_SIZE);
+        const std::int64_t arrived = BenchClock::nowNs();
+        if (!both) {
+            ++result->lost;
+            settle();
+            continue;
+        }
+        if (got != FrameSequence::payload(first) + FrameSequence::payload(second))
+            ++result->wrong;
+        runSamples.push_back(std::max(0.0, double(arrived - answered) / 1e6));
+        if (::write(pty, answer().constData(), size_t(answer().size())) != answer().size())
+            ++result->wrong;
+        BenchClock::pause(LATENCY_GAP);
+        drainBack();
         if (m_path.unit1->drain() > 0)
             ++result->wrong;
     }

@@ -13,8 +13,9 @@ class ForwardingBench
 {
 public:
     static constexpr int LATENCY_RUNS = 3;
-    static constexpr int LATENCY_FRAMES = 300;     // per run
-    static constexpr int LATENCY_GAP = 5;          // milliseconds between frames
+    static constexpr int LATENCY_FRAMES = 300; // per run
+    static constexpr int LATENCY_GAP = 5;      // milliseconds between frames
+    static constexpr int FOLLOW_PAIRS = 200;
     static constexpr int FRAME_TIMEOUT = 1000;     // milliseconds before a frame counts as lost
     static constexpr int DRAIN_TIMEOUT = 10000;    // milliseconds for a backlog to arrive
     static constexpr int SATURATION_SECONDS = 3;   // of sending as fast as the path takes
@@ -87,8 +88,13 @@ public:
     // pty, for up to timeout milliseconds: the program has opened the port.
     bool waitUntilForwarding(int unit, int timeout);
 
-    // One run of LATENCY_FRAMES, added to result.
+    // One run of LATENCY_FRAMES, added to result; unit 1 answers each, so that the next finds
+    // its line free.
     void latencyRun(Latency* result);
+    // FOLLOW_PAIRS pairs of commands to unit 1 in one send each: the second goes out only once
+    // the unit has answered the first. The time from the answer written to the second frame
+    // at the unit, added to result; a program that writes both at once adds 0.
+    void followRun(Latency* result);
     // One batch at a fixed rate; answered: unit 1 answers every command at once. The CPU is read
     // once every report the batch owes has come back (a silent unit's come after its wait).
     Cpu cpuAtRate(int framesPerSecond, int milliseconds, bool answered);

@@ -73,6 +73,7 @@ struct PathResult
     QString error;      // set when the program could not be measured
     bool measured = false;
     ForwardingBench::Latency latency;
+    ForwardingBench::Latency follow; // answer → the next command to the same unit
     ForwardingBench::Cpu low;
     ForwardingBench::Cpu high;
     ForwardingBench::Cpu lowAnswered;
@@ -148,6 +149,12 @@ void measureAll(std::vector<Subject>& subjects, const QString& logDir)
     interleaved(subjects, ForwardingBench::LATENCY_RUNS,
                 [](Subject& s) { s.bench->latencyRun(&s.result->latency); });
     NoteFullLogs(subjects, QStringLiteral("latency"));
+    step(QStringLiteral("one command per port: %1 pairs to unit 1, the second after the answer")
+             .arg(ForwardingBench::FOLLOW_PAIRS));
+    interleaved(subjects, 1, [](Subject& s) {
+        if (s.path.linkFrames)
+            s.bench->followRun(&s.result->follow);
+    });
     struct CpuPhase
     {
         int rate;
@@ -319,6 +326,15 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
                                .arg(r.latency.lost)
                                .arg(r.latency.wrong),
                            r.latency.lost == 0 && r.latency.wrong == 0};
+           });
+    // A raw forwarder writes the second at once, over the unit's answer: nothing to show.
+    addRow(table, QStringLiteral("answer → next command to that unit, median / p99"),
+           QStringLiteral("≤ 1 ms"), results, [](const PathResult& r) {
+               if (r.follow.samplesMs.empty())
+                   return Cell{DASH, {}};
+               const SampleStats stats(r.follow.samplesMs);
+               return Cell{ms(stats.median()) + QStringLiteral(" / ") + ms(stats.p99()),
+                           stats.p99() <= MAX_P99_MS && r.follow.lost == 0 && r.follow.wrong == 0};
            });
     const PathResult* ser2netResult = find(results, QStringLiteral("ser2net"));
     const PathResult* headless = find(results, QStringLiteral("quillon --headless"));

@@ -55,8 +55,8 @@ private slots:
     void emptiesWhenLimitExceeded();
     void limitLinesAllShowAtOnce_data();
     void limitLinesAllShowAtOnce();
-    void limitLinesAllShowAtOnceInEachFace_data();
-    void limitLinesAllShowAtOnceInEachFace();
+    void limitLinesAreReadableInEachFace_data();
+    void limitLinesAreReadableInEachFace();
     void paneWritesMainlandForms();
     void wrappedLineCountsEachDisplayLine();
     void emptyTextAddsEmptyLine();
@@ -122,7 +122,7 @@ void tst_ActivityLog::limitLinesAllShowAtOnce()
     for (int i = 1; i <= limit; ++i)
         log.AppendLogLine(QStringLiteral("◆报警器%1串口号【COM%1】打开成功！").arg(i));
     QCOMPARE(log.lineCount(), limit + 1);
-    // The pane never scrolls, so the last kept line must stand wholly inside it.
+    // The newest line stands wholly inside the pane, scrolled to where they do not all fit.
     QTextCursor last(log.pane()->document()->lastBlock().previous());
     const QRect lastLine = log.pane()->cursorRect(last);
     QVERIFY2(lastLine.bottom() < log.pane()->viewport()->height(),
@@ -132,7 +132,7 @@ void tst_ActivityLog::limitLinesAllShowAtOnce()
                             .arg(log.pane()->viewport()->height())));
 }
 
-void tst_ActivityLog::limitLinesAllShowAtOnceInEachFace_data()
+void tst_ActivityLog::limitLinesAreReadableInEachFace_data()
 {
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("limit");
@@ -152,7 +152,7 @@ void tst_ActivityLog::limitLinesAllShowAtOnceInEachFace_data()
     }
 }
 
-void tst_ActivityLog::limitLinesAllShowAtOnceInEachFace()
+void tst_ActivityLog::limitLinesAreReadableInEachFace()
 {
     QFETCH(QString, family);
     QFETCH(int, limit);
@@ -166,30 +166,43 @@ void tst_ActivityLog::limitLinesAllShowAtOnceInEachFace()
     SetSongFamily(chosen);
     QCOMPARE(QFontInfo(log.pane()->font()).family(), family);
     QVERIFY(placed.show());
+    // The glyphs as the pane draws them stand at least 11 pixels tall, in every face.
+    QPlainTextEdit* pane = log.pane();
+    log.AppendLogLine(QStringLiteral("◆系统开始启动报警器"));
+    QCoreApplication::processEvents();
+    const QImage shown =
+        pane->viewport()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width() / 2; ++x)
+            if (qGray(shown.pixel(x, y)) < 160) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+    QVERIFY2(top >= 0 && bottom - top + 1 >= 11,
+             qPrintable(QStringLiteral("glyphs %1 px tall at %2 px")
+                            .arg(bottom - top + 1)
+                            .arg(pane->font().pixelSize())));
     // Lines as the programs write them: marks, full-width brackets, digits and dates.
     log.AppendLogLine(QStringLiteral("◆2026-12-25 09:41:07==系统开始启动"));
-    for (int i = 2; i <= limit; ++i)
+    for (int i = 3; i <= limit; ++i)
         log.AppendLogLine(i % 2 ? QStringLiteral("→收到【FA01%1110001A0001000FD8】报警器指令信息")
                                       .arg(i % 8 + 1, 2, 10, QLatin1Char('0'))
                                 : QStringLiteral("◆串口COM%1打开成功！").arg(i));
-    // Every line the limit keeps: the pane empties only at the next one.
-    QCOMPARE(log.lineCount(), limit + 1);
-    QPlainTextEdit* pane = log.pane();
-    QTextDocument* document = pane->document();
-    QAbstractTextDocumentLayout* layout = document->documentLayout();
-    qreal bottom = pane->contentsRect().top() - pane->viewport()->geometry().top();
-    const QTextBlock lastKept = document->lastBlock().previous();
-    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
-        bottom += layout->blockBoundingRect(block).height();
-        if (block == lastKept)
-            break;
-    }
-    QVERIFY2(bottom <= pane->viewport()->height(),
-             qPrintable(QStringLiteral("line %1 ends at %2 of %3 at %4 px")
-                            .arg(limit)
-                            .arg(bottom)
-                            .arg(pane->viewport()->height())
-                            .arg(pane->font().pixelSize())));
+    // Every line the limit keeps: the pane empties only at the next one, and scrolls so that
+    // the newest shows whole.
+    QVERIFY(log.lineCount() >= limit + 1);
+    QCoreApplication::processEvents();
+    QTextCursor last(pane->document()->lastBlock().previous());
+    const QRect lastLine = pane->cursorRect(last);
+    QVERIFY2(lastLine.top() >= 0 && lastLine.bottom() < pane->viewport()->height(),
+             qPrintable(QStringLiteral("the newest line stands at %1 to %2 of %3")
+                            .arg(lastLine.top())
+                            .arg(lastLine.bottom())
+                            .arg(pane->viewport()->height())));
 }
 
 void tst_ActivityLog::paneWritesMainlandForms()
@@ -394,7 +407,17 @@ void tst_ActivityLog::linesOfABurstShowAsLinesOneByOne()
     QTRY_COMPARE_WITH_TIMEOUT(pane->toPlainText(), oneByOne.pane()->toPlainText(), 2000);
     QCOMPARE(inBurst.text(), oneByOne.text());
     QCOMPARE(inBurst.lineCount(), oneByOne.lineCount());
-    QVERIFY(inBurst.lineCount() <= limit + 1);
+    // At most the limit, and the line that came last with all its display lines.
+    QWidget probeWindow;
+    probeWindow.resize(size);
+    ActivityLog probe(&probeWindow, limit);
+    probe.place(QRect(QPoint(0, 0), size));
+    QString longest;
+    for (const QString& line : burst)
+        if (line.size() > longest.size())
+            longest = line;
+    probe.AppendLogLine(longest);
+    QVERIFY(inBurst.lineCount() <= limit + probe.lineCount() - 1);
     // And on from there alike.
     oneByOne.AppendLogLine(QStringLiteral("next"));
     inBurst.AppendLogLine(QStringLiteral("next"));

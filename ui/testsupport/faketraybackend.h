@@ -30,6 +30,16 @@ public:
     void hide() override;
     bool available() const override { return m_available; }
     void showMessage(const QString& title, const QString& text, bool warning) override;
+    void setMenuEntries(const QStringList& entries) override { m_menuEntries = entries; }
+    QStringList menuEntries() const { return m_menuEntries; }
+    // As if the user chose the menu entry with this text; false when there is none.
+    bool chooseMenuEntry(const QString& text)
+    {
+        const qsizetype index = m_menuEntries.indexOf(text);
+        if (index >= 0)
+            emit menuEntryChosen(int(index));
+        return index >= 0;
+    }
 
     void setAvailable(bool available) { m_available = available; }
     // As if the user clicked the icon with the left button.
@@ -48,4 +58,5 @@ private:
     bool m_visible = false;
     QIcon m_icon;
     QString m_tip;
+    QStringList m_menuEntries;
 };

@@ -1,3 +1,4 @@
+#include "freeloopbackport.h"
 #include "server/connectiontable.h"
 
 #include <QElapsedTimer>
@@ -66,10 +67,7 @@ void tst_ConnectionTable::portFromText()
 namespace {
 quint16 freePort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
+    return FreeLoopbackPort();
 }
 
 // A table with its slot sockets made and a spy on the terminals it accepts.

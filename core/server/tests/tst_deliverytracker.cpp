@@ -17,6 +17,8 @@ private slots:
     void reportsMatchTheirOwnCommands_data();
     void reportsMatchTheirOwnCommands();
     void forgottenConnectionKnowsNothing();
+    void wrappedNumberFindsTheNewCommand_data();
+    void wrappedNumberFindsTheNewCommand();
     void logLines_data();
     void logLines();
 };
@@ -210,6 +212,52 @@ void tst_DeliveryTracker::logLines()
     QFETCH(QString, line);
     const QString frame = QStringLiteral("FA0103020") + QString::number(outcome);
     QCOMPARE(DeliveryTracker::LogLine(frame, 2, DeliveryOutcome(outcome)), line);
+}
+
+void tst_DeliveryTracker::wrappedNumberFindsTheNewCommand_data()
+{
+    // The unit of a command that never gets a report and whose number comes round again after
+    // 65 536 commands on the connection, the new one going to unit 1.
+    QTest::addColumn<int>("oldUnit");
+    QTest::addColumn<bool>("oldReportedLate"); // its report came after its wait, refused
+    QTest::newRow("the old one went to another unit") << 2 << false;
+    QTest::newRow("the old one went to unit 8") << 8 << false;
+    QTest::newRow("the old one went to the same unit") << 1 << false;
+    QTest::newRow("the old one's report came too late") << 2 << true;
+}
+
+void tst_DeliveryTracker::wrappedNumberFindsTheNewCommand()
+{
+    QFETCH(int, oldUnit);
+    QFETCH(bool, oldReportedLate);
+    constexpr quint64 CONNECTION = 1;
+    constexpr int NUMBERS = 65536;
+    DeliveryTracker tracker;
+    tracker.setConfirmWait(50);
+    QSignalSpy settled(&tracker, &DeliveryTracker::commandSettled);
+    const quint64 old = tracker.commandSent(CONNECTION, oldUnit, 0); // number 0
+    QTRY_COMPARE(settled.size(), 1);
+    QCOMPARE(settled.at(0).at(0).value<DeliveryTracker::Record>().state,
+             DeliveryTracker::State::Unconfirmed);
+    if (oldReportedLate)
+        QVERIFY(!tracker.reportReceived(CONNECTION, oldUnit, DeliveryOutcome::Confirmed, 0));
+    // Numbers 1 to 65 535, each reported at once.
+    for (int number = 1; number < NUMBERS; ++number) {
+        tracker.commandSent(CONNECTION, 1, 0);
+        QVERIFY(tracker.reportReceived(CONNECTION, 1, DeliveryOutcome::Confirmed, quint16(number)));
+    }
+    settled.clear();
+    // Number 0 again: its report is this command's, whatever the old one's fate.
+    const quint64 now = tracker.commandSent(CONNECTION, 1, 5);
+    QVERIFY(now != old);
+    QVERIFY(tracker.reportReceived(CONNECTION, 1, DeliveryOutcome::Confirmed, 0));
+    QCOMPARE(settled.size(), 1);
+    const auto record = settled.at(0).at(0).value<DeliveryTracker::Record>();
+    QCOMPARE(record.id, now);
+    QCOMPARE(record.state, DeliveryTracker::State::Confirmed);
+    QCOMPARE(tracker.status(CONNECTION, 1)->state, DeliveryTracker::State::Confirmed);
+    // The next wrap round: the old one's number answers nothing twice.
+    QVERIFY(!tracker.reportReceived(CONNECTION, 1, DeliveryOutcome::Confirmed, 0));
 }
 
 QTEST_GUILESS_MAIN(tst_DeliveryTracker)

@@ -182,6 +182,8 @@ private slots:
     void discoveryFitsTheSirenSchema();
     void newSessionRepublishesWhatTheEngineKnows();
     void stopLeavesEverythingOffline();
+    void outcomesAreAcknowledgedAndOutliveAnOutage_data();
+    void outcomesAreAcknowledgedAndOutliveAnOutage();
 };
 
 void tst_MqttHubTopics::commandsReachTheirUnits_data()
@@ -725,6 +727,58 @@ void tst_MqttHubTopics::stopLeavesEverythingOffline()
                  .value(QStringLiteral("online"))
                  .toBool(),
              true);
+}
+
+void tst_MqttHubTopics::outcomesAreAcknowledgedAndOutliveAnOutage_data()
+{
+    // What happens while the broker is away, after a command to unit 1 went out.
+    QTest::addColumn<QByteArray>("report"); // from the terminal, before it goes; empty: none
+    QTest::addColumn<QString>("outcome");   // of the retained last command once it is back
+    QTest::newRow("the terminal goes, its command unreported") << QByteArray() << "unconfirmed";
+    QTest::newRow("the unit confirms, then the terminal goes")
+        << QByteArray::fromHex("FA01050000FA01030100") << "confirmed";
+}
+
+void tst_MqttHubTopics::outcomesAreAcknowledgedAndOutliveAnOutage()
+{
+    QFETCH(QByteArray, report);
+    QFETCH(QString, outcome);
+    Site site;
+    QVERIFY(site.start());
+    Terminal terminal = site.terminal(1);
+    QVERIFY(terminal.slot > 0);
+    const QString unit = site.unitTopic(terminal.slot, 1);
+    QVERIFY(!site.engine.sendCommand(terminal.slot, 1, 0, QStringLiteral("test")).isEmpty());
+    QVERIFY(terminal.receives(CommandBytes(1, 0)));
+    QCOMPARE(
+        Json(site.broker->last(unit + QStringLiteral("/last"))).value(QStringLiteral("outcome")),
+        QStringLiteral("waiting"));
+    site.broker->dropSession();
+    if (!report.isEmpty()) {
+        terminal.write(report);
+        QVERIFY(QTest::qWaitFor([&] {
+            const auto record = site.engine.deliveries().status(
+                site.engine.connections().connectionId(terminal.slot), 1);
+            return record && record->state == DeliveryTracker::State::Confirmed;
+        }));
+    }
+    terminal.socket->disconnectFromHost();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return site.engine.connections().connectionId(terminal.slot) == 0; }));
+    // Back: the broker keeps what became of the command, not that it waits.
+    site.broker->connectSession();
+    QCOMPARE(
+        Json(site.broker->last(unit + QStringLiteral("/last"))).value(QStringLiteral("outcome")),
+        outcome);
+    QCOMPARE(site.broker->last(unit + QStringLiteral("/availability")), QByteArray("offline"));
+    // Outcomes, the last command and the confirmed state go acknowledged (QoS 1), the rest not.
+    for (const FakeBrokerClient::Message& m : site.broker->published()) {
+        const bool outcomeTopic =
+            m.topic.endsWith(QStringLiteral("/result")) ||
+            m.topic.endsWith(QStringLiteral("/last")) ||
+            (m.topic.startsWith(unit) && m.topic.endsWith(QStringLiteral("/state")));
+        QVERIFY2(m.qos == (outcomeTopic ? 1 : 0), qPrintable(m.topic));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_MqttHubTopics)

@@ -1,10 +1,15 @@
 #include "fakeprocessexit.h"
+#include "freeloopbackport.h"
+#include "lastinglog.h"
 #include "linkprotocol.h"
 #include "logcapture.h"
 #include "scriptedmessageboxes.h"
+#include "server/alertlist.h"
 #include "server/serverengine.h"
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,10 +24,7 @@ const QString ADDRESS = QStringLiteral("192.168.1.10");
 
 quint16 freePort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::AnyIPv4, 0))
-        return 0;
-    return probe.serverPort();
+    return FreeLoopbackPort();
 }
 
 // Message boxes that also note themselves in the engine's event list, to check the order.
@@ -48,11 +50,14 @@ public:
     {
         s_lines.clear();
         s_warnings.clear();
+        s_details.clear();
         m_previous = qInstallMessageHandler(&LastingLogCapture::handle);
     }
     ~LastingLogCapture() { qInstallMessageHandler(m_previous); }
     static QStringList lines() { return s_lines; }
     static QStringList warnings() { return s_warnings; }
+    // Lines at debug, where a test enables them.
+    static QStringList details() { return s_details; }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -62,12 +67,15 @@ private:
             return;
         if (type == QtInfoMsg || type == QtWarningMsg)
             s_lines << text;
+        if (type == QtDebugMsg)
+            s_details << text;
         if (type == QtWarningMsg)
             s_warnings << text;
     }
 
     static inline QStringList s_lines;
     static inline QStringList s_warnings;
+    static inline QStringList s_details;
     QtMessageHandler m_previous = nullptr;
 };
 
@@ -187,8 +195,11 @@ private slots:
     void deliveryLineFollowsPickedUnitAndSlot();
     void healthFramesKeepStateAndAlert_data();
     void healthFramesKeepStateAndAlert();
+    void healthBeforeTheAnnouncementIsNotBelieved();
+    void flappingLineIsToldInBrief();
     void oldTerminalLeavesHealthUnknown();
     void announcedTerminalThatDropsIsAlertedAndCleared();
+    void alertListFollowsTheEngine();
     void commandToAllUnitsSumsUpOutcomes_data();
     void commandToAllUnitsSumsUpOutcomes();
     void commandToAllUnitsNeedsAnAnnouncedTerminal();
@@ -423,19 +434,27 @@ void tst_ServerEngine::paneLinesAndConnectionDetailsReachTheLastingLog()
     // Listening, request, count, command, close, and the alert for an announced terminal.
     QCOMPARE(paneLines.size(), 6);
     const QStringList lasting = LastingLogCapture::lines();
-    // Every pane line, in order, with the details between them or after it.
+    // Every pane line, in order, with the details between them or after it; the command's in
+    // its own line once it has its outcome.
     qsizetype from = 0;
     for (const QString& line : std::as_const(paneLines)) {
+        if (line.startsWith(QStringLiteral("←发送")))
+            continue;
         while (from < lasting.size() && !lasting.at(from).startsWith(line))
             ++from;
         QVERIFY2(from < lasting.size(), qPrintable(line));
     }
-    // The command's line names the terminal, its slot and the unit.
-    const QString sent = QStringLiteral("←发送【FA01010110001A0001000FD8】指令 (slot 1: connection "
-                                        "%1 from 127.0.0.1 port %2, unit 1)")
-                             .arg(connection)
-                             .arg(peer);
-    QVERIFY2(lasting.contains(sent), qPrintable(lasting.join(QLatin1Char('\n'))));
+    QVERIFY(lasting.filter(QStringLiteral("←发送")).isEmpty());
+    // The command's line names the terminal, its connection, the unit and its outcome: the
+    // terminal went before it reported.
+    const QStringList commands = lasting.filter(QRegularExpression(QStringLiteral("^command ")));
+    QCOMPARE(commands.size(), 1);
+    const QRegularExpression record(
+        QStringLiteral("^command \\d+: 127\\.0\\.0\\.1 connection %1 unit 1 全关闭: 终端未确认 "
+                       "after \\d+ ms$")
+            .arg(connection));
+    QVERIFY2(record.match(commands.first()).hasMatch(), qPrintable(commands.first()));
+    QVERIFY(LastingLogCapture::warnings().contains(commands.first()));
     int opened = 0;
     int closedLines = 0;
     for (const QString& line : lasting) {
@@ -486,6 +505,9 @@ void tst_ServerEngine::reportOutcomeReachesPaneLineAndLastingLog()
     QFETCH(int, announcements);
     constexpr int WAIT_MS = 200;
     LastingLogCapture capture;
+    // The details too, as QT_LOGGING_RULES would have them.
+    QLoggingCategory::setFilterRules(QStringLiteral("quillon.server.alarm.debug=true"));
+    const auto rules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
     Engine e;
     e.engine.deliveries().setConfirmWait(WAIT_MS);
     QSignalSpy announced(&e.engine.connections(), &ConnectionTable::alarmCountAnnounced);
@@ -510,23 +532,37 @@ void tst_ServerEngine::reportOutcomeReachesPaneLineAndLastingLog()
     QCOMPARE(announced.count(), announcements);
     if (announcements > 0)
         QCOMPARE(announced.at(0).at(1).toString(), QStringLiteral("4"));
-    // The lasting log has the same line, with the terminal it came from.
-    const QString detail = paneLines.filter(QStringLiteral("】报警器2")).constFirst() +
-                           QStringLiteral(" (slot 1: connection %1 from 127.0.0.1 port %2)")
-                               .arg(e.engine.connections().connectionId(1))
-                               .arg(terminal->localPort());
-    QVERIFY2(LastingLogCapture::lines().contains(detail), qPrintable(detail));
+    // The lasting log has one line for the command, with the terminal, the unit and what
+    // became of it, in under 200 bytes with its date and category.
+    const QStringList commands =
+        LastingLogCapture::lines().filter(QRegularExpression(QStringLiteral("^command ")));
+    QCOMPARE(commands.size(), 1);
+    const QString outcome = e.engine.deliveryLine().section(QStringLiteral("："), 1);
+    const QString record = QStringLiteral(": 127.0.0.1 connection %1 unit 2 ")
+                               .arg(e.engine.connections().connectionId(1));
+    QVERIFY2(
+        commands.first().contains(record) &&
+            commands.first().contains(QStringLiteral(": ") + outcome + QStringLiteral(" after ")),
+        qPrintable(commands.first()));
+    QVERIFY2(LastingLog::Line(QDateTime::currentDateTime(), QtWarningMsg, "quillon.server.alarm",
+                              commands.first())
+                     .size() <= 200,
+             qPrintable(commands.first()));
+    // The report's own line is a detail now.
+    QVERIFY(LastingLogCapture::lines().filter(QStringLiteral("】报警器2")).isEmpty());
     // What the unit did not carry out is a warning; a confirmation is not.
-    QCOMPARE(LastingLogCapture::warnings().contains(detail),
-             !detail.contains(QStringLiteral("执行成功")));
-    // The state line's detail names the terminal and the unit it is about.
-    QVERIFY2(LastingLogCapture::lines().contains(
-                 QStringLiteral("slot 1: connection %1 from 127.0.0.1 port %2, unit 2: alarm panel "
-                                "state line: ")
-                     .arg(e.engine.connections().connectionId(1))
-                     .arg(terminal->localPort()) +
-                 e.engine.deliveryLine()),
-             qPrintable(LastingLogCapture::lines().join(QLatin1Char('\n'))));
+    QCOMPARE(LastingLogCapture::warnings().contains(commands.first()),
+             !outcome.startsWith(QStringLiteral("已执行")));
+    // The state line's detail, at debug, names the terminal and the unit it is about.
+    const QString stateLine =
+        QStringLiteral("slot 1: connection %1 from 127.0.0.1 port %2, unit 2: alarm panel "
+                       "state line: ")
+            .arg(e.engine.connections().connectionId(1))
+            .arg(terminal->localPort()) +
+        e.engine.deliveryLine();
+    QVERIFY2(LastingLogCapture::details().contains(stateLine),
+             qPrintable(LastingLogCapture::details().join(QLatin1Char('\n'))));
+    QVERIFY(!LastingLogCapture::lines().contains(stateLine));
     // A report ends the wait: the old terminal's line does not follow.
     const QString line = e.engine.deliveryLine();
     QTest::qWait(2 * WAIT_MS);
@@ -550,10 +586,9 @@ void tst_ServerEngine::reportNotCountedStaysOutOfPaneAndLine_data()
         << QStringLiteral("FA01030200") << false << true << notCounted;
     QTest::newRow("unit never commanded")
         << QStringLiteral("FA01030300") << false << false << notCounted;
-    QTest::newRow("unknown outcome")
-        << QStringLiteral("FA01030207") << false << false << QStringLiteral("not understood");
-    QTest::newRow("unit 9") << QStringLiteral("FA01030900") << false << false
-                            << QStringLiteral("not understood");
+    // The framer passes over what holds no report of a unit: not even a detail is kept of it.
+    QTest::newRow("unknown outcome") << QStringLiteral("FA01030207") << false << false << QString();
+    QTest::newRow("unit 9") << QStringLiteral("FA01030900") << false << false << QString();
 }
 
 void tst_ServerEngine::reportNotCountedStaysOutOfPaneAndLine()
@@ -596,9 +631,11 @@ void tst_ServerEngine::reportNotCountedStaysOutOfPaneAndLine()
     for (const QString& line : LastingLogCapture::lines())
         if (line.contains(report) && line.contains(peer))
             details << line;
-    QCOMPARE(details.size(), 1);
-    QVERIFY2(details.constFirst().contains(detail), qPrintable(details.constFirst()));
-    QVERIFY(!details.constFirst().contains(QStringLiteral("→收到")));
+    QCOMPARE(details.size(), detail.isEmpty() ? 0 : 1);
+    if (!detail.isEmpty()) {
+        QVERIFY2(details.constFirst().contains(detail), qPrintable(details.constFirst()));
+        QVERIFY(!details.constFirst().contains(QStringLiteral("→收到")));
+    }
     if (secondCommand) {
         // The report numbered as the latest command counts for it.
         terminal->write(QByteArray::fromHex("FA01050001FA01030201"));
@@ -733,11 +770,11 @@ void tst_ServerEngine::everyRoadTakesTheSameSteps()
         QCOMPARE(record->button, button);
         QCOMPARE(record->origin, origin);
         QCOMPARE(record->state, DeliveryTracker::State::Waiting);
-        const QStringList details = LastingLogCapture::lines().filter(
-            line + QStringLiteral(" (slot %1: connection %2").arg(slotOf.at(name)).arg(connection));
-        QCOMPARE(details.size(), 1);
-        QVERIFY2(details.first().endsWith(QStringLiteral(", unit %1)").arg(toUnit)),
-                 qPrintable(details.first()));
+        // Its one line in the lasting log waits for its outcome; the sent line is a detail.
+        QVERIFY(LastingLogCapture::lines().filter(line).isEmpty());
+        QVERIFY(LastingLogCapture::lines()
+                    .filter(QStringLiteral("command %1: ").arg(command))
+                    .isEmpty());
     }
     QCOMPARE(e.events, lines);
     for (auto& [name, terminal] : terminals) {
@@ -889,8 +926,16 @@ void tst_ServerEngine::healthFramesKeepStateAndAlert_data()
                        AT + QStringLiteral("报警器3串口恢复正常")}
         << 1;
     QTest::newRow("unknown state and unit 9 change nothing")
-        << hexPieces({"FA010401FF", "FA01040904", "FA01040107"})
-        << QList<int>{UNKNOWN, UNKNOWN, UNKNOWN} << QStringList{} << 0;
+        << hexPieces({"FA010401FF", "FA01040904", "FA01040107", "FA01040100"})
+        << QList<int>{OPEN, UNKNOWN, UNKNOWN} << QStringList{} << 0;
+    // Believed only for the units announced (3), and a state known already is no news.
+    QTest::newRow("unit 4 not announced")
+        << hexPieces({"FA01040401", "FA01040100"}) << QList<int>{OPEN, UNKNOWN, UNKNOWN}
+        << QStringList{} << 0;
+    QTest::newRow("the same lost state again and again")
+        << hexPieces({"FA01040201", "FA01040201FA01040201", "FA01040201", "FA01040300"})
+        << QList<int>{UNKNOWN, LOST, OPEN} << QStringList{AT + QStringLiteral("报警器2串口断开！")}
+        << 1;
 }
 
 void tst_ServerEngine::healthFramesKeepStateAndAlert()
@@ -935,6 +980,70 @@ void tst_ServerEngine::healthFramesKeepStateAndAlert()
         if (health[unit - 1] != UNKNOWN)
             QCOMPARE(lastChange, QStringLiteral("1/%1=%2").arg(unit).arg(health[unit - 1]));
     }
+}
+
+void tst_ServerEngine::healthBeforeTheAnnouncementIsNotBelieved()
+{
+    LastingLogCapture capture;
+    HealthBench b;
+    QVERIFY(b.start());
+    // A second connection that never announces sends health frames, many of them.
+    auto forger = b.e.connectIntoSlot(2);
+    QVERIFY(forger);
+    const QByteArray forged = QByteArray::fromHex("FA01040101FA01040102FA01040103");
+    forger->write(forged.repeated(100));
+    QVERIFY(forger->waitForBytesWritten(1000));
+    // The announced terminal's frame behind it shows that the forger's were read.
+    b.terminal->write(QByteArray::fromHex("FA01040300"));
+    QTRY_COMPARE(b.e.engine.unitHealth(1, 3), UnitHealth::Open);
+    QTest::qWait(100);
+    QCOMPARE(b.e.engine.unitHealth(2, 1), UnitHealth::Unknown);
+    QVERIFY(b.alerts.isEmpty());
+    QCOMPARE(b.changes, QStringList{QStringLiteral("1/3=0")});
+    // One line in the lasting log says what went on, not one per frame.
+    const QStringList ignored = LastingLogCapture::lines().filter(QStringLiteral("ignored"));
+    QCOMPARE(ignored.size(), 1);
+    QVERIFY2(ignored.first().contains(QStringLiteral("has not announced")),
+             qPrintable(ignored.first()));
+    // Once it announces, its frames count.
+    forger->write(QByteArray::fromHex("FA010101FA01040101"));
+    QTRY_COMPARE(b.e.engine.unitHealth(2, 1), UnitHealth::Lost);
+    QCOMPARE(b.alerts.size(), 1);
+}
+
+void tst_ServerEngine::flappingLineIsToldInBrief()
+{
+    constexpr int WINDOW = 400; // milliseconds
+    LastingLogCapture capture;
+    HealthBench b;
+    QVERIFY(b.start());
+    b.e.engine.healthNews().setWindow(WINDOW);
+    // Unit 1 lost and open 50 times, then lost: 101 changes in one go.
+    const QByteArray flap = QByteArray::fromHex("FA01040101FA01040100").repeated(50) +
+                            QByteArray::fromHex("FA01040101");
+    b.terminal->write(flap);
+    QVERIFY(b.terminal->waitForBytesWritten(1000));
+    // The first changes are told; the rest wait for the end of the window.
+    QTRY_COMPARE(b.changes.size(), HealthNews::NEWS_PER_WINDOW);
+    QTest::qWait(WINDOW / 4);
+    QCOMPARE(b.changes.size(), HealthNews::NEWS_PER_WINDOW);
+    QCOMPARE(b.e.engine.unitHealth(1, 1), UnitHealth::Open);
+    // Then the state it is in now, once, with a summary.
+    QTRY_COMPARE(b.e.engine.unitHealth(1, 1), UnitHealth::Lost);
+    QCOMPARE(b.changes.size(), HealthNews::NEWS_PER_WINDOW + 1);
+    const QString lost = QStringLiteral("!终端设备[127.0.0.1]报警器1串口断开！");
+    const QString back = QStringLiteral("+终端设备[127.0.0.1]报警器1串口恢复正常");
+    QCOMPARE(b.alerts, (QStringList{lost, back, lost, back, lost}));
+    const QStringList held = LastingLogCapture::warnings().filter(QStringLiteral("held back"));
+    QCOMPARE(held.size(), 2);
+    QVERIFY2(held.last().contains(QStringLiteral(": %1 line state changes held back")
+                                      .arg(2 * 50 + 1 - HealthNews::NEWS_PER_WINDOW)),
+             qPrintable(held.last()));
+    // The lasting log holds a line for the changes told, not one per frame.
+    QCOMPARE(LastingLogCapture::lines().filter(QStringLiteral(": health FA0104")).size(),
+             HealthNews::NEWS_PER_WINDOW);
+    QTest::qWait(WINDOW + 100);
+    QCOMPARE(b.changes.size(), HealthNews::NEWS_PER_WINDOW + 1);
 }
 
 void tst_ServerEngine::oldTerminalLeavesHealthUnknown()
@@ -997,6 +1106,42 @@ void tst_ServerEngine::announcedTerminalThatDropsIsAlertedAndCleared()
     silent->disconnectFromHost();
     QTRY_COMPARE(b.e.engine.connections().connectionId(1), quint64(0));
     QVERIFY(b.alerts.isEmpty());
+}
+
+void tst_ServerEngine::alertListFollowsTheEngine()
+{
+    HealthBench b;
+    AlertList alerts;
+    alerts.follow(b.e.engine);
+    QVERIFY(b.start());
+    const auto rows = [&alerts] {
+        QStringList shown;
+        for (const AlertList::Alert& a : alerts.alerts())
+            shown << a.terminal + QLatin1Char('|') + a.unit + QLatin1Char('|') + a.state +
+                         (a.active() ? QStringLiteral("|active") : QStringLiteral("|cleared"));
+        return shown;
+    };
+    b.terminal->write(QByteArray::fromHex("FA01040201"));
+    QTRY_COMPARE(rows(), QStringList{QStringLiteral("127.0.0.1|报警器2|串口断开|active")});
+    QCOMPARE(alerts.slotFaults(b.e.engine, 1), QStringList{QStringLiteral("报警器2串口断开")});
+    QVERIFY(alerts.slotFaults(b.e.engine, 2).isEmpty());
+    // Acknowledged, the line still lost: the unit still marks its terminal.
+    alerts.acknowledgeAll();
+    QCOMPARE(alerts.slotFaults(b.e.engine, 1), QStringList{QStringLiteral("报警器2串口断开")});
+    b.terminal->disconnectFromHost();
+    QTRY_COMPARE(rows(), (QStringList{QStringLiteral("127.0.0.1|报警器2|串口断开|active"),
+                                      QStringLiteral("127.0.0.1||联接中断|active")}));
+    b.terminal = b.e.connectIntoSlot(1);
+    QVERIFY(b.terminal);
+    b.terminal->write(QByteArray::fromHex("FA010103"));
+    QTRY_COMPARE(rows().last(), QStringLiteral("127.0.0.1||联接中断|cleared"));
+    b.terminal->write(QByteArray::fromHex("FA01040200"));
+    QTRY_COMPARE(rows().size(), 1);
+    // The unit's alert, acknowledged and cleared, went; the drop, cleared but not acknowledged,
+    // stays and marks the terminal that is back.
+    QCOMPARE(alerts.unacknowledgedCount(), 1);
+    QCOMPARE(rows(), QStringList{QStringLiteral("127.0.0.1||联接中断|cleared")});
+    QCOMPARE(alerts.slotFaults(b.e.engine, 1), QStringList{QStringLiteral("联接中断")});
 }
 
 void tst_ServerEngine::commandToAllUnitsSumsUpOutcomes_data()

@@ -29,7 +29,8 @@ void tst_ServerSettings::load_data()
         << QByteArray() << QString() << 50000 << false
         << QStringLiteral("quillon/") + QSysInfo::machineHostName();
     QTest::newRow("all set") << QByteArray("[Server]\nPort=50100\nListenAtStart=true\n[MQTT]\n"
-                                           "Broker=mqtts://broker.lan:8884\nUser=q\nSite=hall A\n")
+                                           "Broker=mqtts://broker.lan:8884\nUser=q\nSite=hall A\n"
+                                           "[Alerts]\nSound= aplay /usr/share/alert.wav \n")
                              << QString() << 50100 << true << QStringLiteral("quillon/hall_A");
     QTest::newRow("own prefix, trailing slash")
         << QByteArray("[MQTT]\nTopicPrefix=plant/alarms/\n") << QString() << 50000 << false
@@ -76,6 +77,9 @@ void tst_ServerSettings::load()
     QCOMPARE(int(settings->port), port);
     QCOMPARE(settings->listenAtStart, listen);
     QCOMPARE(settings->prefix(), prefix);
+    QCOMPARE(settings->alertSound, contents.contains("[Alerts]")
+                                       ? QStringLiteral("aplay /usr/share/alert.wav")
+                                       : QString());
 }
 
 void tst_ServerSettings::missingFile()

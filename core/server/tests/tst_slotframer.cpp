@@ -59,8 +59,14 @@ void tst_SlotFramer::gathersFrames_data()
         << list({"FA010103FA01030200"}) << list({"FA010103", "FA01030200"}) << 0;
     QTest::newRow("report, then announcement cut")
         << list({"FA01030201FA01", "0105"}) << list({"FA01030201", "FA010105"}) << 0;
-    QTest::newRow("report of unknown unit and outcome, judged later")
-        << list({"FA0103FFFF"}) << list({"FA0103FFFF"}) << 0;
+    QTest::newRow("report of unknown unit and outcome, passed over")
+        << list({"FA0103FFFF"}) << list({}) << 0;
+    QTest::newRow("report cut short, then a numbered one")
+        << list({"FA010301", "FA01050001FA01030100"}) << list({"FA01050001FA01030100"}) << 0;
+    QTest::newRow("health frame cut short, then a numbered report")
+        << list({"FA010402FA01050001FA01030100"}) << list({"FA01050001FA01030100"}) << 0;
+    QTest::newRow("health frame of an unknown state, then a health frame")
+        << list({"FA010402FFFA01040201"}) << list({"FA01040201"}) << 0;
     QTest::newRow("health") << list({"FA01040201"}) << list({"FA01040201"}) << 0;
     QTest::newRow("health cut after its kind")
         << list({"FA0104", "0203"}) << list({"FA01040203"}) << 0;
@@ -74,6 +80,23 @@ void tst_SlotFramer::gathersFrames_data()
     QTest::newRow("numbered report whose number is FA 01, then announcement")
         << list({"FA0105FA01FA01030201FA010102"}) << list({"FA0105FA01FA01030201", "FA010102"})
         << 0;
+    // A numbered report is taken only when it holds a report of a unit; else the search goes
+    // on at the next start, so a report cut short never takes the next one's bytes.
+    QTest::newRow("numbered report cut short, then a whole one")
+        << list({"FA01050000FA010301", "FA01050001FA01030100"}) << list({"FA01050001FA01030100"})
+        << 0;
+    QTest::newRow("numbered report cut short, then a whole one, in one piece")
+        << list({"FA01050000FA010301FA01050001FA01030100"}) << list({"FA01050001FA01030100"}) << 0;
+    QTest::newRow("numbered report cut inside its report, then a whole one")
+        << list({"FA01050000FA01", "FA01050001FA01030100"}) << list({"FA01050001FA01030100"}) << 0;
+    QTest::newRow("numbered report cut after its number, then a health frame")
+        << list({"FA01050000", "FA01040201FA010102"}) << list({"FA01040201", "FA010102"}) << 0;
+    QTest::newRow("numbered report holding a health frame")
+        << list({"FA01050001FA01040101"}) << list({"FA01040101"}) << 0;
+    QTest::newRow("numbered report of unit 9")
+        << list({"FA01050001FA01030900FA010102"}) << list({"FA010102"}) << 0;
+    QTest::newRow("numbered report with an unknown outcome")
+        << list({"FA01050001FA01030204FA010102"}) << list({"FA010102"}) << 0;
     QTest::newRow("numbered report waits for its report")
         << list({"FA01050003FA0103"}) << list({}) << 8;
     QTest::newRow("FA at the end waits") << list({"0000FA"}) << list({}) << 1;

@@ -190,6 +190,7 @@ private slots:
     void announcementWaitsForTheConnection();
     void serverComingBackGetsANewAnnouncement();
     void secondErrorKeepsTheRhythm();
+    void unreachableServerCostsTheLastingLogAFewLines();
     void switchingOffClosesEverythingQuietly();
     void arrivalsAreForwardedAsWholeCommands_data();
     void arrivalsAreForwardedAsWholeCommands();
@@ -199,6 +200,8 @@ private slots:
     void reportsWhatBecameOfTheCommand();
     void answersAreMatchedToTheirOwnCommands_data();
     void answersAreMatchedToTheirOwnCommands();
+    void oneCommandPerUnitOnTheLine_data();
+    void oneCommandPerUnitOnTheLine();
     void unitFaultIsWarnedOnceAndItsEndNoted();
     void noReportOnceTheConnectionIsGone();
     void testModeCommandsAreNotReported();
@@ -460,6 +463,54 @@ void tst_ServerLink::secondErrorKeepsTheRhythm()
     QCOMPARE(l.linesFrom(afterErrors), QStringList({PEER_OK, l.openingLine()}));
 }
 
+void tst_ServerLink::unreachableServerCostsTheLastingLogAFewLines()
+{
+    // The server's port refuses: the sequence goes round every two seconds.
+    LinkBench l;
+    const quint16 port = closedPort();
+    l.server.close();
+    l.link.setServerPort(QString::number(port));
+    LogCapture log("quillon.terminal.link");
+    const QString refused = QStringLiteral("◆服务器IP【127.0.0.1:%1】端口出错！").arg(port);
+    l.link.Cmd_NIC_Connect_Click();
+    constexpr int TRIES = 3;
+    QTRY_VERIFY_WITH_TIMEOUT(l.lines.count(refused) >= TRIES, 5000 * TRIES);
+    // The pane shows every try; the lasting log the first one, and one warning in all.
+    QCOMPARE(log.at(QtInfoMsg).count(refused), 1);
+    QCOMPARE(log.at(QtInfoMsg).count(RECONNECTING), 1);
+    QCOMPARE(log.at(QtInfoMsg).count(PEER_OK), 1);
+    const QStringList warnings = log.at(QtWarningMsg);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.constFirst().contains(QStringLiteral("Connection refused")),
+             qPrintable(warnings.constFirst()));
+
+    // Once the interval is over, one summary of the tries since the first, the one that
+    // brings it included.
+    const qsizetype tries = l.lines.count(refused) + 1;
+    l.link.setOutageSummaryInterval(0);
+    QTRY_VERIFY_WITH_TIMEOUT(log.at(QtWarningMsg).size() == 2, 10000);
+    const QString summary = log.at(QtWarningMsg).at(1);
+    QVERIFY2(summary.startsWith(QStringLiteral("server 127.0.0.1:%1 still unreachable: %2 tries "
+                                               "failed in the last ")
+                                    .arg(port)
+                                    .arg(tries)) &&
+                 summary.endsWith(QStringLiteral(" s, the last: Connection refused")),
+             qPrintable(summary));
+    l.link.setOutageSummaryInterval(ServerLink::OUTAGE_SUMMARY_INTERVAL);
+
+    // Back: one line, the tries counted.
+    QVERIFY(l.server.listen(QHostAddress::LocalHost, port));
+    QTRY_VERIFY_WITH_TIMEOUT(!log.at(QtInfoMsg).filter(QStringLiteral("reachable again")).isEmpty(),
+                             10000);
+    const QStringList back = log.at(QtInfoMsg).filter(QStringLiteral("reachable again"));
+    QCOMPARE(back.size(), 1);
+    QVERIFY2(back.constFirst().startsWith(QStringLiteral("server 127.0.0.1:%1 reachable again, "
+                                                         "after ")
+                                              .arg(port)),
+             qPrintable(back.constFirst()));
+    QCOMPARE(log.at(QtWarningMsg).size(), 2);
+}
+
 void tst_ServerLink::switchingOffClosesEverythingQuietly()
 {
     LinkBench l;
@@ -587,7 +638,8 @@ void tst_ServerLink::frameIsOnTheLineBeforeItIsLogged()
         if (flushedAtShow < 0)
             flushedAtShow = unit1->flushedWrites() + unit2->flushedWrites();
     });
-    // One read: unit 1's two frames go out in one write, in their order, flushed once.
+    // One read: the first frame of each unit goes out, flushed once; unit 1's second waits for
+    // the answer to its first.
     const QByteArray read = frame(1, FLASH) + frame(2, ALL_OFF) + frame(1, SOUND1_FLASH);
     QSignalSpy arrivals(&l.link.Winsock_Svr(), &QTcpSocket::readyRead);
     l.peer->write(read);
@@ -597,12 +649,20 @@ void tst_ServerLink::frameIsOnTheLineBeforeItIsLogged()
     QTRY_COMPARE(unit2->writes().size(), 1);
     QCOMPARE(l.link.Winsock_Svr().bytesAvailable(), qint64(0));
     QCOMPARE(arrivals.count(), 1);
-    QCOMPARE(unit1->writes(),
-             QList<QByteArray>{QByteArray::fromHex((FLASH + SOUND1_FLASH).toLatin1())});
+    QCOMPARE(unit1->writes(), QList<QByteArray>{QByteArray::fromHex(FLASH.toLatin1())});
     QCOMPARE(unit2->writes(), QList<QByteArray>{QByteArray::fromHex(ALL_OFF.toLatin1())});
+    QCOMPARE(l.link.line(1).waitingCount(), 2);
     QCOMPARE(writtenAtLog, 2);
     QCOMPARE(flushedAtLog, 2);
     QCOMPARE(flushedAtShow, 2);
+    // The answer frees the line: the second goes out at once and is shown after its write.
+    const int lines = int(l.lines.size());
+    unit1->receive(ANSWER);
+    QCOMPARE(unit1->writes(), (QList<QByteArray>{QByteArray::fromHex(FLASH.toLatin1()),
+                                                 QByteArray::fromHex(SOUND1_FLASH.toLatin1())}));
+    QCOMPARE(unit1->flushedWrites(), 2);
+    QCOMPARE(l.linesFrom(lines), forwardLines(1, SOUND1_FLASH).mid(1));
+    QCOMPARE(l.rows.sendText(), SOUND1_FLASH);
 }
 
 void tst_ServerLink::newConnectionDropsAKeptPiece()
@@ -684,7 +744,7 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand()
     l.peer->write(frame(unit, ALL_OFF));
     QTRY_COMPARE(l.linesFrom(before), forwardLines(unit, ALL_OFF));
     // Only a command on the line is watched; one that went nowhere is reported at once.
-    QCOMPARE(l.link.watch(unit).watching(), writable);
+    QCOMPARE(l.link.line(unit).watching(), writable);
     QCOMPARE(port->writes().size(), writable ? 1 : 0);
     for (const QByteArray& piece : answer)
         port->receive(piece);
@@ -693,7 +753,7 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand()
     // The first command of the connection: number 0 before the report.
     QCOMPARE(l.peer->readAll().toHex().toUpper(),
              (QByteArray::fromHex("FA01050000") + report).toHex().toUpper());
-    QVERIFY(!l.link.watch(unit).watching());
+    QVERIFY(!l.link.line(unit).watching());
     // The answer is shown as before, and nothing more is reported or logged in the pane.
     QCOMPARE(l.rows.revData(), QString::fromLatin1(answer.join().toHex().toUpper()));
     QTest::qWait(AFTER_WAIT);
@@ -712,12 +772,12 @@ void tst_ServerLink::unitFaultIsWarnedOnceAndItsEndNoted()
     // Two commands unanswered, then one confirmed.
     for (const bool answered : {false, false, true}) {
         l.peer->write(frame(2, ALL_OFF));
-        QTRY_VERIFY(l.link.watch(2).watching());
+        QTRY_VERIFY(l.link.line(2).watching());
         if (answered)
             port->receive(ANSWER);
         QTRY_VERIFY(l.peer->bytesAvailable() >= REPORT_BYTES);
         l.peer->read(REPORT_BYTES);
-        QTRY_VERIFY(!l.link.watch(2).watching());
+        QTRY_VERIFY(!l.link.line(2).watching());
     }
     QCOMPARE(log.at(QtWarningMsg),
              QStringList{QStringLiteral("unit 2 on COM2 did not confirm a command: no answer")});
@@ -770,7 +830,7 @@ void tst_ServerLink::answersAreMatchedToTheirOwnCommands()
     for (int k = 0; k < commands; ++k)
         burst += frame(2, k == 0 ? SOUND1_FLASH : ALL_OFF);
     l.peer->write(burst);
-    QTRY_COMPARE(l.link.watch(2).waitingCount(), commands);
+    QTRY_COMPARE(l.link.line(2).waitingCount(), commands);
     for (; next < waits.size(); ++next) {
         QTest::qWait(waits[next]);
         port->receive(pieces[next]);
@@ -779,12 +839,89 @@ void tst_ServerLink::answersAreMatchedToTheirOwnCommands()
     QCOMPARE(l.peer->readAll().toHex().toUpper(), reports.toHex().toUpper());
     // A whole answer to the next command is judged on its own: no byte was left over.
     l.peer->write(frame(2, FLASH));
-    QTRY_VERIFY(l.link.watch(2).watching());
+    QTRY_VERIFY(l.link.line(2).watching());
     port->receive(ANSWER);
     QTRY_COMPARE(l.peer->bytesAvailable(), qint64(REPORT_BYTES));
     const QByteArray last =
         QByteArray::fromHex("FA010500") + char(commands) + QByteArray::fromHex("FA01030200");
     QCOMPARE(l.peer->readAll().toHex().toUpper(), last.toHex().toUpper());
+}
+
+namespace {
+// A command the server sends, at a time in milliseconds from the first.
+struct Sent
+{
+    int at = 0;
+    int unit = 0;
+};
+// A unit acknowledges the write of this index to its port, as it comes.
+struct Acknowledged
+{
+    int unit = 0;
+    int write = 0;
+};
+} // namespace
+Q_DECLARE_METATYPE(QList<Sent>)
+Q_DECLARE_METATYPE(QList<Acknowledged>)
+
+void tst_ServerLink::oneCommandPerUnitOnTheLine_data()
+{
+    QTest::addColumn<QList<Sent>>("sent");
+    QTest::addColumn<QList<Acknowledged>>("acknowledged");
+    QTest::addColumn<QByteArray>("reports"); // in the order they come
+    const auto report = [](int sequence, int unit, DeliveryOutcome outcome) {
+        return DeliveryReport::MakeSequencedFrame(unit, outcome, quint16(sequence));
+    };
+    // The unit's answer is the same for every mode: only the line's order tells them apart.
+    QTest::newRow("50 ms apart, the unit acknowledges only the second")
+        << QList<Sent>{{0, 2}, {50, 2}} << QList<Acknowledged>{{2, 1}}
+        << report(0, 2, DeliveryOutcome::NoAnswer) + report(1, 2, DeliveryOutcome::Confirmed);
+    QTest::newRow("50 ms apart, both acknowledged")
+        << QList<Sent>{{0, 2}, {50, 2}} << QList<Acknowledged>{{2, 0}, {2, 1}}
+        << report(0, 2, DeliveryOutcome::Confirmed) + report(1, 2, DeliveryOutcome::Confirmed);
+    QTest::newRow("a command to another unit does not wait")
+        << QList<Sent>{{0, 2}, {50, 1}} << QList<Acknowledged>{{1, 0}}
+        << report(1, 1, DeliveryOutcome::Confirmed) + report(0, 2, DeliveryOutcome::NoAnswer);
+}
+
+void tst_ServerLink::oneCommandPerUnitOnTheLine()
+{
+    QFETCH(QList<Sent>, sent);
+    QFETCH(QList<Acknowledged>, acknowledged);
+    QFETCH(QByteArray, reports);
+    LinkBench l;
+    QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
+    // The units: each write is seen as it comes, and those acknowledged get the answer then.
+    std::array<qsizetype, 2> seen{};
+    QTimer units;
+    units.setInterval(1);
+    connect(&units, &QTimer::timeout, this, [&] {
+        for (int unit = 1; unit <= 2; ++unit) {
+            FakeSerialPort* port = l.ports.port(unit - 1);
+            for (; seen[size_t(unit - 1)] < port->writes().size(); ++seen[size_t(unit - 1)]) {
+                const int write = int(seen[size_t(unit - 1)]);
+                for (const Acknowledged& a : std::as_const(acknowledged))
+                    if (a.unit == unit && a.write == write)
+                        port->receive(ANSWER);
+            }
+        }
+    });
+    units.start();
+    QElapsedTimer clock;
+    clock.start();
+    for (const Sent& s : std::as_const(sent)) {
+        const qint64 left = s.at - clock.elapsed();
+        if (left > 0)
+            QTest::qWait(int(left));
+        l.peer->write(frame(s.unit, s.unit == 2 && s.at == 0 ? SOUND1_FLASH : ALL_OFF));
+        QVERIFY(l.peer->waitForBytesWritten(CONNECT_WAIT));
+    }
+    QByteArray got;
+    QTRY_VERIFY_WITH_TIMEOUT((got += l.peer->readAll()).size() >= reports.size(), CONNECT_WAIT);
+    QCOMPARE(got.toHex().toUpper(), reports.toHex().toUpper());
+    QTest::qWait(AFTER_WAIT);
+    QCOMPARE(l.peer->bytesAvailable(), 0);
 }
 
 void tst_ServerLink::noReportOnceTheConnectionIsGone()
@@ -794,14 +931,14 @@ void tst_ServerLink::noReportOnceTheConnectionIsGone()
     l.rows.Tmr_Com_Round_Timer();
     l.peer->write(frame(2, ALL_OFF));
     QTRY_COMPARE(l.ports.port(1)->writes().size(), 1);
-    QVERIFY(l.link.watch(2).watching());
+    QVERIFY(l.link.line(2).watching());
 
     // The server goes away before the unit answers; the new connection hears nothing of it.
     l.peer->disconnectFromHost();
     QTRY_VERIFY(l.link.Tmr_Net_Connect().isActive());
     l.link.Tmr_Net_Connect_Timer();
     l.link.Tmr_Net_Connect_Timer();
-    QVERIFY(!l.link.watch(2).watching());
+    QVERIFY(!l.link.line(2).watching());
     QVERIFY(l.server.waitForNewConnection(CONNECT_WAIT));
     QTcpSocket* again = l.server.nextPendingConnection();
     QTRY_COMPARE(l.link.Winsock_Svr().state(), QAbstractSocket::ConnectedState);
@@ -813,9 +950,9 @@ void tst_ServerLink::noReportOnceTheConnectionIsGone()
     // Switched off while a watch runs: nothing is sent, and the watch is over.
     again->write(frame(1, FLASH));
     QTRY_COMPARE(l.ports.port(0)->writes().size(), 1);
-    QVERIFY(l.link.watch(1).watching());
+    QVERIFY(l.link.line(1).watching());
     l.link.Cmd_NIC_Connect_Click();
-    QVERIFY(!l.link.watch(1).watching());
+    QVERIFY(!l.link.line(1).watching());
     QTRY_COMPARE(again->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(again->bytesAvailable(), 0);
 }
@@ -832,7 +969,7 @@ void tst_ServerLink::testModeCommandsAreNotReported()
     QVERIFY(l.runToAnnouncement());
     test.Com_Sg_Send_Click(5);
     QCOMPARE(l.ports.port(0)->writes().size(), 1);
-    QVERIFY(!l.link.watch(1).watching());
+    QVERIFY(!l.link.line(1).watching());
     l.ports.port(0)->receive(ANSWER);
     QVERIFY(l.rows.revData().endsWith(QString::fromLatin1(ANSWER.toHex().toUpper())));
     QTest::qWait(AFTER_WAIT);
@@ -947,29 +1084,29 @@ void tst_ServerLink::floodIsReadInBoundedSteps()
     QByteArray flood;
     for (int k = 0; k < FRAMES; ++k)
         flood += frame(1, FLASH);
-    // The frames of one read go to the port in one write: count the frames in the bytes.
-    const QByteArray payload = QByteArray::fromHex(FLASH.toLatin1());
-    const auto framesAtUnit = [&l, &payload] {
-        qsizetype bytes = 0;
-        for (const QByteArray& write : l.ports.port(0)->writes())
-            bytes += write.size();
-        return bytes / payload.size();
-    };
+    // Each frame read shows its received line.
+    qsizetype framesRead = 0;
+    connect(&l.link, &ServerLink::logLine, this, [&framesRead](const QString& line) {
+        if (line.startsWith(QStringLiteral("→收到【")))
+            ++framesRead;
+    });
     // Other events run between the steps: a zero timer sees the count grow in small steps.
     qsizetype largestStep = 0;
     qsizetype seen = 0;
     QTimer observer;
     observer.setInterval(0);
     connect(&observer, &QTimer::timeout, this, [&] {
-        const qsizetype now = framesAtUnit();
-        largestStep = qMax(largestStep, now - seen);
-        seen = now;
+        largestStep = qMax(largestStep, framesRead - seen);
+        seen = framesRead;
     });
     observer.start();
     l.peer->write(flood);
-    QTRY_COMPARE_WITH_TIMEOUT(framesAtUnit(), FRAMES, FLOOD_WAIT);
-    QVERIFY(l.ports.port(0)->writes().join() == payload.repeated(FRAMES));
+    QTRY_COMPARE_WITH_TIMEOUT(framesRead, qsizetype(FRAMES), FLOOD_WAIT);
     observer.stop();
+    // The silent unit's line holds one command at a time: the first is on it, and those that
+    // found the queue full were reported unwritten rather than written on top of it.
+    QCOMPARE(l.ports.port(0)->writes(), QList<QByteArray>{QByteArray::fromHex(FLASH.toLatin1())});
+    QCOMPARE(l.link.line(1).waitingCount(), 1 + UnitLine::QUEUE_LIMIT);
     const qsizetype framesPerRead = LinkFrame::READ_CHUNK_BYTES / FRAME_BYTES + 1;
     // A socket notice and a continuation may both come between two timer events.
     QVERIFY2(largestStep <= 2 * framesPerRead, qPrintable(QString::number(largestStep)));
