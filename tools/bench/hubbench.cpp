@@ -426,7 +426,10 @@ bool HubBench::healthCpu(quint16 serverPort, pid_t pid, QString* error)
     Pause(500); // the last frames' publishes are out
     const double cpu = ProcStats::cpuUs(pid) - cpuBefore;
     out() << "== server CPU at " << RATE << " health frames/s from one terminal of 8 units, "
-          << RATE_SECONDS << " s, each frame a change\n";
+          << RATE_SECONDS
+          << " s, each frame a change (past four changes of a unit in 10 s the server holds "
+             "them back and tells their count once, so most of these frames are counted, not "
+             "published)\n";
     out() << "CPU " << QString::number(cpu / frames, 'f', 1)
           << " us per health frame (schedstat; the 500 ms after the last frame included)\n";
     out().flush();
