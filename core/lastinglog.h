@@ -35,7 +35,7 @@ public:
     {
         QString directory;                // empty: defaultDirectory()
         std::function<QDateTime()> clock; // empty: the local date and time (localNow())
-        qint64 fileCap = FILE_CAP;        // bytes
+        qint64 fileCap = FILE_CAP;        // bytes; a program gives CapFromEnvironment()
         // empty: the process's standard error
         std::function<void(const QByteArray& line)> standardError;
         // empty: write(2) on the day's file; for tests, a disk that fills.
