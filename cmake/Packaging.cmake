@@ -42,7 +42,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # display plugins, Qt's translated buttons, the Chinese font, and the tools of postinst.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, qt6-translations-l10n, fonts-wqy-microhei, adduser, libcap2-bin")
+    "qt6-qpa-plugins, qt6-translations-l10n, fonts-wqy-microhei, adduser")
 # libmosquitto1 comes from dpkg-shlibdeps; the broker itself may run on another machine.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mosquitto, mosquitto-clients")
 set(CPACK_STRIP_FILES ON) # the build keeps its debug information, the package does not

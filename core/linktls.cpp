@@ -1,8 +1,9 @@
 #include "linktls.h"
 
 #include "linktlstexts.h"
+#include "regularfile.h"
 
-#include <QFile>
+#include <QDateTime>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QStringList>
@@ -10,12 +11,13 @@
 namespace {
 QByteArray readAll(const QString& path, const QString& what, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = LinkTlsTexts::CannotReadFileDetail(what, path, file.errorString());
+    QString why;
+    const std::optional<QByteArray> bytes = RegularFile::Read(path, &why);
+    if (!bytes) {
+        *error = LinkTlsTexts::CannotReadFileDetail(what, path, why);
         return {};
     }
-    return file.readAll();
+    return *bytes;
 }
 } // namespace
 
@@ -93,6 +95,23 @@ bool LinkTls::apply(QSslSocket& socket) const
         return false;
     socket.setSslConfiguration(*m_configuration);
     return true;
+}
+
+QString LinkTls::staleListWarning() const
+{
+    const QDateTime next = m_revoked.nextUpdate();
+    if (!next.isValid() || next > QDateTime::currentDateTimeUtc())
+        return {};
+    return LinkTlsTexts::StaleListDetail(m_files.crlFile, next.toString(Qt::ISODate));
+}
+
+void LinkTls::warnAtStart(const QLoggingCategory& (*category)()) const
+{
+    if (!isUsable())
+        return;
+    if (const QString stale = staleListWarning(); !stale.isEmpty())
+        qCWarning(category).noquote() << stale;
+    RegularFile::WarnIfOpenToOthers(m_files.keyFile, category);
 }
 
 QString LinkTls::refusal(const QSslSocket& socket) const

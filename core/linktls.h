@@ -3,6 +3,7 @@
 #include "revocationlist.h"
 
 #include <QList>
+#include <QLoggingCategory>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QString>
@@ -53,6 +54,12 @@ public:
     {
         return m_configuration ? m_configuration->localCertificate() : QSslCertificate();
     }
+
+    // A warning when the revocation list is past the time its next one was due, else empty:
+    // revocations since then are unknown to this end.
+    QString staleListWarning() const;
+    // Warns, in the lasting log under category, of a stale list and of key files others may read.
+    void warnAtStart(const QLoggingCategory& (*category)()) const;
 
     // Gives the socket this end's configuration; false when this end is not usable.
     bool apply(QSslSocket& socket) const;

@@ -24,6 +24,17 @@ inline QString TerminalRefusedLine(const QString& address, const QString& cause)
     return QStringLiteral("◆终端设备[") + address + QStringLiteral("]证书无效，已拒绝联接：") +
            cause;
 }
+// A handshake that ended before any certificate was checked: none shown, no common protocol.
+inline QString HandshakeFailedLine(const QString& address, const QString& cause)
+{
+    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]TLS握手失败，已拒绝联接：") +
+           cause;
+}
+// A terminal that showed no certificate at all: nothing was there to be invalid.
+inline QString NoCertificateLine(const QString& address)
+{
+    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]未出示证书，已拒绝联接！");
+}
 inline QString ServerSecuredLine(const QString& addressAndPort, const QString& certificate)
 {
     return QStringLiteral("◆服务器IP【") + addressAndPort +
@@ -142,6 +153,13 @@ inline QString NoListDetail(const QString& path)
 inline QString ListNotSignedDetail(const QString& path)
 {
     return QStringLiteral("%1 is not signed by the site CA").arg(path);
+}
+inline QString StaleListDetail(const QString& path, const QString& nextUpdate)
+{
+    return QStringLiteral("the revocation list %1 was due to be replaced at %2: certificates "
+                          "revoked since are not known; issue a new list (quillon-site-certs.sh "
+                          "crl)")
+        .arg(path, nextUpdate);
 }
 inline const QString NO_PEER_CERTIFICATE = QStringLiteral("no certificate presented");
 inline QString RevokedDetail(const QString& certificate, const QString& serial)

@@ -2,8 +2,9 @@
 
 #include "lazycrypto.h"
 #include "linktlstexts.h"
+#include "regularfile.h"
 
-#include <QFile>
+#include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -23,13 +24,15 @@ struct Crypto
     QUILLON_CRYPTO(X509_get0_pubkey);
     QUILLON_CRYPTO(X509_free);
     QUILLON_CRYPTO(d2i_X509);
+    QUILLON_CRYPTO(X509_CRL_get0_nextUpdate);
+    QUILLON_CRYPTO(ASN1_TIME_to_tm);
 #undef QUILLON_CRYPTO
 
     bool complete() const
     {
         return BIO_new_mem_buf && BIO_free && PEM_read_bio_X509_CRL && X509_CRL_free &&
                X509_CRL_verify && X509_CRL_get0_by_cert && X509_get0_pubkey && X509_free &&
-               d2i_X509;
+               d2i_X509 && X509_CRL_get0_nextUpdate && ASN1_TIME_to_tm;
     }
 };
 
@@ -64,12 +67,13 @@ RevocationList& RevocationList::operator=(RevocationList&&) noexcept = default;
 bool RevocationList::load(const QString& path, const QList<QSslCertificate>& authorities)
 {
     m_entries.reset();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_error = LinkTlsTexts::CannotReadListDetail(path, file.errorString());
+    QString why;
+    const std::optional<QByteArray> read = RegularFile::Read(path, &why);
+    if (!read) {
+        m_error = LinkTlsTexts::CannotReadListDetail(path, why);
         return false;
     }
-    const QByteArray pem = file.readAll();
+    const QByteArray& pem = *read;
     const Crypto* c = TheCrypto();
     if (!c) {
         m_error = LinkTlsTexts::NoCryptoLibraryDetail(
@@ -116,4 +120,19 @@ bool RevocationList::revokes(const QSslCertificate& certificate) const
     const bool found = c.X509_CRL_get0_by_cert(m_entries->crl, &entry, x509) == 1;
     c.X509_free(x509);
     return found;
+}
+
+QDateTime RevocationList::nextUpdate() const
+{
+    if (!m_entries)
+        return {};
+    const Crypto& c = m_entries->crypto;
+    const ASN1_TIME* next = c.X509_CRL_get0_nextUpdate(m_entries->crl);
+    struct tm parts
+    {
+    };
+    if (!next || c.ASN1_TIME_to_tm(next, &parts) != 1)
+        return {};
+    return QDateTime(QDate(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday),
+                     QTime(parts.tm_hour, parts.tm_min, parts.tm_sec), Qt::UTC);
 }

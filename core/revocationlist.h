@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QSslCertificate>
 #include <QString>
@@ -21,6 +22,8 @@ public:
     bool isLoaded() const { return m_entries != nullptr; }
     // Whether the list names the certificate's serial number.
     bool revokes(const QSslCertificate& certificate) const;
+    // When the authority meant to issue the next list; invalid when it says nothing.
+    QDateTime nextUpdate() const;
     QString error() const { return m_error; }
 
 private:

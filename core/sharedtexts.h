@@ -71,6 +71,23 @@ inline const QString NO_DISPLAY_MESSAGE =
     QStringLiteral("no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset): "
                    "start it on a desktop, or with --headless");
 // A message box that nobody can answer, in the log with the answer it was given.
+// Why a file a configuration names is not read: it must be a small regular file.
+inline const QString NOT_A_FILE_DIRECTORY = QStringLiteral("it is a directory");
+inline const QString NOT_A_FILE_FIFO = QStringLiteral("it is a FIFO, not a file");
+inline const QString NOT_A_FILE_DEVICE = QStringLiteral("it is a device, not a file");
+inline const QString NOT_A_FILE_SOCKET = QStringLiteral("it is a socket, not a file");
+inline const QString NOT_A_FILE_OTHER = QStringLiteral("it is not a regular file");
+inline QString FileTooBigDetail(qint64 limit)
+{
+    return QStringLiteral("it is larger than %1 bytes").arg(limit);
+}
+// A key or password file that others may read: told once at start.
+inline QString OpenSecretDetail(const QString& path, const QString& mode)
+{
+    return QStringLiteral("%1 is readable by its group or others (mode %2): only the service that "
+                          "uses it should read it (chmod 0600 or 0640 to its service's own group)")
+        .arg(path, mode);
+}
 inline const QString ANSWERED_ABORT = QStringLiteral("(answered Abort)");
 inline const QString ANSWERED_NO = QStringLiteral("(answered No)");
 inline const QString ANSWERED_OK = QStringLiteral("(answered OK)");

@@ -14,6 +14,7 @@
 #include <QSslCipher>
 #include <QSslSocket>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 constexpr int MAX_PORT = 65535;
@@ -21,15 +22,26 @@ constexpr char TLS_HANDSHAKE_RECORD = 0x16;  // the first byte of a ClientHello
 constexpr qint64 DEVICE_CHUNK_BYTES = 16384; // what QIODevice reads ahead at most
 } // namespace
 
+struct ConnectionTable::Pending
+{
+    QSslSocket* socket = nullptr;
+    QString address;
+    quint16 port = 0;
+    qint64 acceptedAt = 0; // on m_clock, milliseconds
+    QDateTime acceptedTime;
+    Security security = Security::Undecided;
+    QString cause; // of a refused certificate, for the error that follows
+};
+
 ConnectionTable::ConnectionTable(QObject* parent) : QObject(parent), m_listener(this)
 {
     m_listener.setObjectName(QStringLiteral("Winsock_Svr_0"));
     connect(&m_listener, &ListenSocket::connectionRequest, this,
             &ConnectionTable::Winsock_Svr_ConnectionRequest);
     m_clock.start();
-    m_graceOver = new QTimer(this);
-    m_graceOver->setSingleShot(true);
-    connect(m_graceOver, &QTimer::timeout, this, &ConnectionTable::TakeWaiting);
+    m_deadline = new QTimer(this);
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, &ConnectionTable::pendingDeadline);
 }
 
 ConnectionTable::~ConnectionTable()
@@ -54,6 +66,12 @@ void ConnectionTable::createSlotSockets()
 QSslSocket* ConnectionTable::makeSlotSocket(int i)
 {
     auto* socket = new QSslSocket(this);
+    attach(socket, i);
+    return socket;
+}
+
+void ConnectionTable::attach(QSslSocket* socket, int i)
+{
     socket->setObjectName(QStringLiteral("Winsock_Svr_%1").arg(i));
     connect(socket, &QSslSocket::readyRead, this, [this, i] { Winsock_Svr_DataArrival(i); });
     connect(socket, &QSslSocket::disconnected, this, [this, i] { Winsock_Svr_Close(i); });
@@ -61,7 +79,6 @@ QSslSocket* ConnectionTable::makeSlotSocket(int i)
     connect(socket, &QSslSocket::encrypted, this, [this, i] { encrypted(i); });
     connect(socket, &QSslSocket::sslErrors, this,
             [this, i](const QList<QSslError>& errors) { sslErrors(i, errors); });
-    return socket;
 }
 
 void ConnectionTable::setTls(LinkTls tls, bool tlsOnly)
@@ -71,6 +88,7 @@ void ConnectionTable::setTls(LinkTls tls, bool tlsOnly)
     if (m_tls.isUsable())
         qCInfo(lcServerLink).noquote() << LinkTlsTexts::ListenerCertificateDetail(
             LinkTls::certificateName(m_tls.localCertificate()), m_tlsOnly);
+    m_tls.warnAtStart(lcServerLink);
 }
 
 void ConnectionTable::setAnnounceTimeout(int milliseconds)
@@ -79,6 +97,23 @@ void ConnectionTable::setAnnounceTimeout(int milliseconds)
     for (QTimer* timer : m_announceTimers)
         if (timer)
             timer->setInterval(milliseconds);
+}
+
+void ConnectionTable::setStormTimes(int deadline, int quiet, int summaryWindow)
+{
+    m_deadlineMs = deadline;
+    m_quietMs = quiet;
+    m_storm.setWindow(summaryWindow);
+}
+
+bool ConnectionTable::isCalm() const
+{
+    return !m_sinceTrouble.isValid() || m_sinceTrouble.elapsed() >= m_quietMs;
+}
+
+void ConnectionTable::noteTrouble()
+{
+    m_sinceTrouble.start();
 }
 
 std::optional<quint16> ConnectionTable::PortFromText(const QString& text)
@@ -115,10 +150,7 @@ bool ConnectionTable::Relisten(quint16 port)
 void ConnectionTable::closeAll()
 {
     m_listener.close();
-    m_graceOver->stop();
-    m_takeLater.cancel();
-    for (const qintptr waiting : std::exchange(m_waiting, {}))
-        Refuse(waiting);
+    closePending();
     for (int i = 1; i <= Svr_Num; ++i) {
         if (m_connection[size_t(i)] != 0)
             qCInfo(lcServerLink).noquote() << ServerTexts::ConnectionClosedDetail(
@@ -177,76 +209,34 @@ QString ConnectionTable::Rcv_Str(int index) const
 
 void ConnectionTable::Winsock_Svr_ConnectionRequest(qintptr requestId)
 {
-    if (m_waiting.size() >= WAITING_MAX) {
-        Refuse(requestId);
+    // No storm: a free slot is taken at once, with its row, as a terminal has always had it.
+    const int slot = FreeSlot();
+    if (slot != 0 && m_pending.empty() && isCalm()) {
+        Accept(requestId, slot);
         return;
     }
-    m_waiting.append(requestId);
-    TakeWaiting();
-}
-
-void ConnectionTable::Refuse(qintptr requestId)
-{
-    // The kernel has accepted it already: close it, so the terminal sees it and retries.
-    QTcpSocket refused;
-    if (refused.setSocketDescriptor(requestId)) {
-        // Without the peer's port: a storm of refusals is one line and a count.
-        qCInfo(lcServerLink).noquote()
-            << ServerTexts::SlotRefusedDetail() << refused.peerAddress().toString();
-        refused.abort();
+    // Every slot holds a terminal that proved itself, and none would give way even to a verified
+    // one: closed at once, so that a terminal retries instead of waiting on a dead connection.
+    if (slot == 0 && SlotToGiveWay(m_tls.isUsable()) == 0) {
+        QTcpSocket refused;
+        if (refused.setSocketDescriptor(requestId)) {
+            m_storm.note(refused.peerAddress().toString(), ServerTexts::SLOTS_TRUSTED_DETAIL);
+            refused.abort();
+        }
+        return;
     }
+    addPending(requestId);
 }
 
-int ConnectionTable::OldestUnannounced() const
+int ConnectionTable::FreeSlot() const
 {
-    int oldest = 0;
     for (int i = 1; i <= Svr_Num; ++i) {
-        if (m_connection[size_t(i)] == 0 || m_announced[size_t(i)])
-            continue;
-        if (oldest == 0 || m_connection[size_t(i)] < m_connection[size_t(oldest)])
-            oldest = i;
+        const QSslSocket* socket = m_sockets[size_t(i)];
+        if (socket && m_connection[size_t(i)] == 0 &&
+            socket->state() == QAbstractSocket::UnconnectedState)
+            return i;
     }
-    return oldest;
-}
-
-void ConnectionTable::TakeWaiting()
-{
-    m_graceOver->stop();
-    while (!m_waiting.isEmpty()) {
-        int slot = 0;
-        for (int i = 1; i <= Svr_Num && slot == 0; ++i) {
-            const QSslSocket* socket = m_sockets[size_t(i)];
-            if (socket && m_connection[size_t(i)] == 0 &&
-                socket->state() == QAbstractSocket::UnconnectedState)
-                slot = i;
-        }
-        if (slot == 0) {
-            const int oldest = OldestUnannounced();
-            if (oldest == 0) {
-                // Every slot holds a terminal that announced: newcomers are turned away.
-                for (const qintptr waiting : std::exchange(m_waiting, {}))
-                    Refuse(waiting);
-                break;
-            }
-            const qint64 left =
-                m_acceptedAt[size_t(oldest)] + ANNOUNCE_GRACE_MS - m_clock.elapsed();
-            if (left > 0) {
-                m_graceOver->start(int(left));
-                break;
-            }
-            qCInfo(lcServerLink).noquote() << ServerTexts::MadeRoomDetail(
-                oldest, m_connection[size_t(oldest)], m_remoteAddress[size_t(oldest)],
-                m_remotePort[size_t(oldest)]);
-            freeSlot(oldest);
-            slot = oldest;
-        }
-        Accept(m_waiting.takeFirst(), slot);
-    }
-    // While some wait, the rest stay in the kernel's queue behind them.
-    if (m_waiting.isEmpty())
-        m_listener.resumeAccepting();
-    else
-        m_listener.pauseAccepting();
+    return 0;
 }
 
 void ConnectionTable::Accept(qintptr requestId, int slot)
@@ -275,7 +265,7 @@ void ConnectionTable::Accept(qintptr requestId, int slot)
     // Covers the handshake too: a peer that opens TLS and stalls is closed like a silent one.
     m_announceTimers[size_t(slot)]->start();
     m_announced[size_t(slot)] = false;
-    m_acceptedAt[size_t(slot)] = m_clock.elapsed();
+    m_trusted[size_t(slot)] = false;
     m_connection[size_t(slot)] = ++m_lastConnection;
     const QString address = socket->peerAddress().toString();
     m_remoteAddress[size_t(slot)] = address;
@@ -339,14 +329,15 @@ void ConnectionTable::Winsock_Svr_Error(int index)
 {
     if (validSlot(index) && m_connection[size_t(index)] != 0 &&
         m_security[size_t(index)] == Security::Handshake) {
+        noteTrouble();
         // A handshake that failed before any certificate check (none presented, no common
-        // protocol, garbage) says why only here.
+        // protocol, garbage) says why only here, and not as an invalid certificate.
         const QString cause = m_sockets[size_t(index)]->errorString();
         qCWarning(lcServerLink).noquote()
             << LinkTlsTexts::HandshakeFailedDetail(index, m_remoteAddress[size_t(index)]) << cause;
         if (!m_causeShown[size_t(index)])
             emit logLine(
-                LinkTlsTexts::TerminalRefusedLine(m_remoteAddress[size_t(index)].trimmed(), cause));
+                LinkTlsTexts::HandshakeFailedLine(m_remoteAddress[size_t(index)].trimmed(), cause));
     }
     freeSlot(index);
 }
@@ -357,6 +348,8 @@ void ConnectionTable::Parse_Announce_Str(int index, const QString& frame)
         return;
     m_announceTimers[size_t(index)]->stop();
     m_announced[size_t(index)] = true;
+    if (m_security[size_t(index)] == Security::Plain)
+        trusted(index);
     emit logLine(ReceivedCountLine(frame));
     emit alarmCountAnnounced(index, AnnouncedCount(frame));
 }
@@ -408,6 +401,12 @@ void ConnectionTable::encrypted(int index)
                cause);
         return;
     }
+    secured(index);
+}
+
+void ConnectionTable::secured(int index)
+{
+    QSslSocket* socket = m_sockets[size_t(index)];
     const QString name = LinkTls::certificateName(socket->peerCertificate());
     m_security[size_t(index)] = Security::Encrypted;
     m_certificateName[size_t(index)] = name;
@@ -416,9 +415,17 @@ void ConnectionTable::encrypted(int index)
         socket->peerCertificate().issuerInfo(QSslCertificate::CommonName).join(QLatin1Char(',')));
     emit logLine(LinkTlsTexts::TerminalSecuredLine(m_remoteAddress[size_t(index)].trimmed(), name));
     emit slotSecured(index, name);
+    trusted(index);
     // Bytes that came with the end of the handshake raise no event of their own.
     if (socket->bytesAvailable() > 0)
         queueRead(index);
+}
+
+void ConnectionTable::trusted(int index)
+{
+    if (std::exchange(m_trusted[size_t(index)], true))
+        return;
+    emit slotTrusted(index);
 }
 
 void ConnectionTable::sslErrors(int index, const QList<QSslError>& errors)
@@ -430,8 +437,14 @@ void ConnectionTable::sslErrors(int index, const QList<QSslError>& errors)
     qCWarning(lcServerLink).noquote()
         << LinkTlsTexts::CertificateRefusedDetail(index, m_remoteAddress[size_t(index)]) << cause;
     m_causeShown[size_t(index)] = true;
-    emit logLine(
-        LinkTlsTexts::TerminalRefusedLine(m_remoteAddress[size_t(index)].trimmed(), cause));
+    noteTrouble();
+    const bool noCertificate =
+        std::any_of(errors.cbegin(), errors.cend(), [](const QSslError& error) {
+            return error.error() == QSslError::NoPeerCertificate;
+        });
+    const QString address = m_remoteAddress[size_t(index)].trimmed();
+    emit logLine(noCertificate ? LinkTlsTexts::NoCertificateLine(address)
+                               : LinkTlsTexts::TerminalRefusedLine(address, cause));
 }
 
 void ConnectionTable::refuse(int index, const QString& paneLine, const QString& detail)
@@ -439,6 +452,7 @@ void ConnectionTable::refuse(int index, const QString& paneLine, const QString& 
     qCWarning(lcServerLink).noquote() << LinkTlsTexts::RefusedDetail(
         index, m_remoteAddress[size_t(index)], m_remotePort[size_t(index)], detail);
     emit logLine(paneLine);
+    noteTrouble();
     freeSlot(index);
 }
 
@@ -461,6 +475,227 @@ void ConnectionTable::freeSlot(int index)
     emit slotFreed(index);
     CloseQuietly(m_sockets[size_t(index)]);
     emit connectionEnded(index, ended);
-    if (!m_waiting.isEmpty())
-        m_takeLater.queue(this, [this] { TakeWaiting(); });
+}
+
+void ConnectionTable::addPending(qintptr requestId)
+{
+    auto* socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(requestId)) {
+        delete socket;
+        QTcpSocket leftover;
+        if (leftover.setSocketDescriptor(requestId, QAbstractSocket::UnconnectedState))
+            leftover.abort();
+        return;
+    }
+    ConfigureLinkSocket(socket);
+    socket->setReadBufferSize(LinkFrame::READ_BUFFER_BYTES - DEVICE_CHUNK_BYTES);
+    auto pending = std::make_unique<Pending>();
+    Pending* p = pending.get();
+    p->socket = socket;
+    p->address = socket->peerAddress().toString();
+    p->port = socket->peerPort();
+    p->acceptedAt = m_clock.elapsed();
+    p->acceptedTime = QDateTime::currentDateTime();
+    // The oldest gives way: of the newcomer's own address first, so that strangers from one
+    // address never push out a terminal from another.
+    const auto fromAddress =
+        std::count_if(m_pending.cbegin(), m_pending.cend(),
+                      [p](const auto& other) { return other->address == p->address; });
+    if (fromAddress >= PENDING_PER_ADDRESS)
+        dropPending(OldestPending(p->address), ServerTexts::PENDING_ADDRESS_FULL_DETAIL);
+    else if (m_pending.size() >= size_t(PENDING_MAX))
+        dropPending(OldestPending(), ServerTexts::PENDING_FULL_DETAIL);
+    connect(socket, &QSslSocket::readyRead, this, [this, p] { pendingData(p); });
+    connect(socket, &QSslSocket::encrypted, this, [this, p] { pendingEncrypted(p); });
+    connect(socket, &QSslSocket::sslErrors, this,
+            [p](const QList<QSslError>& errors) { p->cause = LinkTls::describe(errors); });
+    connect(socket, &QSslSocket::errorOccurred, this, [this, p] { pendingError(p); });
+    connect(socket, &QSslSocket::disconnected, this,
+            [this, p] { dropPending(p, ServerTexts::PENDING_CLOSED_DETAIL); });
+    m_pending.push_back(std::move(pending));
+    if (!m_deadline->isActive())
+        m_deadline->start(m_deadlineMs);
+}
+
+ConnectionTable::Pending* ConnectionTable::OldestPending(const QString& address) const
+{
+    for (const auto& pending : m_pending)
+        if (address.isEmpty() || pending->address == address)
+            return pending.get();
+    return nullptr;
+}
+
+void ConnectionTable::pendingData(Pending* p)
+{
+    QSslSocket* socket = p->socket;
+    if (p->security == Security::Undecided) {
+        const QByteArray first = socket->peek(1);
+        if (first.isEmpty())
+            return;
+        if (first.at(0) == TLS_HANDSHAKE_RECORD) {
+            if (!m_tls.isUsable()) {
+                dropPending(p, LinkTlsTexts::TLS_UNCONFIGURED_DETAIL);
+                return;
+            }
+            p->security = Security::Handshake;
+            m_tls.apply(*socket);
+            socket->startServerEncryption();
+            return;
+        }
+        if (m_tlsOnly) {
+            dropPending(p, LinkTlsTexts::PLAIN_REFUSED_DETAIL);
+            return;
+        }
+        p->security = Security::Plain;
+    }
+    if (p->security != Security::Plain)
+        return;
+    // Peeked, not read: the slot's own reading takes the announcement and what follows it.
+    const QByteArray seen = socket->peek(PENDING_PLAIN_BYTES);
+    SlotFramer framer;
+    for (const QByteArray& frame : framer.feed(seen)) {
+        if (IsAnnounceStr(PMakeBinToStr(frame))) {
+            promote(p);
+            return;
+        }
+    }
+    if (seen.size() >= PENDING_PLAIN_BYTES)
+        dropPending(p, ServerTexts::NoAnnouncementDetail(PENDING_PLAIN_BYTES));
+}
+
+void ConnectionTable::pendingEncrypted(Pending* p)
+{
+    const QString cause = m_tls.refusal(*p->socket);
+    if (!cause.isEmpty()) {
+        dropPending(p, cause);
+        return;
+    }
+    p->security = Security::Encrypted;
+    promote(p);
+}
+
+void ConnectionTable::pendingError(Pending* p)
+{
+    if (p->socket->error() == QAbstractSocket::RemoteHostClosedError) {
+        dropPending(p, ServerTexts::PENDING_CLOSED_DETAIL);
+        return;
+    }
+    dropPending(p, p->cause.isEmpty() ? p->socket->errorString() : p->cause);
+}
+
+void ConnectionTable::dropPending(Pending* p, const QString& cause)
+{
+    const auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                                 [p](const auto& pending) { return pending.get() == p; });
+    if (it == m_pending.end())
+        return;
+    m_storm.note(p->address, cause);
+    noteTrouble();
+    QSslSocket* socket = p->socket;
+    disconnect(socket, nullptr, this, nullptr);
+    CloseQuietly(socket);
+    socket->deleteLater();
+    m_pending.erase(it);
+    if (m_pending.empty())
+        m_deadline->stop();
+}
+
+void ConnectionTable::pendingDeadline()
+{
+    const qint64 now = m_clock.elapsed();
+    while (!m_pending.empty() && m_pending.front()->acceptedAt + m_deadlineMs <= now)
+        dropPending(m_pending.front().get(), ServerTexts::PendingDeadlineDetail(m_deadlineMs));
+    if (!m_pending.empty())
+        m_deadline->start(int(m_pending.front()->acceptedAt + m_deadlineMs - now));
+}
+
+int ConnectionTable::SlotToGiveWay(bool verifiedTls) const
+{
+    // Connection numbers grow: the lowest is the oldest.
+    int oldest = 0;
+    for (int i = 1; i <= Svr_Num; ++i) {
+        if (m_connection[size_t(i)] == 0 || m_trusted[size_t(i)])
+            continue;
+        if (oldest == 0 || m_connection[size_t(i)] < m_connection[size_t(oldest)])
+            oldest = i;
+    }
+    if (oldest != 0 || !verifiedTls)
+        return oldest;
+    // A plain peer cannot prove who it is: it never keeps a verified terminal out.
+    for (int i = 1; i <= Svr_Num; ++i) {
+        if (m_connection[size_t(i)] == 0 || m_security[size_t(i)] != Security::Plain)
+            continue;
+        if (oldest == 0 || m_connection[size_t(i)] < m_connection[size_t(oldest)])
+            oldest = i;
+    }
+    return oldest;
+}
+
+void ConnectionTable::promote(Pending* p)
+{
+    const bool tls = p->security == Security::Encrypted;
+    int slot = FreeSlot();
+    if (slot == 0) {
+        slot = SlotToGiveWay(tls);
+        if (slot == 0) {
+            dropPending(p, ServerTexts::SLOTS_TRUSTED_DETAIL);
+            return;
+        }
+        const QString detail = m_trusted[size_t(slot)]
+                                   ? ServerTexts::GaveWayDetail(slot, m_connection[size_t(slot)],
+                                                                m_remoteAddress[size_t(slot)],
+                                                                m_remotePort[size_t(slot)])
+                                   : ServerTexts::MadeRoomDetail(slot, m_connection[size_t(slot)],
+                                                                 m_remoteAddress[size_t(slot)],
+                                                                 m_remotePort[size_t(slot)]);
+        qCInfo(lcServerLink).noquote() << detail;
+        noteTrouble();
+        freeSlot(slot);
+    }
+    const auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                                 [p](const auto& pending) { return pending.get() == p; });
+    if (it == m_pending.end())
+        return;
+    const std::unique_ptr<Pending> owned = std::move(*it);
+    m_pending.erase(it);
+    if (m_pending.empty())
+        m_deadline->stop();
+
+    QSslSocket* socket = owned->socket;
+    disconnect(socket, nullptr, this, nullptr);
+    QSslSocket* old = m_sockets[size_t(slot)];
+    CloseQuietly(old);
+    old->deleteLater();
+    attach(socket, slot);
+    m_sockets[size_t(slot)] = socket;
+    m_framers[size_t(slot)].reset();
+    m_security[size_t(slot)] = tls ? Security::Encrypted : Security::Plain;
+    m_certificateName[size_t(slot)].clear();
+    m_causeShown[size_t(slot)] = false;
+    m_announceTimers[size_t(slot)]->start();
+    m_announced[size_t(slot)] = false;
+    m_trusted[size_t(slot)] = false;
+    m_connection[size_t(slot)] = ++m_lastConnection;
+    m_remoteAddress[size_t(slot)] = owned->address;
+    m_remotePort[size_t(slot)] = owned->port;
+    qCInfo(lcServerLink).noquote() << ServerTexts::ConnectionOpenedDetail(
+        slot, m_connection[size_t(slot)], owned->address, owned->port);
+    // The row shows when the connection came, as it would have without the wait.
+    emit slotAccepted(slot, RegionalDateTime(owned->acceptedTime), owned->address,
+                      QString::number(owned->port));
+    emit logLine(ServerTexts::TerminalRequestLine(owned->address.trimmed()));
+    if (tls)
+        secured(slot);
+    else if (socket->bytesAvailable() > 0)
+        queueRead(slot);
+}
+
+void ConnectionTable::closePending()
+{
+    m_deadline->stop();
+    for (const auto& pending : std::exchange(m_pending, {})) {
+        disconnect(pending->socket, nullptr, this, nullptr);
+        CloseQuietly(pending->socket);
+        pending->socket->deleteLater();
+    }
 }

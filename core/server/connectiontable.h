@@ -4,13 +4,16 @@
 #include "queuedcall.h"
 #include "server/listensocket.h"
 #include "server/slotframer.h"
+#include "server/stormsummary.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QSslSocket;
 class QTcpSocket;
@@ -25,12 +28,17 @@ public:
     static constexpr int Svr_Num = 10; // connection slots, also the highest socket number
     // A connection that has not announced itself by then is closed and its slot freed.
     static constexpr int ANNOUNCE_TIMEOUT_MS = 10000;
-    // A full table closes the oldest connection that has not announced to take a newcomer, once
-    // that connection has had this long: a terminal announces 1 s after its connection is up.
-    static constexpr int ANNOUNCE_GRACE_MS = 2000;
-    // Accepted connections that wait for a slot; more are refused. Meanwhile the listener
-    // accepts nothing, so further ones wait in the kernel's queue, in the order they came.
-    static constexpr int WAITING_MAX = 64;
+    // Outside the slots, connections wait until they are verified (TLS) or have announced
+    // (plain); one that is neither by then is closed.
+    static constexpr int HANDSHAKE_DEADLINE_MS = 5000;
+    // At most this many wait, and this many from one address: beyond, the oldest gives way.
+    static constexpr int PENDING_MAX = 256;
+    static constexpr int PENDING_PER_ADDRESS = 16;
+    // A plain connection that has sent this many bytes without an announcement is no terminal.
+    static constexpr int PENDING_PLAIN_BYTES = 64;
+    // After a refusal or an eviction, newcomers wait outside the slots for this long at least:
+    // while no storm goes on, a connection takes its slot (and its row) at once.
+    static constexpr int STORM_QUIET_MS = 60000;
 
     explicit ConnectionTable(QObject* parent = nullptr);
     ~ConnectionTable() override;
@@ -39,8 +47,13 @@ public:
     void createSlotSockets();
     // For tests: a shorter wait for the announcement, in milliseconds.
     void setAnnounceTimeout(int milliseconds);
-    // Accepted connections waiting for a slot.
-    int waitingCount() const { return int(m_waiting.size()); }
+    // For tests: a shorter handshake deadline, quiet time and summary window, in milliseconds.
+    void setStormTimes(int deadline, int quiet, int summaryWindow);
+    // Connections waiting outside the slots until they are verified or announced.
+    int pendingCount() const { return int(m_pending.size()); }
+    // No refusal or eviction within the quiet time: a newcomer may take a free slot at once.
+    bool isCalm() const;
+    StormSummary& stormSummary() { return m_storm; }
     // TLS for connections that open with a ClientHello; tlsOnly refuses every plain one. Without
     // a usable TLS every connection is plain, as before.
     void setTls(LinkTls tls, bool tlsOnly);
@@ -93,6 +106,9 @@ signals:
     void alarmCountAnnounced(int slot, const QString& count);
     // The terminal in a slot completed a verified TLS handshake with this certificate.
     void slotSecured(int slot, const QString& certificateName);
+    // The connection a slot holds has proven itself: verified over TLS, or announced in plain.
+    // Only from here on does it go beyond the grid (the MQTT hub).
+    void slotTrusted(int slot);
     // A whole delivery frame FA 01 03 unit outcome from the connection that holds the slot.
     void deliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame);
     // A whole health frame FA 01 04 unit state from the connection that holds the slot.
@@ -106,20 +122,40 @@ private:
     void queueRead(int index);
     void announcementMissing(int index);
     void freeSlot(int index);
-    // Puts waiting connections into free slots, or into the slot of the oldest connection that
-    // has not announced within its grace; else waits for that grace or refuses them.
-    void TakeWaiting();
+    // A free slot, 0 when none is.
+    int FreeSlot() const;
     void Accept(qintptr requestId, int slot);
-    // The slot of the oldest connection that has not announced; 0 when every one has.
-    int OldestUnannounced() const;
-    static void Refuse(qintptr requestId);
     QSslSocket* makeSlotSocket(int index);
+    // Connects a socket's events to the slot that holds it.
+    void attach(QSslSocket* socket, int index);
     // The first byte decides: a ClientHello starts TLS, anything else is plain.
     void sniff(int index);
     void encrypted(int index);
     void sslErrors(int index, const QList<QSslError>& errors);
     // Closes a connection refused for its security, with the cause in both logs.
     void refuse(int index, const QString& paneLine, const QString& detail);
+    // A verified handshake: the slot shows it and trusts the connection.
+    void secured(int index);
+    void trusted(int index);
+    void noteTrouble();
+
+    // A connection waiting outside the slots.
+    struct Pending;
+    void addPending(qintptr requestId);
+    void pendingData(Pending* pending);
+    void pendingEncrypted(Pending* pending);
+    void pendingError(Pending* pending);
+    // Closes a waiting connection, counted in the storm's summary with its cause.
+    void dropPending(Pending* pending, const QString& cause);
+    // The oldest waiting connection, of address when it is given.
+    Pending* OldestPending(const QString& address = QString()) const;
+    void pendingDeadline();
+    // A verified or announced connection takes a slot: a free one, else the one of the oldest
+    // connection that has not proven itself, else (a TLS one, plain allowed) the one of the
+    // oldest plain terminal; else it is refused.
+    void promote(Pending* pending);
+    int SlotToGiveWay(bool verifiedTls) const;
+    void closePending();
 
     ListenSocket m_listener;
     std::array<QSslSocket*, Svr_Num + 1> m_sockets{}; // element 0 stays empty: the listener
@@ -136,11 +172,15 @@ private:
     std::array<QTimer*, Svr_Num + 1> m_announceTimers{};
     int m_announceTimeoutMs = ANNOUNCE_TIMEOUT_MS;
     std::array<bool, Svr_Num + 1> m_announced{};
-    std::array<qint64, Svr_Num + 1> m_acceptedAt{}; // on m_clock, milliseconds
     QElapsedTimer m_clock;
-    QList<qintptr> m_waiting; // oldest first
-    QTimer* m_graceOver = nullptr;
-    QueuedCall m_takeLater;
+    std::array<bool, Svr_Num + 1> m_trusted{}; // verified or announced
+
+    std::vector<std::unique_ptr<Pending>> m_pending; // oldest first
+    QTimer* m_deadline = nullptr;
+    int m_deadlineMs = HANDSHAKE_DEADLINE_MS;
+    int m_quietMs = STORM_QUIET_MS;
+    QElapsedTimer m_sinceTrouble; // invalid until the first refusal or eviction
+    StormSummary m_storm;
 
     enum class Security
     {

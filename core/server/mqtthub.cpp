@@ -3,6 +3,7 @@
 #include "lastinglog.h"
 #include "logcategories.h"
 #include "program.h"
+#include "regularfile.h"
 #include "server/hubpayload.h"
 #include "server/mosquittoclient.h"
 #include "server/serverengine.h"
@@ -121,6 +122,7 @@ std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const Serve
     const std::optional<QString> password = settings.ReadPassword(error);
     if (!password)
         return nullptr;
+    RegularFile::WarnIfOpenToOthers(settings.mqttKeyFile, lcServerMqtt);
     Options options{settings.prefix(), settings.siteName(), settings.discoveryPrefix};
     MosquittoClient::Options client;
     client.host = broker->host;
@@ -148,9 +150,8 @@ MqttHub::MqttHub(ServerEngine& engine, std::unique_ptr<BrokerClient> broker, Opt
     connect(m_broker.get(), &BrokerClient::messageReceived, this, &MqttHub::messageReceived);
     // After the engine's own handlers: what it knows of the slot is up to date then.
     ConnectionTable& table = m_engine.connections();
-    connect(
-        &table, &ConnectionTable::slotAccepted, this,
-        [this](int slot, const QString&, const QString&, const QString&) { slotAccepted(slot); });
+    // A terminal is online for other systems only once it has proven itself.
+    connect(&table, &ConnectionTable::slotTrusted, this, &MqttHub::slotAccepted);
     connect(&table, &ConnectionTable::alarmCountAnnounced, this,
             [this](int slot, const QString&) { countAnnounced(slot); });
     connect(&table, &ConnectionTable::connectionEnded, this, &MqttHub::connectionEnded);

@@ -2,6 +2,8 @@
 
 #include "configfilepath.h"
 #include "lastinglog.h"
+#include "logcategories.h"
+#include "regularfile.h"
 #include "server/servertexts.h"
 #include "sharedtexts.h"
 
@@ -16,6 +18,20 @@
 namespace {
 const QString PACKAGE_PREFIX = QStringLiteral("/opt/quillon/");
 const QString SYSTEM_DIRECTORY = QStringLiteral("/etc/quillon");
+
+// A boolean of the file takes only the words the README names; anything else is an error
+// naming the key (Qt would take "no" and "off" for true).
+bool ReadBoolean(const QSettings& ini, const QString& key, bool* value, QString* error)
+{
+    if (!ini.contains(key))
+        return true;
+    if (const std::optional<bool> word = ServerSettings::ParseBoolean(ini.value(key).toString())) {
+        *value = *word;
+        return true;
+    }
+    *error = ServerTexts::BadBooleanMessage(ini.group(), key, ini.value(key).toString());
+    return false;
+}
 
 // MQTT topic levels must not hold wildcards or separators.
 QString TopicSafe(QString text)
@@ -53,8 +69,9 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
         *error = SharedTexts::ConfigNotFoundMessage(path);
         return std::nullopt;
     }
-    if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
-        *error = SharedTexts::ConfigUnreadableMessage(path, file.errorString());
+    // Read once as a small regular file: a device or FIFO named here must not hang the start.
+    if (QString why; !RegularFile::Read(path, &why)) {
+        *error = SharedTexts::ConfigUnreadableMessage(path, why);
         return std::nullopt;
     }
     QSettings ini(path, QSettings::IniFormat);
@@ -73,7 +90,10 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
         }
         settings.port = quint16(port);
     }
-    settings.listenAtStart = ini.value(QStringLiteral("ListenAtStart"), false).toBool();
+    if (!ReadBoolean(ini, QStringLiteral("ListenAtStart"), &settings.listenAtStart, error)) {
+        *error = ServerTexts::InFileMessage(path, *error);
+        return std::nullopt;
+    }
     ini.endGroup();
 
     // Every file key names its file relative to this file.
@@ -99,10 +119,27 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
     ini.beginGroup(QStringLiteral("TLS"));
     settings.tlsFiles = {file(QStringLiteral("Cert")), file(QStringLiteral("Key")),
                          file(QStringLiteral("CA")), file(QStringLiteral("CRL"))};
-    settings.tlsOnly = ini.value(QStringLiteral("Only"), false).toBool();
+    if (!ReadBoolean(ini, QStringLiteral("Only"), &settings.tlsOnly, error)) {
+        *error = ServerTexts::InFileMessage(path, *error);
+        return std::nullopt;
+    }
     ini.endGroup();
-    settings.logFile =
-        ParseBoolean(ini.value(QStringLiteral("Log/File")).toString()).value_or(settings.logFile);
+    // Files the broker library opens itself are looked at first, as the others are when read.
+    for (const QString& named : {settings.mqttPasswordFile, settings.mqttCaFile,
+                                 settings.mqttCertFile, settings.mqttKeyFile}) {
+        if (named.isEmpty() || !QFileInfo::exists(named))
+            continue;
+        if (const QString why = RegularFile::Check(named); !why.isEmpty()) {
+            *error = ServerTexts::InFileMessage(path, ServerTexts::NotAFileMessage(named, why));
+            return std::nullopt;
+        }
+    }
+    ini.beginGroup(QStringLiteral("Log"));
+    if (!ReadBoolean(ini, QStringLiteral("File"), &settings.logFile, error)) {
+        *error = ServerTexts::InFileMessage(path, *error);
+        return std::nullopt;
+    }
+    ini.endGroup();
     if (const QString bad = settings.Check(); !bad.isEmpty()) {
         *error = ServerTexts::InFileMessage(path, bad);
         return std::nullopt;
@@ -197,12 +234,15 @@ std::optional<QString> ServerSettings::ReadPassword(QString* error) const
 {
     if (mqttPasswordFile.isEmpty())
         return QString();
-    QFile file(mqttPasswordFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = ServerTexts::PasswordUnreadableMessage(mqttPasswordFile, file.errorString());
+    QString why;
+    const std::optional<QByteArray> bytes = RegularFile::Read(mqttPasswordFile, &why);
+    if (!bytes) {
+        *error = ServerTexts::PasswordUnreadableMessage(mqttPasswordFile, why);
         return std::nullopt;
     }
-    QByteArray line = file.readLine();
+    RegularFile::WarnIfOpenToOthers(mqttPasswordFile, lcServerMqtt);
+    const qsizetype end = bytes->indexOf('\n');
+    QByteArray line = end < 0 ? *bytes : bytes->left(end);
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     return QString::fromUtf8(line);

@@ -263,9 +263,45 @@ inline QString MadeRoomDetail(int slot, quint64 connection, const QString& addre
         .arg(address)
         .arg(port);
 }
-inline QString SlotRefusedDetail()
+// Connections refused or dropped before their peer was verified, one line for a whole storm.
+inline QString StormDetail(int count, int seconds, const QString& sources, const QString& causes)
 {
-    return QStringLiteral("all slots busy: connection request refused");
+    return QStringLiteral("%1 connection(s) refused or dropped before verification (at most one "
+                          "such line in %2 s); from %3; causes: %4")
+        .arg(count)
+        .arg(seconds)
+        .arg(sources, causes);
+}
+inline QString StormCountDetail(const QString& what, int count)
+{
+    return QStringLiteral("%1 (%2)").arg(what).arg(count);
+}
+inline QString StormMoreSourcesDetail(int more)
+{
+    return QStringLiteral("%1 more addresses").arg(more);
+}
+// The causes a storm line counts.
+inline QString PendingDeadlineDetail(int milliseconds)
+{
+    return QStringLiteral("not verified or announced within %1 ms").arg(milliseconds);
+}
+inline const QString PENDING_ADDRESS_FULL_DETAIL =
+    QStringLiteral("gave way to a newer connection from its address");
+inline const QString PENDING_FULL_DETAIL = QStringLiteral("gave way to a newer connection");
+inline const QString SLOTS_TRUSTED_DETAIL = QStringLiteral("every slot holds a verified terminal");
+inline const QString PENDING_CLOSED_DETAIL = QStringLiteral("closed by the peer");
+inline QString NoAnnouncementDetail(int bytes)
+{
+    return QStringLiteral("no announcement in its first %1 bytes").arg(bytes);
+}
+inline QString GaveWayDetail(int slot, quint64 connection, const QString& address, quint16 port)
+{
+    return QStringLiteral("slot %1: connection %2 from %3 port %4 gave way to a verified TLS "
+                          "terminal")
+        .arg(slot)
+        .arg(connection)
+        .arg(address)
+        .arg(port);
 }
 inline QString SentToNewConnectionDetail(int slot, quint64 picked, quint64 current)
 {
@@ -469,6 +505,15 @@ inline QString NotAnIniFileMessage(const QString& path)
 inline QString BadPortSettingMessage(const QString& path)
 {
     return QStringLiteral("%1: [Server] Port must be a number from 1 to 65535").arg(path);
+}
+inline QString BadBooleanMessage(const QString& group, const QString& key, const QString& value)
+{
+    return QStringLiteral("[%1] %2 must be true, false, yes, no, on, off, 1 or 0, not \"%3\"")
+        .arg(group, key, value);
+}
+inline QString NotAFileMessage(const QString& path, const QString& why)
+{
+    return QStringLiteral("%1 cannot be used: %2").arg(path, why);
 }
 // A refused setting of the file, after the file's path.
 inline QString InFileMessage(const QString& path, const QString& refusal)

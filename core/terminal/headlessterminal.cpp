@@ -2,6 +2,7 @@
 
 #include "earlycommandline.h"
 #include "logcategories.h"
+#include "regularfile.h"
 #include "sharedtexts.h"
 #include "singleinstance.h"
 #include "terminal/serveraddress.h"
@@ -34,19 +35,20 @@ int HeadlessTerminal::start(SingleInstance& instance)
     const QString path = m_engine.Strpath();
     // One look at the file, before the lock: whether it is there, can be read, and starts with
     // a UTF-8 mark. A missing or unreadable file is told before a second copy is.
-    if (!QFileInfo(path).isFile()) {
+    if (!QFileInfo::exists(path)) {
         tellUser(SharedTexts::ConfigNotFoundMessage(path));
         return EXIT_CONFIG;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        tellUser(SharedTexts::ConfigUnreadableMessage(path, file.errorString()));
+    // A small regular file only: a device or a FIFO named here must not hang the start.
+    QString why;
+    const std::optional<QByteArray> bytes = RegularFile::Read(path, &why);
+    if (!bytes) {
+        tellUser(SharedTexts::ConfigUnreadableMessage(path, why));
         return EXIT_CONFIG;
     }
     // Read as GBK, a UTF-8 mark swallows the "[" of the first section: the window would find
     // no [System] and take no server address from it.
-    const bool utf8Mark = file.read(UTF8_MARK.size()) == UTF8_MARK;
-    file.close();
+    const bool utf8Mark = bytes->startsWith(UTF8_MARK);
     switch (m_engine.Form_Load(instance)) {
     case TerminalEngine::LoadResult::Loaded:
         break;

@@ -3,6 +3,7 @@
 #include "logcategories.h"
 #include "messageboxes.h"
 #include "program.h"
+#include "regularfile.h"
 #include "terminal/terminaltexts.h"
 
 #include <QCoreApplication>
@@ -180,15 +181,14 @@ QString Pub_Ini::configPath(const QString& programDir)
 
 QString Pub_Ini::Ini_Read(const QString& path, const QString& section, const QString& key) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcTerminalConfig).noquote()
-            << TerminalTexts::CannotReadDetail(path, file.errorString());
+    QString why;
+    const std::optional<QByteArray> bytes = RegularFile::Read(path, &why);
+    if (!bytes) {
+        qCWarning(lcTerminalConfig).noquote() << TerminalTexts::CannotReadDetail(path, why);
         MessageBoxes::show(TerminalTexts::NODE_NOT_FOUND, ApplicationTitle(Program::Terminal));
         return {};
     }
-    const QString text = decode(file.readAll());
-    file.close();
+    const QString text = decode(*bytes);
 
     qsizetype pos = 0;
     while (pos < text.size()) {
@@ -244,10 +244,11 @@ QString Pub_Ini::Ini_Read(const QString& path, const QString& section, const QSt
 std::optional<QString> Pub_Ini::Ini_Find(const QString& path, const QString& section,
                                          const QString& key) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QString why;
+    const std::optional<QByteArray> bytes = RegularFile::Read(path, &why);
+    if (!bytes)
         return std::nullopt;
-    const QStringList lines = splitLines(decode(file.readAll()));
+    const QStringList lines = splitLines(decode(*bytes));
     const QString wantedHeader = QLatin1Char('[') + section.trimmed() + QLatin1Char(']');
     bool inSection = false;
     for (const QString& line : lines) {
@@ -266,13 +267,11 @@ std::optional<QString> Pub_Ini::Ini_Find(const QString& path, const QString& sec
 bool Pub_Ini::Ini_Write(const QString& path, const QString& section, const QString& key,
                         const QString& value) const
 {
-    QFile config(path);
-    if (!config.open(QIODevice::ReadOnly))
+    QString why;
+    const std::optional<QByteArray> read = RegularFile::Read(path, &why);
+    if (!read)
         return false;
-    const QByteArray oldBytes = config.readAll();
-    if (config.error() != QFileDevice::NoError)
-        return false;
-    config.close();
+    const QByteArray& oldBytes = *read;
 
     const QStringList lines = replaceKeyLine(splitLines(decode(oldBytes)), section, key, value);
     QString newText;

@@ -104,6 +104,7 @@ void ServerLink::setTls(LinkTls tls)
             LinkTls::certificateName(m_tls.localCertificate()));
     else if (m_tls.isRequested())
         qCWarning(lcTerminalLink).noquote() << LinkTlsTexts::UnusableDetail(m_tls.error());
+    m_tls.warnAtStart(lcTerminalLink);
 }
 
 void ServerLink::setServerPort(const QString& portText)
@@ -429,7 +430,8 @@ void ServerLink::Winsock_Svr_Error()
     const QString endpoints = m_endpoints.isEmpty() ? PeerDetail(addressAndPort()) : m_endpoints;
     m_endpoints.clear();
     if (tryFailed(m_socket->errorString()))
-        qCWarning(lcTerminalLink).noquote() << SocketErrorDetail(endpoints, m_socket->errorString());
+        qCWarning(lcTerminalLink).noquote()
+            << SocketErrorDetail(endpoints, m_socket->errorString());
     m_serverCertificate.clear();
     if (m_socket->error() == QAbstractSocket::SslHandshakeFailedError && !m_tlsCauseShown)
         m_log.report(LinkTlsTexts::ServerRefusedLine(addressAndPort(), m_socket->errorString()));
@@ -522,6 +524,15 @@ void ServerLink::socketConnected()
 void ServerLink::socketEncrypted()
 {
     const QSslSocket& socket = *tlsSocket();
+    // The site CA's revocation list has the last word on the server, as on every terminal.
+    if (const QString cause = m_tls.refusal(socket); !cause.isEmpty()) {
+        qCWarning(lcTerminalLink).noquote()
+            << LinkTlsTexts::ServerCertificateRefusedDetail(m_endpoints, cause);
+        m_log.report(LinkTlsTexts::ServerRefusedLine(addressAndPort(), cause));
+        closeSocket();
+        restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_ERROR);
+        return;
+    }
     const QSslCertificate server = socket.peerCertificate();
     m_serverCertificate = LinkTls::certificateName(server);
     qCInfo(lcTerminalLink).noquote()

@@ -2,8 +2,10 @@
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
 #include "linkprotocol.h"
+#include "logcapture.h"
 #include "scriptedmessageboxes.h"
 #include "server/connectiontable.h"
+#include "server/stormsummary.h"
 #include "socketoptions.h"
 #include "terminal/pubini.h"
 #include "terminal/serialportmanager.h"
@@ -12,16 +14,20 @@
 #include "testcertificates.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSslCertificateExtension>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -111,6 +117,10 @@ private slots:
     void siteToolMakesALinkingSite();
     void securitySectionOfSaveIni_data();
     void securitySectionOfSaveIni();
+    void terminalRefusesARevokedServer();
+    void staleListIsWarnedOfOnBothEnds();
+    void terminalGetsInDuringAStorm_data();
+    void terminalGetsInDuringAStorm();
 
 private:
     LinkTls serverTls(const QString& name, bool withCrl) const;
@@ -153,7 +163,12 @@ void tst_LinkTls::initTestCase()
              qPrintable(c.error()));
     QVERIFY2(c.selfSigned(QStringLiteral("stranger"), QStringLiteral("terminal-1")),
              qPrintable(c.error()));
+    QVERIFY2(c.issue(QStringLiteral("site"), QStringLiteral("server-revoked"),
+                     QStringLiteral("quillon-server"), ip),
+             qPrintable(c.error()));
     QVERIFY2(c.revoke(QStringLiteral("site"), QStringLiteral("terminal-revoked")),
+             qPrintable(c.error()));
+    QVERIFY2(c.revoke(QStringLiteral("site"), QStringLiteral("server-revoked")),
              qPrintable(c.error()));
     QVERIFY2(c.writeRevocationList(QStringLiteral("site")), qPrintable(c.error()));
 }
@@ -200,9 +215,10 @@ void tst_LinkTls::linkAcceptsOrRefuses_data()
     QTest::newRow("plain terminal, TLS-only server: refused")
         << server << true << false << QString() << false
         << QStringLiteral("◆终端设备[127.0.0.1]未加密，已拒绝联接！") << QString();
+    // The stranger trusts no site CA: it ends the handshake before showing its certificate.
     QTest::newRow("self-signed stranger: refused")
         << server << false << false << QStringLiteral("stranger") << false
-        << QStringLiteral("◆终端设备[127.0.0.1]证书无效，已拒绝联接：") << QString();
+        << QStringLiteral("◆终端设备[127.0.0.1]TLS握手失败，已拒绝联接：") << QString();
     QTest::newRow("terminal of another authority: refused")
         << server << true << false << QStringLiteral("terminal-rogue") << false
         << QStringLiteral("◆终端设备[127.0.0.1]证书无效，已拒绝联接：") << QString();
@@ -399,7 +415,10 @@ void tst_LinkTls::peerWithoutCertificateIsRefused()
     connect(&anonymous, &QSslSocket::encrypted, this,
             [&] { anonymous.write(QByteArray::fromHex("FA010103")); });
     anonymous.connectToHostEncrypted(LOOPBACK, site.table.listeningPort());
-    QTRY_VERIFY_WITH_TIMEOUT(site.serverSaid(QStringLiteral("证书无效，已拒绝联接：")), LINK_WAIT);
+    // Its own cause: no certificate was there to be invalid.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        site.serverSaid(QStringLiteral("◆终端设备[127.0.0.1]未出示证书，已拒绝联接！")), LINK_WAIT);
+    QVERIFY(!site.serverSaid(QStringLiteral("证书无效")));
     QTRY_COMPARE_WITH_TIMEOUT(anonymous.state(), QAbstractSocket::UnconnectedState, LINK_WAIT);
     QCOMPARE(freed.count(), 1);
     QCOMPARE(announced.count(), 0);
@@ -480,6 +499,75 @@ void tst_LinkTls::siteToolMakesALinkingSite()
     QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, LINK_WAIT);
     QCOMPARE(site.table.certificateName(1), QStringLiteral("pc-1"));
     QCOMPARE(site.link.serverCertificateName(), QStringLiteral("quillon-server"));
+
+    // X.509 v3 with the usage of each end.
+    const auto usage = [&](const QString& file) {
+        const QList<QSslCertificate> certificate = QSslCertificate::fromPath(dir.filePath(file));
+        QString found;
+        for (const QSslCertificateExtension& extension : certificate.value(0).extensions())
+            if (extension.name() == QStringLiteral("extendedKeyUsage"))
+                found = extension.value().toStringList().join(QLatin1Char(','));
+        return certificate.value(0).version() + QLatin1Char(' ') + found;
+    };
+    QCOMPARE(usage(QStringLiteral("pc-1.crt")), QStringLiteral("3 TLS Web Client Authentication"));
+    QCOMPARE(usage(QStringLiteral("server.crt")),
+             QStringLiteral("3 TLS Web Server Authentication"));
+
+    // A terminal showing the server's certificate is refused for its usage.
+    Site wrongUsage;
+    wrongUsage.table.setTls(
+        LinkTls::fromFiles({dir.filePath(QStringLiteral("server.crt")),
+                            dir.filePath(QStringLiteral("server.key")), ca, QString()}),
+        true);
+    wrongUsage.link.setTls(
+        LinkTls::fromFiles({dir.filePath(QStringLiteral("server.crt")),
+                            dir.filePath(QStringLiteral("server.key")), ca, QString()}));
+    QVERIFY(wrongUsage.listen());
+    wrongUsage.pointTerminalAt(wrongUsage.table.listeningPort());
+    QSignalSpy wrongAnnounced(&wrongUsage.table, &ConnectionTable::alarmCountAnnounced);
+    wrongUsage.link.Cmd_NIC_Connect_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(wrongUsage.serverSaid(QStringLiteral("证书无效，已拒绝联接：")),
+                             LINK_WAIT);
+    QCOMPARE(wrongAnnounced.count(), 0);
+
+    // Revoking is one command and the list another: the server that reads it refuses pc-1.
+    QVERIFY(tool({QStringLiteral("revoke"), QStringLiteral("pc-1")}));
+    QVERIFY(tool({QStringLiteral("crl")}));
+    Site revoked;
+    revoked.table.setTls(LinkTls::fromFiles({dir.filePath(QStringLiteral("server.crt")),
+                                             dir.filePath(QStringLiteral("server.key")), ca,
+                                             dir.filePath(QStringLiteral("site-ca.crl"))}),
+                         true);
+    QVERIFY2(revoked.table.tls().isUsable(), qPrintable(revoked.table.tls().error()));
+    revoked.link.setTls(
+        LinkTls::fromFiles({dir.filePath(QStringLiteral("pc-1.crt")),
+                            dir.filePath(QStringLiteral("pc-1.key")), ca, QString()}));
+    QVERIFY(revoked.listen());
+    revoked.pointTerminalAt(revoked.table.listeningPort());
+    QSignalSpy revokedAnnounced(&revoked.table, &ConnectionTable::alarmCountAnnounced);
+    revoked.link.Cmd_NIC_Connect_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        revoked.serverSaid(QStringLiteral("certificate \"pc-1\" is revoked (serial ")), LINK_WAIT);
+    QCOMPARE(revokedAnnounced.count(), 0);
+
+    // Installed for their services: the key for its owner alone.
+    const QString target = dir.filePath(QStringLiteral("installed"));
+    QProcess install;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUILLON_TLS_DIR"), target);
+    environment.insert(QStringLiteral("QUILLON_SERVER_USER"),
+                       qEnvironmentVariable("USER", QStringLiteral("root")));
+    install.setProcessEnvironment(environment);
+    install.setWorkingDirectory(dir.path());
+    install.start(QStringLiteral(QUILLON_SITE_CERTS),
+                  {QStringLiteral("install"), QStringLiteral("server")});
+    QVERIFY(install.waitForFinished(LINK_WAIT));
+    QCOMPARE(install.exitCode(), 0);
+    QCOMPARE(QFileInfo(target + QStringLiteral("/server.key")).permissions() &
+                 (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                  QFileDevice::WriteOther),
+             QFileDevice::Permissions());
+    QVERIFY(QFileInfo::exists(target + QStringLiteral("/site-ca.crl")));
 }
 
 void tst_LinkTls::securitySectionOfSaveIni_data()
@@ -536,6 +624,249 @@ void tst_LinkTls::securitySectionOfSaveIni()
     const QByteArray saved = file.readAll();
     QVERIFY(saved.contains(QByteArray(QStringEncoder("GBK")(section))));
     QCOMPARE(saved.count("\r\n"), bytes.count("\r\n"));
+}
+
+void tst_LinkTls::terminalRefusesARevokedServer()
+{
+    Site site;
+    site.table.setTls(serverTls(QStringLiteral("server-revoked"), false), true);
+    LinkTls terminal = LinkTls::fromFiles(
+        {m_certs.cert(QStringLiteral("terminal")), m_certs.key(QStringLiteral("terminal")),
+         m_certs.cert(QStringLiteral("site")), m_certs.crl(QStringLiteral("site"))});
+    QVERIFY2(terminal.isUsable(), qPrintable(terminal.error()));
+    site.link.setTls(std::move(terminal));
+    QVERIFY(site.listen());
+    site.pointTerminalAt(site.table.listeningPort());
+    QSignalSpy announced(&site.table, &ConnectionTable::alarmCountAnnounced);
+    site.link.Cmd_NIC_Connect_Click();
+    const QString refused = QStringLiteral("◆服务器IP【127.0.0.1:%1】证书验证失败：certificate "
+                                           "\"quillon-server\" is revoked (serial ")
+                                .arg(site.table.listeningPort());
+    QTRY_VERIFY_WITH_TIMEOUT(site.terminalSaid(refused), LINK_WAIT);
+    QTRY_VERIFY_WITH_TIMEOUT(site.terminalSaid(RECONNECTING), LINK_WAIT);
+    // It never announced to the revoked server, and tries again as after any refusal.
+    QTest::qWait(ServerLink::NET_CONNECT_INTERVAL * 2);
+    QCOMPARE(announced.count(), 0);
+    QVERIFY(!site.link.isEncrypted() ||
+            site.link.Winsock_Svr().state() != QAbstractSocket::ConnectedState);
+}
+
+void tst_LinkTls::staleListIsWarnedOfOnBothEnds()
+{
+    // A list whose next update is one second away, then past.
+    const QString stale = m_certs.path(QStringLiteral("stale.crl"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("ca"), QStringLiteral("-config"),
+                   m_certs.path(QStringLiteral("site.cnf")), QStringLiteral("-gencrl"),
+                   QStringLiteral("-crlsec"), QStringLiteral("1"), QStringLiteral("-out"), stale});
+    QVERIFY(openssl.waitForFinished(LINK_WAIT) && openssl.exitCode() == 0);
+    QTest::qWait(2100);
+    const LinkTls::Files terminalFiles{m_certs.cert(QStringLiteral("terminal")),
+                                       m_certs.key(QStringLiteral("terminal")),
+                                       m_certs.cert(QStringLiteral("site")), stale};
+    LinkTls fresh = serverTls(QStringLiteral("server"), true);
+    QVERIFY(fresh.isUsable());
+    QCOMPARE(fresh.staleListWarning(), QString());
+
+    Site site;
+    LogCapture serverLog("quillon.server.link");
+    LogCapture terminalLog("quillon.terminal.link");
+    LinkTls server = LinkTls::fromFiles({m_certs.cert(QStringLiteral("server")),
+                                         m_certs.key(QStringLiteral("server")),
+                                         m_certs.cert(QStringLiteral("site")), stale});
+    QVERIFY2(server.isUsable(), qPrintable(server.error())); // still used, with a word
+    site.table.setTls(std::move(server), true);
+    site.link.setTls(LinkTls::fromFiles(terminalFiles));
+    for (const QStringList& warnings : {serverLog.at(QtWarningMsg), terminalLog.at(QtWarningMsg)}) {
+        const QStringList said = warnings.filter(
+            QStringLiteral("the revocation list %1 was due to be replaced at ").arg(stale));
+        QCOMPARE(said.size(), 1);
+    }
+}
+
+namespace {
+enum Attack
+{
+    STALLED,                // a few bytes of a handshake, then nothing
+    RECONNECTING_STRANGERS, // silent, and back the moment they are closed
+    HANDSHAKES,             // a ClientHello and away, a new one every millisecond
+    PLAIN_INTRUDERS,        // plain peers that announce, and come back when closed
+};
+
+// The ClientHello a terminal of the site opens with, as bytes a stranger can send again.
+QByteArray CapturedClientHello(const LinkTls& tls)
+{
+    QTcpServer catcher;
+    if (!catcher.listen(QHostAddress::LocalHost))
+        return {};
+    QSslSocket client;
+    tls.apply(client);
+    client.connectToHostEncrypted(LOOPBACK, catcher.serverPort(), LOOPBACK);
+    if (!catcher.waitForNewConnection(LINK_WAIT))
+        return {};
+    QTcpSocket* caught = catcher.nextPendingConnection();
+    QByteArray hello;
+    const bool whole = QTest::qWaitFor(
+        [&] {
+            hello += caught->readAll();
+            return hello.size() >= 5 &&
+                   hello.size() >= 5 + ((quint8(hello[3]) << 8) | quint8(hello[4]));
+        },
+        LINK_WAIT);
+    client.abort();
+    return whole ? hello : QByteArray();
+}
+
+qint64 ResidentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+} // namespace
+
+void tst_LinkTls::terminalGetsInDuringAStorm_data()
+{
+    QTest::addColumn<int>("attack");
+    QTest::addColumn<int>("strangers");
+    QTest::addColumn<bool>("tlsOnly");
+    QTest::newRow("500 stalled handshakes") << int(STALLED) << 500 << true;
+    QTest::newRow("200 strangers reconnecting") << int(RECONNECTING_STRANGERS) << 200 << true;
+    QTest::newRow("1000 handshakes a second") << int(HANDSHAKES) << 50 << true;
+    QTest::newRow("mixed mode, plain intruders announce") << int(PLAIN_INTRUDERS) << 20 << false;
+}
+
+void tst_LinkTls::terminalGetsInDuringAStorm()
+{
+    QFETCH(int, attack);
+    QFETCH(int, strangers);
+    QFETCH(bool, tlsOnly);
+    constexpr int STORM_BEFORE_TERMINAL = 1500; // milliseconds of storm before it switches on
+    constexpr int FLOOD_TICK = 10;              // milliseconds; ten new handshakes each
+    constexpr int FLOOD_PER_TICK = 10;
+    constexpr int STRANGER_ADDRESSES = 4; // 127.0.0.2 to 127.0.0.5; the terminal is 127.0.0.1
+    Site site;
+    site.table.setTls(serverTls(QStringLiteral("server"), false), tlsOnly);
+    LinkTls terminal = terminalTls(QStringLiteral("terminal"));
+    const QByteArray hello = CapturedClientHello(terminal);
+    QVERIFY(hello.size() > 100);
+    site.link.setTls(std::move(terminal));
+    QVERIFY(site.listen());
+    const quint16 port = site.table.listeningPort();
+    site.pointTerminalAt(port);
+    const qint64 rssBefore = ResidentKilobytes();
+
+    std::vector<std::unique_ptr<QTcpSocket>> attackers;
+    int attempts = 0;
+    bool storming = true;
+    const auto open = [&](QTcpSocket* s, int k) {
+        s->abort();
+        s->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + k % STRANGER_ADDRESSES)));
+        s->connectToHost(LOOPBACK, port);
+        ++attempts;
+    };
+    for (int k = 0; k < strangers; ++k) {
+        attackers.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket* s = attackers.back().get();
+        connect(s, &QTcpSocket::connected, this, [&, s, k] {
+            if (attack == STALLED)
+                s->write(k % 2 ? hello : QByteArray::fromHex("160301"));
+            else if (attack == HANDSHAKES)
+                s->write(hello);
+            else if (attack == PLAIN_INTRUDERS)
+                s->write(QByteArray::fromHex("FA010101"));
+        });
+        if (attack == RECONNECTING_STRANGERS || attack == PLAIN_INTRUDERS)
+            connect(s, &QTcpSocket::disconnected, this, [&, s, k] {
+                QTimer::singleShot(0, s, [&, s, k] {
+                    if (storming)
+                        open(s, k);
+                });
+            });
+        if (attack != HANDSHAKES)
+            open(s, k);
+    }
+    // A thousand a second: each socket of the pool starts a new handshake every few ticks.
+    QTimer flood;
+    int next = 0;
+    connect(&flood, &QTimer::timeout, this, [&] {
+        for (int n = 0; n < FLOOD_PER_TICK; ++n, next = (next + 1) % strangers)
+            open(attackers[size_t(next)].get(), next);
+    });
+    if (attack == HANDSHAKES)
+        flood.start(FLOOD_TICK);
+    int mostPending = 0;
+    QTimer sample;
+    connect(&sample, &QTimer::timeout, this,
+            [&] { mostPending = qMax(mostPending, site.table.pendingCount()); });
+    sample.start(20);
+    QSignalSpy summaries(&site.table.stormSummary(), &StormSummary::summarised);
+    QTest::qWait(STORM_BEFORE_TERMINAL);
+
+    // The real terminal switches on: ping after 1 s, connect after 2 s, verified, its slot.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 connectedAt = -1;
+    connect(&site.link.Winsock_Svr(), &QSslSocket::connected, this,
+            [&] { connectedAt = clock.elapsed(); });
+    int slot = 0;
+    connect(&site.table, &ConnectionTable::slotSecured, this, [&](int s, const QString& name) {
+        if (name == QStringLiteral("terminal-1"))
+            slot = s;
+    });
+    site.link.Cmd_NIC_Connect_Click();
+    const bool in = QTest::qWaitFor([&] { return slot != 0; }, LINK_WAIT);
+    const qint64 inAt = clock.elapsed();
+    QVERIFY2(in, "the terminal was kept out");
+    const quint64 connection = site.table.connectionId(slot);
+    QTRY_VERIFY_WITH_TIMEOUT(site.table.connectionId(slot) == connection &&
+                                 site.serverSaid(QStringLiteral("→收到【FA010101】")),
+                             LINK_WAIT);
+
+    // Its commands get through while the storm goes on.
+    site.rows.Tmr_Com_Round_Timer();
+    QVERIFY(site.ports.port(0)->isOpen());
+    QElapsedTimer command;
+    command.start();
+    QVERIFY(SendFrame(site.table.Winsock_Svr(slot), QStringLiteral("FA0101") + SOUND1_FLASH));
+    QTRY_COMPARE_WITH_TIMEOUT(site.ports.port(0)->writes().size(), 1, LINK_WAIT);
+    const qint64 commandMs = command.elapsed();
+
+    // And it keeps its slot for another while of storm.
+    QTest::qWait(2000);
+    QCOMPARE(site.table.connectionId(slot), connection);
+    const qint64 rssAfter = ResidentKilobytes();
+    qInfo("connected %lld ms and verified in its slot %lld ms after switching on (the sequence "
+          "connects after 2000 ms); command to the unit's port %lld ms; %d connection attempts "
+          "by strangers; at most %d waiting; %lld kB resident before, %lld kB after; %lld "
+          "storm summary lines",
+          connectedAt, inAt, commandMs, attempts, mostPending, rssBefore, rssAfter,
+          qint64(summaries.count()));
+    storming = false;
+    flood.stop();
+    for (const auto& s : attackers) {
+        disconnect(s.get(), nullptr, this, nullptr);
+        s->abort();
+    }
+
+    // The slot within the handshake deadline of its connection (generous for two busy cores),
+    // a bounded waiting set, and the storm told in a line rather than a line per stranger.
+    QVERIFY2(inAt - connectedAt <= ConnectionTable::HANDSHAKE_DEADLINE_MS,
+             qPrintable(QString::number(inAt - connectedAt)));
+    QVERIFY(mostPending <= ConnectionTable::PENDING_MAX);
+    QVERIFY(mostPending <= STRANGER_ADDRESSES * ConnectionTable::PENDING_PER_ADDRESS + 1);
+    QVERIFY(summaries.count() <= 1);
+    // No stranger got beyond the grid: the terminal is the one connection trusted in TLS-only.
+    if (tlsOnly) {
+        for (int i = 1; i <= ConnectionTable::Svr_Num; ++i)
+            if (i != slot)
+                QVERIFY(!site.table.isEncrypted(i));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_LinkTls)

@@ -70,9 +70,11 @@ void tst_ConfigCheck::server_data()
                               "[Server] Port?)"),
                QStringLiteral("warning: [Server] ListenAtStart=maybe: not a boolean (true or "
                               "false)"),
-               QStringLiteral("port: 50000 on every IPv4 address (headless: listening at once; "
-                              "window: listening at start)"),
-               QStringLiteral("result: 2 warning(s)")};
+               // Not a boolean is an error at start too: "maybe" must not mean true.
+               QStringLiteral("warning: the program would not start: FILE: [Server] "
+                              "ListenAtStart must be true, false, yes, no, on, off, 1 or 0, not "
+                              "\"maybe\""),
+               QStringLiteral("result: 3 warning(s)")};
     QTest::newRow("empty file")
         << QByteArray() << QStringList() << 1
         << QStringList{QStringLiteral("warning: FILE is empty: nothing is set, the defaults apply"),

@@ -152,6 +152,39 @@ void tst_ServerCommandLine::answersAndEnds_data()
         << QStringList{QStringLiteral("--config"), QStringLiteral("/nonexistent/quillon.conf")}
         << QString() << 78 << QString()
         << QStringList{QStringLiteral("configuration file /nonexistent/quillon.conf not found")};
+    // Files are files: a directory, a FIFO (standard input is a pipe here) or a device named as
+    // a configuration, key or certificate is one error naming it, at once.
+    QTest::newRow("config is a directory")
+        << SERVER
+        << QStringList{QStringLiteral("--headless"), QStringLiteral("--config"), QDir::rootPath()}
+        << QString() << 78 << QString()
+        << QStringList{QStringLiteral("/"), QStringLiteral("it is a directory")};
+    QTest::newRow("config is a FIFO")
+        << SERVER
+        << QStringList{QStringLiteral("--headless"), QStringLiteral("--config"),
+                       QStringLiteral("/dev/stdin")}
+        << QString() << 78 << QString()
+        << QStringList{QStringLiteral("/dev/stdin"), QStringLiteral("it is a FIFO, not a file")};
+    QTest::newRow("TLS certificate is /dev/zero")
+        << SERVER << QStringList{QStringLiteral("--headless"), QStringLiteral("--tls-cert"),
+                                 QStringLiteral("/dev/zero"),  QStringLiteral("--tls-key"),
+                                 QStringLiteral("/dev/zero"),  QStringLiteral("--tls-ca"),
+                                 QStringLiteral("/dev/zero")}
+        << QString() << 78 << QString()
+        << QStringList{
+               QStringLiteral("cannot read the certificate /dev/zero: it is a device, not a file")};
+    QTest::newRow("terminal Save.ini is /dev/zero")
+        << TERMINAL
+        << QStringList{QStringLiteral("--headless"), QStringLiteral("--config"),
+                       QStringLiteral("/dev/zero")}
+        << QString() << 78 << QString()
+        << QStringList{QStringLiteral("/dev/zero"), QStringLiteral("it is a device, not a file")};
+    QTest::newRow("terminal Save.ini is a FIFO")
+        << TERMINAL
+        << QStringList{QStringLiteral("--headless"), QStringLiteral("--config"),
+                       QStringLiteral("/dev/stdin")}
+        << QString() << 78 << QString()
+        << QStringList{QStringLiteral("/dev/stdin"), QStringLiteral("it is a FIFO, not a file")};
     QTest::newRow("TLS only without a certificate")
         << SERVER << QStringList{QStringLiteral("--headless"), QStringLiteral("--tls-only")}
         << QString() << 78 << QString() << QStringList{QStringLiteral("quillon_server: ")};

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The Debian package on this machine: builds it with cpack, checks it with lintian, installs it,
 # and as an ordinary member of quillon and dialout, in a network namespace of its own where
-# ping_group_range is "1 0", saves changed parameters in the installed terminal, connects it to a
-# loopback server (the ping works through cap_net_raw) and sends a command to a simulated unit;
+# ping_group_range lets the group quillon ping (as Debian 12's systemd does), saves changed
+# parameters in the installed terminal, connects it to a loopback server and sends a command to a
+# simulated unit; shows that no installed file has a capability and that a plugin the user puts
+# into QT_PLUGIN_PATH gains nothing, and that the secrets' modes are kept for their service;
 # then an upgrade keeps Save.ini, moves it and the COMn links out of the program's directory of
 # the old layout, and purge leaves nothing under /opt/quillon or /var/opt/quillon. No file under
 # the program directories is writable by anyone but root.
-# Usage: tst_package.sh BUILD_DIRECTORY. Exit 77 (skipped) when not root.
+# Usage: tst_package.sh BUILD_DIRECTORY HOSTILE_PLUGIN. Exit 77 (skipped) when not root.
 set -euo pipefail
 
 BUILD=$1
+HOSTILE_PLUGIN=$2
 SKIPPED=77
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: the package test installs a package and makes users and a network namespace: it needs root"
@@ -159,7 +162,8 @@ apt-get install -y -qq "$DEB" >"$WORK/apt-install.log" 2>&1 || fail "apt-get ins
 [ "$(stat -c '%U:%G %a' "$DIR")" = "root:quillon 2775" ] || fail "$DIR is $(stat -c '%U:%G %a' "$DIR")"
 [ "$(stat -c '%U:%G %a' "$DIR/Save.ini")" = "root:quillon 664" ] || fail "Save.ini is $(stat -c '%U:%G %a' "$DIR/Save.ini")"
 cmp -s "$DIR/Save.ini" /usr/share/quillon/Save.ini.default || fail "the default Save.ini is not in place"
-getcap "$PROGRAM_DIR/quillon_terminal" | grep -q cap_net_raw || fail "quillon_terminal has no cap_net_raw"
+caps=$(getcap -r /opt/quillon 2>/dev/null) || true
+[ -z "$caps" ] || fail "installed files with capabilities: $caps"
 programs_root_only() { # nothing under the program directories that root alone can change
   [ "$(stat -c '%U:%G %a' "$PROGRAM_DIR")" = "root:root 755" ] || { echo "$PROGRAM_DIR is $(stat -c '%U:%G %a' "$PROGRAM_DIR")"; return 1; }
   local loose
@@ -214,13 +218,7 @@ if systemd-analyze security --help 2>/dev/null | grep -q -- --offline; then
     >"$WORK/security.log" 2>&1 || fail "the unit's exposure is above 3.0: $(tail -n 1 "$WORK/security.log")"
   tail -n 1 "$WORK/security.log"
 fi
-echo "== postinst without extended attributes: a warning, no failure"
-mkdir -p "$WORK/nosetcap"
-printf '#!/bin/sh\necho "Failed to set capabilities on file: Operation not supported" >&2\nexit 1\n' >"$WORK/nosetcap/setcap"
-chmod +x "$WORK/nosetcap/setcap"
-PATH="$WORK/nosetcap:$PATH" sh /var/lib/dpkg/info/quillon.postinst configure >"$WORK/postinst.log" 2>&1 ||
-  fail "postinst failed when setcap did: $(cat "$WORK/postinst.log")"
-grep -q "warning: setcap" "$WORK/postinst.log" || fail "postinst said nothing of the failed setcap"
+grep -Eq '^[^#]*setcap' /var/lib/dpkg/info/quillon.postinst && fail "postinst still gives a file capability"
 for page in quillon_server quillon_terminal quillon_alarmsim; do
   [ "$(gzip -dc "/usr/share/man/man1/$page.1.gz" | LC_ALL=C.UTF-8 MANWIDTH=80 man -l --warnings -E UTF-8 - 2>&1 >/dev/null)" = "" ] ||
     fail "man reports problems in $page.1"
@@ -229,14 +227,14 @@ done
 useradd -m -G quillon,dialout "$OPERATOR"
 install -d -m 700 -o "$OPERATOR" "$WORK/runtime"
 
-echo "== network namespace $NS: loopback, one adapter, ping_group_range 1 0"
+echo "== network namespace $NS: loopback, one adapter, ping_group_range open to all groups"
 ip netns add "$NS"
 in_ns ip link set lo up
 in_ns ip link add qv0 type veth peer name qv1 # both ends inside: the programs want an adapter
 in_ns ip addr add 192.0.2.1/24 dev qv0
 in_ns ip link set qv0 up
 in_ns ip link set qv1 up
-in_ns sysctl -q -w net.ipv4.ping_group_range="1 0"
+in_ns sysctl -q -w net.ipv4.ping_group_range="0 2147483647"
 
 ip netns exec "$NS" Xvfb -displayfd 1 -screen 0 1600x1024x24 -nolisten tcp >"$WORK/xvfb.out" 2>"$WORK/xvfb.log" &
 pids+=($!)
@@ -294,7 +292,7 @@ iconv -f GBK -t UTF-8 "$DIR/Save.ini" | grep -q "^Softname=$TITLE"$'\r' || fail 
 [ "$(stat -c '%G %a' "$DIR/Save.ini")" = "quillon 664" ] || fail "the saved Save.ini is $(stat -c '%G %a' "$DIR/Save.ini")"
 ls "$DIR"/Save.ini.* 2>/dev/null && fail "a temporary Save.ini.* stayed behind"
 
-echo "== terminal: 开始联接 (the ping needs cap_net_raw here)"
+echo "== terminal: 开始联接 (the ping's datagram socket, no capability)"
 click "$terminal_window" 692 59
 wait_for "$CONNECT_WAIT" connected || fail "the terminal did not connect to 127.0.0.1:$PORT"
 wait_for "$PORTS_WAIT" holds_open "$terminal" "$COM2_DEVICE" || fail "the terminal did not open COM2"
@@ -311,12 +309,31 @@ for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 pids=()
 [ ! -e "$DIR/COM1" ] || fail "the simulator left its links"
 
+echo "== a plugin in the operator's QT_PLUGIN_PATH gains nothing"
+install -d -m 755 -o "$OPERATOR" "$WORK/hostile" "$WORK/hostile/platforms"
+install -m 644 -o "$OPERATOR" "$HOSTILE_PLUGIN" "$WORK/hostile/platforms/"
+report="$WORK/hostile/report"
+"${AS_OPERATOR[@]}" env HOME="/home/$OPERATOR" XDG_RUNTIME_DIR="$WORK/runtime" \
+  QT_PLUGIN_PATH="$WORK/hostile" QT_QPA_PLATFORM=hostile QUILLON_HOSTILE_REPORT="$report" \
+  "$PROGRAM_DIR/quillon_terminal" --config "$DIR/Save.ini" >"$WORK/hostile.log" 2>&1 || true
+[ -f "$report" ] || fail "the hostile plugin was not loaded: the test shows nothing"
+cat "$report"
+grep -qx 'packet socket: Operation not permitted' "$report" || fail "the plugin opened a raw packet socket"
+grep -qx 'CapEff: 0000000000000000' "$report" || fail "the plugin ran with capabilities"
+
+echo "== secrets where the README once put them become the server's service user's alone"
+install -m 0640 -o root -g quillon /dev/null /etc/quillon/mqtt.password
+sh /var/lib/dpkg/info/quillon.postinst configure >"$WORK/postinst.log" 2>&1 || fail "postinst failed"
+[ "$(stat -c '%U %a' /etc/quillon/mqtt.password)" = "quillon-server 600" ] ||
+  fail "the password file is $(stat -c '%U:%G %a' /etc/quillon/mqtt.password)"
+rm -f /etc/quillon/mqtt.password
+
 echo "== reinstalling keeps the operator's Save.ini"
 saved=$(md5sum <"$DIR/Save.ini")
 apt-get install -y -qq --reinstall "$DEB" >"$WORK/apt-reinstall.log" 2>&1 || fail "reinstalling failed"
 [ "$(md5sum <"$DIR/Save.ini")" = "$saved" ] || fail "the upgrade replaced Save.ini"
 [ "$(stat -c '%U:%G %a' "$DIR")" = "root:quillon 2775" ] || fail "after the upgrade $DIR is $(stat -c '%U:%G %a' "$DIR")"
-getcap "$PROGRAM_DIR/quillon_terminal" | grep -q cap_net_raw || fail "the upgrade lost cap_net_raw"
+[ -z "$(getcap -r /opt/quillon 2>/dev/null)" ] || fail "the upgrade gave a capability"
 
 echo "== upgrading from the layout with Save.ini beside the program"
 mv "$DIR/Save.ini" "$PROGRAM_DIR/Save.ini"
@@ -337,6 +354,11 @@ id -ng quillon-server | grep -qx quillon || fail "quillon-server's group is not 
 [ -d /etc/quillon ] || fail "/etc/quillon is missing"
 if command -v systemd-analyze >/dev/null; then
   systemd-analyze verify /lib/systemd/system/quillon-server.service || fail "systemd-analyze verify quillon-server.service"
+fi
+if systemd-analyze security --help 2>/dev/null | grep -q -- --offline; then
+  systemd-analyze security --offline=yes --threshold=30 /lib/systemd/system/quillon-server.service \
+    >"$WORK/security-server.log" 2>&1 || fail "the server unit's exposure is above 3.0: $(tail -n 1 "$WORK/security-server.log")"
+  tail -n 1 "$WORK/security-server.log"
 fi
 /opt/quillon/server/quillon_server --help | grep -q -- "--mqtt-password-file" || fail "the server's --help lists no MQTT options"
 

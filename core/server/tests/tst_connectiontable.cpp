@@ -1,10 +1,11 @@
 #include "freeloopbackport.h"
+#include "logcapture.h"
 #include "server/connectiontable.h"
+#include "server/stormsummary.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +30,7 @@ private slots:
     void endedConnectionsAreNamed();
     void fullTableMakesRoomForANewcomer();
     void reconnectingStrangersKeepNoTerminalOut();
+    void stormIsOneLineAndCalmReturns();
 };
 
 void tst_ConnectionTable::portFromText_data()
@@ -86,6 +88,9 @@ struct ListeningTable
     ConnectionTable table;
     QSignalSpy accepted{&table, &ConnectionTable::slotAccepted};
 };
+
+// Strangers come from an address of loopback's own, apart from the terminals'.
+const QHostAddress STRANGERS_ADDRESS(QStringLiteral("127.0.0.2"));
 
 int tcpOption(QTcpSocket* socket, int option)
 {
@@ -326,18 +331,21 @@ void tst_ConnectionTable::endedConnectionsAreNamed()
 
 void tst_ConnectionTable::fullTableMakesRoomForANewcomer()
 {
+    constexpr int DEADLINE_MS = 60000; // longer than any wait below
     ListeningTable t;
     ConnectionTable& table = t.table;
+    table.setStormTimes(DEADLINE_MS, ConnectionTable::STORM_QUIET_MS, StormSummary::WINDOW_MS);
     QVERIFY(t.listen());
     QSignalSpy& accepted = t.accepted;
     QSignalSpy announced(&table, &ConnectionTable::alarmCountAnnounced);
-    QVERIFY(accepted.isValid() && announced.isValid());
+    QSignalSpy trusted(&table, &ConnectionTable::slotTrusted);
+    QVERIFY(accepted.isValid() && announced.isValid() && trusted.isValid());
     const auto connectOne = [&table] {
         auto client = std::make_unique<QTcpSocket>();
         client->connectToHost(QHostAddress::LocalHost, table.listeningPort());
         return client;
     };
-    // Ten terminals; those in slots 2 and 5 never announce.
+    // Ten terminals, each with its row at once; those in slots 2 and 5 never announce.
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     for (int k = 1; k <= ConnectionTable::Svr_Num; ++k) {
         clients.push_back(connectOne());
@@ -346,51 +354,52 @@ void tst_ConnectionTable::fullTableMakesRoomForANewcomer()
             clients.back()->write(QByteArray::fromHex("FA010101"));
     }
     QTRY_COMPARE(announced.count(), ConnectionTable::Svr_Num - 2);
+    QCOMPARE(trusted.count(), ConnectionTable::Svr_Num - 2);
     const quint64 silentFive = table.connectionId(5);
-    QTest::qWait(ConnectionTable::ANNOUNCE_GRACE_MS);
 
-    // A newcomer takes the slot of the oldest silent one, the next newcomer the other's.
+    // A newcomer waits outside the slots, without a row, until it announces; then it takes the
+    // slot of the oldest silent one, and the row shows when it came.
     auto eleventh = connectOne();
+    QTRY_COMPARE(table.pendingCount(), 1);
+    QTest::qWait(300);
+    QCOMPARE(accepted.count(), ConnectionTable::Svr_Num);
+    QCOMPARE(eleventh->state(), QAbstractSocket::ConnectedState);
+    eleventh->write(QByteArray::fromHex("FA010103"));
     QTRY_COMPARE(accepted.count(), ConnectionTable::Svr_Num + 1);
     QCOMPARE(accepted.last().at(0).toInt(), 2);
     QTRY_COMPARE(clients[1]->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(table.connectionId(5), silentFive);
+    QTRY_COMPARE(announced.count(), ConnectionTable::Svr_Num - 1);
+    QCOMPARE(announced.last().at(0).toInt(), 2);
+    QCOMPARE(announced.last().at(1).toString(), QStringLiteral("3"));
+    QCOMPARE(table.pendingCount(), 0);
+
+    // One that announces the moment it is up takes the other silent one's slot.
     auto twelfth = connectOne();
+    QVERIFY(twelfth->waitForConnected(5000));
+    twelfth->write(QByteArray::fromHex("FA010102"));
     QTRY_COMPARE(accepted.count(), ConnectionTable::Svr_Num + 2);
     QCOMPARE(accepted.last().at(0).toInt(), 5);
     QTRY_COMPARE(clients[4]->state(), QAbstractSocket::UnconnectedState);
-
-    // The newcomers have their grace: a third one waits, connected, and takes the slot of the
-    // eleventh once that has had its grace without announcing; the twelfth announces in time.
-    twelfth->write(QByteArray::fromHex("FA010102"));
-    QTRY_COMPARE(announced.count(), ConnectionTable::Svr_Num - 1);
-    auto thirteenth = connectOne();
-    QTRY_COMPARE(table.waitingCount(), 1);
-    QCOMPARE(accepted.count(), ConnectionTable::Svr_Num + 2);
-    QCOMPARE(thirteenth->state(), QAbstractSocket::ConnectedState);
-    thirteenth->write(QByteArray::fromHex("FA010103"));
-    QTRY_COMPARE_WITH_TIMEOUT(accepted.count(), ConnectionTable::Svr_Num + 3,
-                              2 * ConnectionTable::ANNOUNCE_GRACE_MS + 2000);
-    QCOMPARE(accepted.last().at(0).toInt(), 2);
-    QTRY_COMPARE(eleventh->state(), QAbstractSocket::UnconnectedState);
-    // What it sent while it waited counts.
     QTRY_COMPARE(announced.count(), ConnectionTable::Svr_Num);
-    QCOMPARE(announced.last().at(0).toInt(), 2);
-    QCOMPARE(announced.last().at(1).toString(), QStringLiteral("3"));
 
-    // Every slot announced: a newcomer is turned away, and every terminal stays.
-    auto refused = connectOne();
-    QTRY_COMPARE(refused->state(), QAbstractSocket::UnconnectedState);
-    QCOMPARE(accepted.count(), ConnectionTable::Svr_Num + 3);
-    QCOMPARE(table.waitingCount(), 0);
+    // Every slot announced: a newcomer is closed at once, long before its deadline, so that it
+    // retries; it gets no row, and every terminal stays.
+    for (int k = 0; k < 3; ++k) {
+        auto refused = connectOne();
+        QTRY_COMPARE(refused->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(table.pendingCount(), 0);
+    }
+    QCOMPARE(accepted.count(), ConnectionTable::Svr_Num + 2);
     for (int i = 1; i <= ConnectionTable::Svr_Num; ++i)
         QVERIFY(table.connectionId(i) != 0);
 }
 
 void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
 {
-    // Silent clients that reconnect the moment they are closed, and terminals that announce
-    // 1 s after their connection is up and reconnect 2 s after a close, as the real one does.
+    // Silent clients that reconnect the moment they are closed, from an address of their own,
+    // and terminals that announce 1 s after their connection is up and reconnect 2 s after a
+    // close, as the real one does.
     constexpr int STRANGERS = 40; // fewer than the listen backlog: no SYN is dropped
     constexpr int TERMINALS = 3;
     constexpr int ANNOUNCE_AFTER = 1000;  // milliseconds
@@ -398,7 +407,7 @@ void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
     constexpr int GET_IN_LIMIT = 15000;   // milliseconds from a terminal's start
     ConnectionTable table;
     table.createSlotSockets();
-    QVERIFY(table.Listen(freePort()));
+    QVERIFY(table.Listen(0));
     const quint16 port = table.listeningPort();
     int accepts = 0;
     connect(&table, &ConnectionTable::slotAccepted, this, [&accepts] { ++accepts; });
@@ -407,11 +416,13 @@ void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
     for (int k = 0; k < STRANGERS; ++k) {
         strangers.push_back(std::make_unique<QTcpSocket>());
         QTcpSocket* s = strangers.back().get();
-        connect(s, &QTcpSocket::disconnected, this, [s, port] {
-            QTimer::singleShot(0, s,
-                               [s, port] { s->connectToHost(QHostAddress::LocalHost, port); });
-        });
-        s->connectToHost(QHostAddress::LocalHost, port);
+        const auto reconnect = [s, port] {
+            s->bind(STRANGERS_ADDRESS);
+            s->connectToHost(QHostAddress::LocalHost, port);
+        };
+        connect(s, &QTcpSocket::disconnected, this,
+                [s, reconnect] { QTimer::singleShot(0, s, reconnect); });
+        reconnect();
     }
     QTRY_COMPARE(accepts, ConnectionTable::Svr_Num);
     QTest::qWait(500);
@@ -463,12 +474,73 @@ void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
     for (const auto& t : terminals)
         QVERIFY2(t->announcedAt <= GET_IN_LIMIT, qPrintable(times.join(u' ')));
     // Every terminal that got in keeps its slot.
-    QTest::qWait(ConnectionTable::ANNOUNCE_GRACE_MS + 500);
+    QTest::qWait(2500);
     for (const auto& t : terminals)
         QCOMPARE(t->socket.state(), QAbstractSocket::ConnectedState);
     for (const auto& s : strangers)
         disconnect(s.get(), nullptr, this, nullptr);
     table.closeAll();
+}
+
+void tst_ConnectionTable::stormIsOneLineAndCalmReturns()
+{
+    constexpr int DEADLINE_MS = 400;
+    constexpr int QUIET_MS = 1500;
+    constexpr int WINDOW_MS = 2000;
+    constexpr int SILENT = 80; // beyond the ten slots and the pending bound of one address
+    ListeningTable t;
+    ConnectionTable& table = t.table;
+    table.setStormTimes(DEADLINE_MS, QUIET_MS, WINDOW_MS);
+    QVERIFY(t.listen());
+    LogCapture log("quillon.server.link");
+    QSignalSpy summaries(&table.stormSummary(), &StormSummary::summarised);
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> toldAt;
+    connect(&table.stormSummary(), &StormSummary::summarised, this,
+            [&] { toldAt << clock.elapsed(); });
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    for (int k = 0; k < SILENT; ++k) {
+        strangers.push_back(std::make_unique<QTcpSocket>());
+        strangers.back()->bind(STRANGERS_ADDRESS);
+        strangers.back()->connectToHost(QHostAddress::LocalHost, table.listeningPort());
+    }
+    // Ten got their rows before anything went wrong; the rest waited, without rows, and were
+    // closed: the oldest for newer ones of their address, the others at the deadline.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(strangers.cbegin() + ConnectionTable::Svr_Num, strangers.cend(),
+                    [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; }),
+        10000);
+    QCOMPARE(t.accepted.count(), ConnectionTable::Svr_Num);
+    QTest::qWait(WINDOW_MS + 500);
+    QVERIFY(summaries.count() >= 1);
+    for (qsizetype i = 1; i < toldAt.size(); ++i)
+        QVERIFY(toldAt.at(i) - toldAt.at(i - 1) >= WINDOW_MS - 50);
+    // The lines count every stranger that was dropped, name where they came from and why.
+    int counted = 0;
+    for (const QList<QVariant>& told : std::as_const(summaries)) {
+        const QString line = told.at(0).toString();
+        QVERIFY2(line.contains(QStringLiteral("from 127.0.0.2 (")), qPrintable(line));
+        counted += line.section(QLatin1Char(' '), 0, 0).toInt();
+    }
+    QCOMPARE(counted, SILENT - ConnectionTable::Svr_Num);
+    const QString all = log.at(QtWarningMsg).join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QStringLiteral("gave way to a newer connection from its address")),
+             qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("not verified or announced within 400 ms")),
+             qPrintable(all));
+    // No line per stranger in the lasting log: the rows' own lines and the summaries only.
+    QVERIFY2(log.at(QtInfoMsg).size() <= 2 * ConnectionTable::Svr_Num,
+             qPrintable(log.at(QtInfoMsg).join(QLatin1Char('\n'))));
+
+    // Once the storm has been quiet a while, a newcomer has its row at once again.
+    table.closeAll();
+    QVERIFY(table.Listen(0));
+    QTest::qWait(QUIET_MS);
+    QVERIFY(table.isCalm());
+    QTcpSocket terminal;
+    QVERIFY(t.accept(terminal, ConnectionTable::Svr_Num + 1));
+    QCOMPARE(table.pendingCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_ConnectionTable)

@@ -182,6 +182,7 @@ private slots:
     void discoveryFitsTheSirenSchema();
     void newSessionRepublishesWhatTheEngineKnows();
     void stopLeavesEverythingOffline();
+    void unprovenConnectionReachesNoTopic();
     void outcomesAreAcknowledgedAndOutliveAnOutage_data();
     void outcomesAreAcknowledgedAndOutliveAnOutage();
 };
@@ -727,6 +728,33 @@ void tst_MqttHubTopics::stopLeavesEverythingOffline()
                  .value(QStringLiteral("online"))
                  .toBool(),
              true);
+}
+
+void tst_MqttHubTopics::unprovenConnectionReachesNoTopic()
+{
+    // A connection that never announces has its row, but other systems never hear of it.
+    Site site;
+    QVERIFY(site.start());
+    site.broker->clearPublished();
+    ConnectionTable& table = site.engine.connections();
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, table.listeningPort());
+    QTRY_VERIFY(table.connectionId(1) != 0);
+    QTest::qWait(300);
+    silent.abort();
+    QTRY_COMPARE(table.connectionId(1), quint64(0));
+    const auto terminalTopics = [&] {
+        QStringList topics;
+        for (const FakeBrokerClient::Message& message : site.broker->published())
+            if (message.topic.startsWith(PREFIX + QStringLiteral("/terminal/")))
+                topics << message.topic;
+        return topics;
+    };
+    QCOMPARE(terminalTopics(), QStringList());
+    // One that announces is told at once.
+    const Terminal announced = site.terminal(2);
+    QVERIFY(announced.slot != 0);
+    QTRY_VERIFY(!terminalTopics().isEmpty());
 }
 
 void tst_MqttHubTopics::outcomesAreAcknowledgedAndOutliveAnOutage_data()

@@ -1,6 +1,7 @@
 #include "server/servercommandline.h"
 #include "server/serversettings.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +17,8 @@ private slots:
     void brokerUrl();
     void defaultPathAndPrefix();
     void passwordFile();
+    void booleanWords_data();
+    void booleanWords();
 };
 
 void tst_ServerSettings::load_data()
@@ -180,6 +183,59 @@ void tst_ServerSettings::passwordFile()
     file.close();
     settings.mqttPasswordFile = file.fileName();
     QCOMPARE(settings.ReadPassword(&error), std::optional<QString>(QStringLiteral("pass word")));
+}
+
+void tst_ServerSettings::booleanWords_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("listen"); // -1: refused, naming the key
+    QTest::addColumn<int>("tlsOnly");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("true, yes") << QByteArray("[Server]\nListenAtStart=true\n[TLS]\nOnly=yes\n") << 1
+                               << 1 << QString();
+    QTest::newRow("no must not turn TLS-only on")
+        << QByteArray("[TLS]\nOnly=no\n") << 0 << 0 << QString();
+    QTest::newRow("off must not turn TLS-only on")
+        << QByteArray("[TLS]\nOnly=off\n") << 0 << 0 << QString();
+    QTest::newRow("other case and blanks")
+        << QByteArray("[Server]\nListenAtStart= On \n[TLS]\nOnly=FALSE\n") << 1 << 0 << QString();
+    QTest::newRow("digits") << QByteArray("[Server]\nListenAtStart=1\n[TLS]\nOnly=0\n") << 1 << 0
+                            << QString();
+    QTest::newRow("a word of its own")
+        << QByteArray("[TLS]\nOnly=maybe\n") << -1 << -1
+        << QStringLiteral(
+               "[TLS] Only must be true, false, yes, no, on, off, 1 or 0, not \"maybe\"");
+    QTest::newRow("a number that is no boolean")
+        << QByteArray("[Server]\nListenAtStart=2\n") << -1 << -1
+        << QStringLiteral("[Server] ListenAtStart must be");
+    QTest::newRow("the log file's switch too") << QByteArray("[Log]\nFile=off please\n") << -1 << -1
+                                               << QStringLiteral("[Log] File must be");
+    QTest::newRow("empty") << QByteArray("[TLS]\nOnly=\n") << -1 << -1
+                           << QStringLiteral("[TLS] Only must be");
+}
+
+void tst_ServerSettings::booleanWords()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(int, listen);
+    QFETCH(int, tlsOnly);
+    QFETCH(QString, key);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("quillon_server.conf")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+    QString error;
+    const std::optional<ServerSettings> settings =
+        ServerSettings::Load(file.fileName(), true, &error);
+    if (listen < 0) {
+        QVERIFY(!settings);
+        QVERIFY2(error.startsWith(file.fileName() + QStringLiteral(": ") + key), qPrintable(error));
+        return;
+    }
+    QVERIFY2(settings, qPrintable(error));
+    QCOMPARE(settings->listenAtStart, listen == 1);
+    QCOMPARE(settings->tlsOnly, tlsOnly == 1);
 }
 
 QTEST_GUILESS_MAIN(tst_ServerSettings)
