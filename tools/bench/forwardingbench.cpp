@@ -361,13 +361,21 @@ ForwardingBench::Saturation ForwardingBench::saturation()
         if (p[0].revents & POLLIN) {
             got.clear();
             m_path.unit1->drain(&got);
+            const qint64 before = checker.matched();
             checker.feed(got);
             lastArrival = BenchClock::nowNs();
+            // The unit answers each whole command at once, so that the next may follow.
+            if (checker.matched() > before) {
+                const QByteArray answers = answer().repeated(checker.matched() - before);
+                if (::write(m_path.unit1->master(), answers.constData(), size_t(answers.size())) !=
+                    answers.size())
+                    break;
+            }
         }
     }
     // Frames queued but never written are not counted as sent.
     result.sent -= (pending.size() - offset) / m_path.wire(1, 0).size();
-    sent(result.sent, false);
+    sent(result.sent, true);
     m_index = first + result.sent;
     result.arrived = checker.matched();
     result.brokenAt = checker.brokenAt();
