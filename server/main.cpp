@@ -82,6 +82,12 @@ int main(int argc, char* argv[])
     if (const std::optional<int> end =
             ServerCommandLine::parse(EarlyCommandLine::Arguments(argc, argv), &line))
         return *end;
+    if (line.history) {
+        // A reader beside a running server: no lasting log of its own, no lock.
+        QCoreApplication app(argc, argv);
+        const std::optional<ServerSettings> settings = SettingsOf(line);
+        return settings ? line.printHistory(*settings) : ExitStatus::CONFIG;
+    }
     if (line.checkConfig) {
         // Qt's TLS backend, which reads the certificates, wants an application object.
         QCoreApplication app(argc, argv);

@@ -6,7 +6,9 @@
 #include "alertwindow.h"
 #include "appsetup.h"
 #include "dbusnotifier.h"
+#include "historywindow.h"
 #include "server/brokerclient.h"
+#include "server/historystore.h"
 #include "server/servertexts.h"
 #include "serverlayout.h"
 #include "servershortcuts.h"
@@ -153,6 +155,9 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     auto* historyKey = new QShortcut(ServerShortcuts::HISTORY_VIEWER, this);
     historyKey->setContext(Qt::ApplicationShortcut);
     connect(historyKey, &QShortcut::activated, this, &ServerWindow::historyViewerRequested);
+    // The history beside the window, so the window's own layout stays as it is.
+    m_tray->addMenuEntry(ServerTexts::HISTORY_TITLE, [this] { showHistory(); });
+    connect(this, &ServerWindow::historyViewerRequested, this, &ServerWindow::showHistory);
 }
 
 void ServerWindow::watchBroker(BrokerClient& broker)
@@ -232,6 +237,34 @@ void ServerWindow::Cmd_Exit_Click()
 void ServerWindow::Grid_Mach_Click(int row)
 {
     m_engine.pickRow(row);
+}
+
+void ServerWindow::setHistory(HistoryStore* store)
+{
+    if (m_historyStore)
+        disconnect(m_historyStore, nullptr, &m_alertList, nullptr);
+    m_historyStore = store;
+    delete m_history;
+    m_history = nullptr;
+    // A store that cannot be written is an alert until it writes again.
+    if (store) {
+        connect(store, &HistoryStore::failingChanged, &m_alertList, &AlertList::setHistoryFailing);
+        if (store->isFailing())
+            m_alertList.setHistoryFailing(true, store->lastError());
+    }
+}
+
+HistoryWindow* ServerWindow::showHistory()
+{
+    if (!m_historyStore)
+        return nullptr;
+    if (!m_history)
+        m_history = new HistoryWindow(*m_historyStore, this);
+    m_history->search();
+    m_history->show();
+    m_history->raise();
+    m_history->activateWindow();
+    return m_history;
 }
 
 void ServerWindow::closeEvent(QCloseEvent* event)

@@ -3,6 +3,7 @@
 #include "earlycommandline.h"
 #include "logcategories.h"
 #include "server/mqtthub.h"
+#include "server/serverhistory.h"
 #include "server/servertexts.h"
 #include "server/servertlsoptions.h"
 
@@ -39,6 +40,12 @@ int HeadlessServer::start()
         return EXIT_CONFIG;
     }
     m_engine.connections().setTls(std::move(tls), m_settings.tlsOnly);
+    // A history that cannot be kept is warned about; the alarms run without it.
+    m_history = ServerHistory::FromSettings(m_engine, m_settings, &error);
+    if (m_history)
+        m_history->start();
+    else
+        qCWarning(lcServerHistory).noquote() << error;
     m_hubKey = HubKey(m_settings);
     m_engine.Form_Load(false);
     m_engine.setPortText(QString::number(m_settings.port));
@@ -116,6 +123,9 @@ void HeadlessServer::reload(const ServerSettings& next)
     }
     if (!changed)
         qCInfo(lcApp).noquote() << ServerTexts::RELOAD_UNCHANGED_DETAIL;
+    // The history keeps its store: a new [History] takes a restart.
+    if (m_history)
+        m_history->recorder().serverReloaded();
     m_settings = applied;
 }
 
@@ -128,5 +138,7 @@ void HeadlessServer::stop(int signalNumber)
     m_engine.connections().closeAll();
     if (m_hub)
         m_hub->stop();
+    if (m_history)
+        m_history->stop();
     emit finished();
 }

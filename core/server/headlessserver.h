@@ -9,6 +9,7 @@
 #include <memory>
 
 class MqttHub;
+class ServerHistory;
 
 // The server without a display: listens at once on the configured port, runs the MQTT hub when
 // a broker is set, and closes everything on stop().
@@ -34,6 +35,7 @@ public:
 
     ServerEngine& engine() { return m_engine; }
     MqttHub* hub() { return m_hub.get(); }
+    ServerHistory* history() { return m_history.get(); }
 
 signals:
     void finished();
@@ -46,4 +48,5 @@ private:
     QStringList m_hubKey;
     ServerEngine m_engine;
     std::unique_ptr<MqttHub> m_hub;
+    std::unique_ptr<ServerHistory> m_history;
 };

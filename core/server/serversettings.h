@@ -1,6 +1,8 @@
 #pragma once
 
 #include "linktls.h"
+#include "server/historylocation.h"
+#include "server/historystore.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,6 +44,12 @@ struct ServerSettings
     QString topicPrefix;                                // empty: quillon/<site>
     QString discoveryPrefix = DEFAULT_DISCOVERY_PREFIX; // empty: no Home Assistant discovery
 
+    // The history ([History] Database, PasswordFile, Days, MaxMegabytes).
+    HistoryLocation history = DefaultHistory();
+    QString historyPasswordFile; // PostgreSQL: its first line is the password
+    int historyDays = HistoryStore::DEFAULT_DAYS;
+    qint64 historyMaxBytes = HistoryStore::DEFAULT_MAX_BYTES;
+
     // The link's TLS ([TLS] Cert, Key, CA, CRL relative to the file, Only): none, plain only.
     LinkTls::Files tlsFiles;
     bool tlsOnly = false;
@@ -74,6 +82,9 @@ struct ServerSettings
     // The site's name as it goes into topics: the host name when none is set.
     QString siteName() const;
     QString prefix() const;
+    // The history's location with its password read; nothing with the reason in *error.
+    std::optional<HistoryLocation> historyWithPassword(QString* error) const;
+    static HistoryLocation DefaultHistory();
     // The password from mqttPasswordFile (first line); nothing with the reason in *error.
     std::optional<QString> ReadPassword(QString* error) const;
 };

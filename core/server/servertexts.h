@@ -535,6 +535,223 @@ inline QString PasswordUnreadableMessage(const QString& path, const QString& err
     return QStringLiteral("MQTT password file %1 cannot be read: %2").arg(path, error);
 }
 
+// The history store: its refusals, its lines in the lasting log, and what its rows say.
+inline QString BadHistoryDatabaseMessage(const QString& database)
+{
+    return QStringLiteral("[History] Database %1 is not a file path, sqlite:PATH or "
+                          "postgresql://USER@HOST[:PORT]/DATABASE")
+        .arg(database);
+}
+inline QString BadHistoryDaysMessage(const QString& value)
+{
+    return QStringLiteral("[History] Days %1 is not a number of days from 1 to 100000").arg(value);
+}
+inline QString BadHistoryMegabytesMessage(const QString& value)
+{
+    return QStringLiteral("[History] MaxMegabytes %1 is not a number from 1 to 10000000")
+        .arg(value);
+}
+inline QString HistoryPasswordUnreadableMessage(const QString& path, const QString& error)
+{
+    return QStringLiteral("history password file %1 cannot be read: %2").arg(path, error);
+}
+inline QString NoSqlDriverDetail(const QString& driver)
+{
+    return QStringLiteral("Qt SQL driver %1 is not installed").arg(driver);
+}
+inline QString HistoryMissingDetail(const QString& path)
+{
+    return QStringLiteral("no history store at %1").arg(path);
+}
+inline QString HistoryNoDirectoryDetail(const QString& directory)
+{
+    return QStringLiteral("directory %1 cannot be made").arg(directory);
+}
+inline const QString HISTORY_NO_WAL_DETAIL = QStringLiteral("the file cannot be put in WAL mode");
+inline QString HistoryFailingDetail(const QString& where, const QString& cause)
+{
+    return QStringLiteral("history store %1 cannot be written: %2; alarms go on, the rows wait "
+                          "in memory and the store is tried again")
+        .arg(where, cause);
+}
+inline QString HistoryRecoveredDetail(const QString& where, qint64 waiting, qint64 dropped)
+{
+    QString line = QStringLiteral("history store %1 is written again, %2 rows that waited go in")
+                       .arg(where)
+                       .arg(waiting);
+    if (dropped > 0)
+        line += QStringLiteral(", %1 rows were let go while it failed").arg(dropped);
+    return line;
+}
+inline QString HistoryLostAtEndDetail(const QString& where, qint64 rows)
+{
+    return QStringLiteral("history store %1: %2 rows that waited could not be written before the "
+                          "end")
+        .arg(where)
+        .arg(rows);
+}
+inline QString HistoryNearBoundDetail(const QString& where, qint64 used, qint64 bound)
+{
+    return QStringLiteral("history store %1 holds %2 MB of its bound of %3 MB ([History] "
+                          "MaxMegabytes); at the bound its oldest rows are removed")
+        .arg(where)
+        .arg(used / (1024 * 1024))
+        .arg(bound / (1024 * 1024));
+}
+inline QString HistoryOpenedDetail(const QString& where)
+{
+    return QStringLiteral("history store ") + where;
+}
+inline const QString HISTORY_WINDOW_ORIGIN = QStringLiteral("窗口");
+inline QString HistoryWindowOrigin(bool allUnits, const QString& login)
+{
+    return (allUnits ? ALL_UNITS_CAPTION : HISTORY_WINDOW_ORIGIN) + QStringLiteral("（") + login +
+           QStringLiteral("）");
+}
+inline QString HistoryConnectedText(const QString& port)
+{
+    return QStringLiteral("终端联接，端口") + port;
+}
+inline QString HistoryAnnouncedText(const QString& count)
+{
+    return QStringLiteral("报警器个数") + count;
+}
+inline const QString HISTORY_DROPPED_TEXT = QStringLiteral("联接中断");
+// An outcome code of the store as the viewer and the export show it.
+inline QString HistoryOutcomeText(const QString& outcome)
+{
+    if (outcome == QStringLiteral("confirmed"))
+        return DELIVERY_CONFIRMED;
+    if (outcome == QStringLiteral("no_answer"))
+        return DELIVERY_NO_ANSWER;
+    if (outcome == QStringLiteral("wrong_answer"))
+        return DELIVERY_WRONG_ANSWER;
+    if (outcome == QStringLiteral("not_written"))
+        return LOG_DELIVERY_NOT_WRITTEN;
+    if (outcome == QStringLiteral("unconfirmed"))
+        return DELIVERY_UNCONFIRMED;
+    if (outcome == QStringLiteral("pending"))
+        return QStringLiteral("未知");
+    return outcome;
+}
+inline QString HistoryOutcomeDetail(const QString& outcome, bool connectionGone)
+{
+    if (outcome == QStringLiteral("no_answer"))
+        return QStringLiteral("报警器在应答时限内未应答");
+    if (outcome == QStringLiteral("wrong_answer"))
+        return QStringLiteral("报警器的应答与指令不符");
+    if (outcome == QStringLiteral("not_written"))
+        return QStringLiteral("串口未打开");
+    if (outcome == QStringLiteral("unconfirmed"))
+        return connectionGone ? QStringLiteral("终端联接中断，未报告结果")
+                              : QStringLiteral("终端未报告结果");
+    return QString();
+}
+inline const QString HISTORY_HEADERS[] = {QStringLiteral("发送时间"), QStringLiteral("来源"),
+                                          QStringLiteral("终端"),     QStringLiteral("终端IP"),
+                                          QStringLiteral("报警器"),   QStringLiteral("报警器名称"),
+                                          QStringLiteral("指令"),     QStringLiteral("完成时间"),
+                                          QStringLiteral("结果"),     QStringLiteral("详情")};
+inline const QString HISTORY_NO_COMMAND = QStringLiteral("其他指令");
+inline const QString HISTORY_EVENT_HEADERS[] = {QStringLiteral("时间"),   QStringLiteral("事件"),
+                                                QStringLiteral("终端"),   QStringLiteral("终端IP"),
+                                                QStringLiteral("报警器"), QStringLiteral("内容")};
+// An event kind of the store as the export shows it.
+inline QString HistoryEventText(const QString& kind)
+{
+    if (kind == QStringLiteral("terminal_connected"))
+        return QStringLiteral("终端联接");
+    if (kind == QStringLiteral("terminal_announced"))
+        return QStringLiteral("终端报告报警器个数");
+    if (kind == QStringLiteral("terminal_dropped"))
+        return QStringLiteral("终端断开");
+    if (kind == QStringLiteral("unit_health"))
+        return QStringLiteral("串口状态");
+    if (kind == QStringLiteral("alert"))
+        return QStringLiteral("告警");
+    if (kind == QStringLiteral("alert_cleared"))
+        return QStringLiteral("告警解除");
+    if (kind == QStringLiteral("server_started"))
+        return QStringLiteral("服务器启动");
+    if (kind == QStringLiteral("server_stopped"))
+        return QStringLiteral("服务器停止");
+    if (kind == QStringLiteral("server_reloaded"))
+        return QStringLiteral("服务器重读配置");
+    return kind;
+}
+// The viewer.
+inline const QString HISTORY_TITLE = QStringLiteral("历史记录");
+inline const QString HISTORY_SINCE = QStringLiteral("从");
+inline const QString HISTORY_UNTIL = QStringLiteral("到");
+inline const QString HISTORY_TERMINAL = QStringLiteral("终端");
+inline const QString HISTORY_UNIT = QStringLiteral("报警器");
+inline const QString HISTORY_OUTCOME = QStringLiteral("结果");
+inline const QString HISTORY_ANY = QStringLiteral("全部");
+inline const QString HISTORY_SEARCH = QStringLiteral("查询");
+inline const QString HISTORY_NEWER = QStringLiteral("上一页");
+inline const QString HISTORY_OLDER = QStringLiteral("下一页");
+inline const QString HISTORY_EXPORT = QStringLiteral("导出CSV…");
+inline const QString HISTORY_TABLE_NAME = QStringLiteral("指令历史");
+inline const QString HISTORY_EXPORT_FILTER = QStringLiteral("CSV 文件 (*.csv)");
+inline QString HistoryPageText(int page, int rows)
+{
+    return QStringLiteral("第%1页，%2条").arg(page).arg(rows);
+}
+inline QString HistoryUnavailableText(const QString& cause)
+{
+    return QStringLiteral("历史记录无法读取：") + cause;
+}
+inline QString HistoryExportedText(qint64 rows, const QString& path)
+{
+    return QStringLiteral("已导出%1条：").arg(rows) + path;
+}
+inline QString HistoryExportFailedText(const QString& path, const QString& cause)
+{
+    return QStringLiteral("导出失败：") + path + QStringLiteral("（") + cause +
+           QStringLiteral("）");
+}
+// The command line's history.
+inline const QString HELP_HISTORY = QStringLiteral(
+    "Print the command history of the configured store to standard output, newest first, and "
+    "exit (the store may be in use by a running server).");
+inline const QString HELP_SINCE =
+    QStringLiteral("With --history: commands sent at or after <time> (YYYY-MM-DD[ HH:MM[:SS]], "
+                   "local time).");
+inline const QString HELP_UNTIL =
+    QStringLiteral("With --history: commands sent at or before <time>.");
+inline const QString HELP_TERMINAL = QStringLiteral("With --history: only terminal <name>.");
+inline const QString HELP_UNIT = QStringLiteral("With --history: only alarm unit <n> (1 to 8).");
+inline const QString HELP_OUTCOME = QStringLiteral(
+    "With --history: only outcome <o>: confirmed, no_answer, wrong_answer, not_written, "
+    "unconfirmed, pending (or 已执行, 无应答, 应答错误, 未发送, 终端未确认, 未知).");
+inline const QString HELP_EVENTS = QStringLiteral(
+    "With --history: the events instead of the commands: terminals connecting, announcing and "
+    "dropping, the units' health, alerts and their clearing, the server's start and stop.");
+inline const QString HELP_CSV =
+    QStringLiteral("With --history: CSV (RFC 4180, UTF-8 with a byte-order mark).");
+inline const QString HELP_VALUE_TIME = QStringLiteral("time");
+inline const QString HELP_VALUE_OUTCOME = QStringLiteral("o");
+inline QString BadTimeOptionMessage(const QString& option, const QString& value)
+{
+    return QStringLiteral("--%1 %2 is not a time YYYY-MM-DD[ HH:MM[:SS]]").arg(option, value);
+}
+inline QString BadUnitOptionMessage(const QString& value)
+{
+    return QStringLiteral("--unit %1 is not an alarm unit from 1 to 8").arg(value);
+}
+inline QString BadOutcomeOptionMessage(const QString& value)
+{
+    return QStringLiteral("--outcome %1 is not an outcome (see --help)").arg(value);
+}
+inline QString HistoryOnlyOptionMessage(const QString& option)
+{
+    return QStringLiteral("--%1 goes with --history").arg(option);
+}
+inline QString HistoryUnreadableMessage(const QString& where, const QString& cause)
+{
+    return QStringLiteral("history store %1 cannot be read: %2").arg(where, cause);
+}
+
 // The MQTT hub: why a payload names no command, the details of a refused command, where a
 // command came from, and the hub's and the broker client's lines in the lasting log.
 inline const QString PAYLOAD_EMPTY = QStringLiteral("empty payload");

@@ -9,6 +9,7 @@
 #include "server/mosquittoclient.h"
 #include "server/mqtthub.h"
 #include "server/serverengine.h"
+#include "server/serverhistory.h"
 #include "server/serversettings.h"
 
 #include <QCoreApplication>
@@ -218,10 +219,17 @@ qint64 HubBench::framesSoFar() const
     return frames;
 }
 
-bool HubBench::latency(QString* error)
+bool HubBench::latency(bool history, QString* error)
 {
     // The server in this process: its engine's press and the hub, one terminal with one unit.
     ServerEngine engine;
+    std::unique_ptr<ServerHistory> kept;
+    if (history) {
+        HistoryLocation where;
+        where.path = m_dir.filePath(QStringLiteral("latency-history.sqlite"));
+        kept = std::make_unique<ServerHistory>(engine, where, HistoryStore::Options{});
+        kept->start();
+    }
     engine.Form_Load(false);
     engine.setPortText(QStringLiteral("0"));
     engine.Cmd_NIC_Listen_Click(QStringLiteral("127.0.0.1"));
@@ -275,7 +283,7 @@ bool HubBench::latency(QString* error)
     }
     const SampleStats p(press), m(mqtt);
     out() << "== MQTT publish -> 9 bytes at the pty, against the press (Com_Sg_Send_Click), "
-          << LATENCY_SAMPLES << " each, interleaved\n";
+          << LATENCY_SAMPLES << " each, interleaved, history " << (history ? "on" : "off") << "\n";
     out() << "press:   median " << Ms(p.median()) << ", p99 " << Ms(p.p99()) << "\n";
     out() << "publish: median " << Ms(m.median()) << ", p99 " << Ms(m.p99()) << "\n";
     out() << "publish over press: median +" << Ms(m.median() - p.median())
@@ -285,6 +293,10 @@ bool HubBench::latency(QString* error)
     hub->stop();
     terminal.process->terminate();
     terminal.process->waitForFinished(3000);
+    // The notifiers watch the ptys' descriptors, which the next run's ptys may get again.
+    for (const auto& each : m_terminals)
+        for (const auto& u : each->units)
+            delete u->notifier;
     m_terminals.clear();
     return true;
 }
@@ -439,5 +451,5 @@ bool HubBench::healthCpu(quint16 serverPort, pid_t pid, QString* error)
 
 bool HubBench::run(QString* error)
 {
-    return startBroker(error) && latency(error) && site(error);
+    return startBroker(error) && latency(false, error) && latency(true, error) && site(error);
 }

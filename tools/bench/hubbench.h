@@ -53,7 +53,8 @@ private:
     bool startTerminal(quint16 serverPort, int units, QString* error);
     std::unique_ptr<QProcess> startServer(quint16 port, const QString& site, QString* error);
     void unitReadable(Unit& unit);
-    bool latency(QString* error);
+    // history: the engine keeps its history as the programs do, in an SQLite file of the run's.
+    bool latency(bool history, QString* error);
     bool site(QString* error);
     // The first server's CPU per health frame of a terminal at RATE frames a second.
     bool healthCpu(quint16 serverPort, pid_t pid, QString* error);
