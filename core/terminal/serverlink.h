@@ -85,13 +85,18 @@ public:
     void setTls(LinkTls tls);
     const LinkTls& tls() const { return m_tls; }
     // The connection verified the server over TLS, and the name of the server's certificate.
-    bool isEncrypted() const { return m_socket.isEncrypted(); }
+    bool isEncrypted() const
+    {
+        const QSslSocket* tls = tlsSocket();
+        return tls && tls->isEncrypted();
+    }
     // The connection is plain TCP, so bytes may go straight to its descriptor: never while TLS
     // is on or being set up, where every byte must pass through the socket.
     bool speaksPlain() const
     {
-        return m_socket.state() == QAbstractSocket::ConnectedState &&
-               m_socket.mode() == QSslSocket::UnencryptedMode;
+        const QSslSocket* tls = tlsSocket();
+        return m_socket->state() == QAbstractSocket::ConnectedState &&
+               (!tls || tls->mode() == QSslSocket::UnencryptedMode);
     }
     QString serverCertificateName() const { return m_serverCertificate; }
     QString serverAddress() const { return m_address; }
@@ -106,7 +111,7 @@ public:
     const QTimer& Tmr_Net_Connect() const { return m_netConnect; }
     // For tests: a shorter summary interval, in milliseconds.
     void setOutageSummaryInterval(qint64 milliseconds) { m_outageSummaryInterval = milliseconds; }
-    QSslSocket& Winsock_Svr() { return m_socket; }
+    QTcpSocket& Winsock_Svr() { return *m_socket; }
     // Unit n's line (1 to 8): the forwarded command on it and those waiting behind it.
     const UnitLine& line(int unit) const { return *m_lines.at(size_t(unit - 1)); }
     const HealthReporter& health() const { return m_health; }
@@ -119,6 +124,10 @@ signals:
     void logLine(const QString& line);
 
 private:
+    // A new socket of the kind the TLS setting asks for, its signals wired; the old one, closed
+    // already, goes at the next turn.
+    void makeSocket(bool tls);
+    QSslSocket* tlsSocket() const { return qobject_cast<QSslSocket*>(m_socket.get()); }
     void ping();
     void connectToServer();
     void announce();
@@ -183,7 +192,8 @@ private:
     std::array<bool, ALARM_UNIT_COUNT> m_unitFailing{}; // the last command was not confirmed
     QString m_endpoints; // "local a:p, peer a:p" of the open connection, for the lasting log
     QTimer m_netConnect;
-    QSslSocket m_socket;
+    // A QSslSocket only while TLS is asked for: making one loads Qt's TLS backend and OpenSSL.
+    std::unique_ptr<QTcpSocket> m_socket;
     LinkTls m_tls;
     QString m_serverCertificate;  // of the open TLS connection
     bool m_tlsCauseShown = false; // the handshake's failure is in the log pane already

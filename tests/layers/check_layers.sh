@@ -129,6 +129,11 @@ start "headless terminal" "发送【FA0101" "$terminal" --headless --config "$wo
 terminal_pid=$started
 check_maps "headless terminal" "$terminal_pid"
 check_maps "headless server" "$server_pid"
+# Without TLS in its configuration the terminal loads neither Qt's TLS backend nor OpenSSL.
+tls_found=$(awk '{ print $6 }' "/proc/$terminal_pid/maps" | sort -u |
+  grep -E '/libssl\.so|/libcrypto\.so|/plugins/tls/' | tr '\n' ' ')
+if [ -z "$tls_found" ]; then pass "the plain headless terminal maps no TLS library"
+else fail "the plain headless terminal maps $tls_found"; fi
 
 # The window mode does load its module and Qt Widgets (offscreen), so the maps check can see them.
 mkdir -m 700 "$work/window-runtime"
