@@ -194,6 +194,8 @@ echo "== the README's configuration checks"
 grep -qx "configuration: $DIR/Save.ini" "$WORK/check-terminal.out" || fail "the terminal does not check $DIR/Save.ini: $(cat "$WORK/check-terminal.out")"
 /opt/quillon/server/quillon_server --check-config >"$WORK/check-server.out" 2>&1 ||
   fail "--check-config without a server configuration: $(cat "$WORK/check-server.out")"
+grep -Eqx "history: /.*/quillon/history\.sqlite, rows kept 400 days, at most 4096 MB" "$WORK/check-server.out" ||
+  fail "--check-config does not say where the history goes: $(cat "$WORK/check-server.out")"
 printf '[Server]\nProt=57013\nListenAtStart=maybe\n' >/etc/quillon/quillon_server.conf
 rc=0
 /opt/quillon/server/quillon_server --check-config >"$WORK/check-bad.out" 2>&1 || rc=$?
