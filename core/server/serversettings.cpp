@@ -222,6 +222,7 @@ QStringList ServerSettings::KnownKeys()
             QStringLiteral("MQTT/Site"),
             QStringLiteral("MQTT/TopicPrefix"),
             QStringLiteral("MQTT/DiscoveryPrefix"),
+            QStringLiteral("MQTT/MaxCommandAge"),
             QStringLiteral("TLS/Cert"),
             QStringLiteral("TLS/Key"),
             QStringLiteral("TLS/CA"),
