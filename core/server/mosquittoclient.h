@@ -101,11 +101,12 @@ private:
     int m_nextRetry = FIRST_RETRY_MS;
     bool m_running = false;
     bool m_connected = false;
-    QSet<int> m_unacknowledged; // QoS 1 messages the broker has not acknowledged yet
-    QString m_lastFailure;      // logged once until it changes
-    QString m_refusal;          // the broker's answer to a refused connection
-    int m_socketError = 0;      // errno of the attempt's socket
-    QString m_libraryError;     // the library's last error line of this attempt (TLS)
+    // QoS 1 messages the broker has not acknowledged yet.
+    QSet<int> m_unacknowledged;
+    QString m_lastFailure;  // logged once until it changes
+    QString m_refusal;      // the broker's answer to a refused connection
+    int m_socketError = 0;  // errno of the attempt's socket
+    QString m_libraryError; // the library's last error line of this attempt (TLS)
     bool m_deliveringKept = false;
     qint64 m_keptFor = -1;
     QElapsedTimer m_lostAt; // since the last session ended; invalid before the first
