@@ -116,6 +116,7 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     connect(&m_engine, &ServerEngine::pickedSlotChanged, this, [this](int slot) {
         for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit)
             m_alarms->ShowUnitHealth(unit, m_engine.unitHealth(slot, unit));
+        showNames(slot);
     });
 
     m_exit = new QPushButton(ServerTexts::EXIT_CAPTION, this);
@@ -137,6 +138,12 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     connect(&table, &ConnectionTable::slotFreed, m_grid, &TerminalGrid::clearConnection);
     connect(&table, &ConnectionTable::alarmCountAnnounced, m_grid, &TerminalGrid::showAlarmCount);
     connect(&table, &ConnectionTable::slotSecured, m_grid, &TerminalGrid::ShowSecurity);
+    // Names settle a second after the announcement, maybe after the row was picked.
+    connect(&table, &ConnectionTable::terminalIdentified, this, [this](int slot) {
+        m_grid->showNames(slot, m_engine.rowDescription(slot));
+        if (slot == m_engine.pickedSlot())
+            showNames(slot);
+    });
 
     if (!m_notifier)
         m_notifier = new DbusNotifier(ServerTexts::WINDOW_TITLE, this);
@@ -214,6 +221,14 @@ bool ServerWindow::Form_Load(bool anotherCopyRunning)
 void ServerWindow::Cmd_NIC_Listen_Click()
 {
     m_engine.Cmd_NIC_Listen_Click(shownAddress());
+}
+
+void ServerWindow::showNames(int slot)
+{
+    std::array<QString, ALARM_UNIT_COUNT> units;
+    for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit)
+        units[size_t(unit - 1)] = m_engine.unitDescription(slot, unit);
+    m_alarms->showNames(m_engine.rowDescription(slot), units);
 }
 
 void ServerWindow::showListenSwitch(bool on)

@@ -79,6 +79,8 @@ private:
     void showAlertState();
 
     void showListenSwitch(bool on);
+    // The names of the terminal on slot in the alarm panel.
+    void showNames(int slot);
     QString shownAddress() const;
 
     ServerEngine m_engine;

@@ -6,6 +6,7 @@
 #include "fatalexit.h"
 #include "logcategories.h"
 #include "messageboxes.h"
+#include "processexit.h"
 #include "qtmessageboxes.h"
 #include "server/headlessserver.h"
 #include "server/mqtthub.h"
@@ -39,6 +40,15 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
     QtMessageBoxes boxes;
     MessageBoxes::install(&boxes);
     SignalWatcher stopSignals;
+    // One hub per configuration: a window on the service's file ends here, the broker untouched;
+    // a stop signal ends it in its box too.
+    SingleInstance configuration(SERVER_INSTANCE_NAME, settings->path);
+    const QMetaObject::Connection refusing =
+        QObject::connect(&stopSignals, &SignalWatcher::stopRequested, &app,
+                         [] { ProcessExit::now(ServerEngine::EXIT_CONFIG_HELD); });
+    if (settings->fromFile && !ServerEngine::ClaimConfiguration(configuration, settings->path))
+        return ServerEngine::EXIT_CONFIG_HELD;
+    QObject::disconnect(refusing);
     SingleInstance single(SERVER_INSTANCE_NAME);
     SystemAdapterSource adapters;
     ServerWindow window(adapters);

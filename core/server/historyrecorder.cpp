@@ -63,13 +63,13 @@ void HistoryRecorder::serverReloaded()
 
 QString HistoryRecorder::terminalName(int slot) const
 {
-    // The terminal's address until terminals name themselves.
-    return m_engine.connections().remoteAddress(slot).trimmed();
+    // The name it goes by (its address for a terminal that sends none), as alerts have it.
+    return m_engine.alertTerminalName(slot);
 }
 
-QString HistoryRecorder::unitName(int, int unit) const
+QString HistoryRecorder::unitName(int slot, int unit) const
 {
-    return ServerTexts::UNIT_NAME + QString::number(unit);
+    return ServerTexts::AlertUnitName(unit, m_engine.connections().unitName(slot, unit));
 }
 
 QString HistoryRecorder::OperatorName()

@@ -19,6 +19,7 @@ const QString OPTION_MQTT = QStringLiteral("mqtt");
 const QString OPTION_MQTT_USER = QStringLiteral("mqtt-user");
 const QString OPTION_MQTT_PASSWORD_FILE = QStringLiteral("mqtt-password-file");
 const QString OPTION_SITE = QStringLiteral("site");
+const QString OPTION_FORGET = QStringLiteral("forget");
 const QString OPTION_CHECK_CONFIG = QStringLiteral("check-config");
 const QString OPTION_HISTORY = QStringLiteral("history");
 const QString OPTION_SINCE = QStringLiteral("since");
@@ -48,6 +49,7 @@ std::optional<int> ServerCommandLine::parse(const QStringList& arguments, Server
     parser.addOption({OPTION_MQTT_USER, HELP_MQTT_USER, HELP_VALUE_NAME});
     parser.addOption({OPTION_MQTT_PASSWORD_FILE, HELP_MQTT_PASSWORD_FILE, HELP_VALUE_FILE});
     parser.addOption({OPTION_SITE, HELP_SITE, HELP_VALUE_NAME});
+    parser.addOption({OPTION_FORGET, HELP_FORGET, HELP_VALUE_NAME});
     parser.addOption({OPTION_CHECK_CONFIG, HELP_CHECK_CONFIG});
     parser.addOption({OPTION_HISTORY, HELP_HISTORY});
     parser.addOption({OPTION_SINCE, HELP_SINCE, HELP_VALUE_TIME});
@@ -85,6 +87,7 @@ std::optional<int> ServerCommandLine::parse(const QStringList& arguments, Server
     l.mqttUser = valueIfSet(parser, OPTION_MQTT_USER);
     l.mqttPasswordFile = valueIfSet(parser, OPTION_MQTT_PASSWORD_FILE);
     l.site = valueIfSet(parser, OPTION_SITE);
+    l.forget = valueIfSet(parser, OPTION_FORGET);
 
     l.history = parser.isSet(OPTION_HISTORY);
     for (const QString& option : {OPTION_SINCE, OPTION_UNTIL, OPTION_TERMINAL, OPTION_UNIT,

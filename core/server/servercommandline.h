@@ -21,6 +21,7 @@ struct ServerCommandLine
     std::optional<QString> mqttUser;
     std::optional<QString> mqttPasswordFile;
     std::optional<QString> site;
+    std::optional<QString> forget;  // --forget NAME: a one-off request to the running hub
     ServerTlsOptions::Settings tls; // --tls-*: over the file's [TLS] section
     bool history = false;           // --history: print the history and exit
     HistoryFilter historyFilter;    // --since, --until, --terminal, --unit, --outcome

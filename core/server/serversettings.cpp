@@ -114,6 +114,10 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
     settings.topicPrefix = ini.value(QStringLiteral("TopicPrefix")).toString().trimmed();
     settings.discoveryPrefix =
         ini.value(QStringLiteral("DiscoveryPrefix"), DEFAULT_DISCOVERY_PREFIX).toString().trimmed();
+    bool isNumber = false;
+    const double age = ini.value(QStringLiteral("MaxCommandAge")).toDouble(&isNumber);
+    if (isNumber && age >= 0)
+        settings.maxCommandAgeMs = int(qMin(age, 86400.0) * 1000);
     ini.endGroup();
 
     ini.beginGroup(QStringLiteral("History"));
@@ -201,6 +205,7 @@ QStringList ServerSettings::KnownKeys()
             QStringLiteral("MQTT/Site"),
             QStringLiteral("MQTT/TopicPrefix"),
             QStringLiteral("MQTT/DiscoveryPrefix"),
+            QStringLiteral("MQTT/MaxCommandAge"),
             QStringLiteral("TLS/Cert"),
             QStringLiteral("TLS/Key"),
             QStringLiteral("TLS/CA"),

@@ -28,7 +28,9 @@ struct ServerSettings
     };
 
     bool fromFile = false; // a file was read: its settings apply to the window too
-    QString path;          // the file read, for messages
+    static constexpr int DEFAULT_MAX_COMMAND_AGE_MS = 10000;
+
+    QString path; // the file read, for messages
     quint16 port = DEFAULT_PORT;
     bool listenAtStart = false;
 
@@ -43,6 +45,9 @@ struct ServerSettings
     QString site;                                       // empty: this host's name
     QString topicPrefix;                                // empty: quillon/<site>
     QString discoveryPrefix = DEFAULT_DISCOVERY_PREFIX; // empty: no Home Assistant discovery
+    // A command the broker kept for the hub while it was away runs only if the hub was away for
+    // less than this ([MQTT] MaxCommandAge, seconds).
+    int maxCommandAgeMs = DEFAULT_MAX_COMMAND_AGE_MS;
 
     // The history ([History] Database, PasswordFile, Days, MaxMegabytes).
     HistoryLocation history = DefaultHistory();

@@ -101,15 +101,47 @@ inline const QString ALL_UNITS_CAPTION = QStringLiteral("全部");
 inline const QString ALL_UNITS_NAME = QStringLiteral("全部报警器");
 inline const QString ALERT_TITLE = QStringLiteral("报警器告警");
 inline const QString ALERT_CLEARED_TITLE = QStringLiteral("报警器恢复");
-inline QString UnitHealthAlertLine(const QString& address, int unit, UnitHealth health)
+// A unit as alerts name it: "3", or "3（B栋3楼东楼梯）" with the place its terminal gave it.
+inline QString UnitShown(int unit, const QString& place)
 {
-    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]报警器") +
-           QString::number(unit) + HealthText(health) + QStringLiteral("！");
+    return place.isEmpty()
+               ? QString::number(unit)
+               : QString::number(unit) + QStringLiteral("（") + place + QStringLiteral("）");
 }
-inline QString UnitHealthClearedLine(const QString& address, int unit)
+inline QString UnitHealthAlertLine(const QString& address, const QString& unit, UnitHealth health)
 {
-    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]报警器") +
-           QString::number(unit) + QStringLiteral("串口恢复正常");
+    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]报警器") + unit +
+           HealthText(health) + QStringLiteral("！");
+}
+inline QString UnitHealthClearedLine(const QString& address, const QString& unit)
+{
+    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]报警器") + unit +
+           QStringLiteral("串口恢复正常");
+}
+// The alarm panel's unit option beyond its number, for its tooltip and accessible description:
+// "终端：一号厅；位置：B栋3楼东楼梯". Empty for a terminal without names.
+inline const QString DESCRIPTION_SEPARATOR = QStringLiteral("；");
+inline QString UnitDescription(const QString& terminal, const QString& place)
+{
+    QStringList parts;
+    if (!terminal.isEmpty())
+        parts << QStringLiteral("终端：") + terminal;
+    if (!place.isEmpty())
+        parts << QStringLiteral("位置：") + place;
+    return parts.join(DESCRIPTION_SEPARATOR);
+}
+inline QString UnitPlace(int unit, const QString& place)
+{
+    return UNIT_NAME + QString::number(unit) + QStringLiteral("：") + place;
+}
+// The picked row's accessible description: "终端：一号厅；报警器1：B栋3楼东楼梯；...".
+inline QString RowDescription(const QString& terminal, const QStringList& unitPlaces)
+{
+    QStringList parts;
+    if (!terminal.isEmpty())
+        parts << QStringLiteral("终端：") + terminal;
+    parts << unitPlaces;
+    return parts.join(DESCRIPTION_SEPARATOR);
 }
 inline QString TerminalLostLine(const QString& address)
 {
@@ -118,6 +150,19 @@ inline QString TerminalLostLine(const QString& address)
 inline QString TerminalBackLine(const QString& address)
 {
     return QStringLiteral("◆终端设备[") + address + QStringLiteral("]恢复联接");
+}
+// A terminal whose names frame its certificate contradicts: it goes by the certificate's name.
+inline QString NameRefusedLine(const QString& address, const QString& sent,
+                               const QString& certificate)
+{
+    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]自称【") + sent +
+           QStringLiteral("】与证书【") + certificate + QStringLiteral("】不符，已拒绝其名称");
+}
+// A second live connection that claims a name in use gets the name with a "~2" tail.
+inline QString NameTakenLine(const QString& name, const QString& given)
+{
+    return QStringLiteral("◆终端名称【") + name + QStringLiteral("】已被占用，本联接称为【") +
+           given + QStringLiteral("】");
 }
 
 // The alert window 告警 and what it tells elsewhere: its columns, the states of what is not a
@@ -174,10 +219,12 @@ inline QString AlertCaption(const QString& title, int unacknowledged)
     return unacknowledged <= 0 ? title
                                : title + QStringLiteral(" [未确认告警%1条]").arg(unacknowledged);
 }
-// The unit's name in alerts, until terminals name their units.
-inline QString AlertUnitName(int unit)
+// The unit's name in alerts: "报警器3", or with the place its terminal gave it
+// "报警器3（B栋3楼东楼梯）".
+inline QString AlertUnitName(int unit, const QString& place = QString())
 {
-    return QStringLiteral("报警器") + QString::number(unit);
+    const QString name = QStringLiteral("报警器") + QString::number(unit);
+    return place.isEmpty() ? name : name + QStringLiteral("（") + place + QStringLiteral("）");
 }
 // A grid row's mark: a sign in its alarm count cell, said to a screen reader after the count.
 inline const QString GRID_ALERT_SIGN = QStringLiteral("⚠");
@@ -221,6 +268,10 @@ inline QString HubRefusalText(const QString& key)
         return QStringLiteral("终端未联接");
     if (key == QStringLiteral("retained_command"))
         return QStringLiteral("保留的指令不执行");
+    if (key == QStringLiteral("stale_command"))
+        return QStringLiteral("指令已过时，不执行");
+    if (key == QStringLiteral("terminal_online"))
+        return QStringLiteral("终端在线，不能删除");
     return key;
 }
 inline QString HubRefusedLine(const QString& topic, const QString& text, const QString& detail)
@@ -230,14 +281,58 @@ inline QString HubRefusedLine(const QString& topic, const QString& text, const Q
 }
 // Details for the lasting log only: the pane leaves them out.
 // A connection as every detail names it, so that one grep finds all its lines.
-inline QString ConnectionName(int slot, quint64 connection, const QString& address, quint16 port)
+inline QString ConnectionName(int slot, quint64 connection, const QString& address, quint16 port,
+                              const QString& terminal = QString())
 {
-    return QStringLiteral("slot %1: connection %2 from %3 port %4")
+    const QString name = QStringLiteral("slot %1: connection %2 from %3 port %4")
+                             .arg(slot)
+                             .arg(connection)
+                             .arg(address)
+                             .arg(port);
+    return terminal.isEmpty() ? name : name + QStringLiteral(", terminal \"%1\"").arg(terminal);
+}
+// The name the terminal on a connection goes by from now on, and where it came from.
+inline QString TerminalNamedDetail(int slot, quint64 connection, const QString& name,
+                                   const QString& source, int unitsNamed)
+{
+    return QStringLiteral("slot %1: connection %2 is terminal \"%3\" (%4), %5 unit name(s)")
         .arg(slot)
         .arg(connection)
-        .arg(address)
-        .arg(port);
+        .arg(name, source)
+        .arg(unitsNamed);
 }
+inline const QString NAME_FROM_FRAME = QStringLiteral("its own name");
+inline const QString NAME_FROM_CERTIFICATE = QStringLiteral("its certificate's name");
+inline const QString NAME_FROM_ADDRESS = QStringLiteral("no name sent: its address");
+inline QString NameTakenDetail(int slot, const QString& name, int otherSlot, const QString& given)
+{
+    return QStringLiteral("slot %1: terminal name \"%2\" is in use by the live connection on "
+                          "slot %3, this one is \"%4\"")
+        .arg(slot)
+        .arg(name)
+        .arg(otherSlot)
+        .arg(given);
+}
+inline QString NameRefusedDetail(int slot, quint64 connection, const QString& sent,
+                                 const QString& certificate)
+{
+    return QStringLiteral("slot %1: connection %2 names itself \"%3\" but its certificate names "
+                          "\"%4\": names refused, it goes by \"%4\"")
+        .arg(slot)
+        .arg(connection)
+        .arg(sent, certificate);
+}
+inline QString NamesIgnoredDetail(int slot, quint64 connection, const QString& why)
+{
+    return QStringLiteral("slot %1: connection %2: names frame ignored, %3")
+        .arg(slot)
+        .arg(connection)
+        .arg(why);
+}
+inline const QString NAMES_NOT_UNDERSTOOD =
+    QStringLiteral("not one whole frame of clean UTF-8 names");
+inline const QString NAMES_BEFORE_ANNOUNCEMENT = QStringLiteral("it came before the announcement");
+inline const QString NAMES_TOO_LATE = QStringLiteral("the terminal's name was settled already");
 inline QString ConnectionOpenedDetail(int slot, quint64 connection, const QString& address,
                                       quint16 port)
 {
@@ -423,6 +518,17 @@ inline QString NotAPortDetail(const QString& portText)
 {
     return QStringLiteral("cannot listen: '%1' is not a TCP port from 0 to 65535").arg(portText);
 }
+// A second program on a configuration a running server holds: it stops before the broker.
+inline QString ConfigHeldText(const QString& path)
+{
+    return QStringLiteral("    配置文件【") + path +
+           QStringLiteral("】已由运行中的服务器使用，本程序不再启动！   ");
+}
+inline QString ConfigHeldMessage(const QString& path, const QString& lockPath)
+{
+    return QStringLiteral("a running server holds the configuration %1 (lock %2)")
+        .arg(path, lockPath);
+}
 inline QString CannotListenMessage(quint16 port)
 {
     return QStringLiteral("cannot listen on port %1").arg(port);
@@ -471,6 +577,21 @@ inline const QString HELP_MQTT_PASSWORD_FILE =
     QStringLiteral("Read the broker password from the first line of <file>.");
 inline const QString HELP_SITE =
     QStringLiteral("Name the site in MQTT topics (default: the host name).");
+inline const QString HELP_FORGET =
+    QStringLiteral("Ask the running server's MQTT hub to forget terminal <name>: its entities and "
+                   "retained topics are removed (a connected terminal is refused), then end.");
+inline QString ForgetNoBrokerMessage()
+{
+    return QStringLiteral("--forget needs an MQTT broker ([MQTT] Broker or --mqtt)");
+}
+inline QString ForgetUnreachableMessage(const QString& broker)
+{
+    return QStringLiteral("cannot reach the MQTT broker %1").arg(broker);
+}
+inline QString ForgetSentMessage(const QString& name, const QString& topic)
+{
+    return QStringLiteral("asked the hub to forget terminal %1 (%2)").arg(name, topic);
+}
 inline const QString HELP_TLS_CERT =
     QStringLiteral("The server's certificate (PEM) for terminals that speak TLS.");
 inline const QString HELP_TLS_KEY = QStringLiteral("The private key of --tls-cert (PEM).");
@@ -801,6 +922,32 @@ inline QString HubStartedDetail(const QString& broker, const QString& prefix)
 {
     return QStringLiteral("MQTT hub for %1 under %2").arg(broker, prefix);
 }
+inline QString UnitsRemovedDetail(const QString& name, int first, int last)
+{
+    return QStringLiteral("MQTT: terminal %1: units %2 to %3 removed from the broker")
+        .arg(name)
+        .arg(first)
+        .arg(last);
+}
+inline QString StaleCommandDetail(qint64 awayMs, int maxAgeMs)
+{
+    const QString away = awayMs < 0 ? QStringLiteral("for an unknown time")
+                                    : QStringLiteral("for %1 ms").arg(awayMs);
+    return QStringLiteral("kept by the broker while the hub was away %1, longer than the %2 ms a "
+                          "command may wait")
+        .arg(away)
+        .arg(maxAgeMs);
+}
+inline const QString PAYLOAD_NOT_A_NAME =
+    QStringLiteral("the payload is not a terminal's name in UTF-8");
+inline QString TerminalOnlineDetail(const QString& name)
+{
+    return QStringLiteral("terminal %1 is connected").arg(name);
+}
+inline QString TerminalForgottenLine(const QString& name)
+{
+    return QStringLiteral("◆终端设备[") + name + QStringLiteral("]已从MQTT中删除");
+}
 inline QString StaleTerminalDetail(const QString& name)
 {
     return QStringLiteral("MQTT: terminal %1 from an earlier run set offline").arg(name);
@@ -818,9 +965,29 @@ inline QString MqttSettingsRefusedDetail(const QString& broker, const QString& e
 inline const QString MQTT_STEP_READ = QStringLiteral("read");
 inline const QString MQTT_STEP_WRITE = QStringLiteral("write");
 inline const QString MQTT_STEP_KEEP_ALIVE = QStringLiteral("keep-alive");
+inline const QString MQTT_STEP_CONNECT = QStringLiteral("connect");
 inline QString MqttStepFailedDetail(const QString& step, const QString& reason)
 {
     return QStringLiteral("%1 failed: %2").arg(step, reason);
+}
+// The causes of a failed attempt an operator acts on, each with the system's own words.
+inline QString MqttRefusedCause(const QString& error)
+{
+    return QStringLiteral("refused: nothing listens on the broker's port (%1)").arg(error);
+}
+inline QString MqttUnreachableCause(const QString& error)
+{
+    return QStringLiteral("unreachable: no route to the broker or no answer (%1)").arg(error);
+}
+inline QString MqttUntrustedCause(const QString& error)
+{
+    return QStringLiteral("the broker's certificate is not trusted or not made out to its "
+                          "address (%1)")
+        .arg(error);
+}
+inline QString MqttNameMismatchCause(const QString& host, const QString& error)
+{
+    return QStringLiteral("the broker's certificate is not made out to %1 (%2)").arg(host, error);
 }
 inline QString MqttLostDetail(const QString& broker, const QString& reason)
 {

@@ -16,6 +16,7 @@
 
 #include <QHostAddress>
 #include <QSslCipher>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -37,15 +38,7 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
     connect(&m_netConnect, &QTimer::timeout, this, &ServerLink::Tmr_Net_Connect_Timer);
     connect(&m_log, &LogReporter::paneLine, this, &ServerLink::logLine);
 
-    m_socket.setObjectName(QStringLiteral("Winsock_Svr"));
-    // A flood waits in the kernel and the sender, not in this process.
-    m_socket.setReadBufferSize(LinkFrame::READ_BUFFER_BYTES);
-    connect(&m_socket, &QSslSocket::readyRead, this, &ServerLink::Winsock_Svr_DataArrival);
-    connect(&m_socket, &QSslSocket::errorOccurred, this, &ServerLink::socketErrorOccurred);
-    connect(&m_socket, &QSslSocket::disconnected, this, &ServerLink::socketDisconnected);
-    connect(&m_socket, &QSslSocket::connected, this, &ServerLink::socketConnected);
-    connect(&m_socket, &QSslSocket::encrypted, this, &ServerLink::socketEncrypted);
-    connect(&m_socket, &QSslSocket::sslErrors, this, &ServerLink::socketSslErrors);
+    makeSocket(false);
 
     for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit) {
         const int row = unit - 1;
@@ -69,12 +62,38 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
     connect(&m_rows, &SerialPortManager::bytesRead, this, &ServerLink::MSComm_BytesRead);
     connect(&m_rows, &SerialPortManager::portLost, this, &ServerLink::MSComm_PortLost);
     connect(&m_health, &HealthReporter::report, this, &ServerLink::Net_Health_Send);
+    m_namesLater.setSingleShot(true);
+    m_namesLater.setInterval(NAMES_AFTER_ANNOUNCE);
+    connect(&m_namesLater, &QTimer::timeout, this, &ServerLink::Net_Names_Send);
 }
 
 ServerLink::~ServerLink()
 {
     // A socket destroyed while connected would report its close to a half-destroyed link.
     closeSocket();
+}
+
+void ServerLink::makeSocket(bool tls)
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket.release()->deleteLater();
+    }
+    if (tls)
+        m_socket = std::make_unique<QSslSocket>();
+    else
+        m_socket = std::make_unique<QTcpSocket>();
+    m_socket->setObjectName(QStringLiteral("Winsock_Svr"));
+    // A flood waits in the kernel and the sender, not in this process.
+    m_socket->setReadBufferSize(LinkFrame::READ_BUFFER_BYTES);
+    connect(m_socket.get(), &QTcpSocket::readyRead, this, &ServerLink::Winsock_Svr_DataArrival);
+    connect(m_socket.get(), &QTcpSocket::errorOccurred, this, &ServerLink::socketErrorOccurred);
+    connect(m_socket.get(), &QTcpSocket::disconnected, this, &ServerLink::socketDisconnected);
+    connect(m_socket.get(), &QTcpSocket::connected, this, &ServerLink::socketConnected);
+    if (QSslSocket* socket = tlsSocket()) {
+        connect(socket, &QSslSocket::encrypted, this, &ServerLink::socketEncrypted);
+        connect(socket, &QSslSocket::sslErrors, this, &ServerLink::socketSslErrors);
+    }
 }
 
 void ServerLink::setServerAddress(const QString& address)
@@ -204,8 +223,10 @@ void ServerLink::connectToServer()
         setStep(0, m_stepShown);
         return;
     }
+    if (m_tls.isRequested() != (tlsSocket() != nullptr))
+        makeSocket(m_tls.isRequested());
     if (!m_tls.isRequested()) {
-        m_socket.connectToHost(host, quint16(port));
+        m_socket->connectToHost(host, quint16(port));
         return;
     }
     // Never plain instead: a terminal set up for TLS talks to the site's server or to no one.
@@ -215,17 +236,18 @@ void ServerLink::connectToServer()
         setStep(0, m_stepShown);
         return;
     }
-    m_tls.apply(m_socket);
+    QSslSocket& socket = *tlsSocket();
+    m_tls.apply(socket);
     m_tlsCauseShown = false;
     // The server's certificate must name the address the terminal was given.
-    m_socket.connectToHostEncrypted(host.toString(), quint16(port), host.toString());
+    socket.connectToHostEncrypted(host.toString(), quint16(port), host.toString());
 }
 
 void ServerLink::announce()
 {
     // A lost SYN costs a retransmission: the announcement goes out once the connection is up.
-    if (m_socket.state() == QAbstractSocket::HostLookupState ||
-        m_socket.state() == QAbstractSocket::ConnectingState) {
+    if (m_socket->state() == QAbstractSocket::HostLookupState ||
+        m_socket->state() == QAbstractSocket::ConnectingState) {
         m_announceWhenUp = true;
         m_netConnect.stop();
         setStep(0, false);
@@ -238,8 +260,10 @@ void ServerLink::announce()
     for (int row = 0; row < ALARM_UNIT_COUNT; ++row)
         ticks[size_t(row)] = m_rows.row(row).ticked;
     Net_Data_Send_Ok(Make_Announce_Str(ticks));
-    if (m_socket.state() == QAbstractSocket::ConnectedState)
+    if (m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_namesLater.start();
         m_health.announced();
+    }
     m_netConnect.stop();
     setStep(0, false);
     // Already running after a reconnection: its five-second round goes on undisturbed.
@@ -247,9 +271,21 @@ void ServerLink::announce()
         m_rows.startComRound();
 }
 
+void ServerLink::Net_Names_Send()
+{
+    // A server that knows no names frame passes over it.
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_socket->write(NameFrame::Make(m_names));
+    m_socket->flush();
+    const int named = int(std::count_if(m_names.units.begin(), m_names.units.end(),
+                                        [](const QString& unit) { return !unit.isEmpty(); }));
+    qCInfo(lcTerminalLink).noquote() << NamesSentDetail(m_names.terminal, named);
+}
+
 void ServerLink::Net_Data_Send_Ok(const QString& sendStr)
 {
-    if (SendFrame(&m_socket, sendStr))
+    if (SendFrame(m_socket.get(), sendStr))
         m_log.report(SentFrameLine(sendStr));
     else
         qCWarning(lcTerminalLink).noquote() << NotSentDetail(sendStr);
@@ -259,12 +295,13 @@ void ServerLink::closeSocket()
 {
     m_readLater.cancel();
     m_announceWhenUp = false;
+    m_namesLater.stop();
     if (!m_endpoints.isEmpty())
         qCInfo(lcTerminalLink).noquote() << ClosedByTerminalDetail(m_endpoints);
     m_endpoints.clear();
     m_serverCertificate.clear();
     m_heldReports.clear();
-    CloseQuietly(&m_socket);
+    CloseQuietly(m_socket.get());
     m_health.connectionEnded();
     for (const auto& line : m_lines) {
         line->cancel();
@@ -277,12 +314,12 @@ void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequ
     const QByteArray frame = DeliveryReport::MakeSequencedFrame(unit, outcome, sequence);
     if (frame.isEmpty())
         return;
-    if (m_socket.state() != QAbstractSocket::ConnectedState) {
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
         qCInfo(lcTerminalLink).noquote() << ReportNotSentDetail(PMakeBinToStr(frame));
         return;
     }
     // A server that sends but never reads must not make the terminal buffer without end.
-    if (m_socket.bytesToWrite() + m_heldReports.size() + frame.size() > REPORT_BACKLOG) {
+    if (m_socket->bytesToWrite() + m_heldReports.size() + frame.size() > REPORT_BACKLOG) {
         if (m_reportsDropped++ == 0)
             qCWarning(lcTerminalLink).noquote()
                 << ReportsDroppedFromDetail(PMakeBinToStr(frame), m_endpoints);
@@ -307,8 +344,8 @@ void ServerLink::sendHeldReports()
         return;
     // Straight to the descriptor only on plain TCP: bytes of an encrypted link must go through
     // its socket.
-    const int fd = speaksPlain() ? int(m_socket.socketDescriptor()) : -1;
-    StraightWrite::Write(m_socket, fd, StraightWrite::Descriptor::Socket, bytes);
+    const int fd = speaksPlain() ? int(m_socket->socketDescriptor()) : -1;
+    StraightWrite::Write(*m_socket, fd, StraightWrite::Descriptor::Socket, bytes);
 }
 
 void ServerLink::Net_Health_Send(int unit, UnitHealth health)
@@ -317,16 +354,16 @@ void ServerLink::Net_Health_Send(int unit, UnitHealth health)
     if (frame.isEmpty())
         return;
     const QString text = PMakeBinToStr(frame);
-    if (m_socket.state() != QAbstractSocket::ConnectedState) {
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
         qCInfo(lcTerminalLink).noquote() << HealthNotSentDetail(text);
         return;
     }
-    if (m_socket.bytesToWrite() + frame.size() > REPORT_BACKLOG) {
+    if (m_socket->bytesToWrite() + frame.size() > REPORT_BACKLOG) {
         qCWarning(lcTerminalLink).noquote() << HealthDroppedDetail(text, m_endpoints);
         return;
     }
-    m_socket.write(frame);
-    m_socket.flush();
+    m_socket->write(frame);
+    m_socket->flush();
     qCInfo(lcTerminalLink).noquote() << HealthSentDetail(text, unit, health);
 }
 
@@ -433,11 +470,12 @@ void ServerLink::Winsock_Svr_Error()
     // Before a connection the only address known is the one being connected to.
     const QString endpoints = m_endpoints.isEmpty() ? PeerDetail(addressAndPort()) : m_endpoints;
     m_endpoints.clear();
-    if (tryFailed(m_socket.errorString()))
-        qCWarning(lcTerminalLink).noquote() << SocketErrorDetail(endpoints, m_socket.errorString());
+    if (tryFailed(m_socket->errorString()))
+        qCWarning(lcTerminalLink).noquote()
+            << SocketErrorDetail(endpoints, m_socket->errorString());
     m_serverCertificate.clear();
-    if (m_socket.error() == QAbstractSocket::SslHandshakeFailedError && !m_tlsCauseShown)
-        m_log.report(LinkTlsTexts::ServerRefusedLine(addressAndPort(), m_socket.errorString()));
+    if (m_socket->error() == QAbstractSocket::SslHandshakeFailedError && !m_tlsCauseShown)
+        m_log.report(LinkTlsTexts::ServerRefusedLine(addressAndPort(), m_socket->errorString()));
     restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_ERROR);
 }
 
@@ -452,6 +490,7 @@ void ServerLink::Winsock_Svr_Close()
 void ServerLink::restartSequence(const QString& firstLine)
 {
     m_health.connectionEnded();
+    m_namesLater.stop();
     sequenceLine(firstLine);
     setStep(0, true);
     // A running sequence keeps its rhythm.
@@ -502,7 +541,7 @@ void ServerLink::socketErrorOccurred(QAbstractSocket::SocketError error)
 void ServerLink::socketDisconnected()
 {
     // Any other end of a connection has been reported as its error already.
-    if (m_socket.error() == QAbstractSocket::RemoteHostClosedError)
+    if (m_socket->error() == QAbstractSocket::RemoteHostClosedError)
         Winsock_Svr_Close();
 }
 
@@ -511,10 +550,10 @@ void ServerLink::socketConnected()
     m_reportsDropped = 0;
     // The server numbers the commands of each connection from 0, as the terminal does.
     m_nextCommand = 0;
-    ConfigureLinkSocket(&m_socket);
+    ConfigureLinkSocket(m_socket.get());
     // Kept: the socket forgets both ends before it reports a close.
-    m_endpoints = EndpointsDetail(m_socket.localAddress().toString(), m_socket.localPort(),
-                                  m_socket.peerAddress().toString(), m_socket.peerPort());
+    m_endpoints = EndpointsDetail(m_socket->localAddress().toString(), m_socket->localPort(),
+                                  m_socket->peerAddress().toString(), m_socket->peerPort());
     qCInfo(lcTerminalLink).noquote() << ConnectedDetail(m_endpoints);
     m_quietTry = false;
     if (std::exchange(m_outage, false))
@@ -526,8 +565,9 @@ void ServerLink::socketConnected()
 
 void ServerLink::socketEncrypted()
 {
+    const QSslSocket& socket = *tlsSocket();
     // The site CA's revocation list has the last word on the server, as on every terminal.
-    if (const QString cause = m_tls.refusal(m_socket); !cause.isEmpty()) {
+    if (const QString cause = m_tls.refusal(socket); !cause.isEmpty()) {
         qCWarning(lcTerminalLink).noquote()
             << LinkTlsTexts::ServerCertificateRefusedDetail(m_endpoints, cause);
         m_log.report(LinkTlsTexts::ServerRefusedLine(addressAndPort(), cause));
@@ -535,11 +575,11 @@ void ServerLink::socketEncrypted()
         restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_ERROR);
         return;
     }
-    const QSslCertificate server = m_socket.peerCertificate();
+    const QSslCertificate server = socket.peerCertificate();
     m_serverCertificate = LinkTls::certificateName(server);
     qCInfo(lcTerminalLink).noquote()
         << LinkTlsTexts::ServerSessionDetail(
-               m_socket.sessionProtocol() == QSsl::TlsV1_3, m_socket.sessionCipher().name(),
+               socket.sessionProtocol() == QSsl::TlsV1_3, socket.sessionCipher().name(),
                m_serverCertificate,
                server.issuerInfo(QSslCertificate::CommonName).join(QLatin1Char(',')))
         << m_endpoints;
@@ -561,10 +601,10 @@ void ServerLink::Winsock_Svr_DataArrival()
 {
     m_readLater.cancel();
     // One chunk per event, so that a flood never keeps timers and other sockets waiting.
-    const QByteArray bytes = m_socket.read(LinkFrame::READ_CHUNK_BYTES);
+    const QByteArray bytes = m_socket->read(LinkFrame::READ_CHUNK_BYTES);
     if (!bytes.isEmpty())
         forward(m_framer.feed(bytes));
-    if (m_socket.bytesAvailable() > 0)
+    if (m_socket->bytesAvailable() > 0)
         m_readLater.queue(this, [this] { Winsock_Svr_DataArrival(); });
 }
 

@@ -30,6 +30,8 @@ inline const QString KEY_DEVELOPER = QStringLiteral("Developer");
 inline const QString KEY_SERVER_IP = QStringLiteral("Server_IP");
 inline const QString KEY_SERVER_PORT = QStringLiteral("Server_Port");
 inline const QString KEY_ENABLED = QStringLiteral("Enabled");
+// Optional in [System] and in each [ComN]: the terminal's own name and the unit's place.
+inline const QString KEY_NAME = QStringLiteral("Name");
 inline const QString KEY_COM_NUM = QStringLiteral("Com_Num");
 inline const QString KEY_COM_BPS = QStringLiteral("Com_Bps");
 inline const QString SECTION_SECURITY = QStringLiteral("Security");
@@ -329,6 +331,12 @@ inline QString HealthDetail(int unit, UnitHealth health)
 inline QString HealthSentDetail(const QString& frameText, int unit, UnitHealth health)
 {
     return QStringLiteral("health %1 sent: %2").arg(frameText, HealthDetail(unit, health));
+}
+inline QString NamesSentDetail(const QString& terminal, int unitsNamed)
+{
+    return QStringLiteral("names sent: terminal \"%1\", %2 unit name(s)")
+        .arg(terminal)
+        .arg(unitsNamed);
 }
 inline QString HealthNotSentDetail(const QString& frameText)
 {

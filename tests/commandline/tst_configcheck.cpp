@@ -93,7 +93,7 @@ void tst_ConfigCheck::server_data()
                               "mqtts://HOST:PORT")};
     QTest::newRow("a good file, the command line over it")
         << QByteArray("[Server]\nPort=50010\n[MQTT]\nBroker=mqtt://127.0.0.1:1883\nSite=hall-a\n"
-                      "[Alerts]\nSound=bell\n[Log]\nFile=false\n")
+                      "MaxCommandAge=5\n[Alerts]\nSound=bell\n[Log]\nFile=false\n")
         << QStringList{QStringLiteral("--port"), QStringLiteral("50011")} << 0
         << QStringList{QStringLiteral("configuration: FILE"),
                        QStringLiteral("port: 50011 on every IPv4 address (headless: listening at "
@@ -133,6 +133,11 @@ void tst_ConfigCheck::terminal_data()
                        QStringLiteral("unit 1: COM1 (/dev/ttyS0) at 9600 bit/s"),
                        QStringLiteral("unit 2: COM2 (/dev/ttyS1) at 9600 bit/s"),
                        QStringLiteral("result: no warnings")};
+    QByteArray named = good;
+    named.replace("[System]\r\n", "[System]\r\nName=hall-b-pc\r\n");
+    named.replace("[Com1]\r\n", "[Com1]\r\nName=east-stairs\r\n");
+    QTest::newRow("names of the terminal and a unit are known keys")
+        << named << 0 << QStringList{QStringLiteral("result: no warnings")};
     QByteArray spaced = good;
     spaced.replace("Server_Port=", "Server_Port =");
     QTest::newRow("blank before = : the reader does not find the key")

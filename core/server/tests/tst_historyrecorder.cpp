@@ -168,7 +168,10 @@ void tst_HistoryRecorder::terminalsUnitsAlertsAndTheServerAreEvents()
     QTRY_COMPARE(b.engine.unitHealth(1, 2), UnitHealth::Lost);
     b.terminal->abort();
     QTRY_COMPARE(b.engine.connections().connectionId(1), quint64(0));
+    // Back: an older terminal's stand-in, known again once its name (its address) is settled.
+    b.engine.connections().setNamesWait(200);
     QVERIFY(b.connectTerminal());
+    QTRY_VERIFY(b.engine.connections().isIdentified(1));
     b.recorder->serverStopped();
     const QString port = QString::number(b.engine.connections().remotePort(1));
     const QStringList kinds = b.eventKinds();
@@ -181,8 +184,8 @@ void tst_HistoryRecorder::terminalsUnitsAlertsAndTheServerAreEvents()
         QStringLiteral("alert:终端设备[127.0.0.1]联接中断！"),
         QStringLiteral("terminal_dropped:联接中断"),
         QStringLiteral("terminal_connected:终端联接，端口") + port,
-        QStringLiteral("alert_cleared:终端设备[127.0.0.1]恢复联接"),
         QStringLiteral("terminal_announced:报警器个数3"),
+        QStringLiteral("alert_cleared:终端设备[127.0.0.1]恢复联接"),
         QStringLiteral("server_stopped:"),
     };
     for (int i = 0; i < qMax(kinds.size(), expected.size()); ++i)

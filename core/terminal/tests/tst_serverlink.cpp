@@ -4,6 +4,7 @@
 #include "healthreport.h"
 #include "linksequence.h"
 #include "logcapture.h"
+#include "nameframe.h"
 #include "scriptedmessageboxes.h"
 #include "terminal/serialportmanager.h"
 #include "terminal/serialtestmode.h"
@@ -38,6 +39,7 @@ const QString RECONNECTING = QStringLiteral("◆正在重新联接对方IP【127
 constexpr int CONNECT_WAIT = 5000; // milliseconds
 constexpr int FLOOD_WAIT = 120000; // milliseconds
 constexpr int ANNOUNCE_BYTES = 4;
+constexpr int NAMES_LATER = 60000; // milliseconds: after the end of a test
 constexpr int FRAME_BYTES = 12;
 constexpr int REPORT_BYTES = LinkFrame::SEQUENCED_DELIVERY_BYTES;
 constexpr int AFTER_WAIT = DeliveryReport::REPLY_WAIT + 200; // milliseconds: no second verdict
@@ -107,6 +109,7 @@ struct LinkBench
         peer = RunLinkToAnnouncement(link, server);
         return peer && peer->read(ANNOUNCE_BYTES).size() == ANNOUNCE_BYTES;
     }
+
     // The server drops the connection; the link tries again by itself. The server's end of the
     // new connection once the link is connected, before any announcement; null when a step did
     // not happen in time.
@@ -190,6 +193,8 @@ private slots:
     void causesRestartTheSequence();
     void announcementWaitsForTheConnection();
     void serverComingBackGetsANewAnnouncement();
+    void namesFollowEachAnnouncementAlone();
+    void noNamesForAConnectionThatEndedBeforeThem();
     void secondErrorKeepsTheRhythm();
     void unreachableServerCostsTheLastingLogAFewLines();
     void switchingOffClosesEverythingQuietly();
@@ -443,6 +448,48 @@ void tst_ServerLink::serverComingBackGetsANewAnnouncement()
     QTRY_COMPARE(again->bytesAvailable(), ANNOUNCE_BYTES);
     QCOMPARE(again->readAll(), QByteArray::fromHex("FA010102"));
     QVERIFY(!l.link.Tmr_Net_Connect().isActive());
+}
+
+void tst_ServerLink::namesFollowEachAnnouncementAlone()
+{
+    LinkBench l;
+    NameFrame::Names names;
+    names.terminal = QStringLiteral("二号厅");
+    names.units[1] = QStringLiteral("B栋3楼东楼梯");
+    l.link.setNames(names);
+    QVERIFY(l.runToAnnouncement());
+    // The announcement stands alone on the line for a while: a server that takes each arrival as
+    // one frame reads it whole.
+    QTest::qWait(ServerLink::NAMES_AFTER_ANNOUNCE / 2);
+    QCOMPARE(l.peer->bytesAvailable(), 0);
+    const QByteArray expected = NameFrame::Make(names);
+    QTRY_COMPARE(l.peer->bytesAvailable(), qint64(expected.size()));
+    QCOMPARE(l.peer->readAll(), expected);
+    // Once per connection, and again after the next announcement.
+    QTest::qWait(ServerLink::NAMES_AFTER_ANNOUNCE + 200);
+    QCOMPARE(l.peer->bytesAvailable(), 0);
+    QTcpSocket* again = l.serverDropsAndLinkReconnects();
+    QVERIFY(again);
+    l.link.Tmr_Net_Connect_Timer();
+    QTRY_COMPARE(again->bytesAvailable(), qint64(ANNOUNCE_BYTES + expected.size()));
+    QCOMPARE(again->readAll(), QByteArray::fromHex("FA010102") + expected);
+}
+
+void tst_ServerLink::noNamesForAConnectionThatEndedBeforeThem()
+{
+    LinkBench l;
+    // Due well before the next connection's announcement, one sequence step later.
+    l.link.setNamesDelay(ServerLink::NET_CONNECT_INTERVAL / 4);
+    QVERIFY(l.runToAnnouncement());
+    // The server closes before the names are due: the next connection gets its own names after
+    // its own announcement, never the first connection's before it.
+    QTcpSocket* again = l.serverDropsAndLinkReconnects();
+    QVERIFY(again);
+    QTRY_VERIFY(again->bytesAvailable() >= ANNOUNCE_BYTES);
+    QCOMPARE(again->read(ANNOUNCE_BYTES), QByteArray::fromHex("FA010102"));
+    const QByteArray names = NameFrame::Make(l.link.names());
+    QTRY_COMPARE(again->bytesAvailable(), qint64(names.size()));
+    QCOMPARE(again->readAll(), names);
 }
 
 void tst_ServerLink::secondErrorKeepsTheRhythm()
@@ -750,6 +797,8 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand()
 
     LogCapture log("quillon.terminal.link");
     LinkBench l;
+    // The names frame is not what this is about: it comes after the test.
+    l.link.setNamesDelay(NAMES_LATER);
     QVERIFY(l.runToAnnouncement());
     l.rows.Tmr_Com_Round_Timer();
     if (portClosed)
@@ -910,6 +959,8 @@ void tst_ServerLink::oneCommandPerUnitOnTheLine()
     QFETCH(QList<Acknowledged>, acknowledged);
     QFETCH(QByteArray, reports);
     LinkBench l;
+    // The names frame is not what this is about: it comes after the test.
+    l.link.setNamesDelay(NAMES_LATER);
     QVERIFY(l.runToAnnouncement());
     l.rows.Tmr_Com_Round_Timer();
     // The units: each write is seen as it comes, and those acknowledged get the answer then.
@@ -1110,7 +1161,10 @@ void tst_ServerLink::healthWaitsForAQuietRoundThenFollowsChanges()
     QTest::qWait(HealthReporter::QUIET_AFTER_ANNOUNCE);
     l.ports.setOpenResult(1, SerialPort::OpenError::InvalidPort);
     l.rows.Tmr_Com_Round_Timer();
-    QCOMPARE(arrived(3 * LinkFrame::HEALTH_BYTES), QByteArray("FA01040101FA01040202FA01040403"));
+    // The names went out a quiet while after the announcement, before any health frame.
+    const QByteArray names = NameFrame::Make(l.link.names()).toHex().toUpper();
+    QCOMPARE(arrived(int(names.size() / 2) + 3 * LinkFrame::HEALTH_BYTES),
+             names + QByteArray("FA01040101FA01040202FA01040403"));
     QTest::qWait(100);
     QCOMPARE(l.peer->bytesAvailable(), qint64(0));
 
