@@ -1079,6 +1079,8 @@ void tst_ServerLink::silentUnitUnderLoadGivesEachCommandOneEnd()
     // each ends once, with one report and one line, however the line's waits fall.
     LogCapture log("quillon.terminal.link");
     LinkBench l;
+    // The names frame is not what this is about: it comes after the test.
+    l.link.setNamesDelay(NAMES_LATER);
     QVERIFY(l.runToAnnouncement());
     l.rows.Tmr_Com_Round_Timer();
     constexpr int COMMANDS = 1 + UnitLine::QUEUE_LIMIT + 2;
