@@ -139,9 +139,13 @@ std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const Serve
 {
     Options options{settings.prefix(), settings.siteName(), settings.discoveryPrefix,
                     settings.maxCommandAgeMs, QString()};
-    // The same server on the same configuration comes back as the same session.
+    // The same server on the same configuration comes back as the same session; two servers
+    // never share one (the broker would drop each for the other): they differ by machine,
+    // configuration file or port.
+    const QByteArray server = QSysInfo::machineUniqueId() + '\n' + settings.path.toUtf8() + '\n' +
+                              QByteArray::number(settings.port);
     const QByteArray file =
-        QCryptographicHash::hash(settings.path.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+        QCryptographicHash::hash(server, QCryptographicHash::Sha1).toHex().left(8);
     const QString clientId =
         QStringLiteral("quillon_server-%1-%2-%3")
             .arg(HubId::IdPart(options.site), HubId::IdPart(QSysInfo::machineHostName()),
@@ -259,8 +263,10 @@ void MqttHub::checkInstance()
         qCCritical(lcServerMqtt).noquote() << ServerTexts::HubPrefixTakenDetail(
             p, other, kept.value(QStringLiteral("host")).toString(),
             kept.value(QStringLiteral("started")).toString());
-        // A clean leave: the last will (offline) is not sent over the other's status.
-        m_broker->stop();
+        // A clean leave, so that the last will (offline) is not sent over the other's status;
+        // after the client's own callback that told of the subscription has returned.
+        QMetaObject::invokeMethod(
+            this, [this] { m_broker->stop(); }, Qt::QueuedConnection);
         return;
     }
     m_checking = false;
@@ -291,6 +297,8 @@ void MqttHub::messageReceived(const QString& topic, const QByteArray& payload, b
             (topic == StatusTopic(p) ? m_keptStatus : m_keptInstance) = payload;
         return;
     }
+    if (m_refused)
+        return;
     // Whether the broker kept it is known only now: its first acknowledgement ends that.
     const bool kept = m_broker->deliversKept();
     if (m_checking) {

@@ -377,7 +377,7 @@ void tst_MqttHubTopics::anotherServerKeepsItsPrefix()
     if (refused) {
         // Nothing of the other's is overwritten, and the hub is out of the way for good.
         QVERIFY(site.hub->refused());
-        QVERIFY(!site.broker->started());
+        QTRY_VERIFY(!site.broker->started());
         QVERIFY(site.broker->published().isEmpty());
         QVERIFY(east.receives(QByteArray()));
         site.hub->stop();
