@@ -77,6 +77,12 @@ void HeadlessServer::reload(const ServerSettings& next)
         qCWarning(lcApp).noquote() << ServerTexts::ReloadRefusedDetail(tls.error());
         return;
     }
+    QString historyError;
+    const std::optional<HistoryLocation> history = next.historyWithPassword(&historyError);
+    if (!history) {
+        qCWarning(lcApp).noquote() << ServerTexts::ReloadRefusedDetail(historyError);
+        return;
+    }
     const QStringList hubKey = HubKey(next);
     const bool hubChanged = hubKey != m_hubKey;
     std::unique_ptr<MqttHub> hub;
@@ -121,12 +127,44 @@ void HeadlessServer::reload(const ServerSettings& next)
         qCInfo(lcApp).noquote() << ServerTexts::RELOAD_BROKER_DETAIL;
         changed = true;
     }
+    if (reloadHistory(*history, next, &applied))
+        changed = true;
     if (!changed)
         qCInfo(lcApp).noquote() << ServerTexts::RELOAD_UNCHANGED_DETAIL;
-    // The history keeps its store: a new [History] takes a restart.
     if (m_history)
         m_history->recorder().serverReloaded();
     m_settings = applied;
+}
+
+bool HeadlessServer::reloadHistory(const HistoryLocation& where, const ServerSettings& next,
+                                   ServerSettings* applied)
+{
+    const HistoryStore::Options options = ServerHistory::OptionsOf(next);
+    if (!m_history) { // its password file could not be read at the start
+        m_history = std::make_unique<ServerHistory>(m_engine, where, options);
+        m_history->start();
+        return true;
+    }
+    const HistoryLocation& running = m_history->store().location();
+    const QString from = running.describe();
+    const bool moved = where.describe() != from || where.password != running.password;
+    const bool retention = next.historyDays != m_settings.historyDays ||
+                           next.historyMaxBytes != m_settings.historyMaxBytes;
+    if (!moved && !retention)
+        return false;
+    QString error;
+    if (!m_history->moveTo(where, options, &error)) {
+        qCWarning(lcApp).noquote()
+            << ServerTexts::ReloadHistoryFailedDetail(where.describe(), error, from);
+        applied->history = m_settings.history;
+        applied->historyPasswordFile = m_settings.historyPasswordFile;
+    } else if (moved) {
+        qCInfo(lcApp).noquote() << ServerTexts::ReloadHistoryDetail(where.describe());
+    }
+    if (retention)
+        qCInfo(lcApp).noquote() << ServerTexts::ReloadRetentionDetail(next.historyDays,
+                                                                      next.historyMaxBytes >> 20);
+    return true;
 }
 
 void HeadlessServer::stop(int signalNumber)

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 HistoryRecorder::HistoryRecorder(ServerEngine& engine, HistorySink& sink, QObject* parent)
-    : QObject(parent), m_engine(engine), m_sink(sink), m_operator(OperatorName())
+    : QObject(parent), m_engine(engine), m_sink(&sink), m_operator(OperatorName())
 {
     connect(&engine, &ServerEngine::commandSent, this, &HistoryRecorder::onCommandSent);
     connect(&engine.deliveries(), &DeliveryTracker::commandSettled, this,
@@ -42,7 +42,7 @@ HistoryRecorder::HistoryRecorder(ServerEngine& engine, HistorySink& sink, QObjec
                 event.when = LastingLog::localNow();
                 event.kind = warning ? HistoryEventKind::ALERT : HistoryEventKind::ALERT_CLEARED;
                 event.text = text;
-                m_sink.addEvent(event);
+                m_sink->addEvent(event);
             });
 }
 
@@ -120,7 +120,7 @@ void HistoryRecorder::onCommandSent(int slot, quint64, int unit, int mode, const
     row.unitName = unitName(slot, unit);
     row.mode = mode;
     row.outcome = HistoryOutcome::PENDING;
-    m_sent.insert(command, Sent{m_sink.addCommand(row), slot});
+    m_sent.insert(command, Sent{m_sink->addCommand(row), slot, m_sink});
 }
 
 void HistoryRecorder::onCommandSettled(const DeliveryTracker::Record& record)
@@ -133,8 +133,24 @@ void HistoryRecorder::onCommandSettled(const DeliveryTracker::Record& record)
     const QString outcome = OutcomeOf(record.state);
     // Unconfirmed: the terminal kept silent, or its connection went before it reported.
     const bool gone = m_engine.connections().connectionId(sent.slot) != record.connection;
-    m_sink.settleCommand(sent.key, record.when.isValid() ? record.when : LastingLog::localNow(),
-                         outcome, ServerTexts::HistoryOutcomeDetail(outcome, gone));
+    sent.sink->settleCommand(sent.key, record.when.isValid() ? record.when : LastingLog::localNow(),
+                             outcome, ServerTexts::HistoryOutcomeDetail(outcome, gone));
+    if (sent.sink != m_sink && !waitsFor(sent.sink))
+        emit sinkReleased(sent.sink);
+}
+
+void HistoryRecorder::setSink(HistorySink& sink)
+{
+    m_sink = &sink;
+}
+
+bool HistoryRecorder::waitsFor(const HistorySink* sink) const
+{
+    for (const Sent& sent : m_sent) {
+        if (sent.sink == sink)
+            return true;
+    }
+    return false;
 }
 
 void HistoryRecorder::addEvent(const QString& kind, int slot, int unit, const QString& text)
@@ -146,7 +162,7 @@ void HistoryRecorder::addEvent(const QString& kind, int slot, int unit, const QS
     event.address = m_engine.connections().remoteAddress(slot).trimmed();
     event.unit = unit;
     event.text = text;
-    m_sink.addEvent(event);
+    m_sink->addEvent(event);
 }
 
 void HistoryRecorder::addServerEvent(const QString& kind)
@@ -154,5 +170,5 @@ void HistoryRecorder::addServerEvent(const QString& kind)
     HistoryEvent event;
     event.when = LastingLog::localNow();
     event.kind = kind;
-    m_sink.addEvent(event);
+    m_sink->addEvent(event);
 }

@@ -22,6 +22,10 @@ public:
     void serverStarted();
     void serverStopped();
     void serverReloaded();
+    // Rows go to sink from now on; commands still on their way settle where they were added.
+    void setSink(HistorySink& sink);
+    // A command added to sink still waits for its outcome.
+    bool waitsFor(const HistorySink* sink) const;
 
     // The name rows give the terminal in a slot and one of its units.
     QString terminalName(int slot) const;
@@ -33,11 +37,16 @@ public:
     // The outcome code and detail of a command's final state.
     static QString OutcomeOf(DeliveryTracker::State state);
 
+signals:
+    // The last command waiting in a sink other than the current one settled there.
+    void sinkReleased(HistorySink* sink);
+
 private:
     struct Sent
     {
         QString key;
         int slot = 0;
+        HistorySink* sink = nullptr;
     };
     void onCommandSent(int slot, quint64 connection, int unit, int mode, const QString& origin,
                        quint64 command);
@@ -46,7 +55,7 @@ private:
     void addServerEvent(const QString& kind);
 
     ServerEngine& m_engine;
-    HistorySink& m_sink;
+    HistorySink* m_sink;
     QString m_operator;
     QHash<quint64, Sent> m_sent; // engine command -> its row, until it settles
 };

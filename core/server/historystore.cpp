@@ -673,6 +673,15 @@ void HistoryStore::pruneSoon()
     QTimer::singleShot(PRUNE_PAUSE, this, &HistoryStore::pruneStep);
 }
 
+void HistoryStore::setRetention(int days, qint64 maxBytes)
+{
+    m_options.days = days;
+    m_options.maxBytes = maxBytes;
+    m_sizeWarned = false;
+    if (m_open)
+        pruneSoon();
+}
+
 void HistoryStore::pruneStep()
 {
     m_pruneStepQueued = false;

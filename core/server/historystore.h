@@ -42,7 +42,7 @@ public:
     // then.
     static constexpr int CHECKPOINT_QUIET = 500;        // milliseconds without a write
     static constexpr int CHECKPOINT_FORCED_ROWS = 4000; // rows written since the last one
-    static constexpr int FLUSH_INTERVAL = 100; // milliseconds at least between two writes
+    static constexpr int FLUSH_INTERVAL = 100;          // milliseconds at least between two writes
     // Written after this long also when the loop never waits (a flood keeps it busy).
     static constexpr int LONGEST_WAIT = 250; // milliseconds
 
@@ -89,6 +89,9 @@ public:
     // store is above its bound; a batch per turn.
     void pruneSoon();
     bool isPruning() const { return m_pruning; }
+    // Other days kept and size bound, applied with a pruning pass at once.
+    void setRetention(int days, qint64 maxBytes);
+    const Options& options() const { return m_options; }
 
 signals:
     // A flush wrote rows in that many microseconds; for tests and the benchmark.

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <memory>
+#include <vector>
 
 class ServerEngine;
 struct ServerSettings;
@@ -20,6 +21,7 @@ public:
     // be read.
     static std::unique_ptr<ServerHistory>
     FromSettings(ServerEngine& engine, const ServerSettings& settings, QString* error);
+    static HistoryStore::Options OptionsOf(const ServerSettings& settings);
     ServerHistory(ServerEngine& engine, HistoryLocation where, HistoryStore::Options options,
                   QObject* parent = nullptr);
     ~ServerHistory() override;
@@ -28,12 +30,20 @@ public:
     void start();
     // Records the stop and writes what waits.
     void stop();
+    // Another store (location or password): opened first, and only when it opens are rows
+    // written there; what waits for the old one is written to it, and commands still on their
+    // way settle there before it closes. False with the cause in *error when it cannot be
+    // opened: the running store stays. The days and the size bound apply either way.
+    bool moveTo(const HistoryLocation& where, const HistoryStore::Options& options, QString* error);
 
-    HistoryStore& store() { return m_store; }
+    HistoryStore& store() { return *m_store; }
     HistoryRecorder& recorder() { return m_recorder; }
 
 private:
-    HistoryStore m_store;
+    void release(HistorySink* sink);
+
+    std::unique_ptr<HistoryStore> m_store;
+    std::vector<std::unique_ptr<HistoryStore>> m_retired; // waiting for outcomes of its commands
     HistoryRecorder m_recorder;
     bool m_stopped = false;
 };

@@ -1050,6 +1050,24 @@ inline QString ReloadPortFailedDetail(quint16 port, quint16 kept)
 }
 inline const QString RELOAD_BROKER_DETAIL =
     QStringLiteral("configuration reloaded: the MQTT hub connects again with the new settings");
+inline QString ReloadHistoryDetail(const QString& where)
+{
+    return QStringLiteral("configuration reloaded: the history is written to %1 from now on")
+        .arg(where);
+}
+inline QString ReloadHistoryFailedDetail(const QString& where, const QString& cause,
+                                         const QString& kept)
+{
+    return QStringLiteral("configuration reloaded, but the history store %1 cannot be opened: %2; "
+                          "still writing to %3")
+        .arg(where, cause, kept);
+}
+inline QString ReloadRetentionDetail(int days, qint64 megabytes)
+{
+    return QStringLiteral("configuration reloaded: the history keeps %1 days, at most %2 MB")
+        .arg(days)
+        .arg(megabytes);
+}
 inline QString MqttConnectedDetail(const QString& broker)
 {
     return QStringLiteral("MQTT: connected to %1").arg(broker);

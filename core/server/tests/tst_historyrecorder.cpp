@@ -3,6 +3,7 @@
 #include "server/historyrecorder.h"
 #include "server/historystore.h"
 #include "server/serverengine.h"
+#include "server/serverhistory.h"
 
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -73,6 +74,7 @@ private slots:
     void eachCommandIsOneRowWithOriginAndTrueOutcome();
     void commandOfALostTerminalEndsUnconfirmed();
     void terminalsUnitsAlertsAndTheServerAreEvents();
+    void anotherStoreTakesNewRowsTheOldOneItsOutcomes();
 };
 
 void tst_HistoryRecorder::eachCommandIsOneRowWithOriginAndTrueOutcome_data()
@@ -190,6 +192,55 @@ void tst_HistoryRecorder::terminalsUnitsAlertsAndTheServerAreEvents()
     };
     for (int i = 0; i < qMax(kinds.size(), expected.size()); ++i)
         QCOMPARE(kinds.value(i), expected.value(i));
+}
+
+namespace {
+QList<HistoryCommand> RowsIn(const QString& path)
+{
+    HistoryLocation where;
+    where.path = path;
+    HistoryStore::Options reading;
+    reading.readOnly = true;
+    HistoryStore store(where, reading);
+    HistoryFilter all;
+    all.limit = 100;
+    return store.open() ? store.commands(all) : QList<HistoryCommand>();
+}
+} // namespace
+
+void tst_HistoryRecorder::anotherStoreTakesNewRowsTheOldOneItsOutcomes()
+{
+    Bench b;
+    HistoryLocation first;
+    first.path = b.dir.filePath(QStringLiteral("first.sqlite"));
+    HistoryLocation second;
+    second.path = b.dir.filePath(QStringLiteral("second.sqlite"));
+    auto history = std::make_unique<ServerHistory>(b.engine, first, HistoryStore::Options());
+    history->start();
+    QVERIFY(b.listen());
+    QVERIFY(!b.engine.sendCommand(1, 1, 2, QStringLiteral("MQTT a")).isEmpty());
+    // Unit 1's command is on its way while the store moves; it settles where it began.
+    HistoryStore::Options fewer;
+    fewer.days = 30;
+    QString error;
+    HistoryLocation blocked;
+    blocked.path = first.path + QStringLiteral("/under-a-file.sqlite");
+    QVERIFY(!history->moveTo(blocked, fewer, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(history->store().location().path, first.path);
+    QCOMPARE(history->store().options().days, 30);
+    QVERIFY2(history->moveTo(second, fewer, &error), qPrintable(error));
+    QCOMPARE(history->store().location().path, second.path);
+    QVERIFY(!b.engine.sendCommand(1, 2, 3, QStringLiteral("MQTT b")).isEmpty());
+    b.terminal->write(DeliveryReport::MakeFrame(1, DeliveryOutcome::Confirmed) +
+                      DeliveryReport::MakeFrame(2, DeliveryOutcome::NoAnswer));
+    QTRY_COMPARE(RowsIn(first.path).value(0).outcome, HistoryOutcome::CONFIRMED);
+    const QList<HistoryCommand> old = RowsIn(first.path);
+    QCOMPARE(old.size(), 1);
+    QCOMPARE(old[0].unit, 1);
+    QTRY_COMPARE(RowsIn(second.path).value(0).outcome, HistoryOutcome::NO_ANSWER);
+    QCOMPARE(RowsIn(second.path).value(0).unit, 2);
+    history.reset();
 }
 
 QTEST_GUILESS_MAIN(tst_HistoryRecorder)
