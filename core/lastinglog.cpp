@@ -6,6 +6,8 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QList>
 #include <QScopeGuard>
 #include <QStringEncoder>
 #include <QThread>
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,7 +163,7 @@ LastingLog::Options ProgramOptions()
 
 LastingLog::LastingLog(const QString& name) : LastingLog(name, ProgramOptions()) {}
 
-qint64 LastingLog::CapFromEnvironment()
+qint64 LastingLog::CapFromEnvironment(qint64 fallback)
 {
     const QByteArray text = qgetenv(CAP_VARIABLE);
     bool ok = false;
@@ -168,7 +171,7 @@ qint64 LastingLog::CapFromEnvironment()
     // Digits only: "+5", " 5" or "5k" are no cap.
     const bool digits = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(),
                                                        [](char c) { return c >= '0' && c <= '9'; });
-    return ok && digits && cap > 0 ? cap : FILE_CAP;
+    return ok && digits && cap > 0 ? cap : fallback;
 }
 
 LastingLog::LastingLog(const QString& name, Options options)
@@ -177,7 +180,7 @@ LastingLog::LastingLog(const QString& name, Options options)
       m_clock(options.clock ? std::move(options.clock) : &LastingLog::localNow),
       m_standardError(options.standardError ? std::move(options.standardError)
                                             : &WriteToStandardError),
-      m_cap(options.fileCap), m_thread(QThread::currentThreadId()),
+      m_cap(options.fileCap), m_keptBytes(options.keptBytes), m_thread(QThread::currentThreadId()),
       m_journal(!options.standardError && StandardErrorIsJournal()), m_fileOn(options.file),
       m_errorLevel(options.standardErrorLevel),
       m_writeFile(options.writeFile ? std::move(options.writeFile) : &WriteToFile)
@@ -498,6 +501,7 @@ void LastingLog::removeOldFiles(QDate today)
     const QStringList names =
         directory.entryList({prefix + QLatin1Char('*') + FILE_SUFFIX},
                             QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
+    QList<std::pair<QDate, QString>> earlier; // the days before today that stay, by age
     for (const QString& name : names) {
         // The program's own names only, letter case included.
         if (name.size() != prefix.size() + DATE_LENGTH + FILE_SUFFIX.size() ||
@@ -506,6 +510,18 @@ void LastingLog::removeOldFiles(QDate today)
             continue;
         const QDate day = QDate::fromString(name.mid(prefix.size(), DATE_LENGTH), DATE_PATTERN);
         if (day.isValid() && day < oldestKept)
+            directory.remove(name);
+        else if (day.isValid() && day < today)
+            earlier.append({day, name});
+    }
+    if (m_keptBytes <= 0)
+        return;
+    // Today may still grow to its cap: the earlier days share what is left, newest first.
+    std::sort(earlier.begin(), earlier.end(), std::greater<>());
+    qint64 used = m_cap;
+    for (const auto& [day, name] : std::as_const(earlier)) {
+        used += QFileInfo(directory.filePath(name)).size();
+        if (used > m_keptBytes)
             directory.remove(name);
     }
 }

@@ -36,6 +36,9 @@ public:
         QString directory;                // empty: defaultDirectory()
         std::function<QDateTime()> clock; // empty: the local date and time (localNow())
         qint64 fileCap = FILE_CAP;        // bytes; a program gives CapFromEnvironment()
+        // The program's daily files together, today's full cap counted: the oldest go first
+        // past it (bytes; 0: no bound but their age).
+        qint64 keptBytes = 0;
         // empty: the process's standard error
         std::function<void(const QByteArray& line)> standardError;
         // empty: write(2) on the day's file; for tests, a disk that fills.
@@ -70,8 +73,8 @@ public:
                            const QString& message);
     // The journal's form: "<6>quillon.server.link: text\n", the prefix on every line of it.
     static QByteArray JournalLine(QtMsgType type, const char* category, const QString& message);
-    // The cap CAP_VARIABLE names; FILE_CAP when it is unset or not a positive whole number.
-    static qint64 CapFromEnvironment();
+    // The cap CAP_VARIABLE names; fallback when it is unset or not a positive whole number.
+    static qint64 CapFromEnvironment(qint64 fallback = FILE_CAP);
     // True when standard error is the journal's stream: JOURNAL_STREAM names its device:inode.
     static bool StandardErrorIsJournal();
 
@@ -102,6 +105,7 @@ private:
     std::function<QDateTime()> m_clock;
     std::function<void(const QByteArray& line)> m_standardError;
     qint64 m_cap = FILE_CAP;
+    qint64 m_keptBytes = 0;
     qint64 m_noteBytes = 0; // room kept for the note that the file is full
     QFile m_file;
     QDate m_day;

@@ -157,7 +157,8 @@ int main(int argc, char* argv[])
     SignalWatcher::BlockStopSignals();
     LastingLog::Options logOptions;
     logOptions.file = settings->logFile;
-    logOptions.fileCap = LastingLog::CapFromEnvironment();
+    logOptions.fileCap = LastingLog::CapFromEnvironment(settings->logDailyBytes);
+    logOptions.keptBytes = settings->logTotalBytes;
     LastingLog lastingLog(SERVER_INSTANCE_NAME, logOptions);
     // A mistyped key is never taken silently, whichever way the program starts.
     for (const QString& warning : ServerConfigCheck::KeyWarnings(settings->path))

@@ -93,6 +93,7 @@ bool MosquittoClient::configure()
     mosquitto_max_inflight_messages_set(m_mosq, 0);
     mosquitto_connect_with_flags_callback_set(m_mosq, &MosquittoClient::OnConnect);
     mosquitto_subscribe_callback_set(m_mosq, &MosquittoClient::OnSubscribe);
+    mosquitto_publish_callback_set(m_mosq, &MosquittoClient::OnPublish);
     mosquitto_disconnect_callback_set(m_mosq, &MosquittoClient::OnDisconnect);
     mosquitto_message_callback_set(m_mosq, &MosquittoClient::OnMessage);
     mosquitto_log_callback_set(m_mosq, &MosquittoClient::OnLog);
@@ -332,7 +333,9 @@ void MosquittoClient::stop()
         // The broker's acknowledgements of QoS 1 messages are read before the socket closes: a
         // close with unread bytes resets the connection, and the broker would lose what it had
         // not yet read of the last messages.
-        for (;;) {
+        // Only until the last of them is in: commands the broker keeps sending must not hold
+        // the stop for all of STOP_FLUSH_MS.
+        while (!m_unacknowledged.isEmpty()) {
             const qint64 left = STOP_FLUSH_MS - waited.elapsed();
             pollfd fd{mosquitto_socket(m_mosq), POLLIN, 0};
             if (fd.fd < 0 || left <= 0 ||
@@ -354,8 +357,11 @@ void MosquittoClient::publish(const QString& topic, const QByteArray& payload, b
     // acknowledged by the broker, so that one the broker did not take is sent again.
     if (!m_connected)
         return;
-    const int rc = mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(),
-                                     int(payload.size()), payload.constData(), qos, retain);
+    int id = 0;
+    const int rc = mosquitto_publish(m_mosq, &id, topic.toUtf8().constData(), int(payload.size()),
+                                     payload.constData(), qos, retain);
+    if (rc == MOSQ_ERR_SUCCESS && qos > 0)
+        m_unacknowledged.insert(id);
     if (rc != MOSQ_ERR_SUCCESS)
         qCWarning(lcServerMqtt).noquote()
             << ServerTexts::MqttPublishFailedDetail(topic, ErrorText(rc));
@@ -404,6 +410,12 @@ void MosquittoClient::OnSubscribe(mosquitto* /*m*/, void* self, int mid, int /*c
     const QString filter = client->m_subscribing.take(mid);
     if (!filter.isEmpty())
         emit client->subscribed(filter);
+}
+
+void MosquittoClient::OnPublish(mosquitto* /*m*/, void* self, int mid)
+{
+    // A QoS 1 message once the broker acknowledged it, a QoS 0 one once written.
+    static_cast<MosquittoClient*>(self)->m_unacknowledged.remove(mid);
 }
 
 void MosquittoClient::OnDisconnect(mosquitto* /*m*/, void* /*self*/, int /*rc*/)

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QTimer>
 #include <memory>
 
@@ -67,6 +68,7 @@ public:
 private:
     static void OnConnect(mosquitto* m, void* self, int rc, int flags);
     static void OnSubscribe(mosquitto* m, void* self, int mid, int count, const int* qos);
+    static void OnPublish(mosquitto* m, void* self, int mid);
     static void OnDisconnect(mosquitto* m, void* self, int rc);
     static void OnMessage(mosquitto* m, void* self, const mosquitto_message* message);
     static void OnLog(mosquitto* m, void* self, int level, const char* text);
@@ -100,6 +102,8 @@ private:
     int m_nextRetry = FIRST_RETRY_MS;
     bool m_running = false;
     bool m_connected = false;
+    // QoS 1 messages the broker has not acknowledged yet.
+    QSet<int> m_unacknowledged;
     QString m_lastFailure;  // logged once until it changes
     QString m_refusal;      // the broker's answer to a refused connection
     int m_socketError = 0;  // errno of the attempt's socket

@@ -191,6 +191,14 @@ void MqttHub::start()
     m_refused = false;
     qCInfo(lcServerMqtt).noquote()
         << ServerTexts::HubStartedDetail(m_broker->brokerName(), m_options.prefix);
+    // Terminals already connected (a reload made this hub): theirs are the topics and outcomes
+    // from now on, told once the broker is reached.
+    const ConnectionTable& table = m_engine.connections();
+    for (int slot = 1; slot <= ConnectionTable::Svr_Num; ++slot) {
+        if (table.isIdentified(slot) &&
+            m_terminals[size_t(slot)].connection != table.connectionId(slot))
+            terminalIdentified(slot, table.connectionId(slot));
+    }
     m_broker->start();
 }
 

@@ -33,7 +33,7 @@ public:
         int maxCommandAgeMs = 10000;
         // The broker session's client id: an instance of it on the broker is this hub's own
         // earlier run, never another server.
-        QString clientId;
+        QString clientId{};
     };
 
     // The server's availability topic, also the broker client's last will.

@@ -75,7 +75,10 @@ void CheckKeys(const QString& path, ConfigReport& report)
             report.warn(BadValueWarning(text, EXPECTED_BROKER));
         if (key == QStringLiteral("History/Days") && !InRange(value, 1, 100000))
             report.warn(BadValueWarning(text, EXPECTED_DAYS));
-        if (key == QStringLiteral("History/MaxMegabytes") && !InRange(value, 1, 10000000))
+        if ((key == QStringLiteral("History/MaxMegabytes") ||
+             key == QStringLiteral("Log/DailyMegabytes") ||
+             key == QStringLiteral("Log/TotalMegabytes")) &&
+            !InRange(value, 1, 10000000))
             report.warn(BadValueWarning(text, EXPECTED_MEGABYTES));
         if (QString bad; key == QStringLiteral("History/Database") &&
                          !HistoryLocation::Parse(value, QFileInfo(path).absolutePath(), &bad))

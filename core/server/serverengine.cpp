@@ -11,6 +11,7 @@
 #include "singleinstance.h"
 
 #include <QTcpSocket>
+#include <utility>
 
 ServerEngine::ServerEngine(QObject* parent) : QObject(parent), m_portText(ServerTexts::DEFAULT_PORT)
 {
@@ -330,6 +331,7 @@ void ServerEngine::onSlotAccepted(int slot, const QString& address)
     m_announcedConnection[size_t(slot)] = 0;
     m_announcedCount[size_t(slot)] = 0;
     m_healthIgnored[size_t(slot)] = 0;
+    m_healthIgnoredUntold[size_t(slot)] = 0;
     forgetHealth(slot);
 }
 
@@ -429,11 +431,28 @@ void ServerEngine::onHealthReleased(int slot, int unit, UnitHealth latest, int h
 
 void ServerEngine::ignoreHealth(int slot, const QString& detail)
 {
-    // The first of a connection tells what goes on; a flood of them is no news.
-    if (m_healthIgnored[size_t(slot)]++ == 0)
+    // The first of a connection tells what goes on; a flood of them is a count now and then.
+    const size_t s = size_t(slot);
+    if (m_healthIgnored[s]++ == 0) {
         qCInfo(lcServerLink).noquote() << detail;
-    else
-        qCDebug(lcServerLink).noquote() << detail;
+        m_healthIgnoredTold[s].start();
+        return;
+    }
+    qCDebug(lcServerLink).noquote() << detail;
+    ++m_healthIgnoredUntold[s];
+    if (m_healthIgnoredTold[s].hasExpired(m_ignoredSummaryInterval))
+        sumUpIgnoredHealth(slot, m_table.connectionId(slot));
+}
+
+void ServerEngine::sumUpIgnoredHealth(int slot, quint64 connection)
+{
+    const size_t s = size_t(slot);
+    if (m_healthIgnoredUntold[s] == 0)
+        return;
+    qCInfo(lcServerLink).noquote() << ServerTexts::HealthIgnoredSummaryDetail(
+        slot, connection, m_table.remoteAddress(slot), m_table.remotePort(slot),
+        std::exchange(m_healthIgnoredUntold[s], 0), m_healthIgnored[s]);
+    m_healthIgnoredTold[s].start();
 }
 
 void ServerEngine::tellHealth(int slot, int unit, UnitHealth health)
@@ -479,6 +498,7 @@ void ServerEngine::onConnectionEnded(int slot, quint64 connection)
     m_connectionAddress.remove(connection);
     m_groupCount.remove(connection);
     if (slot >= 1 && slot < SLOTS) {
+        sumUpIgnoredHealth(slot, connection);
         m_announcedConnection[size_t(slot)] = 0;
         m_announcedCount[size_t(slot)] = 0;
         forgetHealth(slot);

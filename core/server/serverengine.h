@@ -10,6 +10,7 @@
 #include "traystate.h"
 #include "unithealth.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -33,6 +34,11 @@ public:
 
     // The exit status of a program whose configuration a running server holds.
     static constexpr int EXIT_CONFIG_HELD = 2;
+    // Health frames not believed after a connection's first are summed up this often, and once
+    // when the connection ends.
+    static constexpr qint64 IGNORED_SUMMARY_INTERVAL = 60 * 1000; // milliseconds
+    // For tests: another interval than IGNORED_SUMMARY_INTERVAL.
+    void setIgnoredSummaryInterval(qint64 ms) { m_ignoredSummaryInterval = ms; }
 
     // Start-up; false when another copy runs (its box is shown and the process is ended).
     bool Form_Load(bool anotherCopyRunning);
@@ -159,6 +165,8 @@ private:
     void onCommandSettled(const DeliveryTracker::Record& record);
     // A health frame not believed: the lasting log's line for it.
     void ignoreHealth(int slot, const QString& detail);
+    // The line of the ignored health frames not yet summed up, if any.
+    void sumUpIgnoredHealth(int slot, quint64 connection);
     // A unit's new line state: kept, and alerted or cleared.
     void tellHealth(int slot, int unit, UnitHealth health);
     void setHealth(int slot, int unit, UnitHealth health);
@@ -189,5 +197,8 @@ private:
     HealthNews m_healthNews;
     QHash<quint64, QString> m_connectionAddress; // of each connection, for its commands' lines
     LoopWatch m_loopWatch;
-    std::array<qint64, SLOTS> m_healthIgnored{}; // health frames not believed, per connection
+    std::array<qint64, SLOTS> m_healthIgnored{};       // health frames not believed, per connection
+    std::array<qint64, SLOTS> m_healthIgnoredUntold{}; // of them since the last line
+    std::array<QElapsedTimer, SLOTS> m_healthIgnoredTold{}; // since that line
+    qint64 m_ignoredSummaryInterval = IGNORED_SUMMARY_INTERVAL;
 };

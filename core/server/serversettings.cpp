@@ -14,10 +14,12 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QUrl>
+#include <utility>
 
 namespace {
 const QString PACKAGE_PREFIX = QStringLiteral("/opt/quillon/");
 const QString SYSTEM_DIRECTORY = QStringLiteral("/etc/quillon");
+constexpr qint64 LOG_MEGABYTES_MAX = 10000000;
 
 // A boolean of the file takes only the words the README names; anything else is an error
 // naming the key (Qt would take "no" and "off" for true).
@@ -184,6 +186,21 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
         *error = ServerTexts::InFileMessage(path, *error);
         return std::nullopt;
     }
+    for (const auto& [key, bytes] :
+         {std::pair{QStringLiteral("DailyMegabytes"), &settings.logDailyBytes},
+          std::pair{QStringLiteral("TotalMegabytes"), &settings.logTotalBytes}}) {
+        if (!ini.contains(key))
+            continue;
+        bool ok = false;
+        const QString text = ini.value(key).toString();
+        const qint64 megabytes = text.trimmed().toLongLong(&ok);
+        if (!ok || megabytes < 1 || megabytes > LOG_MEGABYTES_MAX) {
+            *error =
+                ServerTexts::InFileMessage(path, ServerTexts::BadLogMegabytesMessage(key, text));
+            return std::nullopt;
+        }
+        *bytes = megabytes << 20;
+    }
     ini.endGroup();
     if (const QString bad = settings.Check(); !bad.isEmpty()) {
         *error = ServerTexts::InFileMessage(path, bad);
@@ -213,6 +230,8 @@ QStringList ServerSettings::KnownKeys()
             QStringLiteral("TLS/Only"),
             QStringLiteral("Alerts/Sound"),
             QStringLiteral("Log/File"),
+            QStringLiteral("Log/DailyMegabytes"),
+            QStringLiteral("Log/TotalMegabytes"),
             QStringLiteral("History/Database"),
             QStringLiteral("History/PasswordFile"),
             QStringLiteral("History/Days"),
@@ -237,6 +256,8 @@ QString ServerSettings::Check() const
         return ServerTexts::BadBrokerSettingMessage(mqttUrl);
     if (mqttCertFile.isEmpty() != mqttKeyFile.isEmpty())
         return ServerTexts::CERT_WITHOUT_KEY_MESSAGE;
+    if (logTotalBytes < logDailyBytes)
+        return ServerTexts::LogTotalBelowDailyMessage(logTotalBytes >> 20, logDailyBytes >> 20);
     for (const QString& topic : {topicPrefix, discoveryPrefix}) {
         if (topic.contains(QLatin1Char('+')) || topic.contains(QLatin1Char('#')))
             return ServerTexts::WildcardPrefixMessage(topic);

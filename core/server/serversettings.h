@@ -66,6 +66,14 @@ struct ServerSettings
     // [Log] File: the program's own daily file beside the journal. Default: on, but off when
     // standard error is the journal, which keeps the record already.
     bool logFile = true;
+    // [Log] DailyMegabytes: a day's file at most. 50 commands/s all day, one line of at most
+    // 200 B each, is 864 MB; the rest is room for the connections' and health lines.
+    static constexpr qint64 DEFAULT_LOG_DAILY_MEGABYTES = 1024;
+    // [Log] TotalMegabytes: all of the server's daily files (the 30 days' at most), today's
+    // whole cap counted; the oldest go first past it. A year of such days stays within it.
+    static constexpr qint64 DEFAULT_LOG_TOTAL_MEGABYTES = 10240;
+    qint64 logDailyBytes = DEFAULT_LOG_DAILY_MEGABYTES << 20;
+    qint64 logTotalBytes = DEFAULT_LOG_TOTAL_MEGABYTES << 20;
 
     // The configuration file looked for without --config: /etc/quillon/ for the packaged
     // program under /opt/quillon, $XDG_CONFIG_HOME/quillon/ (~/.config/quillon/) otherwise.

@@ -480,6 +480,12 @@ inline QString HealthNotAnnouncedDetail(int slot, quint64 connection, const QStr
                       .arg(frameText)
                       .arg(announced));
 }
+inline QString HealthIgnoredSummaryDetail(int slot, quint64 connection, const QString& address,
+                                          quint16 port, qint64 more, qint64 total)
+{
+    return ConnectionName(slot, connection, address, port) +
+           QStringLiteral(": %1 more health frame(s) ignored, %2 in all").arg(more).arg(total);
+}
 inline QString HealthHeldDetail(const QString& address, int unit, int told, int seconds)
 {
     return QStringLiteral("terminal %1 unit %2 line state changes more than %3 times in %4 s: "
@@ -671,6 +677,16 @@ inline QString BadHistoryMegabytesMessage(const QString& value)
 {
     return QStringLiteral("[History] MaxMegabytes %1 is not a number from 1 to 10000000")
         .arg(value);
+}
+inline QString BadLogMegabytesMessage(const QString& key, const QString& value)
+{
+    return QStringLiteral("[Log] %1 %2 is not a number from 1 to 10000000").arg(key, value);
+}
+inline QString LogTotalBelowDailyMessage(qint64 total, qint64 daily)
+{
+    return QStringLiteral("[Log] TotalMegabytes %1 is less than DailyMegabytes %2")
+        .arg(total)
+        .arg(daily);
 }
 inline QString HistoryPasswordUnreadableMessage(const QString& path, const QString& error)
 {

@@ -50,6 +50,7 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
         connect(line.get(), &UnitLine::concluded, this, &ServerLink::Watch_Concluded);
         connect(line.get(), &UnitLine::laterWritten, this, &ServerLink::Line_LaterWritten);
         connect(line.get(), &UnitLine::laterNotWritten, this, &ServerLink::Line_LaterNotWritten);
+        connect(line.get(), &UnitLine::dropped, this, &ServerLink::Line_Dropped);
         // The reports of commands that end together go out in one write.
         connect(line.get(), &UnitLine::concludingTogether, this, [this](bool starting) {
             m_holdReports = starting;
@@ -303,8 +304,6 @@ void ServerLink::closeSocket()
     CloseQuietly(m_socket.get());
     m_health.connectionEnded();
     for (const auto& line : m_lines) {
-        if (line->waitingCount() > 0)
-            qCInfo(lcTerminalLink).noquote() << WatchEndedDetail(line->unit());
         line->cancel();
         lineTakesAgain(line->unit());
     }
@@ -368,7 +367,8 @@ void ServerLink::Net_Health_Send(int unit, UnitHealth health)
     qCInfo(lcTerminalLink).noquote() << HealthSentDetail(text, unit, health);
 }
 
-void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence)
+void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence,
+                                 const QByteArray& command, const QByteArray& answer)
 {
     // A unit that stops confirming is a fault: warned once, noted once when it answers again.
     bool& failing = m_unitFailing[size_t(unit - 1)];
@@ -381,6 +381,27 @@ void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequ
             << UnitNotConfirmingDetail(unit, port, outcome == DeliveryOutcome::NoAnswer);
     }
     Net_Report_Send(unit, outcome, sequence);
+    // The command's one line at info; the hex texts are made only when it is written.
+    qCInfo(lcTerminalLink).noquote() << CommandSettledDetail(
+        unit, port, PMakeBinToStr(command.mid(PAYLOAD_AT)), outcome, PMakeBinToStr(answer));
+}
+
+void ServerLink::Line_Dropped(int unit, quint16 /*sequence*/, const QByteArray& command,
+                              bool written, const QByteArray& answer)
+{
+    const QString payload = PMakeBinToStr(command.mid(PAYLOAD_AT));
+    if (!written) {
+        logNotWritten(unit, payload, Unwritten::ConnectionEnded);
+        return;
+    }
+    qCInfo(lcTerminalLink).noquote() << CommandDroppedDetail(unit, m_rows.row(unit - 1).portText,
+                                                             payload, PMakeBinToStr(answer));
+}
+
+void ServerLink::logNotWritten(int unit, const QString& payload, Unwritten why)
+{
+    qCInfo(lcTerminalLink).noquote()
+        << CommandNotWrittenDetail(unit, m_rows.row(unit - 1).portText, payload, why);
 }
 
 void ServerLink::Line_LaterWritten(int unit, quint16 /*sequence*/, const QByteArray& command)
@@ -396,10 +417,10 @@ void ServerLink::Line_LaterNotWritten(int unit, quint16 sequence, const QByteArr
     if (busy)
         lineRefused(unit, command);
     Net_Report_Send(unit, DeliveryOutcome::NotWritten, sequence, busy);
-    // Its received line was a detail while it waited; now it is the command's one line.
     const QString text = PMakeBinToStr(command);
-    qCInfo(lcTerminalLink).noquote() << ReceivedCommandLine(text);
+    m_log.reportDetail(ReceivedCommandLine(text));
     const QString payload = text.mid(PAYLOAD_AT * LinkFrame::BYTE_DIGITS);
+    logNotWritten(unit, payload, busy ? Unwritten::WaitedTooLong : Unwritten::PortClosed);
     m_rows.setSendText(payload);
     emit logLine(forwardLine(unit, payload));
 }
@@ -414,7 +435,8 @@ void ServerLink::logWritten(int unit, const QString& command)
 {
     const QString payload = command.mid(PAYLOAD_AT * LinkFrame::BYTE_DIGITS);
     m_rows.setSendText(payload);
-    m_log.report(forwardLine(unit, payload));
+    // The command's line at info comes once it settles.
+    m_log.reportDetail(forwardLine(unit, payload));
 }
 
 void ServerLink::lineRefused(int unit, const QByteArray& command)
@@ -607,7 +629,7 @@ void ServerLink::forward(const QByteArrayList& commands)
         // that the lasting log reads received, not written, reported, in that order.
         const SerialPort* port = f.unit != 0 ? m_rows.MSComm(f.unit - 1) : nullptr;
         if (!port || !port->isOpen()) {
-            qCInfo(lcTerminalLink).noquote() << ReceivedCommandLine(PMakeBinToStr(command));
+            qCDebug(lcTerminalLink).noquote() << ReceivedCommandLine(PMakeBinToStr(command));
             f.logged = true;
         }
         if (f.unit != 0)
@@ -631,27 +653,34 @@ void ServerLink::forward(const QByteArrayList& commands)
     }
     m_holdReports = false;
     sendHeldReports();
-    // One line per command at info in the lasting log: the forwarding, or the command when it
-    // names no unit of this terminal or was not written; the rest at debug. The pane shows
-    // every line; a command that waits shows its forwarding once it goes out.
+    // One line per command at info in the lasting log once it settled: for one not written,
+    // now; for one on the line or waiting, once its verdict or its end comes. The rest at
+    // debug. The pane shows every line; a command that waits shows its forwarding once it goes
+    // out.
     for (const Forwarding& f : done) {
         // The hex text is made here, for the lines only.
         const QString command = PMakeBinToStr(f.command);
-        const bool forwarded = f.took == UnitLine::Took::Written || f.took == UnitLine::Took::Waits;
         if (f.logged)
             emit logLine(ReceivedCommandLine(command));
-        else if (forwarded)
-            m_log.reportDetail(ReceivedCommandLine(command));
         else
-            m_log.report(ReceivedCommandLine(command));
-        if (f.unit == 0 || f.took == UnitLine::Took::Waits)
+            m_log.reportDetail(ReceivedCommandLine(command));
+        if (f.unit == 0) {
+            qCInfo(lcTerminalLink).noquote() << CommandForNoUnitDetail(command);
+            continue;
+        }
+        if (f.took == UnitLine::Took::Waits)
             continue;
         if (f.took == UnitLine::Took::Written) {
             logWritten(f.unit, command);
             continue;
         }
-        // The pane shows it always; the lasting log only for bytes that went out.
         const QString payload = command.mid(PAYLOAD_AT * LinkFrame::BYTE_DIGITS);
+        const bool ticked = m_rows.row(f.unit - 1).ticked;
+        logNotWritten(f.unit, payload,
+                      f.took == UnitLine::Took::QueueFull ? Unwritten::QueueFull
+                      : ticked                            ? Unwritten::PortClosed
+                                                          : Unwritten::NotInUse);
+        // The pane shows it always; the lasting log only for bytes that went out.
         m_rows.setSendText(payload);
         emit logLine(forwardLine(f.unit, payload));
     }

@@ -9,6 +9,7 @@
 #include "queuedcall.h"
 #include "terminal/commandframer.h"
 #include "terminal/healthreporter.h"
+#include "terminal/terminaltexts.h"
 #include "terminal/unitline.h"
 #include "traystate.h"
 
@@ -139,12 +140,19 @@ private:
     // A try that failed; true when it is the first of an outage, whose warning the caller gives.
     bool tryFailed(const QString& cause);
     void forward(const QByteArrayList& commands);
-    void Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence);
+    void Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence,
+                         const QByteArray& command, const QByteArray& answer);
     // A command that waited for its unit's line went out, or ends unwritten.
     void Line_LaterWritten(int unit, quint16 sequence, const QByteArray& command);
     void Line_LaterNotWritten(int unit, quint16 sequence, const QByteArray& command,
                               UnitLine::Took why);
-    // The forwarding line of a command that went out: pane, lasting log and the send field.
+    // A command that was on the line or waiting when the connection went.
+    void Line_Dropped(int unit, quint16 sequence, const QByteArray& command, bool written,
+                      const QByteArray& answer);
+    // A command's one line at info in the lasting log once it ended unwritten.
+    void logNotWritten(int unit, const QString& payload, TerminalTexts::Unwritten why);
+    // The forwarding line of a command that went out: pane, the lasting log's debug and the
+    // send field.
     void logWritten(int unit, const QString& command);
     // "←报警器2串口COM2转发数据【…】"
     QString forwardLine(int unit, const QString& payload) const;

@@ -118,6 +118,8 @@ private slots:
     void unwritableDirectoryIsNotedOnceAcrossDays();
     void removesOnlyItsOwnFilesOlderThanThirtyDays_data();
     void removesOnlyItsOwnFilesOlderThanThirtyDays();
+    void earlierDaysStayWithinTheTotal_data();
+    void earlierDaysStayWithinTheTotal();
     void fullFileDropsLinesAfterOneNote();
     void fullFileStaysFullAcrossStarts();
     void repeatsAreCounted_data();
@@ -593,6 +595,58 @@ void tst_LastingLog::removesOnlyItsOwnFilesOlderThanThirtyDays()
     QVERIFY(QFileInfo::exists(fileOf(m_now.date())));
 }
 
+void tst_LastingLog::earlierDaysStayWithinTheTotal_data()
+{
+    // Today is 2026-12-22, its cap 1000 bytes; "day:bytes" for each file there before the start.
+    QTest::addColumn<qint64>("keptBytes");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("kept"); // the days still there after the start
+    const QStringList three = {"21:500", "20:500", "19:500"};
+    QTest::newRow("no bound") << qint64(0) << QStringList{"21:5000", "20:5000", "19:5000"}
+                              << QStringList{"21", "20", "19"};
+    QTest::newRow("exactly at the bound") << qint64(2500) << three << QStringList{"21", "20", "19"};
+    QTest::newRow("the oldest go first") << qint64(2000) << three << QStringList{"21", "20"};
+    QTest::newRow("today's cap alone") << qint64(1000) << three << QStringList{};
+    QTest::newRow("a big day goes with every older one")
+        << qint64(2000) << QStringList{"21:300", "20:5000", "19:100"} << QStringList{"21"};
+    QTest::newRow("unsorted names, by date")
+        << qint64(2000) << QStringList{"19:400", "21:400", "20:400", "18:400"}
+        << QStringList{"21", "20"};
+    QTest::newRow("another program's file is not counted")
+        << qint64(1500) << QStringList{"21:500", "other:100000"} << QStringList{"21", "other"};
+}
+
+void tst_LastingLog::earlierDaysStayWithinTheTotal()
+{
+    QFETCH(qint64, keptBytes);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, kept);
+    const QString directory = m_dir->path() + QStringLiteral("/quillon");
+    QVERIFY(QDir().mkpath(directory));
+    const auto pathOf = [&](const QString& day) {
+        return day == QStringLiteral("other")
+                   ? directory + QStringLiteral("/quillon_server-2026-12-20.log")
+                   : fileOf(QDate(2026, 12, day.toInt()));
+    };
+    QStringList days;
+    for (const QString& entry : files) {
+        const QStringList parts = entry.split(QLatin1Char(':'));
+        QFile file(pathOf(parts[0]));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(parts[1].toInt(), 'x'));
+        days << parts[0];
+    }
+    LastingLog::Options o = options(1000);
+    o.keptBytes = keptBytes;
+    {
+        LastingLog log(NAME, o);
+        qCInfo(lcTerminalLink).noquote() << "today";
+    }
+    QVERIFY(QFileInfo::exists(fileOf(m_now.date())));
+    for (const QString& day : std::as_const(days))
+        QVERIFY2(QFileInfo::exists(pathOf(day)) == kept.contains(day), qPrintable(day));
+}
+
 void tst_LastingLog::fullFileDropsLinesAfterOneNote()
 {
     constexpr qint64 cap = 1000; // bytes
@@ -1008,11 +1062,14 @@ void tst_LastingLog::capFollowsTheEnvironment()
     else
         qputenv(LastingLog::CAP_VARIABLE, value);
     const qint64 found = LastingLog::CapFromEnvironment();
+    // The server's own cap from its settings, when the environment names none.
+    const qint64 serverFound = LastingLog::CapFromEnvironment(7);
     if (had)
         qputenv(LastingLog::CAP_VARIABLE, saved);
     else
         qunsetenv(LastingLog::CAP_VARIABLE);
     QCOMPARE(found, cap);
+    QCOMPARE(serverFound, cap == LastingLog::FILE_CAP ? qint64(7) : cap);
 }
 
 int main(int argc, char* argv[])

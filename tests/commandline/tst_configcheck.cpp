@@ -91,6 +91,18 @@ void tst_ConfigCheck::server_data()
                QStringLiteral("warning: [Server] Port=0: not a port number from 1 to 65535"),
                QStringLiteral("warning: [MQTT] Broker=tcp://x:1: not mqtt://HOST:PORT or "
                               "mqtts://HOST:PORT")};
+    QTest::newRow("the log's caps, one of them mistyped")
+        << QByteArray("[Log]\nDailyMegabyte=2048\nTotalMegabytes=20480\n") << QStringList() << 1
+        << QStringList{QStringLiteral("warning: [Log] DailyMegabyte=2048: unknown key, not used "
+                                      "(did you mean [Log] DailyMegabytes?)"),
+                       QStringLiteral("result: 1 warning(s)")};
+    QTest::newRow("the log's caps: both good")
+        << QByteArray("[Log]\nDailyMegabytes=2048\nTotalMegabytes=20480\n") << QStringList() << 0
+        << QStringList{QStringLiteral("result: no warnings")};
+    QTest::newRow("the log's caps: a day of none")
+        << QByteArray("[Log]\nDailyMegabytes=0\n") << QStringList() << 1
+        << QStringList{QStringLiteral("warning: [Log] DailyMegabytes=0: not a number from 1 to "
+                                      "10000000")};
     QTest::newRow("history keys: a bad number of days, a mistyped bound")
         << QByteArray("[History]\nDays=forever\nMaxMegabyte=512\n") << QStringList() << 1
         << QStringList{

@@ -20,6 +20,7 @@
 #include <QStringEncoder>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 #include <map>
 #include <memory>
@@ -181,6 +182,7 @@ private slots:
     void secondServerOnTheConfigurationStaysOffTheBroker_data();
     void secondServerOnTheConfigurationStaysOffTheBroker();
     void secondServerOnTheSamePrefixPublishesNothing();
+    void stopLeavesNoCommandWaiting_data();
     void stopLeavesNoCommandWaiting();
     void outcomeDuringABrokerOutageIsPublishedAfterIt();
 
@@ -892,20 +894,46 @@ void tst_MqttHub::secondServerOnTheSamePrefixPublishesNothing()
     QVERIFY(first.stop());
 }
 
+void tst_MqttHub::stopLeavesNoCommandWaiting_data()
+{
+    // What happens a second into the stream, before SIGTERM ends the server at two seconds.
+    QTest::addColumn<QString>("discoveryAfterReload"); // empty: no SIGHUP
+    QTest::newRow("SIGTERM") << QString();
+    QTest::newRow("SIGHUP, nothing changed, then SIGTERM") << QStringLiteral("homeassistant");
+    QTest::newRow("SIGHUP that makes a new hub, then SIGTERM") << QStringLiteral("elsewhere");
+}
+
 void tst_MqttHub::stopLeavesNoCommandWaiting()
 {
     // The headless program, a terminal that announces two units and never reports, and a peer
-    // that never announces but sends health frames: SIGTERM while commands are in flight.
+    // that never announces but sends health frames: a stream of 100 site commands a second that
+    // goes on while the server reloads and stops.
+    QFETCH(QString, discoveryAfterReload);
+    constexpr int STREAM_EVERY = 10; // milliseconds: 100 commands a second
+    constexpr int RELOAD_AT = 1000;  // milliseconds into the stream
+    constexpr int STOP_AT = 2000;    // milliseconds into the stream
+    constexpr int STREAM_FOR = 2500; // milliseconds: it goes on past the stop
+    constexpr int IN_FLIGHT = 50;    // commands to each unit before the stop at the least
     m_hub.reset();
     PrivateDirectory dir;
     QVERIFY(dir.isValid());
     const quint16 port = FreeLoopbackPort();
     QVERIFY(port != 0);
+    const QString config = dir.filePath(QStringLiteral("server.conf"));
+    const auto writeConfig = [&](const QString& discovery) {
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        return file.write(QStringLiteral("[Server]\nPort=%1\n[MQTT]\nBroker=%2\nSite=stop\n"
+                                         "DiscoveryPrefix=%3\n")
+                              .arg(port)
+                              .arg(m_brokerPtr->url(), discovery)
+                              .toUtf8()) > 0;
+    };
+    QVERIFY(writeConfig(QStringLiteral("homeassistant")));
     ChildProcess server;
     QVERIFY(server.start(QStringLiteral(SERVER_PATH),
-                         {QStringLiteral("--headless"), QStringLiteral("--port"),
-                          QString::number(port), QStringLiteral("--mqtt"), m_brokerPtr->url(),
-                          QStringLiteral("--site"), QStringLiteral("stop")},
+                         {QStringLiteral("--headless"), QStringLiteral("--config"), config},
                          ProgramEnvironment(dir.path())));
     QVERIFY2(m_subPtr->waitFor(QStringLiteral("quillon/stop/status"), WAIT,
                                [](auto& p) { return p == "online"; }),
@@ -917,6 +945,8 @@ void tst_MqttHub::stopLeavesNoCommandWaiting()
     QTcpSocket terminal;
     terminal.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(terminal.waitForConnected(WAIT));
+    QByteArray frames;
+    connect(&terminal, &QTcpSocket::readyRead, this, [&] { frames += terminal.readAll(); });
     terminal.write(QByteArray::fromHex("FA010102"));
     // The terminal's second unit is on the broker: the announcement was read.
     const auto secondUnitOnline = [this] {
@@ -931,24 +961,69 @@ void tst_MqttHub::stopLeavesNoCommandWaiting()
     const QByteArray lost = QByteArray::fromHex("FA01040101FA01040201FA01040501FA01040801");
     forger.write(lost.repeated(50));
     terminal.write(QByteArray::fromHex("FA01040501FA01040602"));
-    // Commands to every unit of the site, in flight: the terminal reports none.
-    for (int k = 0; k < 10; ++k)
-        QVERIFY(Publish(*m_brokerPtr, QStringLiteral("quillon/stop/set"), "3"));
-    QByteArray frames;
-    QVERIFY(QTest::qWaitFor(
-        [&] { return (frames += terminal.readAll()).size() >= 2 * 10 * LinkFrame::COMMAND_BYTES; },
-        WAIT));
+
+    // One publisher for the whole stream, a message for each line it reads.
+    QProcess publisher;
+    publisher.start(QStringLiteral("mosquitto_pub"),
+                    m_brokerPtr->clientArguments()
+                        << QStringLiteral("-q") << QStringLiteral("1") << QStringLiteral("-t")
+                        << QStringLiteral("quillon/stop/set") << QStringLiteral("-l"));
+    QVERIFY2(publisher.waitForStarted(WAIT), qPrintable(publisher.errorString()));
+    QTimer stream;
+    connect(&stream, &QTimer::timeout, &publisher, [&] { publisher.write("3\n"); });
+    QElapsedTimer clock;
+    clock.start();
+    stream.start(STREAM_EVERY);
+    bool reloaded = false;
+    QVERIFY(QTest::qWaitFor([&] { return clock.elapsed() >= RELOAD_AT; }, WAIT));
+    if (!discoveryAfterReload.isEmpty()) {
+        QVERIFY(writeConfig(discoveryAfterReload));
+        ::kill(pid_t(server.pid()), SIGHUP);
+        reloaded = true;
+    }
+    QVERIFY(QTest::qWaitFor([&] { return clock.elapsed() >= STOP_AT; }, WAIT));
     ::kill(pid_t(server.pid()), SIGTERM);
+    QVERIFY(QTest::qWaitFor([&] { return clock.elapsed() >= STREAM_FOR; }, WAIT));
+    stream.stop();
+    publisher.closeWriteChannel();
+    QVERIFY(publisher.waitForFinished(WAIT));
     QVERIFY(server.waitForEnd(WAIT));
-    QVERIFY2(m_subPtr->waitFor(QStringLiteral("quillon/stop/status"), WAIT,
-                               [](auto& p) { return p == "offline"; }),
-             qPrintable(server.output()));
+    const QString output = server.output();
+    QCOMPARE(output.contains(QStringLiteral("configuration reloaded")), reloaded);
+    QVERIFY(QTest::qWaitFor([&] { return terminal.state() == QAbstractSocket::UnconnectedState; },
+                            WAIT));
+    frames += terminal.readAll();
+
+    // The commands the terminal was sent, per unit: each of them in flight at the stop.
+    QVERIFY2(frames.size() % LinkFrame::COMMAND_BYTES == 0, frames.toHex(' ').constData());
+    std::map<int, int> sent;
+    for (qsizetype at = 0; at < frames.size(); at += LinkFrame::COMMAND_BYTES)
+        ++sent[CommandUnit(QByteArrayView(frames).sliced(at, LinkFrame::COMMAND_BYTES))];
+    QCOMPARE(sent.count(0), size_t(0));
+    QVERIFY2(sent[1] >= IN_FLIGHT && sent[2] >= IN_FLIGHT,
+             qPrintable(QStringLiteral("%1 and %2 commands").arg(sent[1]).arg(sent[2])));
+    // Exactly one outcome told for each, none of them waiting.
+    std::map<int, int> told;
+    for (const TestSubscriber::Message& m : m_subPtr->messages()) {
+        if (!m.topic.startsWith(QStringLiteral("quillon/stop/terminal/")) ||
+            !m.topic.endsWith(QStringLiteral("/result")))
+            continue;
+        const QJsonObject result = Json(m.payload);
+        QVERIFY2(result.value(QStringLiteral("outcome")).toString() != QStringLiteral("waiting"),
+                 m.payload.constData());
+        ++told[result.value(QStringLiteral("unit")).toInt()];
+    }
+    QCOMPARE(told[1], sent[1]);
+    QCOMPARE(told[2], sent[2]);
 
     // What the broker keeps now, as a newcomer reads it.
     TestSubscriber later;
     QString error;
     QVERIFY2(later.start(*m_brokerPtr, QStringLiteral("#"), &error), qPrintable(error));
-    QVERIFY(later.waitFor(QStringLiteral("quillon/stop/status"), WAIT));
+    const std::optional<TestSubscriber::Message> status =
+        later.waitFor(QStringLiteral("quillon/stop/status"), WAIT);
+    QVERIFY(status);
+    QCOMPARE(status->payload, QByteArray("offline"));
     int lasts = 0;
     for (const TestSubscriber::Message& m : later.messages()) {
         if (!m.retained || !m.topic.startsWith(QStringLiteral("quillon/stop/")))
@@ -966,7 +1041,7 @@ void tst_MqttHub::stopLeavesNoCommandWaiting()
             QVERIFY2(m.payload == "unknown", qPrintable(m.topic + QLatin1Char(' ') + m.payload));
     }
     QCOMPARE(lasts, 2);
-    QVERIFY2(!server.output().contains(QStringLiteral("串口断开")), qPrintable(server.output()));
+    QVERIFY2(!output.contains(QStringLiteral("串口断开")), qPrintable(output));
 }
 
 void tst_MqttHub::outcomeDuringABrokerOutageIsPublishedAfterIt()

@@ -206,6 +206,8 @@ private slots:
     void healthFramesKeepStateAndAlert_data();
     void healthFramesKeepStateAndAlert();
     void healthBeforeTheAnnouncementIsNotBelieved();
+    void ignoredHealthIsSummedUp_data();
+    void ignoredHealthIsSummedUp();
     void flappingLineIsToldInBrief();
     void oldTerminalLeavesHealthUnknown();
     void announcedTerminalThatDropsIsAlertedAndCleared();
@@ -1020,6 +1022,55 @@ void tst_ServerEngine::healthFramesKeepStateAndAlert()
         if (health[unit - 1] != UNKNOWN)
             QCOMPARE(lastChange, QStringLiteral("1/%1=%2").arg(unit).arg(health[unit - 1]));
     }
+}
+
+void tst_ServerEngine::ignoredHealthIsSummedUp_data()
+{
+    QTest::addColumn<qint64>("interval"); // milliseconds between summary lines
+    QTest::addColumn<bool>("summedOnTheWay");
+    QTest::newRow("once a minute: summed up when the connection ends")
+        << ServerEngine::IGNORED_SUMMARY_INTERVAL << false;
+    QTest::newRow("a short interval: summed up on the way too") << qint64(100) << true;
+}
+
+void tst_ServerEngine::ignoredHealthIsSummedUp()
+{
+    QFETCH(qint64, interval);
+    QFETCH(bool, summedOnTheWay);
+    LastingLogCapture capture;
+    HealthBench b;
+    b.e.engine.setIgnoredSummaryInterval(interval);
+    QVERIFY(b.start());
+    auto forger = b.e.connectIntoSlot(2);
+    QVERIFY(forger);
+    const QByteArray forged = QByteArray::fromHex("FA01040101FA01040102");
+    constexpr int BURST = 100; // frames
+    for (int burst = 0; burst < 2; ++burst) {
+        forger->write(forged.repeated(BURST / 2));
+        QVERIFY(forger->waitForBytesWritten(1000));
+        // The announced terminal's frame behind it shows that the forger's were read.
+        b.terminal->write(QByteArray::fromHex(burst == 0 ? "FA01040300" : "FA01040301"));
+        QTRY_COMPARE(b.e.engine.unitHealth(1, 3), burst == 0 ? UnitHealth::Open : UnitHealth::Lost);
+        QTest::qWait(int(qMin<qint64>(interval, 1000)) + 50);
+    }
+    const auto summaries = [] {
+        return LastingLogCapture::lines().filter(QStringLiteral("more health frame(s) ignored"));
+    };
+    QCOMPARE(summaries().size() > 0, summedOnTheWay);
+    forger->disconnectFromHost();
+    // The rest when the connection ends; every frame counted once, the first one told whole.
+    const QString total = QStringLiteral("%1 in all").arg(2 * BURST);
+    QTRY_VERIFY(!summaries().isEmpty() && summaries().constLast().endsWith(total));
+    QCOMPARE(LastingLogCapture::lines().filter(QStringLiteral("has not announced")).size(), 1);
+    const QRegularExpression more(QStringLiteral(": (\\d+) more health frame\\(s\\) ignored"));
+    int counted = 1;
+    for (const QString& line : summaries()) {
+        const QRegularExpressionMatch match = more.match(line);
+        QVERIFY2(match.hasMatch() && line.contains(QStringLiteral("connection")), qPrintable(line));
+        counted += match.captured(1).toInt();
+    }
+    QCOMPARE(counted, 2 * BURST);
+    QCOMPARE(summaries().size() > 1, summedOnTheWay);
 }
 
 void tst_ServerEngine::healthBeforeTheAnnouncementIsNotBelieved()

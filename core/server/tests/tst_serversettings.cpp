@@ -19,6 +19,8 @@ private slots:
     void passwordFile();
     void history_data();
     void history();
+    void logCaps_data();
+    void logCaps();
     void booleanWords_data();
     void booleanWords();
 };
@@ -249,6 +251,60 @@ void tst_ServerSettings::history()
     const std::optional<HistoryLocation> where = settings->historyWithPassword(&refusal);
     QVERIFY2(where, qPrintable(refusal));
     QCOMPARE(where->password, password);
+}
+
+void tst_ServerSettings::logCaps_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("error"); // part of the refusal; empty: loaded
+    QTest::addColumn<qint64>("daily");  // megabytes
+    QTest::addColumn<qint64>("total");
+    QTest::newRow("defaults: a day at 50 commands/s")
+        << QByteArray() << QString() << qint64(1024) << qint64(10240);
+    QTest::newRow("both set") << QByteArray("[Log]\nDailyMegabytes=200\nTotalMegabytes= 3000 \n")
+                              << QString() << qint64(200) << qint64(3000);
+    QTest::newRow("a small day under the default total")
+        << QByteArray("[Log]\nDailyMegabytes=1\n") << QString() << qint64(1) << qint64(10240);
+    QTest::newRow("daily 0") << QByteArray("[Log]\nDailyMegabytes=0\n")
+                             << QStringLiteral("[Log] DailyMegabytes 0 is not a number")
+                             << qint64(0) << qint64(0);
+    QTest::newRow("daily with a unit")
+        << QByteArray("[Log]\nDailyMegabytes=1G\n") << QStringLiteral("[Log] DailyMegabytes 1G")
+        << qint64(0) << qint64(0);
+    QTest::newRow("total negative")
+        << QByteArray("[Log]\nTotalMegabytes=-5\n") << QStringLiteral("[Log] TotalMegabytes -5")
+        << qint64(0) << qint64(0);
+    QTest::newRow("total below one day")
+        << QByteArray("[Log]\nDailyMegabytes=2048\nTotalMegabytes=1024\n")
+        << QStringLiteral("[Log] TotalMegabytes 1024 is less than DailyMegabytes 2048") << qint64(0)
+        << qint64(0);
+}
+
+void tst_ServerSettings::logCaps()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, error);
+    QFETCH(qint64, daily);
+    QFETCH(qint64, total);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quillon_server.conf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+    QString refusal;
+    const std::optional<ServerSettings> settings = ServerSettings::Load(path, true, &refusal);
+    if (!error.isEmpty()) {
+        QVERIFY(!settings);
+        QVERIFY2(refusal.contains(error) && refusal.contains(path), qPrintable(refusal));
+        return;
+    }
+    QVERIFY2(settings, qPrintable(refusal));
+    QCOMPARE(settings->logDailyBytes, daily << 20);
+    QCOMPARE(settings->logTotalBytes, total << 20);
+    // The default day holds 50 commands/s for 24 h at the record's 200 B a line.
+    if (contents.isEmpty())
+        QVERIFY(settings->logDailyBytes >= qint64(50) * 24 * 3600 * 200);
 }
 
 void tst_ServerSettings::booleanWords_data()

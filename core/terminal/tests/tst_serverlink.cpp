@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -209,6 +210,9 @@ private slots:
     void oneCommandPerUnitOnTheLine();
     void unitFaultIsWarnedOnceAndItsEndNoted();
     void noReportOnceTheConnectionIsGone();
+    void commandsEndingTogetherHaveALineEach_data();
+    void commandsEndingTogetherHaveALineEach();
+    void silentUnitUnderLoadGivesEachCommandOneEnd();
     void testModeCommandsAreNotReported();
     void healthWaitsForAQuietRoundThenFollowsChanges();
     void reportsKeepTheirOrderWhenTheSocketIsFull();
@@ -748,26 +752,38 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand_data()
     QTest::addColumn<QList<QByteArray>>("answer"); // what comes back, piece by piece
     QTest::addColumn<QByteArray>("report");
     QTest::addColumn<QStringList>("warnings"); // the link's, in the lasting log
+    QTest::addColumn<QString>("settled");      // the command's one line at info, after "COMn "
     const QString noAnswer = QStringLiteral("unit 2 on COM2 did not confirm a command: no answer");
     const QString wrong = QStringLiteral("unit 2 on COM2 did not confirm a command: wrong answer");
+    const QString command = QStringLiteral("command ") + ALL_OFF + QStringLiteral(": ");
     QTest::newRow("right answer") << 2 << false << QList<QByteArray>{ANSWER}
-                                  << QByteArray::fromHex("FA01030200") << QStringList();
+                                  << QByteArray::fromHex("FA01030200") << QStringList()
+                                  << command + QStringLiteral("confirmed, answer 0110001A0001200E");
     QTest::newRow("no answer") << 2 << false << QList<QByteArray>{}
-                               << QByteArray::fromHex("FA01030201") << QStringList{noAnswer};
+                               << QByteArray::fromHex("FA01030201") << QStringList{noAnswer}
+                               << command + QStringLiteral("no answer");
     QTest::newRow("wrong crc") << 2 << false
                                << QList<QByteArray>{QByteArray::fromHex("0110001A0001200F")}
-                               << QByteArray::fromHex("FA01030202") << QStringList{wrong};
+                               << QByteArray::fromHex("FA01030202") << QStringList{wrong}
+                               << command + QStringLiteral("wrong answer 0110001A0001200F");
     QTest::newRow("wrong register")
         << 2 << false << QList<QByteArray>{QByteArray::fromHex("0110001B000171CE")}
-        << QByteArray::fromHex("FA01030202") << QStringList{wrong};
+        << QByteArray::fromHex("FA01030202") << QStringList{wrong}
+        << command + QStringLiteral("wrong answer 0110001B000171CE");
+    QTest::newRow("half an answer, then silence")
+        << 2 << false << QList<QByteArray>{ANSWER.first(4)} << QByteArray::fromHex("FA01030202")
+        << QStringList{wrong} << command + QStringLiteral("wrong answer 0110001A");
     QTest::newRow("answer in two pieces")
         << 1 << false << QList<QByteArray>{ANSWER.first(3), ANSWER.sliced(3)}
-        << QByteArray::fromHex("FA01030100") << QStringList();
+        << QByteArray::fromHex("FA01030100") << QStringList()
+        << command + QStringLiteral("confirmed, answer 0110001A0001200E");
     // Not written: the serial ports' own warning says so.
     QTest::newRow("port closed") << 2 << true << QList<QByteArray>{}
-                                 << QByteArray::fromHex("FA01030203") << QStringList();
+                                 << QByteArray::fromHex("FA01030203") << QStringList()
+                                 << command + QStringLiteral("not written, port closed");
     QTest::newRow("unused row") << 3 << false << QList<QByteArray>{}
-                                << QByteArray::fromHex("FA01030303") << QStringList();
+                                << QByteArray::fromHex("FA01030303") << QStringList()
+                                << command + QStringLiteral("not written, not in use");
 }
 
 void tst_ServerLink::reportsWhatBecameOfTheCommand()
@@ -777,6 +793,7 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand()
     QFETCH(QList<QByteArray>, answer);
     QFETCH(QByteArray, report);
     QFETCH(QStringList, warnings);
+    QFETCH(QString, settled);
 
     LogCapture log("quillon.terminal.link");
     LinkBench l;
@@ -809,6 +826,9 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand()
     QCOMPARE(l.peer->bytesAvailable(), 0);
     QCOMPARE(l.linesFrom(before), forwardLines(unit, ALL_OFF));
     QCOMPARE(log.at(QtWarningMsg), warnings);
+    // Once, with its outcome and the bytes that decided it.
+    QCOMPARE(log.at(QtInfoMsg).filter(QStringLiteral(" command ")),
+             QStringList{QStringLiteral("unit %1 on COM%1 ").arg(unit) + settled});
 }
 
 void tst_ServerLink::unitFaultIsWarnedOnceAndItsEndNoted()
@@ -1006,6 +1026,98 @@ void tst_ServerLink::noReportOnceTheConnectionIsGone()
     QVERIFY(!l.link.line(1).watching());
     QTRY_COMPARE(again->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(again->bytesAvailable(), 0);
+}
+
+void tst_ServerLink::commandsEndingTogetherHaveALineEach_data()
+{
+    // Three commands to unit 2 in one read; the unit sends the first 3 bytes of its answer, then
+    // the line ends for all of them. The info lines that follow, after "unit 2 on COM2 command ".
+    QTest::addColumn<bool>("switchOff"); // else the unit's device goes away
+    QTest::addColumn<QStringList>("ends");
+    QTest::newRow("device lost: the one on the line ends with its bytes, the others unwritten")
+        << false
+        << QStringList{SOUND1_FLASH + QStringLiteral(": wrong answer 011000"),
+                       FLASH + QStringLiteral(": not written, port closed"),
+                       ALL_OFF + QStringLiteral(": not written, port closed")};
+    QTest::newRow("switched off: no verdict for the one on the line, the others unwritten")
+        << true
+        << QStringList{SOUND1_FLASH +
+                           QStringLiteral(": no verdict, connection ended, answer so far 011000"),
+                       FLASH + QStringLiteral(": not written, connection ended"),
+                       ALL_OFF + QStringLiteral(": not written, connection ended")};
+}
+
+void tst_ServerLink::commandsEndingTogetherHaveALineEach()
+{
+    QFETCH(bool, switchOff);
+    QFETCH(QStringList, ends);
+    LogCapture log("quillon.terminal.link");
+    LinkBench l;
+    QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
+    FakeSerialPort* port = l.ports.port(1);
+    l.peer->write(frame(2, SOUND1_FLASH) + frame(2, FLASH) + frame(2, ALL_OFF));
+    QTRY_COMPARE(l.link.line(2).waitingCount(), 3);
+    port->receive(ANSWER.first(3));
+    QTRY_COMPARE(l.rows.revData(), QStringLiteral("011000"));
+    if (switchOff)
+        l.link.Cmd_NIC_Connect_Click();
+    else
+        port->loseDevice();
+    QTRY_COMPARE(l.link.line(2).waitingCount(), 0);
+    QStringList expected;
+    for (const QString& end : std::as_const(ends))
+        expected << QStringLiteral("unit 2 on COM2 command ") + end;
+    // Nothing more comes of them later either.
+    QTest::qWait(AFTER_WAIT);
+    QCOMPARE(log.at(QtInfoMsg).filter(QStringLiteral(" command ")), expected);
+}
+
+void tst_ServerLink::silentUnitUnderLoadGivesEachCommandOneEnd()
+{
+    // More commands to a silent unit than its line holds, each with a serial frame of its own:
+    // each ends once, with one report and one line, however the line's waits fall.
+    LogCapture log("quillon.terminal.link");
+    LinkBench l;
+    // The names frame is not what this is about: it comes after the test.
+    l.link.setNamesDelay(NAMES_LATER);
+    QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
+    constexpr int COMMANDS = 1 + UnitLine::QUEUE_LIMIT + 2;
+    QStringList payloads;
+    QByteArray burst;
+    for (int k = 0; k < COMMANDS; ++k) {
+        payloads << QStringLiteral("0110001A000100%1").arg(k, 4, 16, QLatin1Char('0')).toUpper();
+        burst += frame(2, payloads.last());
+    }
+    l.peer->write(burst);
+    QByteArray reports;
+    QTRY_VERIFY_WITH_TIMEOUT((reports += l.peer->readAll()).size() >= COMMANDS * REPORT_BYTES,
+                             FLOOD_WAIT);
+    QTest::qWait(AFTER_WAIT);
+    reports += l.peer->readAll();
+    QCOMPARE(reports.size(), qsizetype(COMMANDS * REPORT_BYTES));
+    QCOMPARE(l.link.line(2).waitingCount(), 0);
+
+    const QStringList lines = log.at(QtInfoMsg).filter(QStringLiteral(" command "));
+    QCOMPARE(lines.size(), COMMANDS);
+    QMap<QString, int> outcomes;
+    for (int k = 0; k < COMMANDS; ++k) {
+        const QString head =
+            QStringLiteral("unit 2 on COM2 command ") + payloads[k] + QStringLiteral(": ");
+        const QStringList own = lines.filter(head);
+        QVERIFY2(own.size() == 1, qPrintable(payloads[k]));
+        const QString outcome = own.first().mid(head.size());
+        // The first is on the line at once; the last two find the queue full.
+        if (k == 0)
+            QCOMPARE(outcome, QStringLiteral("no answer"));
+        else if (k > UnitLine::QUEUE_LIMIT)
+            QCOMPARE(outcome, QStringLiteral("not written, line busy, queue full"));
+        ++outcomes[outcome];
+    }
+    // The others went out in turn or waited too long for the line.
+    QCOMPARE(outcomes.size(), 3);
+    QVERIFY(outcomes.value(QStringLiteral("not written, line busy too long")) > 0);
 }
 
 void tst_ServerLink::testModeCommandsAreNotReported()
