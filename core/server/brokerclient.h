@@ -39,4 +39,7 @@ signals:
     void disconnected(const QString& reason);
     // retained: kept by the broker from before this session, not sent just now.
     void messageReceived(const QString& topic, const QByteArray& payload, bool retained);
+    // The broker acknowledged the subscription to filter: what it kept for filters subscribed
+    // before it has been delivered by now (the broker answers them in order).
+    void subscribed(const QString& filter);
 };

@@ -288,6 +288,7 @@ void MosquittoClient::sessionLost(const QString& reason)
     const bool was = m_connected;
     m_connected = false;
     m_deliveringKept = false;
+    m_subscribing.clear();
     if (was) {
         m_lostAt.start();
         qCWarning(lcServerMqtt).noquote() << ServerTexts::MqttLostDetail(brokerName(), reason);
@@ -371,8 +372,11 @@ void MosquittoClient::subscribe(const QString& filter)
 {
     if (!m_connected)
         return;
-    const int rc = mosquitto_subscribe(m_mosq, nullptr, filter.toUtf8().constData(), 1);
-    if (rc != MOSQ_ERR_SUCCESS)
+    int mid = 0;
+    const int rc = mosquitto_subscribe(m_mosq, &mid, filter.toUtf8().constData(), 1);
+    if (rc == MOSQ_ERR_SUCCESS)
+        m_subscribing.insert(mid, filter);
+    else
         qCWarning(lcServerMqtt).noquote()
             << ServerTexts::MqttSubscribeFailedDetail(filter, ErrorText(rc));
     updateWriteWatch();
@@ -398,10 +402,14 @@ void MosquittoClient::OnConnect(mosquitto* /*m*/, void* self, int rc, int flags)
     emit client->connected();
 }
 
-void MosquittoClient::OnSubscribe(mosquitto* /*m*/, void* self, int /*mid*/, int /*count*/,
+void MosquittoClient::OnSubscribe(mosquitto* /*m*/, void* self, int mid, int /*count*/,
                                   const int* /*qos*/)
 {
-    static_cast<MosquittoClient*>(self)->m_deliveringKept = false;
+    auto* client = static_cast<MosquittoClient*>(self);
+    client->m_deliveringKept = false;
+    const QString filter = client->m_subscribing.take(mid);
+    if (!filter.isEmpty())
+        emit client->subscribed(filter);
 }
 
 void MosquittoClient::OnPublish(mosquitto* /*m*/, void* self, int mid)

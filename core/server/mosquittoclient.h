@@ -3,6 +3,7 @@
 #include "server/brokerclient.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSet>
 #include <QTimer>
 #include <memory>
@@ -109,5 +110,6 @@ private:
     QString m_libraryError; // the library's last error line of this attempt (TLS)
     bool m_deliveringKept = false;
     qint64 m_keptFor = -1;
-    QElapsedTimer m_lostAt; // since the last session ended; invalid before the first
+    QHash<int, QString> m_subscribing; // filters by message id until acknowledged
+    QElapsedTimer m_lostAt;            // since the last session ended; invalid before the first
 };

@@ -17,6 +17,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
+#include <QUuid>
+#include <utility>
 
 namespace {
 const QString TERMINAL_LEVEL = QStringLiteral("/terminal/");
@@ -136,14 +138,19 @@ std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const Serve
                                                QString* error)
 {
     Options options{settings.prefix(), settings.siteName(), settings.discoveryPrefix,
-                    settings.maxCommandAgeMs};
-    // The same server on the same configuration comes back as the same session.
+                    settings.maxCommandAgeMs, QString()};
+    // The same server on the same configuration comes back as the same session; two servers
+    // never share one (the broker would drop each for the other): they differ by machine,
+    // configuration file or port.
+    const QByteArray server = QSysInfo::machineUniqueId() + '\n' + settings.path.toUtf8() + '\n' +
+                              QByteArray::number(settings.port);
     const QByteArray file =
-        QCryptographicHash::hash(settings.path.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+        QCryptographicHash::hash(server, QCryptographicHash::Sha1).toHex().left(8);
     const QString clientId =
         QStringLiteral("quillon_server-%1-%2-%3")
             .arg(HubId::IdPart(options.site), HubId::IdPart(QSysInfo::machineHostName()),
                  QString::fromLatin1(file));
+    options.clientId = clientId;
     std::unique_ptr<BrokerClient> client = ClientFromSettings(settings, clientId, error);
     if (!client)
         return nullptr;
@@ -152,9 +159,11 @@ std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const Serve
 
 MqttHub::MqttHub(ServerEngine& engine, std::unique_ptr<BrokerClient> broker, Options options,
                  QObject* parent)
-    : QObject(parent), m_engine(engine), m_broker(std::move(broker)), m_options(std::move(options))
+    : QObject(parent), m_engine(engine), m_broker(std::move(broker)), m_options(std::move(options)),
+      m_instance(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     connect(m_broker.get(), &BrokerClient::connected, this, &MqttHub::brokerConnected);
+    connect(m_broker.get(), &BrokerClient::subscribed, this, &MqttHub::subscribed);
     connect(m_broker.get(), &BrokerClient::messageReceived, this, &MqttHub::messageReceived);
     // After the engine's own handlers: what it knows of the slot is up to date then.
     ConnectionTable& table = m_engine.connections();
@@ -179,6 +188,7 @@ void MqttHub::start()
     if (m_running)
         return;
     m_running = true;
+    m_refused = false;
     qCInfo(lcServerMqtt).noquote()
         << ServerTexts::HubStartedDetail(m_broker->brokerName(), m_options.prefix);
     // Terminals already connected (a reload made this hub): theirs are the topics and outcomes
@@ -197,7 +207,9 @@ void MqttHub::stop()
     if (!m_running)
         return;
     m_running = false;
-    if (m_broker->isConnected()) {
+    m_held.clear();
+    // Until the check has passed nothing under the prefix is this hub's to set offline.
+    if (m_broker->isConnected() && !m_checking) {
         // What the broker keeps says offline; the hub's own record stays for a later start().
         const QDateTime now = LastingLog::localNow();
         for (const Terminal& terminal : m_terminals) {
@@ -221,12 +233,56 @@ QString MqttHub::terminalName(int slot) const
 void MqttHub::brokerConnected()
 {
     const QString& p = m_options.prefix;
+    // Nothing is published until the broker has told whether another server's hub holds the
+    // prefix: its retained instance and status come before the acknowledgement of a later
+    // subscription, the last one here.
+    m_checking = true;
+    m_keptInstance.clear();
+    m_keptStatus.clear();
+    m_held.clear();
+    m_broker->subscribe(InstanceTopic(p));
+    m_broker->subscribe(StatusTopic(p));
     m_broker->subscribe(p + QStringLiteral("/set"));
     m_broker->subscribe(p + TERMINAL_LEVEL + QStringLiteral("+/set"));
     m_broker->subscribe(p + TERMINAL_LEVEL + QStringLiteral("+/+/set"));
     m_broker->subscribe(ForgetTopic(p));
     // States kept by the broker from an earlier run: terminals not here now are set offline.
     m_broker->subscribe(p + TERMINAL_LEVEL + QStringLiteral("+/state"));
+}
+
+void MqttHub::subscribed(const QString& filter)
+{
+    if (m_checking && filter == m_options.prefix + TERMINAL_LEVEL + QStringLiteral("+/state"))
+        checkInstance();
+}
+
+void MqttHub::checkInstance()
+{
+    const QString& p = m_options.prefix;
+    const QJsonObject kept = QJsonDocument::fromJson(m_keptInstance).object();
+    const QString other = kept.value(QStringLiteral("instance")).toString();
+    // Another server's hub that is gone has said offline, or its last will has. The same
+    // client id is this hub's own earlier run: the broker holds one session per id.
+    if (!other.isEmpty() && other != m_instance && m_keptStatus == ONLINE &&
+        kept.value(QStringLiteral("client")).toString() != m_options.clientId) {
+        m_refused = true;
+        m_running = false;
+        m_held.clear();
+        qCCritical(lcServerMqtt).noquote() << ServerTexts::HubPrefixTakenDetail(
+            p, other, kept.value(QStringLiteral("host")).toString(),
+            kept.value(QStringLiteral("started")).toString());
+        // A clean leave, so that the last will (offline) is not sent over the other's status;
+        // after the client's own callback that told of the subscription has returned.
+        QMetaObject::invokeMethod(
+            this, [this] { m_broker->stop(); }, Qt::QueuedConnection);
+        return;
+    }
+    m_checking = false;
+    const QJsonObject instance{{QStringLiteral("instance"), m_instance},
+                               {QStringLiteral("client"), m_options.clientId},
+                               {QStringLiteral("host"), QSysInfo::machineHostName()},
+                               {QStringLiteral("started"), Timestamp(LastingLog::localNow())}};
+    publish(InstanceTopic(p), Compact(instance), true);
     publish(StatusTopic(p), ONLINE, true);
     for (const Terminal& terminal : m_terminals) {
         if (terminal.name.isEmpty())
@@ -235,9 +291,32 @@ void MqttHub::brokerConnected()
         for (int unit = 1; unit <= terminal.units; ++unit)
             publishDiscovery(terminal, unit);
     }
+    const QList<Held> held = std::exchange(m_held, {});
+    for (const Held& message : held)
+        dispatch(message.topic, message.payload, message.retained, message.kept);
 }
 
 void MqttHub::messageReceived(const QString& topic, const QByteArray& payload, bool retained)
+{
+    const QString& p = m_options.prefix;
+    if (topic == InstanceTopic(p) || topic == StatusTopic(p)) {
+        // What the broker keeps, told at subscription; later ones are this hub's own.
+        if (m_checking && retained)
+            (topic == StatusTopic(p) ? m_keptStatus : m_keptInstance) = payload;
+        return;
+    }
+    if (m_refused)
+        return;
+    // Whether the broker kept it is known only now: its first acknowledgement ends that.
+    const bool kept = m_broker->deliversKept();
+    if (m_checking) {
+        m_held.append(Held{topic, payload, retained, kept});
+        return;
+    }
+    dispatch(topic, payload, retained, kept);
+}
+
+void MqttHub::dispatch(const QString& topic, const QByteArray& payload, bool retained, bool kept)
 {
     const QString terminals = m_options.prefix + TERMINAL_LEVEL;
     if (topic.startsWith(terminals) && topic.endsWith(QStringLiteral("/state"))) {
@@ -247,10 +326,10 @@ void MqttHub::messageReceived(const QString& topic, const QByteArray& payload, b
         return;
     }
     if (topic == ForgetTopic(m_options.prefix)) {
-        forgetCommand(topic, payload, retained);
+        forgetCommand(topic, payload, retained, kept);
         return;
     }
-    command(topic, payload, retained);
+    command(topic, payload, retained, kept);
 }
 
 void MqttHub::staleState(const QString& level, const QByteArray& payload)
@@ -334,13 +413,14 @@ void MqttHub::removeUnits(const Terminal& terminal, int first, int last)
     qCInfo(lcServerMqtt).noquote() << ServerTexts::UnitsRemovedDetail(terminal.name, first, last);
 }
 
-void MqttHub::forgetCommand(const QString& topic, const QByteArray& payload, bool retained)
+void MqttHub::forgetCommand(const QString& topic, const QByteArray& payload, bool retained,
+                            bool kept)
 {
     if (retained) {
         refuse(topic, payload, QStringLiteral("retained_command"), ServerTexts::RETAINED_DETAIL);
         return;
     }
-    if (stale(topic, payload))
+    if (stale(topic, payload, kept))
         return;
     const QString name = QString::fromUtf8(payload).trimmed();
     if (name.isEmpty() || name.toUtf8() != payload.trimmed()) {
@@ -358,11 +438,11 @@ void MqttHub::forgetCommand(const QString& topic, const QByteArray& payload, boo
                ServerTexts::NoSuchTerminalDetail(name));
 }
 
-bool MqttHub::stale(const QString& topic, const QByteArray& payload)
+bool MqttHub::stale(const QString& topic, const QByteArray& payload, bool kept)
 {
     // Kept by the broker while the hub was away: each may be as old as the absence, so all
     // run when it was short, none when it was long or of unknown length.
-    if (!m_broker->deliversKept())
+    if (!kept)
         return false;
     const qint64 away = m_broker->keptFor();
     if (away >= 0 && away <= m_options.maxCommandAgeMs)
@@ -455,7 +535,7 @@ void MqttHub::settle(const DeliveryTracker::Record& record)
         publishOutcome(topic + QStringLiteral("/state"), StateOf(record.button), true);
 }
 
-void MqttHub::command(const QString& topic, const QByteArray& payload, bool retained)
+void MqttHub::command(const QString& topic, const QByteArray& payload, bool retained, bool kept)
 {
     const QString& p = m_options.prefix;
     QStringList levels;
@@ -479,7 +559,7 @@ void MqttHub::command(const QString& topic, const QByteArray& payload, bool reta
         refuse(topic, payload, QStringLiteral("retained_command"), ServerTexts::RETAINED_DETAIL);
         return;
     }
-    if (stale(topic, payload))
+    if (stale(topic, payload, kept))
         return;
     QString error;
     const std::optional<int> button = HubPayload::ParseCommand(payload, &error);
@@ -687,10 +767,13 @@ QString MqttHub::discoveryTopic(const Terminal& terminal, int unit) const
 
 void MqttHub::publishOutcome(const QString& topic, const QByteArray& payload, bool retain)
 {
-    m_broker->publish(topic, payload, retain, 1);
+    // Before the prefix is known to be this hub's, as with no session: all is sent again then.
+    if (!m_checking && !m_refused)
+        m_broker->publish(topic, payload, retain, 1);
 }
 
 void MqttHub::publish(const QString& topic, const QByteArray& payload, bool retain)
 {
-    m_broker->publish(topic, payload, retain);
+    if (!m_checking && !m_refused)
+        m_broker->publish(topic, payload, retain);
 }

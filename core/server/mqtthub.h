@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -30,6 +31,9 @@ public:
         QString discoveryPrefix; // e.g. "homeassistant"; empty: no discovery
         // Commands the broker kept while the hub was away longer than this are refused.
         int maxCommandAgeMs = 10000;
+        // The broker session's client id: an instance of it on the broker is this hub's own
+        // earlier run, never another server.
+        QString clientId{};
     };
 
     // The server's availability topic, also the broker client's last will.
@@ -43,6 +47,12 @@ public:
     // with the reason in *error. An empty clientId makes a passing, clean session.
     static std::unique_ptr<BrokerClient>
     ClientFromSettings(const ServerSettings& settings, const QString& clientId, QString* error);
+    // Which server's hub runs under the prefix (retained JSON with its instance id); apart
+    // from the status, whose plain online/offline Home Assistant reads.
+    static QString InstanceTopic(const QString& prefix)
+    {
+        return prefix + QStringLiteral("/instance");
+    }
     // The topic on which the hub takes forget requests.
     static QString ForgetTopic(const QString& prefix) { return prefix + QStringLiteral("/forget"); }
 
@@ -55,6 +65,10 @@ public:
     void stop();
 
     BrokerClient& broker() { return *m_broker; }
+    // This run's id, in the retained instance topic.
+    QString instance() const { return m_instance; }
+    // Another server's hub holds the prefix: this one stopped without publishing anything.
+    bool refused() const { return m_refused; }
     // The name of the terminal in slot in topics; empty when the slot never held one.
     QString terminalName(int slot) const;
     // Drops a terminal that is not connected: its entities and retained topics are removed
@@ -81,16 +95,31 @@ private:
         std::array<QByteArray, ALARM_UNIT_COUNT> lastOutcome;
     };
 
+    // What arrived while the hub looked for another server under its prefix; kept: the broker
+    // kept it while the hub was away.
+    struct Held
+    {
+        QString topic;
+        QByteArray payload;
+        bool retained = false;
+        bool kept = false;
+    };
+
     void brokerConnected();
+    void subscribed(const QString& filter);
+    // The broker has told what it keeps of the prefix's instance and status: publish, or
+    // refuse when another server's hub is online there.
+    void checkInstance();
     void messageReceived(const QString& topic, const QByteArray& payload, bool retained);
+    void dispatch(const QString& topic, const QByteArray& payload, bool retained, bool kept);
     // The terminal's name is settled: its topics and entities from now on.
     void terminalIdentified(int slot, quint64 connection);
     // Removes units first to last of the terminal from the broker: the empty retained config
     // Home Assistant takes as removal, and empty retained state, health, availability and last.
     void removeUnits(const Terminal& terminal, int first, int last);
-    void forgetCommand(const QString& topic, const QByteArray& payload, bool retained);
+    void forgetCommand(const QString& topic, const QByteArray& payload, bool retained, bool kept);
     // A command kept across an absence longer than the maximum age: refused, true then.
-    bool stale(const QString& topic, const QByteArray& payload);
+    bool stale(const QString& topic, const QByteArray& payload, bool kept);
     QString discoveryTopic(const Terminal& terminal, int unit) const;
     void connectionEnded(int slot, quint64 connection);
     void healthChanged(int slot, int unit);
@@ -98,7 +127,7 @@ private:
     // The one place outcomes come from: the tracker settles each command once.
     void settle(const DeliveryTracker::Record& record);
 
-    void command(const QString& topic, const QByteArray& payload, bool retained);
+    void command(const QString& topic, const QByteArray& payload, bool retained, bool kept);
     void refuse(const QString& topic, const QByteArray& payload, const QString& key,
                 const QString& detail);
     int slotOfName(const QString& name) const;
@@ -126,4 +155,11 @@ private:
     // from the states the broker kept.
     QHash<QString, int> m_known;
     bool m_running = false;
+    QString m_instance;
+    // From a session's start until the broker has told what it keeps of the prefix.
+    bool m_checking = false;
+    bool m_refused = false;
+    QByteArray m_keptInstance;
+    QByteArray m_keptStatus;
+    QList<Held> m_held;
 };

@@ -964,6 +964,16 @@ inline QString TerminalForgottenLine(const QString& name)
 {
     return QStringLiteral("◆终端设备[") + name + QStringLiteral("]已从MQTT中删除");
 }
+// Another server's hub is online under this hub's prefix: this one publishes nothing.
+inline QString HubPrefixTakenDetail(const QString& prefix, const QString& instance,
+                                    const QString& host, const QString& since)
+{
+    return QStringLiteral("MQTT hub not started: another server (instance %2 on host %3, since "
+                          "%4) is online under the topic prefix %1 on this broker; give each "
+                          "server a site of its own ([MQTT] Site= or TopicPrefix=, or --site)")
+        .arg(prefix, instance, host.isEmpty() ? QStringLiteral("?") : host,
+             since.isEmpty() ? QStringLiteral("?") : since);
+}
 inline QString StaleTerminalDetail(const QString& name)
 {
     return QStringLiteral("MQTT: terminal %1 from an earlier run set offline").arg(name);

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <utility>
 
 void FakeBrokerClient::publish(const QString& topic, const QByteArray& payload, bool retain,
                                int qos)
@@ -12,14 +13,29 @@ void FakeBrokerClient::publish(const QString& topic, const QByteArray& payload, 
 
 void FakeBrokerClient::subscribe(const QString& filter)
 {
-    if (m_connected && !m_subscriptions.contains(filter))
+    if (!m_connected)
+        return;
+    if (!m_subscriptions.contains(filter))
         m_subscriptions << filter;
+    if (m_hold)
+        m_unacknowledged << filter;
+    else
+        emit subscribed(filter);
+}
+
+void FakeBrokerClient::acknowledge()
+{
+    const QStringList filters = std::exchange(m_unacknowledged, {});
+    for (const QString& filter : filters)
+        if (m_connected)
+            emit subscribed(filter);
 }
 
 void FakeBrokerClient::connectSession()
 {
     m_connected = true;
     m_subscriptions.clear();
+    m_unacknowledged.clear();
     emit connected();
 }
 

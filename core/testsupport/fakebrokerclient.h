@@ -64,6 +64,11 @@ public:
     QList<Message> retained() const;
     void clearPublished() { m_published.clear(); }
     QStringList subscriptions() const { return m_subscriptions; }
+    // Held: subscriptions wait for acknowledge(), so a test can deliver retained messages
+    // first, as a broker does; otherwise each is acknowledged at once.
+    void holdAcknowledgements(bool hold) { m_hold = hold; }
+    // Acknowledges the held subscriptions, oldest first.
+    void acknowledge();
 
     // MQTT topic filter matching with '+' and '#'.
     static bool matches(const QString& filter, const QString& topic);
@@ -74,4 +79,6 @@ private:
     QList<Message> m_published;
     QStringList m_subscriptions;
     qint64 m_keptFor = NOT_KEPT;
+    bool m_hold = false;
+    QStringList m_unacknowledged;
 };

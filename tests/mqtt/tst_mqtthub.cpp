@@ -21,8 +21,10 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 #include <map>
 #include <memory>
+#include <optional>
 #include <signal.h>
 
 namespace {
@@ -137,6 +139,22 @@ struct TerminalUnderTest
         return {};
     }
 };
+
+// What the broker keeps under prefix, topic by topic, as a new subscriber is told it.
+std::optional<std::map<QString, QByteArray>> RetainedUnder(const TestBroker& broker,
+                                                           const QString& prefix)
+{
+    TestSubscriber subscriber;
+    QString error;
+    if (!subscriber.start(broker, QStringLiteral("#"), &error))
+        return std::nullopt;
+    // Retained messages come before the subscriber's own probe, which start() waited for.
+    std::map<QString, QByteArray> kept;
+    for (const TestSubscriber::Message& message : subscriber.messages())
+        if (message.retained && message.topic.startsWith(prefix + QLatin1Char('/')))
+            kept[message.topic] = message.payload;
+    return kept;
+}
 } // namespace
 
 // The hub on the wire, between a real mosquitto broker and real headless terminals with
@@ -163,6 +181,7 @@ private slots:
     void programWithConfigFile();
     void secondServerOnTheConfigurationStaysOffTheBroker_data();
     void secondServerOnTheConfigurationStaysOffTheBroker();
+    void secondServerOnTheSamePrefixPublishesNothing();
     void stopLeavesNoCommandWaiting_data();
     void stopLeavesNoCommandWaiting();
     void outcomeDuringABrokerOutageIsPublishedAfterIt();
@@ -790,6 +809,89 @@ void tst_MqttHub::secondServerOnTheConfigurationStaysOffTheBroker()
         QVERIFY2(message.payload == "online", message.payload.constData());
     QVERIFY(service.running());
     QVERIFY(service.stop());
+}
+
+void tst_MqttHub::secondServerOnTheSamePrefixPublishesNothing()
+{
+    // Two headless servers, each with a directory and port of its own, by mistake on one site.
+    m_hub.reset();
+    const auto serverArguments = [this](quint16 port) {
+        return QStringList{QStringLiteral("--headless"), QStringLiteral("--port"),
+                           QString::number(port),        QStringLiteral("--mqtt"),
+                           m_brokerPtr->url(),           QStringLiteral("--site"),
+                           QStringLiteral("twice")};
+    };
+    const QString prefix = QStringLiteral("quillon/twice");
+    const QString status = prefix + QStringLiteral("/status");
+    const QString instanceTopic = prefix + QStringLiteral("/instance");
+    PrivateDirectory firstDir;
+    PrivateDirectory secondDir;
+    QVERIFY(firstDir.isValid() && secondDir.isValid());
+    const quint16 firstPort = FreeLoopbackPort();
+    ChildProcess first;
+    QVERIFY(first.start(QStringLiteral(SERVER_PATH), serverArguments(firstPort),
+                        ProgramEnvironment(firstDir.path())));
+    QVERIFY2(m_subPtr->waitFor(status, WAIT, [](auto& p) { return p == "online"; }),
+             qPrintable(first.output()));
+    QVERIFY2(WaitUntilListening(firstPort, WAIT), qPrintable(first.output()));
+    // A terminal of the first, so that it has topics of terminals and units too.
+    QTcpSocket terminal;
+    terminal.connectToHost(QHostAddress::LocalHost, firstPort);
+    QVERIFY(terminal.waitForConnected(WAIT));
+    terminal.write(QByteArray::fromHex("FA010102"));
+    QVERIFY2(m_subPtr->waitFor(prefix + QStringLiteral("/terminal/127.0.0.1/2/availability"), WAIT,
+                               [](auto& p) { return p == "online"; }),
+             qPrintable(first.output()));
+    const auto before = RetainedUnder(*m_brokerPtr, prefix);
+    QVERIFY(before);
+    const QString firstInstance =
+        Json(before->at(instanceTopic)).value(QStringLiteral("instance")).toString();
+    QVERIFY2(!QUuid::fromString(firstInstance).isNull(), before->at(instanceTopic).constData());
+    QCOMPARE(before->at(status), QByteArray("online"));
+    m_subPtr->take(prefix + QStringLiteral("/#"));
+    const qsizetype seenBefore = m_subPtr->messages().size();
+
+    // The second sees the first online there: one error naming both, and no hub.
+    const quint16 secondPort = FreeLoopbackPort();
+    ChildProcess second;
+    QVERIFY(second.start(QStringLiteral(SERVER_PATH), serverArguments(secondPort),
+                         ProgramEnvironment(secondDir.path())));
+    const QString refusal =
+        QStringLiteral("another server (instance %1 on host ").arg(firstInstance);
+    QVERIFY2(QTest::qWaitFor([&] { return second.output().contains(refusal); }, WAIT),
+             qPrintable(second.output()));
+    QVERIFY2(second.output().contains(QStringLiteral("under the topic prefix ") + prefix),
+             qPrintable(second.output()));
+    // It goes on without MQTT: its terminals still reach it.
+    QVERIFY2(WaitUntilListening(secondPort, WAIT), qPrintable(second.output()));
+    QVERIFY(second.running());
+    // Nothing under the prefix came from it, and the broker keeps exactly what it kept.
+    const QList<TestSubscriber::Message> since = m_subPtr->messages().mid(seenBefore);
+    for (const TestSubscriber::Message& message : since)
+        QVERIFY2(!message.topic.startsWith(prefix + QLatin1Char('/')),
+                 qPrintable(message.topic + QLatin1Char(' ') + message.payload));
+    const auto after = RetainedUnder(*m_brokerPtr, prefix);
+    QVERIFY(after);
+    QCOMPARE(*after, *before);
+    QVERIFY(second.stop());
+    // Stopping it said nothing either: the last will is not sent on a clean leave.
+    QCOMPARE(RetainedUnder(*m_brokerPtr, prefix).value_or(std::map<QString, QByteArray>{}),
+             *before);
+
+    // The first killed and started again on its own session: its earlier run is no other.
+    first.kill();
+    QVERIFY(first.start(QStringLiteral(SERVER_PATH), serverArguments(firstPort),
+                        ProgramEnvironment(firstDir.path())));
+    QVERIFY2(m_subPtr->waitFor(instanceTopic, WAIT,
+                               [&](auto& p) {
+                                   const QString id =
+                                       Json(p).value(QStringLiteral("instance")).toString();
+                                   return !id.isEmpty() && id != firstInstance;
+                               }),
+             qPrintable(first.output()));
+    QVERIFY2(m_subPtr->waitFor(status, WAIT, [](auto& p) { return p == "online"; }),
+             qPrintable(first.output()));
+    QVERIFY(first.stop());
 }
 
 void tst_MqttHub::stopLeavesNoCommandWaiting_data()

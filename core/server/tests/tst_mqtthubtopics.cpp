@@ -14,9 +14,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTcpSocket>
 #include <QTest>
+#include <QUuid>
 #include <map>
 #include <memory>
 
@@ -24,6 +26,7 @@ namespace {
 const QString PREFIX = QStringLiteral("quillon/test");
 const QString SITE = QStringLiteral("test");
 const QString DISCOVERY = QStringLiteral("homeassistant");
+const QString CLIENT_ID = QStringLiteral("quillon_server-test-pc1-1");
 constexpr int NAMES_WAIT =
     800; // milliseconds: ample for a names frame sent at once on a busy machine
 
@@ -80,7 +83,8 @@ struct Site
     FakeBrokerClient* broker = nullptr;
     std::unique_ptr<MqttHub> hub;
 
-    bool start(const QString& site = SITE)
+    // hold: the broker's acknowledgements wait for broker->acknowledge().
+    bool start(const QString& site = SITE, bool hold = false)
     {
         QObject::connect(&engine, &ServerEngine::logLine, &engine,
                          [this](const QString& line) { lines << line; });
@@ -93,11 +97,12 @@ struct Site
             return false;
         auto client = std::make_unique<FakeBrokerClient>();
         broker = client.get();
-        hub = std::make_unique<MqttHub>(engine, std::move(client),
-                                        MqttHub::Options{PREFIX, site, DISCOVERY});
+        hub = std::make_unique<MqttHub>(
+            engine, std::move(client), MqttHub::Options{PREFIX, site, DISCOVERY, 10000, CLIENT_ID});
         hub->start();
+        broker->holdAcknowledgements(hold);
         broker->connectSession();
-        return broker->started() && broker->subscriptions().size() == 5;
+        return broker->started() && broker->subscriptions().size() == 7;
     }
 
     // A terminal accepted into a slot that announced count units (0 to 8), and sent names when
@@ -192,6 +197,8 @@ private slots:
     void unitHealthAndAvailability_data();
     void unitHealthAndAvailability();
     void staleTerminalFromEarlierRun();
+    void anotherServerKeepsItsPrefix_data();
+    void anotherServerKeepsItsPrefix();
     void discoveryFitsTheSirenSchema();
     void newSessionRepublishesWhatTheEngineKnows();
     void stopLeavesEverythingOffline();
@@ -322,6 +329,72 @@ void tst_MqttHubTopics::fewerUnitsRemoveTheirEntities()
                  .value(QStringLiteral("units"))
                  .toInt(),
              1);
+}
+
+void tst_MqttHubTopics::anotherServerKeepsItsPrefix_data()
+{
+    // What the broker keeps under the prefix when the hub subscribes.
+    QTest::addColumn<QByteArray>("instance");
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<bool>("refused");
+    const QByteArray other =
+        R"({"instance":"b5e1","client":"quillon_server-test-pc2-1","host":"pc2"})";
+    QTest::newRow("nothing kept") << QByteArray() << QByteArray() << false;
+    QTest::newRow("another server online") << other << QByteArray("online") << true;
+    QTest::newRow("another server gone (offline or its last will)")
+        << other << QByteArray("offline") << false;
+    QTest::newRow("an older release: status without instance")
+        << QByteArray() << QByteArray("online") << false;
+    QTest::newRow("own earlier run, its last will not yet sent")
+        << QByteArray(R"({"instance":"0c2a","client":"quillon_server-test-pc1-1","host":"pc1"})")
+        << QByteArray("online") << false;
+}
+
+void tst_MqttHubTopics::anotherServerKeepsItsPrefix()
+{
+    QFETCH(QByteArray, instance);
+    QFETCH(QByteArray, status);
+    QFETCH(bool, refused);
+    Site site;
+    // A terminal is here before the broker has told what it keeps.
+    QVERIFY(site.start(SITE, true));
+    Terminal east = site.terminal(1, EAST);
+    QVERIFY(east.slot > 0);
+    const QString instanceTopic = MqttHub::InstanceTopic(PREFIX);
+    const QString statusTopic = MqttHub::StatusTopic(PREFIX);
+    if (!instance.isEmpty())
+        QVERIFY(site.broker->deliver(instanceTopic, instance, true));
+    if (!status.isEmpty())
+        QVERIFY(site.broker->deliver(statusTopic, status, true));
+    // A command that comes meanwhile waits for the outcome.
+    QVERIFY(site.broker->deliver(PREFIX + QStringLiteral("/set"), "off"));
+    QVERIFY(site.broker->published().isEmpty());
+    if (refused)
+        QTest::ignoreMessage(
+            QtCriticalMsg, QRegularExpression(QStringLiteral("another server \\(instance b5e1 "
+                                                             "on host pc2.*prefix quillon/test ")));
+    site.broker->acknowledge();
+    if (refused) {
+        // Nothing of the other's is overwritten, and the hub is out of the way for good.
+        QVERIFY(site.hub->refused());
+        QTRY_VERIFY(!site.broker->started());
+        QVERIFY(site.broker->published().isEmpty());
+        QVERIFY(east.receives(QByteArray()));
+        site.hub->stop();
+        QVERIFY(site.broker->published().isEmpty());
+        return;
+    }
+    QVERIFY(!site.hub->refused());
+    QCOMPARE(site.broker->last(statusTopic), QByteArray("online"));
+    const QJsonObject mine = Json(site.broker->last(instanceTopic));
+    QCOMPARE(mine.value(QStringLiteral("instance")).toString(), site.hub->instance());
+    QVERIFY(!QUuid::fromString(site.hub->instance()).isNull());
+    QVERIFY(site.retained(instanceTopic));
+    // The terminal that came meanwhile is published, and the held command runs.
+    QCOMPARE(Json(site.broker->last(site.terminalTopic(east.slot) + QStringLiteral("/state")))
+                 .value(QStringLiteral("online")),
+             QJsonValue(true));
+    QVERIFY(east.receives(CommandBytes(1, 5)));
 }
 
 void tst_MqttHubTopics::keptCommandsRunOnlyAfterAShortAbsence_data()
@@ -934,11 +1007,16 @@ void tst_MqttHubTopics::newSessionRepublishesWhatTheEngineKnows()
     site.broker->connectSession();
     QCOMPARE(site.broker->subscriptions(),
              (QStringList{
+                 MqttHub::InstanceTopic(PREFIX), MqttHub::StatusTopic(PREFIX),
                  PREFIX + QStringLiteral("/set"), PREFIX + QStringLiteral("/terminal/+/set"),
                  PREFIX + QStringLiteral("/terminal/+/+/set"), PREFIX + QStringLiteral("/forget"),
                  PREFIX + QStringLiteral("/terminal/+/state")}));
-    QCOMPARE(site.broker->published().first().topic, PREFIX + QStringLiteral("/status"));
-    QCOMPARE(site.broker->published().first().payload, QByteArray("online"));
+    // Who holds the prefix comes before it says online.
+    QCOMPARE(site.broker->published().at(0).topic, MqttHub::InstanceTopic(PREFIX));
+    QCOMPARE(Json(site.broker->published().at(0).payload).value(QStringLiteral("instance")),
+             QJsonValue(site.hub->instance()));
+    QCOMPARE(site.broker->published().at(1).topic, PREFIX + QStringLiteral("/status"));
+    QCOMPARE(site.broker->published().at(1).payload, QByteArray("online"));
     const QJsonObject state =
         Json(site.broker->last(site.terminalTopic(terminal.slot) + QStringLiteral("/state")));
     QCOMPARE(state.value(QStringLiteral("online")).toBool(), true);
