@@ -797,6 +797,7 @@ void tst_LinkTls::terminalGetsInDuringAStorm()
     site.pointTerminalAt(port);
     const qint64 rssBefore = ResidentKilobytes();
 
+    QSignalSpy summaries(&site.table.stormSummary(), &StormSummary::summarised);
     int requests = 0; // connections the server took from its listener
     connect(&site.table.listener(), &ListenSocket::connectionRequest, this, [&] { ++requests; });
     std::vector<std::unique_ptr<QTcpSocket>> attackers;
@@ -848,7 +849,6 @@ void tst_LinkTls::terminalGetsInDuringAStorm()
     connect(&sample, &QTimer::timeout, this,
             [&] { mostPending = qMax(mostPending, site.table.pendingCount()); });
     sample.start(20);
-    QSignalSpy summaries(&site.table.stormSummary(), &StormSummary::summarised);
     QTest::qWait(STORM_BEFORE_TERMINAL);
 
     // The real terminal switches on: ping after 1 s, connect after 2 s, verified, its slot.
