@@ -41,10 +41,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Libraries come from dpkg-shlibdeps; these are what the programs load or run otherwise: the
 # display plugins, Qt's translated buttons, the Chinese font, and the tools of postinst.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The history's Qt SQL drivers are plugins too: SQLite by default, PostgreSQL for a shared one.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, qt6-translations-l10n, fonts-wqy-microhei, adduser")
+    "qt6-qpa-plugins, qt6-translations-l10n, fonts-wqy-microhei, adduser, libqt6sql6-sqlite, libqt6sql6-psql")
 # libmosquitto1 comes from dpkg-shlibdeps; the broker itself may run on another machine.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mosquitto, mosquitto-clients")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mosquitto, mosquitto-clients, postgresql")
 set(CPACK_STRIP_FILES ON) # the build keeps its debug information, the package does not
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

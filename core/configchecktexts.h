@@ -101,6 +101,10 @@ inline const QString EXPECTED_BROKER = QStringLiteral("not mqtt://HOST:PORT or m
 inline const QString EXPECTED_ZERO_ONE = QStringLiteral("not 0 or 1");
 inline const QString EXPECTED_COM_NUMBER = QStringLiteral("not a port number from 1 to 16");
 inline const QString EXPECTED_RATE = QStringLiteral("not a rate in bits per second");
+inline const QString EXPECTED_DAYS = QStringLiteral("not a number of days from 1 to 100000");
+inline const QString EXPECTED_MEGABYTES = QStringLiteral("not a number from 1 to 10000000");
+inline const QString EXPECTED_DATABASE =
+    QStringLiteral("not a file path, sqlite:PATH or postgresql://USER@HOST[:PORT]/DATABASE");
 
 // What the server would do.
 inline QString ServerPortLine(quint16 port, bool listenAtStart)
@@ -127,6 +131,14 @@ inline QString TlsLine(const QString& certificateName, const QString& caFile, bo
         .arg(certificateName, caFile, crl ? QStringLiteral(", with a revocation list") : QString(),
              tlsOnly ? QStringLiteral("plain terminals refused")
                      : QStringLiteral("plain terminals too"));
+}
+// where: the file, or the PostgreSQL URL without its password.
+inline QString HistoryLine(const QString& where, int days, qint64 megabytes)
+{
+    return QStringLiteral("history: %1, rows kept %2 days, at most %3 MB")
+        .arg(where)
+        .arg(days)
+        .arg(megabytes);
 }
 // set: [Log] File as the file gives it; without it the journal decides.
 inline QString LogFileLine(std::optional<bool> set)

@@ -6,7 +6,10 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
+#include <QScopeGuard>
+#include <QStringEncoder>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -112,24 +115,61 @@ int FormatStamp(char* out, size_t size, const QDateTime& moment)
                          offset < 0 ? '-' : '+', east / 60, east % 60);
 }
 
+// Appends the text in UTF-8, encoded straight into the line.
+void AppendUtf8(QByteArray& line, const QString& text)
+{
+    // Qt's own conversion where a surrogate is: it writes a lone one as '?', its encoder not.
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); })) {
+        line.append(text.toUtf8());
+        return;
+    }
+    const qsizetype at = line.size();
+    line.resize(at + 3 * text.size()); // at most three bytes for each UTF-16 unit left
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const char* end = encoder.appendToBuffer(line.data() + at, text);
+    line.truncate(end - line.constData());
+}
+
 QByteArray LineWith(QByteArrayView stamp, QtMsgType type, const char* category,
                     const QString& message)
 {
-    const QByteArray text = message.toUtf8();
-    QByteArray line;
-    line.reserve(stamp.size() + 12 + qsizetype(qstrlen(category)) + text.size());
-    line.append(stamp);
-    line.append(LevelName(type));
-    line.append(' ');
-    line.append(category);
-    line.append(": ");
-    line.append(text);
-    line.append('\n');
-    return line;
+    // One buffer per thread: the line handed out before is let go by the time the next one is
+    // made, so its room is used again (one that is still held is left to its holder).
+    thread_local QByteArray s_line;
+    s_line.resize(0);
+    s_line.reserve(stamp.size() + 12 + qsizetype(qstrlen(category)) + 3 * message.size());
+    s_line.append(stamp);
+    s_line.append(LevelName(type));
+    s_line.append(' ');
+    s_line.append(category);
+    s_line.append(": ");
+    AppendUtf8(s_line, message);
+    s_line.append('\n');
+    return s_line;
 }
 } // namespace
 
-LastingLog::LastingLog(const QString& name) : LastingLog(name, Options()) {}
+namespace {
+LastingLog::Options ProgramOptions()
+{
+    LastingLog::Options options;
+    options.fileCap = LastingLog::CapFromEnvironment();
+    return options;
+}
+} // namespace
+
+LastingLog::LastingLog(const QString& name) : LastingLog(name, ProgramOptions()) {}
+
+qint64 LastingLog::CapFromEnvironment()
+{
+    const QByteArray text = qgetenv(CAP_VARIABLE);
+    bool ok = false;
+    const qint64 cap = text.toLongLong(&ok);
+    // Digits only: "+5", " 5" or "5k" are no cap.
+    const bool digits = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(),
+                                                       [](char c) { return c >= '0' && c <= '9'; });
+    return ok && digits && cap > 0 ? cap : FILE_CAP;
+}
 
 LastingLog::LastingLog(const QString& name, Options options)
     : m_name(name),
@@ -303,7 +343,9 @@ void LastingLog::Handle(QtMsgType type, const QMessageLogContext& context, const
             log->noteRepeats(now);
     } else {
         log->noteRepeats(now);
-        log->m_lastBody = body.toByteArray();
+        // In place: the buffer of the line before is reused, no allocation per line.
+        log->m_lastBody.resize(body.size());
+        std::memcpy(log->m_lastBody.data(), body.data(), size_t(body.size()));
         log->m_lastType = type;
         log->m_repeatsSince = ms;
         if (!below(type, log->m_errorLevel))
@@ -345,8 +387,11 @@ void LastingLog::flush()
     m_writing = true;
     // The file first: a note that it failed goes out with the lines before it.
     flushFile();
-    if (!m_errorBytes.isEmpty())
-        m_standardError(std::exchange(m_errorBytes, QByteArray()));
+    if (!m_errorBytes.isEmpty()) {
+        m_standardError(m_errorBytes);
+        // Emptied, its room kept for the next turn's lines.
+        m_errorBytes.resize(0);
+    }
     m_writing = writing;
 }
 
@@ -475,7 +520,9 @@ void LastingLog::flushFile()
 {
     if (m_fileBytes.isEmpty())
         return;
-    const QByteArray bytes = std::exchange(m_fileBytes, QByteArray());
+    // Emptied at every end, its room kept for the next turn's lines.
+    const auto emptied = qScopeGuard([this] { m_fileBytes.resize(0); });
+    const QByteArray& bytes = m_fileBytes;
     if (!m_file.isOpen())
         return;
     const int fd = m_file.handle();

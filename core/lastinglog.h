@@ -18,7 +18,10 @@ class LastingLog
 {
 public:
     static constexpr qint64 FILE_CAP = 50 * 1024 * 1024; // bytes per daily file
-    static constexpr int KEEP_DAYS = 30;                 // files older than this are removed
+    // Names another cap in bytes for the program's own log (a positive whole number), e.g. for
+    // a benchmark that must pay for every line.
+    static constexpr const char* CAP_VARIABLE = "QUILLON_LOG_CAP";
+    static constexpr int KEEP_DAYS = 30; // files older than this are removed
     // The category of the log's own notes, which no rule filters.
     static constexpr const char* NOTE_CATEGORY = "quillon.log";
     // Gathered bytes that are written at once without waiting for the end of the turn.
@@ -32,7 +35,7 @@ public:
     {
         QString directory;                // empty: defaultDirectory()
         std::function<QDateTime()> clock; // empty: the local date and time (localNow())
-        qint64 fileCap = FILE_CAP;        // bytes
+        qint64 fileCap = FILE_CAP;        // bytes; a program gives CapFromEnvironment()
         // empty: the process's standard error
         std::function<void(const QByteArray& line)> standardError;
         // empty: write(2) on the day's file; for tests, a disk that fills.
@@ -44,7 +47,8 @@ public:
         QtMsgType standardErrorLevel = QtDebugMsg;
     };
 
-    // name: the program, e.g. "quillon_server"; its files are <directory>/<name>-YYYY-MM-DD.log
+    // name: the program, e.g. "quillon_server"; its files are <directory>/<name>-YYYY-MM-DD.log.
+    // The cap is FILE_CAP, or what CAP_VARIABLE names.
     explicit LastingLog(const QString& name);
     LastingLog(const QString& name, Options options);
     ~LastingLog();
@@ -66,6 +70,8 @@ public:
                            const QString& message);
     // The journal's form: "<6>quillon.server.link: text\n", the prefix on every line of it.
     static QByteArray JournalLine(QtMsgType type, const char* category, const QString& message);
+    // The cap CAP_VARIABLE names; FILE_CAP when it is unset or not a positive whole number.
+    static qint64 CapFromEnvironment();
     // True when standard error is the journal's stream: JOURNAL_STREAM names its device:inode.
     static bool StandardErrorIsJournal();
 

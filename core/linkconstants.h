@@ -21,8 +21,16 @@ constexpr int HEALTH_BYTES = 5;
 constexpr quint8 KIND_SEQUENCED_DELIVERY = 0x05;
 constexpr int SEQUENCE_BYTES = 5;
 constexpr int SEQUENCED_DELIVERY_BYTES = SEQUENCE_BYTES + DELIVERY_BYTES;
+// FA 01 06 length-high length-low, then the names: the terminal's own and its units', UTF-8,
+// each ended by a zero byte. Both length bytes stay below 0x80 and UTF-8 never holds 0xFA, so a
+// server without kind 06 finds no frame start inside it.
+constexpr quint8 KIND_NAMES = 0x06;
+constexpr int NAMES_HEAD_BYTES = 5;
+constexpr int NAME_BYTES_MAX = 128; // UTF-8 bytes of one name
+constexpr int NAMES_BODY_MAX = (1 + 8) * (NAME_BYTES_MAX + 1);
+constexpr int NAMES_MAX_BYTES = NAMES_HEAD_BYTES + NAMES_BODY_MAX;
 // Bytes of the longest frame the server reads; a framer keeps fewer back for the next arrival.
-constexpr int LONGEST_SERVER_FRAME_BYTES = SEQUENCED_DELIVERY_BYTES;
+constexpr int LONGEST_SERVER_FRAME_BYTES = NAMES_MAX_BYTES;
 
 // Server to terminal: FA 01, the unit byte, then the unit's own 9-byte serial frame.
 constexpr int COMMAND_BYTES = 12;

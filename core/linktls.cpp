@@ -93,7 +93,7 @@ bool LinkTls::apply(QSslSocket& socket) const
 {
     if (!isUsable())
         return false;
-    socket.setSslConfiguration(m_configuration);
+    socket.setSslConfiguration(*m_configuration);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QString>
+#include <optional>
 
 class QSslSocket;
 
@@ -44,8 +45,15 @@ public:
     bool isUsable() const { return m_requested && m_error.isEmpty(); }
     QString error() const { return m_error; }
     const Files& files() const { return m_files; }
-    QSslConfiguration configuration() const { return m_configuration; }
-    QSslCertificate localCertificate() const { return m_configuration.localCertificate(); }
+    // Both made only where TLS is used: Qt loads its TLS backend for either of them.
+    QSslConfiguration configuration() const
+    {
+        return m_configuration.value_or(QSslConfiguration());
+    }
+    QSslCertificate localCertificate() const
+    {
+        return m_configuration ? m_configuration->localCertificate() : QSslCertificate();
+    }
 
     // A warning when the revocation list is past the time its next one was due, else empty:
     // revocations since then are unknown to this end.
@@ -68,6 +76,6 @@ private:
     bool m_requested = false;
     Files m_files;
     QString m_error;
-    QSslConfiguration m_configuration;
+    std::optional<QSslConfiguration> m_configuration; // only once the files made one
     RevocationList m_revoked;
 };

@@ -142,6 +142,10 @@ inline QString CannotReadListDetail(const QString& path, const QString& error)
 {
     return QStringLiteral("cannot read %1: %2").arg(path, error);
 }
+inline QString NoCryptoLibraryDetail(const QString& path, const QString& library)
+{
+    return QStringLiteral("%1 cannot be checked: %2 cannot be opened").arg(path, library);
+}
 inline QString NoListDetail(const QString& path)
 {
     return QStringLiteral("%1 holds no revocation list in PEM").arg(path);

@@ -13,4 +13,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcTerminalPing)   // quillon.terminal.ping: ICMP righ
 Q_DECLARE_LOGGING_CATEGORY(lcServerLink)     // quillon.server.link: listener and connections
 Q_DECLARE_LOGGING_CATEGORY(lcServerAlarm)    // quillon.server.alarm: commands and outcomes
 Q_DECLARE_LOGGING_CATEGORY(lcServerMqtt)     // quillon.server.mqtt: the broker session and hub
+Q_DECLARE_LOGGING_CATEGORY(lcServerHistory)  // quillon.server.history: the history store
 Q_DECLARE_LOGGING_CATEGORY(lcAdapters)       // quillon.adapters: the adapter panel

@@ -18,6 +18,9 @@ inline QString ApplicationTitle(Program program)
                                         : QStringLiteral("Quillon服务器");
 }
 
+// Where the installed package keeps its documentation: the support link of the hub's entities.
+inline const QString SUPPORT_URL = QStringLiteral("file:///usr/share/doc/quillon/README.md");
+
 // The version text, from the project's version in CMake.
 inline QString VersionText()
 {

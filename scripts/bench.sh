@@ -9,11 +9,17 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export QUILLON_BENCH=1
 export QUILLON_BUILD_DIR="${QUILLON_BENCH_BUILD_DIR:-$ROOT/build-bench}"
 export QUILLON_BUILD_TYPE=Release
-export QUILLON_BUILD_TARGETS="quillon_bench quillon_hubbench quillon_tlsbench"
+export QUILLON_BUILD_TARGETS="quillon_bench quillon_hubbench quillon_tlsbench quillon_historybench"
 source "$ROOT/scripts/setup.sh" >&2
 # --hub: the MQTT hub's figures instead (quillon_hubbench: a mosquitto broker of its own).
 if [ "${1:-}" = --hub ]; then
   exec "$BUILD/tools/bench/quillon_hubbench"
+fi
+# --history [rate seconds rows]: the history's figures instead (quillon_historybench: commands at
+# a steady rate with and without it, and the 历史记录 window on a store of a million rows).
+if [ "${1:-}" = --history ]; then
+  shift
+  exec "$BUILD/tools/bench/quillon_historybench" "$@"
 fi
 # --tls: only the link's TLS against plain (quillon_tlsbench: one process, under a minute).
 if [ "${1:-}" = --tls ]; then

@@ -19,6 +19,7 @@ PACKAGES=(
   lintian desktop-file-utils libcap2-bin adduser util-linux
   libssl-dev openssl
   mosquitto mosquitto-clients libmosquitto-dev
+  libqt6sql6-sqlite libqt6sql6-psql postgresql
 )
 # Only for the benchmark: Debian's ser2net is its reference (it ships a service that stays idle
 # without a configuration); strace counts the system calls per frame.

@@ -75,6 +75,7 @@ QLineEdit* makeHiddenField(const QString& name, const QString& text, QWidget* pa
 
 AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
 {
+    m_health.fill(UnitHealth::Unknown);
     m_frame = MakePanel(parent, PanelInstance::ServerSG1, FRAME_SG1);
     m_frame->hide();
 
@@ -245,6 +246,7 @@ void AlarmPanel::ShowUnitHealth(int unit, UnitHealth health)
 {
     if (unit < 1 || unit > ALARM_UNIT_COUNT)
         return;
+    m_health[size_t(unit - 1)] = health;
     QLabel* mark = m_healthMarks[size_t(unit - 1)];
     paintBackground(mark, HealthColour(health));
     mark->setPixmap(HealthShape(health, mark->size()));
@@ -253,9 +255,24 @@ void AlarmPanel::ShowUnitHealth(int unit, UnitHealth health)
     // Never the colour alone: the mark's name, the option's description and both tips say it.
     SetAccessibleStatus(mark, name + ServerTexts::HEALTH_MARK_SUBJECT, text);
     QRadioButton* option = m_units[size_t(unit - 1)];
-    option->setAccessibleDescription(text);
+    const QString& names = m_unitNames[size_t(unit - 1)];
     mark->setToolTip(name + ServerTexts::CELL_NAME_SEPARATOR + text);
-    option->setToolTip(mark->toolTip());
+    if (names.isEmpty()) {
+        option->setAccessibleDescription(text);
+        option->setToolTip(mark->toolTip());
+    } else {
+        option->setAccessibleDescription(text + ServerTexts::DESCRIPTION_SEPARATOR + names);
+        option->setToolTip(mark->toolTip() + QLatin1Char('\n') + names);
+    }
+}
+
+void AlarmPanel::showNames(const QString& terminal,
+                           const std::array<QString, ALARM_UNIT_COUNT>& units)
+{
+    m_address->setAccessibleDescription(terminal);
+    m_unitNames = units;
+    for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit)
+        ShowUnitHealth(unit, m_health[size_t(unit - 1)]);
 }
 
 void AlarmPanel::showDeliveryLine(const QString& line)

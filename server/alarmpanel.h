@@ -41,6 +41,9 @@ public:
     void Opt_Sg_All_Click();
     // Mirrors unit 1 to 8's health by the colour of its mark and the names of mark and option.
     void ShowUnitHealth(int unit, UnitHealth health);
+    // The picked terminal's name and its units' places: the terminal field's accessible
+    // description, and each unit option's tooltip and accessible description beside its health.
+    void showNames(const QString& terminal, const std::array<QString, ALARM_UNIT_COUNT>& units);
     void Com_Sg_Send_Click(int button);
     // Mirrors the engine's line on the last command to the picked unit in Lab_Sg_State.
     void showDeliveryLine(const QString& line);
@@ -81,6 +84,8 @@ private:
     QButtonGroup* m_commandGroup = nullptr;
     std::array<QRadioButton*, ALARM_UNIT_COUNT> m_units{};
     std::array<QLabel*, ALARM_UNIT_COUNT> m_healthMarks{};
+    std::array<UnitHealth, ALARM_UNIT_COUNT> m_health{};
+    std::array<QString, ALARM_UNIT_COUNT> m_unitNames{};
     QRadioButton* m_all = nullptr;
     std::array<QPushButton*, ALARM_COMMAND_COUNT> m_commands{};
     QLabel* m_state = nullptr;

@@ -6,7 +6,9 @@
 #include "alertwindow.h"
 #include "appsetup.h"
 #include "dbusnotifier.h"
+#include "historywindow.h"
 #include "server/brokerclient.h"
+#include "server/historystore.h"
 #include "server/servertexts.h"
 #include "serverlayout.h"
 #include "servershortcuts.h"
@@ -114,6 +116,7 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     connect(&m_engine, &ServerEngine::pickedSlotChanged, this, [this](int slot) {
         for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit)
             m_alarms->ShowUnitHealth(unit, m_engine.unitHealth(slot, unit));
+        showNames(slot);
     });
 
     m_exit = new QPushButton(ServerTexts::EXIT_CAPTION, this);
@@ -135,6 +138,12 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     connect(&table, &ConnectionTable::slotFreed, m_grid, &TerminalGrid::clearConnection);
     connect(&table, &ConnectionTable::alarmCountAnnounced, m_grid, &TerminalGrid::showAlarmCount);
     connect(&table, &ConnectionTable::slotSecured, m_grid, &TerminalGrid::ShowSecurity);
+    // Names settle a second after the announcement, maybe after the row was picked.
+    connect(&table, &ConnectionTable::terminalIdentified, this, [this](int slot) {
+        m_grid->showNames(slot, m_engine.rowDescription(slot));
+        if (slot == m_engine.pickedSlot())
+            showNames(slot);
+    });
 
     if (!m_notifier)
         m_notifier = new DbusNotifier(ServerTexts::WINDOW_TITLE, this);
@@ -153,6 +162,9 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     auto* historyKey = new QShortcut(ServerShortcuts::HISTORY_VIEWER, this);
     historyKey->setContext(Qt::ApplicationShortcut);
     connect(historyKey, &QShortcut::activated, this, &ServerWindow::historyViewerRequested);
+    // The history beside the window, so the window's own layout stays as it is.
+    m_tray->addMenuEntry(ServerTexts::HISTORY_TITLE, [this] { showHistory(); });
+    connect(this, &ServerWindow::historyViewerRequested, this, &ServerWindow::showHistory);
 }
 
 void ServerWindow::watchBroker(BrokerClient& broker)
@@ -211,6 +223,14 @@ void ServerWindow::Cmd_NIC_Listen_Click()
     m_engine.Cmd_NIC_Listen_Click(shownAddress());
 }
 
+void ServerWindow::showNames(int slot)
+{
+    std::array<QString, ALARM_UNIT_COUNT> units;
+    for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit)
+        units[size_t(unit - 1)] = m_engine.unitDescription(slot, unit);
+    m_alarms->showNames(m_engine.rowDescription(slot), units);
+}
+
 void ServerWindow::showListenSwitch(bool on)
 {
     m_listen->setText(m_engine.listenCaption());
@@ -232,6 +252,34 @@ void ServerWindow::Cmd_Exit_Click()
 void ServerWindow::Grid_Mach_Click(int row)
 {
     m_engine.pickRow(row);
+}
+
+void ServerWindow::setHistory(HistoryStore* store)
+{
+    if (m_historyStore)
+        disconnect(m_historyStore, nullptr, &m_alertList, nullptr);
+    m_historyStore = store;
+    delete m_history;
+    m_history = nullptr;
+    // A store that cannot be written is an alert until it writes again.
+    if (store) {
+        connect(store, &HistoryStore::failingChanged, &m_alertList, &AlertList::setHistoryFailing);
+        if (store->isFailing())
+            m_alertList.setHistoryFailing(true, store->lastError());
+    }
+}
+
+HistoryWindow* ServerWindow::showHistory()
+{
+    if (!m_historyStore)
+        return nullptr;
+    if (!m_history)
+        m_history = new HistoryWindow(*m_historyStore, this);
+    m_history->search();
+    m_history->show();
+    m_history->raise();
+    m_history->activateWindow();
+    return m_history;
 }
 
 void ServerWindow::closeEvent(QCloseEvent* event)

@@ -8,6 +8,8 @@
 #include <memory>
 
 class ActivityLog;
+class HistoryStore;
+class HistoryWindow;
 class AdapterPanel;
 class AdapterSource;
 class AlarmPanel;
@@ -40,6 +42,10 @@ public:
     void Cmd_NIC_Listen_Click();
     void Cmd_Exit_Click();
     void Grid_Mach_Click(int row);
+    // The store the 历史记录 window shows; nullptr: none (its entries do nothing).
+    void setHistory(HistoryStore* store);
+    // Opens the 历史记录 window (tray menu, F7); nullptr without a store.
+    HistoryWindow* showHistory();
 
     ServerEngine& engine() { return m_engine; }
     ConnectionTable& connections() { return m_engine.connections(); }
@@ -73,6 +79,8 @@ private:
     void showAlertState();
 
     void showListenSwitch(bool on);
+    // The names of the terminal on slot in the alarm panel.
+    void showNames(int slot);
     QString shownAddress() const;
 
     ServerEngine m_engine;
@@ -89,4 +97,6 @@ private:
     QLineEdit* m_port = nullptr;
     QLabel* m_portLabel = nullptr;
     QPushButton* m_exit = nullptr;
+    HistoryStore* m_historyStore = nullptr;
+    HistoryWindow* m_history = nullptr;
 };

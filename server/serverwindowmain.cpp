@@ -6,9 +6,11 @@
 #include "fatalexit.h"
 #include "logcategories.h"
 #include "messageboxes.h"
+#include "processexit.h"
 #include "qtmessageboxes.h"
 #include "server/headlessserver.h"
 #include "server/mqtthub.h"
+#include "server/serverhistory.h"
 #include "server/servertexts.h"
 #include "server/servertlsoptions.h"
 #include "serverwindow.h"
@@ -38,15 +40,27 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
     QtMessageBoxes boxes;
     MessageBoxes::install(&boxes);
     SignalWatcher stopSignals;
+    // One hub per configuration: a window on the service's file ends here, the broker untouched;
+    // a stop signal ends it in its box too.
+    SingleInstance configuration(SERVER_INSTANCE_NAME, settings->path);
+    const QMetaObject::Connection refusing =
+        QObject::connect(&stopSignals, &SignalWatcher::stopRequested, &app,
+                         [] { ProcessExit::now(ServerEngine::EXIT_CONFIG_HELD); });
+    if (settings->fromFile && !ServerEngine::ClaimConfiguration(configuration, settings->path))
+        return ServerEngine::EXIT_CONFIG_HELD;
+    QObject::disconnect(refusing);
     SingleInstance single(SERVER_INSTANCE_NAME);
     SystemAdapterSource adapters;
     ServerWindow window(adapters);
     window.engine().connections().setTls(std::move(tls), settings->tlsOnly);
     std::unique_ptr<MqttHub> hub;
-    EndOnStopSignals(stopSignals, &window, [&window, &hub] {
+    std::unique_ptr<ServerHistory> history;
+    EndOnStopSignals(stopSignals, &window, [&window, &hub, &history] {
         // The connections first: the outcomes of the commands they leave waiting go out before
         // the hub says the server is offline.
         window.engine().closeAll();
+        if (history)
+            history->stop();
         if (hub) {
             QObject::disconnect(&hub->broker(), nullptr, &window.alertList(), nullptr);
             hub->stop();
@@ -55,6 +69,15 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
     });
     if (!window.Form_Load(!single.acquire()))
         return 0;
+    // A history that cannot be kept is warned about; the alarms run without it.
+    QString historyError;
+    history = ServerHistory::FromSettings(window.engine(), *settings, &historyError);
+    if (history) {
+        history->start();
+        window.setHistory(&history->store());
+    } else {
+        qCWarning(lcServerHistory).noquote() << historyError;
+    }
     // Without a configuration file or options the window starts as it always has.
     const bool configured = settings->fromFile || line.port || line.mqttUrl;
     if (configured)
@@ -81,6 +104,8 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
     if (hub)
         QObject::disconnect(&hub->broker(), nullptr, &window.alertList(), nullptr);
     hub.reset(); // offline before the window and its connections go
+    window.setHistory(nullptr);
+    history.reset();
     return code;
 }
 } // namespace

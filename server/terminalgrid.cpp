@@ -164,6 +164,14 @@ void TerminalGrid::clearConnection(int row)
         cell->setToolTip(QString());
         cell->setFont(font());
     }
+    showNames(row, QString());
+}
+
+void TerminalGrid::showNames(int row, const QString& description)
+{
+    for (int column = CONNECTED_AT; column < COLUMN_COUNT; ++column)
+        if (QTableWidgetItem* cell = item(row, column))
+            cell->setData(Qt::AccessibleDescriptionRole, description);
 }
 
 void TerminalGrid::showAlarmCount(int row, const QString& count)

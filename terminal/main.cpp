@@ -152,6 +152,7 @@ int main(int argc, char* argv[])
     }
     LastingLog::Options logOptions;
     logOptions.file = LogFileWanted(line);
+    logOptions.fileCap = LastingLog::CapFromEnvironment();
     const bool testing = line.testUnit != 0;
     // --test answers on standard output; its log stays in the file unless asked for.
     if (testing && !line.verbose)

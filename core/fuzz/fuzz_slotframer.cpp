@@ -1,11 +1,12 @@
 // Fuzz target: the server's per-connection framing. Announcements, delivery reports (numbered or
-// not) and health frames cut at any byte boundary come out as when fed whole, with junk between
-// them: bytes that start no frame, headers of kinds this server does not know, and frame starts
-// right before a frame (FA, FA 01, FA 01 FA), which must not take the frame's own start with them.
-// Any bytes keep the framer sane.
+// not), health frames and names frames cut at any byte boundary come out as when fed whole, with
+// junk between them: bytes that start no frame, headers of kinds this server does not know, and
+// frame starts right before a frame (FA, FA 01, FA 01 FA), which must not take the frame's own
+// start with them. Any bytes keep the framer sane.
 #include "feedcut.h"
 #include "fuzzcheck.h"
 #include "linkconstants.h"
+#include "nameframe.h"
 #include "server/slotframer.h"
 
 #include <cstddef>
@@ -22,7 +23,7 @@ void checkSane(const SlotFramer& framer, const QList<QByteArray>& frames)
         FuzzCheck(frame.size() >= LinkFrame::HEADER_BYTES, "frame shorter than its header");
         FuzzCheck(quint8(frame[0]) == LinkFrame::START_0 && quint8(frame[1]) == LinkFrame::START_1,
                   "frame without its start");
-        FuzzCheck(frame.size() == SlotFramer::frameBytes(quint8(frame[2])),
+        FuzzCheck(frame.size() == SlotFramer::frameLength(frame),
                   "frame of the wrong length for its kind");
     }
     FuzzCheck(framer.pendingBytes() < LinkFrame::LONGEST_SERVER_FRAME_BYTES,
@@ -34,8 +35,17 @@ void checkSane(const SlotFramer& framer, const QList<QByteArray>& frames)
 QByteArray FrameFrom(FuzzedDataProvider& input)
 {
     static constexpr quint8 KINDS[] = {LinkFrame::KIND_ANNOUNCE, LinkFrame::KIND_DELIVERY,
-                                       LinkFrame::KIND_HEALTH, LinkFrame::KIND_SEQUENCED_DELIVERY};
+                                       LinkFrame::KIND_HEALTH, LinkFrame::KIND_SEQUENCED_DELIVERY,
+                                       LinkFrame::KIND_NAMES};
     const quint8 kind = input.PickValueInArray(KINDS);
+    if (kind == LinkFrame::KIND_NAMES) {
+        // Its length bytes say how long it is: any names the terminal may send.
+        NameFrame::Names names;
+        const std::string text = input.ConsumeRandomLengthString(64);
+        names.terminal = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        names.units[0] = names.terminal;
+        return NameFrame::Make(names);
+    }
     QByteArray frame;
     frame.append(char(LinkFrame::START_0)).append(char(LinkFrame::START_1)).append(char(kind));
     if (kind == LinkFrame::KIND_ANNOUNCE) {

@@ -24,6 +24,12 @@ public:
     virtual void subscribe(const QString& filter) = 0;
     // Where the broker is, for log lines.
     virtual QString brokerName() const = 0;
+    // A session that resumed: what arrives now the broker kept for the hub while it was away,
+    // until the hub's first subscription is acknowledged. Kept messages carry no time of their
+    // own (MQTT 3.1.1); keptFor() is how long the hub was away in milliseconds, -1 when not
+    // known (the session is older than this process).
+    virtual bool deliversKept() const { return false; }
+    virtual qint64 keptFor() const { return -1; }
 
 signals:
     // A session began: subscriptions and retained state are to be sent again.

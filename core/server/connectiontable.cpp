@@ -10,6 +10,7 @@
 #include "socketoptions.h"
 
 #include <QDateTime>
+#include <QMultiMap>
 #include <QRegularExpression>
 #include <QSslCipher>
 #include <QSslSocket>
@@ -60,6 +61,11 @@ void ConnectionTable::createSlotSockets()
         timer->setInterval(m_announceTimeoutMs);
         connect(timer, &QTimer::timeout, this, [this, i] { announcementMissing(i); });
         m_announceTimers[size_t(i)] = timer;
+        auto* names = new QTimer(this);
+        names->setSingleShot(true);
+        names->setInterval(m_namesWaitMs);
+        connect(names, &QTimer::timeout, this, [this, i] { identify(i, std::nullopt); });
+        m_namesTimers[size_t(i)] = names;
     }
 }
 
@@ -95,6 +101,14 @@ void ConnectionTable::setAnnounceTimeout(int milliseconds)
 {
     m_announceTimeoutMs = milliseconds;
     for (QTimer* timer : m_announceTimers)
+        if (timer)
+            timer->setInterval(milliseconds);
+}
+
+void ConnectionTable::setNamesWait(int milliseconds)
+{
+    m_namesWaitMs = milliseconds;
+    for (QTimer* timer : m_namesTimers)
         if (timer)
             timer->setInterval(milliseconds);
 }
@@ -160,6 +174,8 @@ void ConnectionTable::closeAll()
         m_connection[size_t(i)] = 0;
         if (m_announceTimers[size_t(i)])
             m_announceTimers[size_t(i)]->stop();
+        if (m_namesTimers[size_t(i)])
+            m_namesTimers[size_t(i)]->stop();
         if (ended != 0)
             emit connectionEnded(i, ended);
     }
@@ -200,6 +216,38 @@ bool ConnectionTable::isPlain(int index) const
 QString ConnectionTable::certificateName(int index) const
 {
     return isEncrypted(index) ? m_certificateName[size_t(index)] : QString();
+}
+
+bool ConnectionTable::isIdentified(int index) const
+{
+    return validSlot(index) && m_connection[size_t(index)] != 0 &&
+           m_identity[size_t(index)].settled;
+}
+
+QString ConnectionTable::terminalName(int index) const
+{
+    return validSlot(index) && m_identity[size_t(index)].settled ? m_identity[size_t(index)].name
+                                                                 : QString();
+}
+
+bool ConnectionTable::isNamed(int index) const
+{
+    return isIdentified(index) && m_identity[size_t(index)].named;
+}
+
+QString ConnectionTable::unitName(int index, int unit) const
+{
+    if (!isIdentified(index) || unit < LinkFrame::LOWEST_UNIT || unit > ALARM_UNIT_COUNT)
+        return QString();
+    return m_identity[size_t(index)].units[size_t(unit - 1)];
+}
+
+int ConnectionTable::slotNamed(const QString& name, int except) const
+{
+    for (int i = 1; i <= Svr_Num; ++i)
+        if (i != except && isIdentified(i) && m_identity[size_t(i)].name == name)
+            return i;
+    return 0;
 }
 
 QString ConnectionTable::Rcv_Str(int index) const
@@ -265,6 +313,7 @@ void ConnectionTable::Accept(qintptr requestId, int slot)
     // Covers the handshake too: a peer that opens TLS and stalls is closed like a silent one.
     m_announceTimers[size_t(slot)]->start();
     m_announced[size_t(slot)] = false;
+    m_identity[size_t(slot)] = Identity{};
     m_trusted[size_t(slot)] = false;
     m_connection[size_t(slot)] = ++m_lastConnection;
     const QString address = socket->peerAddress().toString();
@@ -308,6 +357,8 @@ void ConnectionTable::Winsock_Svr_DataArrival(int index)
             emit deliveryFrameReceived(index, connection, frame);
         else if (kind == LinkFrame::KIND_HEALTH)
             emit healthFrameReceived(index, connection, frame);
+        else if (kind == LinkFrame::KIND_NAMES)
+            namesReceived(index, frame);
         else
             Parse_Announce_Str(index, PMakeBinToStr(frame));
     }
@@ -347,11 +398,101 @@ void ConnectionTable::Parse_Announce_Str(int index, const QString& frame)
     if (!validSlot(index) || !IsAnnounceStr(frame))
         return;
     m_announceTimers[size_t(index)]->stop();
+    const bool first = !m_announced[size_t(index)];
     m_announced[size_t(index)] = true;
     if (m_security[size_t(index)] == Security::Plain)
         trusted(index);
     emit logLine(ReceivedCountLine(frame));
     emit alarmCountAnnounced(index, AnnouncedCount(frame));
+    // The names follow the announcement a second later, or never from an older terminal.
+    if (first && !m_identity[size_t(index)].settled)
+        m_namesTimers[size_t(index)]->start();
+}
+
+void ConnectionTable::namesReceived(int index, const QByteArray& frame)
+{
+    const quint64 connection = m_connection[size_t(index)];
+    const std::optional<NameFrame::Names> names = NameFrame::Parse(frame);
+    QString why;
+    if (!names)
+        why = ServerTexts::NAMES_NOT_UNDERSTOOD;
+    else if (!m_announced[size_t(index)])
+        why = ServerTexts::NAMES_BEFORE_ANNOUNCEMENT;
+    else if (m_identity[size_t(index)].settled)
+        why = ServerTexts::NAMES_TOO_LATE;
+    if (!why.isEmpty()) {
+        qCWarning(lcServerLink).noquote()
+            << ServerTexts::NamesIgnoredDetail(index, connection, why);
+        return;
+    }
+    identify(index, names);
+}
+
+void ConnectionTable::identify(int index, const std::optional<NameFrame::Names>& names)
+{
+    const quint64 connection = m_connection[size_t(index)];
+    Identity& identity = m_identity[size_t(index)];
+    if (!validSlot(index) || connection == 0 || identity.settled)
+        return;
+    m_namesTimers[size_t(index)]->stop();
+    const QString address = m_remoteAddress[size_t(index)].trimmed();
+    const QString sent = names ? names->terminal : QString();
+    QString source;
+    if (m_security[size_t(index)] == Security::Encrypted) {
+        // Under TLS the certificate says who the terminal is: no terminal poses as another.
+        const QSslCertificate peer = m_sockets[size_t(index)]->peerCertificate();
+        const QStringList common = peer.subjectInfo(QSslCertificate::CommonName);
+        // A multi-map gives the names of one kind newest first: the certificate's first is last.
+        const QStringList dns = peer.subjectAlternativeNames().values(QSsl::DnsEntry);
+        const bool vouched = !sent.isEmpty() && ((!common.isEmpty() && common.first() == sent) ||
+                                                 (!dns.isEmpty() && dns.last() == sent));
+        identity.named = true;
+        if (vouched || sent.isEmpty()) {
+            identity.name = vouched ? sent : m_certificateName[size_t(index)];
+            if (names)
+                identity.units = names->units;
+        } else {
+            identity.name = m_certificateName[size_t(index)];
+            qCWarning(lcServerLink).noquote()
+                << ServerTexts::NameRefusedDetail(index, connection, sent, identity.name);
+            emit logLine(ServerTexts::NameRefusedLine(address, sent, identity.name));
+        }
+        source = ServerTexts::NAME_FROM_CERTIFICATE;
+    } else if (!sent.isEmpty()) {
+        identity.named = true;
+        identity.name = sent;
+        identity.units = names->units;
+        source = ServerTexts::NAME_FROM_FRAME;
+    } else {
+        identity.name = address;
+        if (names)
+            identity.units = names->units;
+        source = ServerTexts::NAME_FROM_ADDRESS;
+    }
+    // A name in use by another live connection is never taken over.
+    if (const int other = slotNamed(identity.name, index)) {
+        const QString wanted = identity.name;
+        if (identity.named) {
+            int tail = 2;
+            while (slotNamed(wanted + QLatin1Char(NAME_TAKEN_MARK) + QString::number(tail), index))
+                ++tail;
+            identity.name = wanted + QLatin1Char(NAME_TAKEN_MARK) + QString::number(tail);
+            qCWarning(lcServerLink).noquote()
+                << ServerTexts::NameTakenDetail(index, wanted, other, identity.name);
+            emit logLine(ServerTexts::NameTakenLine(wanted, identity.name));
+        } else {
+            // Two terminals behind one address, as before: told apart by their slots.
+            identity.name = wanted + QStringLiteral("_%1").arg(index);
+            qCInfo(lcServerLink).noquote()
+                << ServerTexts::NameTakenDetail(index, wanted, other, identity.name);
+        }
+    }
+    identity.settled = true;
+    const int unitsNamed = int(std::count_if(identity.units.begin(), identity.units.end(),
+                                             [](const QString& unit) { return !unit.isEmpty(); }));
+    qCInfo(lcServerLink).noquote()
+        << ServerTexts::TerminalNamedDetail(index, connection, identity.name, source, unitsNamed);
+    emit terminalIdentified(index, connection);
 }
 
 void ConnectionTable::announcementMissing(int index)
@@ -471,6 +612,7 @@ void ConnectionTable::freeSlot(int index)
     const quint64 ended = m_connection[size_t(index)];
     m_connection[size_t(index)] = 0;
     m_announceTimers[size_t(index)]->stop();
+    m_namesTimers[size_t(index)]->stop();
     emit logLine(ServerTexts::TerminalClosedLine(m_remoteAddress[size_t(index)].trimmed()));
     emit slotFreed(index);
     CloseQuietly(m_sockets[size_t(index)]);
@@ -675,6 +817,7 @@ void ConnectionTable::promote(Pending* p)
     m_announceTimers[size_t(slot)]->start();
     m_announced[size_t(slot)] = false;
     m_trusted[size_t(slot)] = false;
+    m_identity[size_t(slot)] = Identity{};
     m_connection[size_t(slot)] = ++m_lastConnection;
     m_remoteAddress[size_t(slot)] = owned->address;
     m_remotePort[size_t(slot)] = owned->port;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "linktls.h"
+#include "nameframe.h"
 #include "queuedcall.h"
 #include "server/listensocket.h"
 #include "server/slotframer.h"
@@ -39,6 +40,11 @@ public:
     // After a refusal or an eviction, newcomers wait outside the slots for this long at least:
     // while no storm goes on, a connection takes its slot (and its row) at once.
     static constexpr int STORM_QUIET_MS = 60000;
+    // How long after its announcement a terminal's names frame is waited for (it comes one
+    // second after it); a terminal without one then goes by its address.
+    static constexpr int NAMES_WAIT_MS = 3000;
+    // The tail of a name a second live connection claims: "<name>~2", "<name>~3", ...
+    static constexpr char NAME_TAKEN_MARK = '~';
 
     explicit ConnectionTable(QObject* parent = nullptr);
     ~ConnectionTable() override;
@@ -47,6 +53,8 @@ public:
     void createSlotSockets();
     // For tests: a shorter wait for the announcement, in milliseconds.
     void setAnnounceTimeout(int milliseconds);
+    // For tests: another wait for the names frame after the announcement, in milliseconds.
+    void setNamesWait(int milliseconds);
     // For tests: a shorter handshake deadline, quiet time and summary window, in milliseconds.
     void setStormTimes(int deadline, int quiet, int summaryWindow);
     // Connections waiting outside the slots until they are verified or announced.
@@ -90,6 +98,18 @@ public:
     bool isPlain(int index) const;
     QString certificateName(int index) const;
 
+    // Who the terminal on a slot is, settled once per connection after its announcement: the
+    // name it sent (under TLS the one its certificate vouches for), else its address, and the
+    // names of its units. Two live connections never share a name.
+    bool isIdentified(int index) const;
+    // The settled name, kept after the slot is freed like its address; empty before it is
+    // settled.
+    QString terminalName(int index) const;
+    // The name came from the terminal or its certificate, not from its address.
+    bool isNamed(int index) const;
+    // The place the terminal gave unit 1 to 8; empty when it gave none.
+    QString unitName(int index, int unit) const;
+
     void Winsock_Svr_ConnectionRequest(qintptr requestId);
     void Winsock_Svr_DataArrival(int index);
     void Winsock_Svr_Close(int index);
@@ -113,6 +133,9 @@ signals:
     void deliveryFrameReceived(int slot, quint64 connection, const QByteArray& frame);
     // A whole health frame FA 01 04 unit state from the connection that holds the slot.
     void healthFrameReceived(int slot, quint64 connection, const QByteArray& frame);
+    // The terminal on a slot has its name settled (terminalName, unitName): after its names
+    // frame, or when none came in time.
+    void terminalIdentified(int slot, quint64 connection);
     // The connection a slot held is gone: closed by its peer, by an error, or by the program.
     void connectionEnded(int slot, quint64 connection);
 
@@ -121,6 +144,11 @@ private:
     // Reads the rest of a slot's bytes on a later turn, once.
     void queueRead(int index);
     void announcementMissing(int index);
+    void namesReceived(int index, const QByteArray& frame);
+    // Settles the slot's name from the names frame (nothing: none came).
+    void identify(int index, const std::optional<NameFrame::Names>& names);
+    // The slot of the live, identified connection that goes by this name; 0 when none.
+    int slotNamed(const QString& name, int except) const;
     void freeSlot(int index);
     // A free slot, 0 when none is.
     int FreeSlot() const;
@@ -172,6 +200,16 @@ private:
     std::array<QTimer*, Svr_Num + 1> m_announceTimers{};
     int m_announceTimeoutMs = ANNOUNCE_TIMEOUT_MS;
     std::array<bool, Svr_Num + 1> m_announced{};
+    std::array<QTimer*, Svr_Num + 1> m_namesTimers{};
+    int m_namesWaitMs = NAMES_WAIT_MS;
+    struct Identity
+    {
+        bool settled = false;
+        bool named = false;
+        QString name;
+        std::array<QString, ALARM_UNIT_COUNT> units{};
+    };
+    std::array<Identity, Svr_Num + 1> m_identity{};
     QElapsedTimer m_clock;
     std::array<bool, Svr_Num + 1> m_trusted{}; // verified or announced
 

@@ -3,6 +3,7 @@
 #include "earlycommandline.h"
 #include "logcategories.h"
 #include "server/mqtthub.h"
+#include "server/serverhistory.h"
 #include "server/servertexts.h"
 #include "server/servertlsoptions.h"
 
@@ -39,6 +40,12 @@ int HeadlessServer::start()
         return EXIT_CONFIG;
     }
     m_engine.connections().setTls(std::move(tls), m_settings.tlsOnly);
+    // A history that cannot be kept is warned about; the alarms run without it.
+    m_history = ServerHistory::FromSettings(m_engine, m_settings, &error);
+    if (m_history)
+        m_history->start();
+    else
+        qCWarning(lcServerHistory).noquote() << error;
     m_hubKey = HubKey(m_settings);
     m_engine.Form_Load(false);
     m_engine.setPortText(QString::number(m_settings.port));
@@ -68,6 +75,12 @@ void HeadlessServer::reload(const ServerSettings& next)
     LinkTls tls = ServerTlsOptions::load({next.tlsFiles, next.tlsOnly});
     if (tls.isRequested() && !tls.isUsable()) {
         qCWarning(lcApp).noquote() << ServerTexts::ReloadRefusedDetail(tls.error());
+        return;
+    }
+    QString historyError;
+    const std::optional<HistoryLocation> history = next.historyWithPassword(&historyError);
+    if (!history) {
+        qCWarning(lcApp).noquote() << ServerTexts::ReloadRefusedDetail(historyError);
         return;
     }
     const QStringList hubKey = HubKey(next);
@@ -114,9 +127,44 @@ void HeadlessServer::reload(const ServerSettings& next)
         qCInfo(lcApp).noquote() << ServerTexts::RELOAD_BROKER_DETAIL;
         changed = true;
     }
+    if (reloadHistory(*history, next, &applied))
+        changed = true;
     if (!changed)
         qCInfo(lcApp).noquote() << ServerTexts::RELOAD_UNCHANGED_DETAIL;
+    if (m_history)
+        m_history->recorder().serverReloaded();
     m_settings = applied;
+}
+
+bool HeadlessServer::reloadHistory(const HistoryLocation& where, const ServerSettings& next,
+                                   ServerSettings* applied)
+{
+    const HistoryStore::Options options = ServerHistory::OptionsOf(next);
+    if (!m_history) { // its password file could not be read at the start
+        m_history = std::make_unique<ServerHistory>(m_engine, where, options);
+        m_history->start();
+        return true;
+    }
+    const HistoryLocation& running = m_history->store().location();
+    const QString from = running.describe();
+    const bool moved = where.describe() != from || where.password != running.password;
+    const bool retention = next.historyDays != m_settings.historyDays ||
+                           next.historyMaxBytes != m_settings.historyMaxBytes;
+    if (!moved && !retention)
+        return false;
+    QString error;
+    if (!m_history->moveTo(where, options, &error)) {
+        qCWarning(lcApp).noquote()
+            << ServerTexts::ReloadHistoryFailedDetail(where.describe(), error, from);
+        applied->history = m_settings.history;
+        applied->historyPasswordFile = m_settings.historyPasswordFile;
+    } else if (moved) {
+        qCInfo(lcApp).noquote() << ServerTexts::ReloadHistoryDetail(where.describe());
+    }
+    if (retention)
+        qCInfo(lcApp).noquote() << ServerTexts::ReloadRetentionDetail(next.historyDays,
+                                                                      next.historyMaxBytes >> 20);
+    return true;
 }
 
 void HeadlessServer::stop(int signalNumber)
@@ -128,5 +176,7 @@ void HeadlessServer::stop(int signalNumber)
     m_engine.connections().closeAll();
     if (m_hub)
         m_hub->stop();
+    if (m_history)
+        m_history->stop();
     emit finished();
 }

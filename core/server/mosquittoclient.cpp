@@ -9,8 +9,11 @@
 #include <cstring>
 #include <mosquitto.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 namespace {
 // Debian's directory of the system's certificate authorities (ca-certificates).
@@ -24,6 +27,20 @@ void InitialiseLibrary()
         // A TLS write to a broker that has gone raises SIGPIPE; the error code says enough.
         ::signal(SIGPIPE, SIG_IGN);
     });
+}
+
+void WatchForDeadBroker(int fd)
+{
+    const int on = 1;
+    const int idle = MosquittoClient::PROBE_IDLE_S;
+    const int interval = MosquittoClient::PROBE_INTERVAL_S;
+    const int count = MosquittoClient::PROBE_COUNT;
+    const int timeout = MosquittoClient::DEAD_BROKER_MS;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeout, sizeof timeout);
 }
 
 QString ErrorText(int rc)
@@ -59,7 +76,10 @@ QString MosquittoClient::brokerName() const
 bool MosquittoClient::configure()
 {
     const QByteArray id = m_options.clientId.toUtf8();
-    m_mosq = mosquitto_new(id.isEmpty() ? nullptr : id.constData(), true, this);
+    // A lasting session: commands published while the hub is briefly away wait at the broker
+    // (QoS 1 subscriptions), and the hub judges them by the length of its absence.
+    const bool clean = id.isEmpty();
+    m_mosq = mosquitto_new(clean ? nullptr : id.constData(), clean, this);
     if (!m_mosq) {
         qCWarning(lcServerMqtt).noquote() << ServerTexts::MQTT_NO_CLIENT_DETAIL;
         return false;
@@ -71,9 +91,11 @@ bool MosquittoClient::configure()
     // they would wait for acknowledgements that stop() never reads, and an outcome would be
     // lost behind the offline state that follows it.
     mosquitto_max_inflight_messages_set(m_mosq, 0);
-    mosquitto_connect_callback_set(m_mosq, &MosquittoClient::OnConnect);
+    mosquitto_connect_with_flags_callback_set(m_mosq, &MosquittoClient::OnConnect);
+    mosquitto_subscribe_callback_set(m_mosq, &MosquittoClient::OnSubscribe);
     mosquitto_disconnect_callback_set(m_mosq, &MosquittoClient::OnDisconnect);
     mosquitto_message_callback_set(m_mosq, &MosquittoClient::OnMessage);
+    mosquitto_log_callback_set(m_mosq, &MosquittoClient::OnLog);
     int rc = MOSQ_ERR_SUCCESS;
     if (!m_options.user.isEmpty())
         rc = mosquitto_username_pw_set(
@@ -89,9 +111,11 @@ bool MosquittoClient::configure()
         const QByteArray key = m_options.keyFile.toLocal8Bit();
         if (ca.isEmpty())
             rc = mosquitto_int_option(m_mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-        // The library wants a CA file or directory beside a client certificate: without a CA
-        // file of our own that is the system's directory, the same CAs as above.
-        if (rc == MOSQ_ERR_SUCCESS && (!ca.isEmpty() || !cert.isEmpty()))
+        // Always a CA file or directory: without one the library takes the TLS context it made
+        // for the first attempt as a context of the caller's and refuses every retry ("Invalid
+        // function arguments provided"). Without a CA file of our own that is the system's
+        // directory, the same CAs as above.
+        if (rc == MOSQ_ERR_SUCCESS)
             rc = mosquitto_tls_set(m_mosq, ca.isEmpty() ? nullptr : ca.constData(),
                                    ca.isEmpty() ? SYSTEM_CA_DIR : nullptr,
                                    cert.isEmpty() ? nullptr : cert.constData(),
@@ -120,11 +144,15 @@ void MosquittoClient::tryConnect()
 {
     if (!m_running)
         return;
+    m_socketError = 0;
+    m_libraryError.clear();
     // The name is looked up here: give the broker by address where a lookup may hang.
     const int rc = mosquitto_connect_async(m_mosq, m_options.host.toUtf8().constData(),
                                            m_options.port, KEEPALIVE_S);
     if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(m_mosq) < 0) {
-        sessionLost(rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno)) : ErrorText(rc));
+        if (rc == MOSQ_ERR_ERRNO)
+            m_socketError = errno;
+        sessionLost(cause(rc));
         return;
     }
     watchSocket();
@@ -134,6 +162,7 @@ void MosquittoClient::watchSocket()
 {
     dropSocket();
     m_fd = mosquitto_socket(m_mosq);
+    WatchForDeadBroker(m_fd);
     m_read = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
     connect(m_read, &QSocketNotifier::activated, this, &MosquittoClient::readReady);
     m_write = new QSocketNotifier(m_fd, QSocketNotifier::Write, this);
@@ -156,18 +185,74 @@ void MosquittoClient::dropSocket()
     m_fd = -1;
 }
 
+void MosquittoClient::noteSocketError()
+{
+    if (m_connected || m_fd < 0)
+        return;
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0)
+        m_socketError = error;
+}
+
+QString MosquittoClient::cause(int rc) const
+{
+    using namespace ServerTexts;
+    if (!m_refusal.isEmpty())
+        return m_refusal; // the broker's own word: not authorised, bad user or password
+    switch (m_socketError) {
+    case 0:
+        break;
+    case ECONNREFUSED:
+        return MqttRefusedCause(QString::fromLocal8Bit(strerror(m_socketError)));
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+        return MqttUnreachableCause(QString::fromLocal8Bit(strerror(m_socketError)));
+    default:
+        return QString::fromLocal8Bit(strerror(m_socketError));
+    }
+    if (!m_libraryError.isEmpty()) {
+        // OpenSSL's words, as the library logged them.
+        if (m_libraryError.contains(QLatin1String("certificate verify failed")))
+            return MqttUntrustedCause(m_libraryError);
+        if (m_libraryError.contains(QLatin1String("hostname mismatch"), Qt::CaseInsensitive) ||
+            m_libraryError.contains(QLatin1String("does not match"), Qt::CaseInsensitive))
+            return MqttNameMismatchCause(m_options.host, m_libraryError);
+        return m_libraryError;
+    }
+    return rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno)) : ErrorText(rc);
+}
+
 void MosquittoClient::readReady()
 {
+    noteSocketError();
     afterStep(mosquitto_loop_read(m_mosq, 1), ServerTexts::MQTT_STEP_READ);
 }
 
 void MosquittoClient::writeReady()
 {
+    noteSocketError();
     afterStep(mosquitto_loop_write(m_mosq, 1), ServerTexts::MQTT_STEP_WRITE);
 }
 
 void MosquittoClient::misc()
 {
+    noteSocketError();
+    if (!m_connected && m_fd >= 0 && mosquitto_socket(m_mosq) == m_fd) {
+        // A TLS attempt whose TCP connect failed waits in the library for its keep-alive: end
+        // it now, so that the next attempt comes after the retry pause, not seconds later.
+        pollfd fd{m_fd, POLLIN | POLLOUT, 0};
+        if (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLERR | POLLHUP))) {
+            if (m_socketError == 0)
+                m_socketError = ECONNREFUSED;
+            mosquitto_disconnect(m_mosq);
+            sessionLost(ServerTexts::MqttStepFailedDetail(ServerTexts::MQTT_STEP_CONNECT,
+                                                          cause(MOSQ_ERR_CONN_LOST)));
+            return;
+        }
+    }
     afterStep(mosquitto_loop_misc(m_mosq), ServerTexts::MQTT_STEP_KEEP_ALIVE);
 }
 
@@ -176,10 +261,7 @@ void MosquittoClient::afterStep(int rc, const QString& step)
     if (m_fd < 0)
         return;
     if (mosquitto_socket(m_mosq) != m_fd || (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN)) {
-        QString reason =
-            rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno)) : ErrorText(rc);
-        if (!m_refusal.isEmpty())
-            reason = m_refusal;
+        const QString reason = cause(rc);
         m_refusal.clear();
         // A socket the library has not closed yet is closed here, before the retry.
         if (mosquitto_socket(m_mosq) >= 0)
@@ -204,7 +286,9 @@ void MosquittoClient::sessionLost(const QString& reason)
     dropSocket();
     const bool was = m_connected;
     m_connected = false;
+    m_deliveringKept = false;
     if (was) {
+        m_lostAt.start();
         qCWarning(lcServerMqtt).noquote() << ServerTexts::MqttLostDetail(brokerName(), reason);
     } else if (reason != m_lastFailure) {
         qCWarning(lcServerMqtt).noquote()
@@ -288,7 +372,7 @@ void MosquittoClient::subscribe(const QString& filter)
     updateWriteWatch();
 }
 
-void MosquittoClient::OnConnect(mosquitto* /*m*/, void* self, int rc)
+void MosquittoClient::OnConnect(mosquitto* /*m*/, void* self, int rc, int flags)
 {
     auto* client = static_cast<MosquittoClient*>(self);
     if (rc != 0) {
@@ -297,15 +381,33 @@ void MosquittoClient::OnConnect(mosquitto* /*m*/, void* self, int rc)
         return;
     }
     client->m_connected = true;
+    // Session present: the broker now hands over what it kept, before the first subscription's
+    // acknowledgement.
+    constexpr int SESSION_PRESENT = 0x01;
+    client->m_deliveringKept = (flags & SESSION_PRESENT) != 0;
+    client->m_keptFor = client->m_lostAt.isValid() ? client->m_lostAt.elapsed() : -1;
     client->m_nextRetry = client->m_firstRetry;
     client->m_lastFailure.clear();
     qCInfo(lcServerMqtt).noquote() << ServerTexts::MqttConnectedDetail(client->brokerName());
     emit client->connected();
 }
 
+void MosquittoClient::OnSubscribe(mosquitto* /*m*/, void* self, int /*mid*/, int /*count*/,
+                                  const int* /*qos*/)
+{
+    static_cast<MosquittoClient*>(self)->m_deliveringKept = false;
+}
+
 void MosquittoClient::OnDisconnect(mosquitto* /*m*/, void* /*self*/, int /*rc*/)
 {
     // afterStep sees the closed socket and takes it from there.
+}
+
+void MosquittoClient::OnLog(mosquitto* /*m*/, void* self, int level, const char* text)
+{
+    // The library says why a TLS handshake failed only here.
+    if (level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING))
+        static_cast<MosquittoClient*>(self)->m_libraryError = QString::fromLocal8Bit(text);
 }
 
 void MosquittoClient::OnMessage(mosquitto* /*m*/, void* self, const mosquitto_message* message)

@@ -2,6 +2,7 @@
 
 #include "server/brokerclient.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <memory>
 
@@ -16,12 +17,20 @@ class MosquittoClient : public BrokerClient
 {
     Q_OBJECT
 public:
-    static constexpr int KEEPALIVE_S = 30;
+    // A broker that went silent is noticed within DEAD_BROKER_MS: TCP probes an idle session
+    // each second and gives up after three, and data unacknowledged that long ends it too; the
+    // MQTT keep-alive (its shortest) covers a broker whose host answers but whose server hangs.
+    static constexpr int KEEPALIVE_S = 5;
+    static constexpr int PROBE_IDLE_S = 1;
+    static constexpr int PROBE_INTERVAL_S = 1;
+    static constexpr int PROBE_COUNT = 3;
+    static constexpr int DEAD_BROKER_MS = (PROBE_IDLE_S + PROBE_INTERVAL_S * PROBE_COUNT) * 1000;
     static constexpr int MISC_INTERVAL_MS = 1000;
     static constexpr int FIRST_RETRY_MS = 1000;
-    static constexpr int LAST_RETRY_MS = 30000; // the pause grows to this and stays
-    static constexpr int STOP_FLUSH_MS = 1000;  // what stop() waits at most for the last bytes
-    static constexpr int STOP_QUIET_MS = 50;    // of nothing more from the broker before leaving
+    // The pause grows to this and stays: a broker that is back is reached within it.
+    static constexpr int LAST_RETRY_MS = 2000;
+    static constexpr int STOP_FLUSH_MS = 1000; // what stop() waits at most for the last bytes
+    static constexpr int STOP_QUIET_MS = 50;   // of nothing more from the broker before leaving
 
     struct Options
     {
@@ -33,7 +42,7 @@ public:
         QString keyFile;
         QString user;
         QString password;
-        QString clientId;
+        QString clientId;  // stable: the broker keeps the session and its commands by it
         QString willTopic; // empty: no last will
         QByteArray willPayload;
     };
@@ -48,14 +57,23 @@ public:
                  int qos = 0) override;
     void subscribe(const QString& filter) override;
     QString brokerName() const override;
+    bool deliversKept() const override { return m_deliveringKept; }
+    qint64 keptFor() const override { return m_keptFor; }
 
     // For tests: the first pause before a retry.
     void setFirstRetry(int milliseconds) { m_firstRetry = milliseconds; }
 
 private:
-    static void OnConnect(mosquitto* m, void* self, int rc);
+    static void OnConnect(mosquitto* m, void* self, int rc, int flags);
+    static void OnSubscribe(mosquitto* m, void* self, int mid, int count, const int* qos);
     static void OnDisconnect(mosquitto* m, void* self, int rc);
     static void OnMessage(mosquitto* m, void* self, const mosquitto_message* message);
+    static void OnLog(mosquitto* m, void* self, int level, const char* text);
+    // Why an attempt or a session failed, in the words an operator acts on.
+    QString cause(int rc) const;
+    // While connecting: the socket's own error (refused, unreachable), kept before the library
+    // closes the socket.
+    void noteSocketError();
 
     bool configure();
     void tryConnect();
@@ -81,6 +99,11 @@ private:
     int m_nextRetry = FIRST_RETRY_MS;
     bool m_running = false;
     bool m_connected = false;
-    QString m_lastFailure; // logged once until it changes
-    QString m_refusal;     // the broker's answer to a refused connection
+    QString m_lastFailure;  // logged once until it changes
+    QString m_refusal;      // the broker's answer to a refused connection
+    int m_socketError = 0;  // errno of the attempt's socket
+    QString m_libraryError; // the library's last error line of this attempt (TLS)
+    bool m_deliveringKept = false;
+    qint64 m_keptFor = -1;
+    QElapsedTimer m_lostAt; // since the last session ended; invalid before the first
 };

@@ -4,6 +4,7 @@
 #include "logcategories.h"
 #include "program.h"
 #include "regularfile.h"
+#include "server/hubid.h"
 #include "server/hubpayload.h"
 #include "server/mosquittoclient.h"
 #include "server/serverengine.h"
@@ -11,9 +12,11 @@
 #include "server/servertexts.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSysInfo>
 
 namespace {
 const QString TERMINAL_LEVEL = QStringLiteral("/terminal/");
@@ -30,17 +33,6 @@ QString Timestamp(const QDateTime& moment)
 QByteArray Compact(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-// Letters, digits, '_' and '-' only: what Home Assistant takes in ids.
-QString IdSafe(QString text)
-{
-    for (QChar& c : text) {
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('_') &&
-            c != QLatin1Char('-'))
-            c = QLatin1Char('_');
-    }
-    return text;
 }
 
 QString HealthKey(UnitHealth health)
@@ -113,8 +105,8 @@ QString OutcomeText(DeliveryTracker::State state)
 }
 } // namespace
 
-std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const ServerSettings& settings,
-                                               QString* error)
+std::unique_ptr<BrokerClient> MqttHub::ClientFromSettings(const ServerSettings& settings,
+                                                          const QString& clientId, QString* error)
 {
     const auto broker = ServerSettings::ParseBroker(settings.mqttUrl);
     if (settings.mqttUrl.isEmpty() || !broker)
@@ -123,7 +115,6 @@ std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const Serve
     if (!password)
         return nullptr;
     RegularFile::WarnIfOpenToOthers(settings.mqttKeyFile, lcServerMqtt);
-    Options options{settings.prefix(), settings.siteName(), settings.discoveryPrefix};
     MosquittoClient::Options client;
     client.host = broker->host;
     client.port = broker->port;
@@ -133,13 +124,30 @@ std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const Serve
     client.keyFile = settings.mqttKeyFile;
     client.user = settings.mqttUser;
     client.password = *password;
-    client.clientId = QStringLiteral("quillon_server-%1-%2")
-                          .arg(options.site)
-                          .arg(QCoreApplication::applicationPid());
-    client.willTopic = StatusTopic(options.prefix);
-    client.willPayload = OFFLINE;
-    return std::make_unique<MqttHub>(engine, std::make_unique<MosquittoClient>(client),
-                                     std::move(options));
+    client.clientId = clientId;
+    if (!clientId.isEmpty()) {
+        client.willTopic = StatusTopic(settings.prefix());
+        client.willPayload = OFFLINE;
+    }
+    return std::make_unique<MosquittoClient>(client);
+}
+
+std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const ServerSettings& settings,
+                                               QString* error)
+{
+    Options options{settings.prefix(), settings.siteName(), settings.discoveryPrefix,
+                    settings.maxCommandAgeMs};
+    // The same server on the same configuration comes back as the same session.
+    const QByteArray file =
+        QCryptographicHash::hash(settings.path.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+    const QString clientId =
+        QStringLiteral("quillon_server-%1-%2-%3")
+            .arg(HubId::IdPart(options.site), HubId::IdPart(QSysInfo::machineHostName()),
+                 QString::fromLatin1(file));
+    std::unique_ptr<BrokerClient> client = ClientFromSettings(settings, clientId, error);
+    if (!client)
+        return nullptr;
+    return std::make_unique<MqttHub>(engine, std::move(client), std::move(options));
 }
 
 MqttHub::MqttHub(ServerEngine& engine, std::unique_ptr<BrokerClient> broker, Options options,
@@ -150,11 +158,8 @@ MqttHub::MqttHub(ServerEngine& engine, std::unique_ptr<BrokerClient> broker, Opt
     connect(m_broker.get(), &BrokerClient::messageReceived, this, &MqttHub::messageReceived);
     // After the engine's own handlers: what it knows of the slot is up to date then.
     ConnectionTable& table = m_engine.connections();
-    // A terminal is online for other systems only once it has proven itself.
-    connect(&table, &ConnectionTable::slotTrusted, this, &MqttHub::slotAccepted);
-    connect(&table, &ConnectionTable::alarmCountAnnounced, this,
-            [this](int slot, const QString&) { countAnnounced(slot); });
     connect(&table, &ConnectionTable::connectionEnded, this, &MqttHub::connectionEnded);
+    connect(&table, &ConnectionTable::terminalIdentified, this, &MqttHub::terminalIdentified);
     connect(&m_engine, &ServerEngine::unitHealthChanged, this,
             [this](int slot, int unit, UnitHealth) { healthChanged(slot, unit); });
     connect(&m_engine, &ServerEngine::commandSent, this,
@@ -211,6 +216,7 @@ void MqttHub::brokerConnected()
     m_broker->subscribe(p + QStringLiteral("/set"));
     m_broker->subscribe(p + TERMINAL_LEVEL + QStringLiteral("+/set"));
     m_broker->subscribe(p + TERMINAL_LEVEL + QStringLiteral("+/+/set"));
+    m_broker->subscribe(ForgetTopic(p));
     // States kept by the broker from an earlier run: terminals not here now are set offline.
     m_broker->subscribe(p + TERMINAL_LEVEL + QStringLiteral("+/state"));
     publish(StatusTopic(p), ONLINE, true);
@@ -232,14 +238,26 @@ void MqttHub::messageReceived(const QString& topic, const QByteArray& payload, b
             staleState(levels[0], payload);
         return;
     }
+    if (topic == ForgetTopic(m_options.prefix)) {
+        forgetCommand(topic, payload, retained);
+        return;
+    }
     command(topic, payload, retained);
 }
 
-void MqttHub::staleState(const QString& name, const QByteArray& payload)
+void MqttHub::staleState(const QString& level, const QByteArray& payload)
 {
+    // Only levels this hub makes: a name it can read back.
+    const std::optional<QString> read = HubId::FromTopicLevel(level);
+    if (!read || read->isEmpty() || payload.isEmpty())
+        return;
+    const QString name = *read;
+    QJsonObject state = QJsonDocument::fromJson(payload).object();
+    // What the broker keeps of it, so that fewer units or a forget can remove the rest.
+    const int units = qBound(0, state.value(QStringLiteral("units")).toInt(), ALARM_UNIT_COUNT);
     if (slotOfName(name) > 0)
         return;
-    QJsonObject state = QJsonDocument::fromJson(payload).object();
+    m_known[name] = qMax(m_known.value(name), units);
     if (!state.value(QStringLiteral("online")).toBool())
         return;
     Terminal stale;
@@ -247,7 +265,7 @@ void MqttHub::staleState(const QString& name, const QByteArray& payload)
     stale.address = state.value(QStringLiteral("address")).toString();
     stale.port = quint16(state.value(QStringLiteral("port")).toInt());
     stale.slot = state.value(QStringLiteral("slot")).toInt();
-    stale.units = qBound(0, state.value(QStringLiteral("units")).toInt(), ALARM_UNIT_COUNT);
+    stale.units = units;
     stale.connected = QDateTime::fromString(state.value(QStringLiteral("connected")).toString(),
                                             Qt::ISODateWithMs);
     stale.disconnected = LastingLog::localNow();
@@ -264,36 +282,112 @@ int MqttHub::slotOfName(const QString& name) const
     return 0;
 }
 
-void MqttHub::slotAccepted(int slot)
+void MqttHub::terminalIdentified(int slot, quint64 connection)
 {
-    if (slot <= 0 || slot > ConnectionTable::Svr_Num)
-        return;
     const ConnectionTable& table = m_engine.connections();
+    if (slot <= 0 || slot > ConnectionTable::Svr_Num || connection != table.connectionId(slot))
+        return;
+    // Topics follow the terminal's name, never its slot or address: a terminal that comes back
+    // on another slot or from another address drives the same entities.
     Terminal terminal;
-    terminal.connection = table.connectionId(slot);
+    terminal.connection = connection;
     terminal.slot = slot;
+    terminal.name = table.terminalName(slot);
     terminal.address = table.remoteAddress(slot);
     terminal.port = table.remotePort(slot);
     terminal.connected = LastingLog::localNow();
-    // Two terminals from one address: the later one is told apart by its slot.
-    terminal.name = terminal.address;
-    if (slotOfName(terminal.name) > 0)
-        terminal.name += QStringLiteral("_%1").arg(slot);
-    m_terminals[size_t(slot)] = terminal;
-    publishTerminal(m_terminals[size_t(slot)], true);
-}
-
-void MqttHub::countAnnounced(int slot)
-{
-    if (slot <= 0 || slot > ConnectionTable::Svr_Num)
-        return;
-    Terminal& terminal = m_terminals[size_t(slot)];
-    if (terminal.connection == 0)
-        return;
     terminal.units = m_engine.announcedCount(slot);
+    for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit)
+        terminal.unitNames[size_t(unit - 1)] = table.unitName(slot, unit);
+    // An earlier connection's record of the same name would say offline over this one.
+    for (Terminal& other : m_terminals)
+        if (other.connection == 0 && other.name == terminal.name)
+            other = Terminal{};
+    const int before = m_known.value(terminal.name);
+    if (before > terminal.units)
+        removeUnits(terminal, terminal.units + 1, before);
+    m_known[terminal.name] = terminal.units;
+    m_terminals[size_t(slot)] = terminal;
     publishTerminal(terminal, true);
     for (int unit = 1; unit <= terminal.units; ++unit)
         publishDiscovery(terminal, unit);
+}
+
+void MqttHub::removeUnits(const Terminal& terminal, int first, int last)
+{
+    for (int unit = first; unit <= last; ++unit) {
+        // An empty retained config is Home Assistant's removal of the entity.
+        if (!m_options.discoveryPrefix.isEmpty())
+            publish(discoveryTopic(terminal, unit), QByteArray(), true);
+        const QString topic = unitTopic(terminal, unit);
+        for (const char* level : {"/state", "/health", "/availability", "/last"})
+            publish(topic + QLatin1String(level), QByteArray(), true);
+    }
+    qCInfo(lcServerMqtt).noquote() << ServerTexts::UnitsRemovedDetail(terminal.name, first, last);
+}
+
+void MqttHub::forgetCommand(const QString& topic, const QByteArray& payload, bool retained)
+{
+    if (retained) {
+        refuse(topic, payload, QStringLiteral("retained_command"), ServerTexts::RETAINED_DETAIL);
+        return;
+    }
+    if (stale(topic, payload))
+        return;
+    const QString name = QString::fromUtf8(payload).trimmed();
+    if (name.isEmpty() || name.toUtf8() != payload.trimmed()) {
+        refuse(topic, payload, QStringLiteral("bad_payload"), ServerTexts::PAYLOAD_NOT_A_NAME);
+        return;
+    }
+    if (slotOfName(name) > 0) {
+        // A live terminal would only come back at once.
+        refuse(topic, payload, QStringLiteral("terminal_online"),
+               ServerTexts::TerminalOnlineDetail(name));
+        return;
+    }
+    if (!forget(name))
+        refuse(topic, payload, QStringLiteral("unknown_terminal"),
+               ServerTexts::NoSuchTerminalDetail(name));
+}
+
+bool MqttHub::stale(const QString& topic, const QByteArray& payload)
+{
+    // Kept by the broker while the hub was away: each may be as old as the absence, so all
+    // run when it was short, none when it was long or of unknown length.
+    if (!m_broker->deliversKept())
+        return false;
+    const qint64 away = m_broker->keptFor();
+    if (away >= 0 && away <= m_options.maxCommandAgeMs)
+        return false;
+    refuse(topic, payload, QStringLiteral("stale_command"),
+           ServerTexts::StaleCommandDetail(away, m_options.maxCommandAgeMs));
+    return true;
+}
+
+bool MqttHub::forget(const QString& name)
+{
+    if (slotOfName(name) > 0)
+        return false;
+    Terminal gone;
+    gone.name = name;
+    bool known = m_known.contains(name);
+    int units = m_known.value(name);
+    for (Terminal& terminal : m_terminals) {
+        if (terminal.connection == 0 && !terminal.name.isEmpty() && terminal.name == name) {
+            units = qMax(units, terminal.units);
+            terminal = Terminal{};
+            known = true;
+        }
+    }
+    if (!known)
+        return false;
+    m_known.remove(name);
+    removeUnits(gone, 1, units);
+    const QString topic = terminalTopic(gone);
+    for (const char* level : {"/state", "/availability"})
+        publish(topic + QLatin1String(level), QByteArray(), true);
+    m_engine.reportHubLine(ServerTexts::TerminalForgottenLine(name));
+    return true;
 }
 
 void MqttHub::connectionEnded(int slot, quint64 connection)
@@ -377,6 +471,8 @@ void MqttHub::command(const QString& topic, const QByteArray& payload, bool reta
         refuse(topic, payload, QStringLiteral("retained_command"), ServerTexts::RETAINED_DETAIL);
         return;
     }
+    if (stale(topic, payload))
+        return;
     QString error;
     const std::optional<int> button = HubPayload::ParseCommand(payload, &error);
     if (!button) {
@@ -392,16 +488,20 @@ void MqttHub::command(const QString& topic, const QByteArray& payload, bool reta
                    ServerTexts::NO_TERMINAL_CONNECTED_DETAIL);
         return;
     }
-    const int slot = slotOfName(levels[0]);
+    // The level is the name's escape: a name that cannot be read back is no terminal's.
+    const QString wanted = HubId::FromTopicLevel(levels[0]).value_or(QString());
+    const int slot = wanted.isEmpty() ? 0 : slotOfName(wanted);
     if (slot == 0) {
-        const bool known = std::any_of(m_terminals.begin(), m_terminals.end(),
-                                       [&](const Terminal& t) { return t.name == levels[0]; });
+        const bool known =
+            !wanted.isEmpty() && (m_known.contains(wanted) ||
+                                  std::any_of(m_terminals.begin(), m_terminals.end(),
+                                              [&](const Terminal& t) { return t.name == wanted; }));
         if (known)
             refuse(topic, payload, QStringLiteral("not_connected"),
-                   ServerTexts::TerminalNotConnectedDetail(levels[0]));
+                   ServerTexts::TerminalNotConnectedDetail(wanted));
         else
             refuse(topic, payload, QStringLiteral("unknown_terminal"),
-                   ServerTexts::NoSuchTerminalDetail(levels[0]));
+                   ServerTexts::NoSuchTerminalDetail(wanted.isEmpty() ? levels[0] : wanted));
         return;
     }
     const QString& name = m_terminals[size_t(slot)].name;
@@ -440,7 +540,7 @@ void MqttHub::refuse(const QString& topic, const QByteArray& payload, const QStr
 
 QString MqttHub::terminalTopic(const Terminal& terminal) const
 {
-    return m_options.prefix + TERMINAL_LEVEL + terminal.name;
+    return m_options.prefix + TERMINAL_LEVEL + HubId::TopicLevel(terminal.name);
 }
 
 QString MqttHub::unitTopic(const Terminal& terminal, int unit) const
@@ -450,11 +550,8 @@ QString MqttHub::unitTopic(const Terminal& terminal, int unit) const
 
 QString MqttHub::uniqueId(const Terminal& terminal, int unit) const
 {
-    QString id = QStringLiteral("quillon_") + IdSafe(m_options.site) + QLatin1Char('_') +
-                 IdSafe(terminal.name);
-    if (unit > 0)
-        id += QLatin1Char('_') + QString::number(unit);
-    return id;
+    return unit > 0 ? HubId::UnitId(m_options.site, terminal.name, unit)
+                    : HubId::DeviceId(m_options.site, terminal.name);
 }
 
 UnitHealth MqttHub::health(const Terminal& terminal, int unit) const
@@ -541,14 +638,20 @@ void MqttHub::publishDiscovery(const Terminal& terminal, int unit)
         return;
     const QString topic = unitTopic(terminal, unit);
     const QString id = uniqueId(terminal, unit);
-    QJsonObject device{
-        {QStringLiteral("identifiers"), QJsonArray{uniqueId(terminal, 0)}},
-        {QStringLiteral("name"), ServerTexts::HubDeviceName(m_options.site, terminal.name)},
-        {QStringLiteral("manufacturer"), QStringLiteral("Quillon")},
-        {QStringLiteral("model"), QStringLiteral("quillon_terminal")},
-        {QStringLiteral("sw_version"), VersionText()}};
+    // Home Assistant shows "<device> <entity>": the terminal's name, then the unit's place.
+    QJsonObject device{{QStringLiteral("identifiers"), QJsonArray{uniqueId(terminal, 0)}},
+                       {QStringLiteral("name"), terminal.name},
+                       {QStringLiteral("manufacturer"), QStringLiteral("Quillon")},
+                       {QStringLiteral("model"), QStringLiteral("quillon_terminal")},
+                       {QStringLiteral("sw_version"), VersionText()}};
+    const QString& place = terminal.unitNames[size_t(unit - 1)];
+    QJsonObject origin{{QStringLiteral("name"), QStringLiteral("quillon_server")},
+                       {QStringLiteral("sw_version"), VersionText()},
+                       {QStringLiteral("support_url"), SUPPORT_URL}};
     QJsonObject config{
-        {QStringLiteral("name"), ServerTexts::UNIT_NAME + QString::number(unit)},
+        {QStringLiteral("name"),
+         place.isEmpty() ? ServerTexts::UNIT_NAME + QString::number(unit) : place},
+        {QStringLiteral("origin"), origin},
         {QStringLiteral("unique_id"), id},
         {QStringLiteral("object_id"), id},
         {QStringLiteral("command_topic"), topic + QStringLiteral("/set")},
@@ -565,8 +668,13 @@ void MqttHub::publishDiscovery(const Terminal& terminal, int unit)
              QJsonObject{{QStringLiteral("topic"), topic + QStringLiteral("/availability")}}}},
         {QStringLiteral("availability_mode"), QStringLiteral("all")},
         {QStringLiteral("device"), device}};
-    publish(m_options.discoveryPrefix + QStringLiteral("/siren/") + id + QStringLiteral("/config"),
-            Compact(config), true);
+    publish(discoveryTopic(terminal, unit), Compact(config), true);
+}
+
+QString MqttHub::discoveryTopic(const Terminal& terminal, int unit) const
+{
+    return m_options.discoveryPrefix + QStringLiteral("/siren/") + uniqueId(terminal, unit) +
+           QStringLiteral("/config");
 }
 
 void MqttHub::publishOutcome(const QString& topic, const QByteArray& payload, bool retain)

@@ -7,6 +7,7 @@
 #include "unithealth.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -27,6 +28,8 @@ public:
         QString prefix;          // e.g. "quillon/site1"
         QString site;            // for names and unique ids
         QString discoveryPrefix; // e.g. "homeassistant"; empty: no discovery
+        // Commands the broker kept while the hub was away longer than this are refused.
+        int maxCommandAgeMs = 10000;
     };
 
     // The server's availability topic, also the broker client's last will.
@@ -36,6 +39,12 @@ public:
     // reason in *error when the password file cannot be read.
     static std::unique_ptr<MqttHub> FromSettings(ServerEngine& engine,
                                                  const ServerSettings& settings, QString* error);
+    // The broker client the settings ask for, not yet started; nullptr without a broker, or
+    // with the reason in *error. An empty clientId makes a passing, clean session.
+    static std::unique_ptr<BrokerClient>
+    ClientFromSettings(const ServerSettings& settings, const QString& clientId, QString* error);
+    // The topic on which the hub takes forget requests.
+    static QString ForgetTopic(const QString& prefix) { return prefix + QStringLiteral("/forget"); }
 
     MqttHub(ServerEngine& engine, std::unique_ptr<BrokerClient> broker, Options options,
             QObject* parent = nullptr);
@@ -48,6 +57,9 @@ public:
     BrokerClient& broker() { return *m_broker; }
     // The name of the terminal in slot in topics; empty when the slot never held one.
     QString terminalName(int slot) const;
+    // Drops a terminal that is not connected: its entities and retained topics are removed
+    // and the hub keeps no record of it. False for a live terminal or a name it never saw.
+    bool forget(const QString& name);
 
 private:
     // What the broker has been told of the terminal a slot holds or held last: its name in
@@ -61,6 +73,7 @@ private:
         QString address;
         quint16 port = 0;
         int units = 0; // the count last published
+        std::array<QString, ALARM_UNIT_COUNT> unitNames{};
         QDateTime connected;
         QDateTime disconnected;
         // The last command's final outcome per unit once the connection is gone, which the
@@ -70,8 +83,15 @@ private:
 
     void brokerConnected();
     void messageReceived(const QString& topic, const QByteArray& payload, bool retained);
-    void slotAccepted(int slot);
-    void countAnnounced(int slot);
+    // The terminal's name is settled: its topics and entities from now on.
+    void terminalIdentified(int slot, quint64 connection);
+    // Removes units first to last of the terminal from the broker: the empty retained config
+    // Home Assistant takes as removal, and empty retained state, health, availability and last.
+    void removeUnits(const Terminal& terminal, int first, int last);
+    void forgetCommand(const QString& topic, const QByteArray& payload, bool retained);
+    // A command kept across an absence longer than the maximum age: refused, true then.
+    bool stale(const QString& topic, const QByteArray& payload);
+    QString discoveryTopic(const Terminal& terminal, int unit) const;
     void connectionEnded(int slot, quint64 connection);
     void healthChanged(int slot, int unit);
     void commandSent(int slot, quint64 connection, int unit);
@@ -102,5 +122,8 @@ private:
     std::unique_ptr<BrokerClient> m_broker;
     Options m_options;
     std::array<Terminal, ConnectionTable::Svr_Num + 1> m_terminals{};
+    // Terminals by name and the units they have on the broker, live or not, from this run or
+    // from the states the broker kept.
+    QHash<QString, int> m_known;
     bool m_running = false;
 };

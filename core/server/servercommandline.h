@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/historyrecords.h"
 #include "server/serversettings.h"
 #include "server/servertlsoptions.h"
 
@@ -20,7 +21,15 @@ struct ServerCommandLine
     std::optional<QString> mqttUser;
     std::optional<QString> mqttPasswordFile;
     std::optional<QString> site;
+    std::optional<QString> forget;  // --forget NAME: a one-off request to the running hub
     ServerTlsOptions::Settings tls; // --tls-*: over the file's [TLS] section
+    bool history = false;           // --history: print the history and exit
+    HistoryFilter historyFilter;    // --since, --until, --terminal, --unit, --outcome
+    bool csv = false;               // --csv
+    bool events = false;            // --events: the events instead of the commands
+    // The service's own store, read by --history when the user has none of their own.
+    static inline const QString SERVICE_HISTORY =
+        QStringLiteral("/var/lib/quillon-server/quillon/history.sqlite");
 
     // Parses argv before any application object exists; returns the exit status when the
     // program must end now (help, version or a usage error, said on standard error).
@@ -29,4 +38,12 @@ struct ServerCommandLine
     // The configuration file with this line's options over it; nothing with the reason in
     // *error when the file or a value is unusable.
     std::optional<ServerSettings> settings(const QString& programDirectory, QString* error) const;
+
+    // --history: the configured store's commands on standard output; the exit status.
+    int printHistory(const ServerSettings& settings) const;
+    // "2027-01-02", "2027-01-02 10:00[:00]", ISO 8601; a date alone is its first moment, or with
+    // endOfDay its last.
+    static std::optional<QDateTime> ParseTime(const QString& text, bool endOfDay);
+    // A HistoryOutcome code, or the text the viewer shows for it.
+    static std::optional<QString> ParseOutcome(const QString& text);
 };

@@ -34,6 +34,14 @@ QString KeyOf(const QString& key, const QString& value)
                      : KeyText(key.left(slash), key.mid(slash + 1), value);
 }
 
+// A whole number from low to high, as the reader takes it.
+bool InRange(const QString& value, qint64 low, qint64 high)
+{
+    bool ok = false;
+    const qint64 number = value.trimmed().toLongLong(&ok);
+    return ok && number >= low && number <= high;
+}
+
 // The file's keys, their values and their form.
 void CheckKeys(const QString& path, ConfigReport& report)
 {
@@ -65,6 +73,13 @@ void CheckKeys(const QString& path, ConfigReport& report)
         if (key == QStringLiteral("MQTT/Broker") && !value.trimmed().isEmpty() &&
             !ServerSettings::ParseBroker(value))
             report.warn(BadValueWarning(text, EXPECTED_BROKER));
+        if (key == QStringLiteral("History/Days") && !InRange(value, 1, 100000))
+            report.warn(BadValueWarning(text, EXPECTED_DAYS));
+        if (key == QStringLiteral("History/MaxMegabytes") && !InRange(value, 1, 10000000))
+            report.warn(BadValueWarning(text, EXPECTED_MEGABYTES));
+        if (QString bad; key == QStringLiteral("History/Database") &&
+                         !HistoryLocation::Parse(value, QFileInfo(path).absolutePath(), &bad))
+            report.warn(BadValueWarning(text, EXPECTED_DATABASE));
     }
 }
 
@@ -80,6 +95,7 @@ bool CheckFiles(const ServerSettings& settings, ConfigReport& report)
         {QStringLiteral("TLS/Key"), settings.tlsFiles.keyFile},
         {QStringLiteral("TLS/CA"), settings.tlsFiles.caFile},
         {QStringLiteral("TLS/CRL"), settings.tlsFiles.crlFile},
+        {QStringLiteral("History/PasswordFile"), settings.historyPasswordFile},
     };
     bool all = true;
     for (const auto& [key, file] : files) {
@@ -108,6 +124,8 @@ void Plan(const ServerSettings& settings, bool filesReadable, ConfigReport& repo
         else if (filesReadable) // an unreadable file is told once, above
             report.warn(tls.error());
     }
+    report.plan(HistoryLine(settings.history.describe(), settings.historyDays,
+                            settings.historyMaxBytes >> 20));
     std::optional<bool> logFile;
     if (settings.fromFile)
         logFile = ServerSettings::ParseBoolean(QSettings(settings.path, QSettings::IniFormat)

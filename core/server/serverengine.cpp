@@ -8,6 +8,7 @@
 #include "messageboxes.h"
 #include "processexit.h"
 #include "server/servertexts.h"
+#include "singleinstance.h"
 
 #include <QTcpSocket>
 
@@ -30,6 +31,8 @@ ServerEngine::ServerEngine(QObject* parent) : QObject(parent), m_portText(Server
     connect(&m_table, &ConnectionTable::slotFreed, this, &ServerEngine::onSlotFreed);
     connect(&m_table, &ConnectionTable::alarmCountAnnounced, this,
             &ServerEngine::onAlarmCountAnnounced);
+    connect(&m_table, &ConnectionTable::terminalIdentified, this,
+            &ServerEngine::onTerminalIdentified);
     connect(&m_deliveries, &DeliveryTracker::statusChanged, this,
             &ServerEngine::refreshDeliveryLine);
     connect(&m_healthNews, &HealthNews::released, this, &ServerEngine::onHealthReleased);
@@ -55,6 +58,18 @@ bool ServerEngine::Form_Load(bool anotherCopyRunning)
     // A stall of the event loop leaves its length in the lasting log.
     m_loopWatch.start();
     return true;
+}
+
+bool ServerEngine::ClaimConfiguration(SingleInstance& lock, const QString& path)
+{
+    if (lock.acquire())
+        return true;
+    // A second hub on the same configuration would mark the service's terminals offline.
+    qCWarning(lcApp).noquote() << ServerTexts::ConfigHeldMessage(path, lock.lockPath());
+    MessageBoxes::show(ServerTexts::ConfigHeldText(path), ServerTexts::SECOND_COPY_TITLE,
+                       MessageBoxes::Icon::Stop, MessageBoxes::Buttons::Ok);
+    ProcessExit::now(EXIT_CONFIG_HELD);
+    return false;
 }
 
 QString ServerEngine::listenCaption() const
@@ -218,6 +233,11 @@ QList<quint64> ServerEngine::sendToAllUnits(int slot, int button, const QString&
     return sent;
 }
 
+void ServerEngine::reportHubLine(const QString& line)
+{
+    m_alarmLog.report(line);
+}
+
 void ServerEngine::reportRefusedCommand(const QString& line)
 {
     m_alarmLog.reportWarning(line);
@@ -318,11 +338,32 @@ void ServerEngine::onAlarmCountAnnounced(int slot, const QString& count)
     m_rowCount[size_t(slot)] = count;
     m_announcedConnection[size_t(slot)] = m_table.connectionId(slot);
     m_announcedCount[size_t(slot)] = qBound(0, int(LeadingWholeNumber(count)), ALARM_UNIT_COUNT);
-    const QString address = alertTerminalName(slot);
-    if (m_lostTerminals.remove(address)) {
-        raiseAlert(ServerTexts::TerminalBackLine(address), false);
-        emit terminalAlertChanged(address, false);
+}
+
+void ServerEngine::onTerminalIdentified(int slot, quint64 connection)
+{
+    // By name: another terminal behind the same address coming back clears nothing of this one.
+    if (connection != m_table.connectionId(slot))
+        return;
+    const QString name = alertTerminalName(slot);
+    if (m_lostTerminals.remove(name)) {
+        raiseAlert(ServerTexts::TerminalBackLine(name), false);
+        emit terminalAlertChanged(name, false);
     }
+}
+
+QString ServerEngine::unitDescription(int slot, int unit) const
+{
+    return ServerTexts::UnitDescription(m_table.terminalName(slot), m_table.unitName(slot, unit));
+}
+
+QString ServerEngine::rowDescription(int slot) const
+{
+    QStringList units;
+    for (int unit = 1; unit <= announcedCount(slot); ++unit)
+        if (!m_table.unitName(slot, unit).isEmpty())
+            units << ServerTexts::UnitPlace(unit, m_table.unitName(slot, unit));
+    return ServerTexts::RowDescription(m_table.terminalName(slot), units);
 }
 
 void ServerEngine::onSlotFreed(int slot)
@@ -332,10 +373,10 @@ void ServerEngine::onSlotFreed(int slot)
     // The terminal went: alerted. The server's own close of every slot is no news.
     if (m_announcedConnection[size_t(slot)] == 0)
         return;
-    const QString address = alertTerminalName(slot);
-    m_lostTerminals.insert(address);
-    raiseAlert(ServerTexts::TerminalLostLine(address), true);
-    emit terminalAlertChanged(address, true);
+    const QString name = alertTerminalName(slot);
+    m_lostTerminals.insert(name);
+    raiseAlert(ServerTexts::TerminalLostLine(name), true);
+    emit terminalAlertChanged(name, true);
 }
 
 void ServerEngine::onHealthFrameReceived(int slot, quint64 connection, const QByteArray& frame)
@@ -398,13 +439,15 @@ void ServerEngine::ignoreHealth(int slot, const QString& detail)
 void ServerEngine::tellHealth(int slot, int unit, UnitHealth health)
 {
     setHealth(slot, unit, health);
-    // Alerts follow the terminal by its address, so that one that comes back clears them.
+    // Alerts follow the terminal by its name, so that the same one coming back clears them.
     const QString shown = alertTerminalName(slot);
+    const QString place = m_table.unitName(slot, unit);
+    const QString unitShown = ServerTexts::UnitShown(unit, place);
     const QString key = shown + QLatin1Char('/') + QString::number(unit);
-    const QString unitName = ServerTexts::AlertUnitName(unit);
+    const QString unitName = ServerTexts::AlertUnitName(unit, place);
     if (health == UnitHealth::Open) {
         if (m_unitAlerts.remove(key)) {
-            raiseAlert(ServerTexts::UnitHealthClearedLine(shown, unit), false);
+            raiseAlert(ServerTexts::UnitHealthClearedLine(shown, unitShown), false);
             emit unitAlertChanged(shown, unitName, UnitHealth::Open);
         }
         return;
@@ -412,7 +455,7 @@ void ServerEngine::tellHealth(int slot, int unit, UnitHealth health)
     if (m_unitAlerts.value(key, UnitHealth::Open) == health)
         return;
     m_unitAlerts.insert(key, health);
-    raiseAlert(ServerTexts::UnitHealthAlertLine(shown, unit, health), true);
+    raiseAlert(ServerTexts::UnitHealthAlertLine(shown, unitShown, health), true);
     emit unitAlertChanged(shown, unitName, health);
 }
 
@@ -499,10 +542,12 @@ QString ServerEngine::terminalName(int slot) const
     if (connection == 0)
         return ServerTexts::NoTerminalName(slot);
     return ServerTexts::ConnectionName(slot, connection, m_table.remoteAddress(slot),
-                                       m_table.remotePort(slot));
+                                       m_table.remotePort(slot), m_table.terminalName(slot));
 }
 
 QString ServerEngine::alertTerminalName(int slot) const
 {
-    return m_table.remoteAddress(slot).trimmed();
+    // Its settled name; before that, and for a terminal gone before it, its address.
+    const QString name = m_table.terminalName(slot);
+    return name.isEmpty() ? m_table.remoteAddress(slot).trimmed() : name;
 }

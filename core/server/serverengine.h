@@ -19,6 +19,8 @@
 // The server without its window: the listening switch, the port text, the picked terminal,
 // command sending and what became of each command, start-up and the close question. The window
 // only mirrors what it reports.
+class SingleInstance;
+
 class ServerEngine : public QObject
 {
     Q_OBJECT
@@ -29,8 +31,14 @@ public:
     explicit ServerEngine(QObject* parent = nullptr);
     ~ServerEngine() override;
 
+    // The exit status of a program whose configuration a running server holds.
+    static constexpr int EXIT_CONFIG_HELD = 2;
+
     // Start-up; false when another copy runs (its box is shown and the process is ended).
     bool Form_Load(bool anotherCopyRunning);
+    // Before anything reaches the network: false when a running server holds the configuration
+    // (its box is shown and the process ends with EXIT_CONFIG_HELD).
+    static bool ClaimConfiguration(SingleInstance& lock, const QString& path);
 
     // Starts or stops listening, as the switch stands; shownAddress names the server in the log.
     void Cmd_NIC_Listen_Click(const QString& shownAddress);
@@ -69,8 +77,15 @@ public:
     // What the terminal in the slot last reported of unit 1 to 8; Unknown for a free slot,
     // before the first report and for a terminal that sends none.
     UnitHealth unitHealth(int slot, int unit) const;
+    // What the hub did on its own (a terminal forgotten): one log line.
+    void reportHubLine(const QString& line);
     // A command from elsewhere that was refused before sending: one log line, as a warning.
     void reportRefusedCommand(const QString& line);
+
+    // The texts a unit's option shows beyond its number (tooltip and accessible description):
+    // the terminal's name and the unit's place; and the picked row's description.
+    QString unitDescription(int slot, int unit) const;
+    QString rowDescription(int slot) const;
 
     // The state of the last command to the picked unit on the connection the picked slot
     // holds now, as the panel shows it; empty when none was sent there.
@@ -132,6 +147,7 @@ private:
     void onConnectionEnded(int slot, quint64 connection);
     // The terminal on a slot as the lasting log names it.
     QString terminalName(int slot) const;
+    void onTerminalIdentified(int slot, quint64 connection);
     void refreshDeliveryLine();
     QString groupLine(quint64 connection) const;
     void onSlotAccepted(int slot, const QString& address);
@@ -167,7 +183,7 @@ private:
     std::array<quint64, SLOTS> m_announcedConnection{}; // 0 until the slot's terminal announced
     std::array<int, SLOTS> m_announcedCount{};
     QHash<quint64, int> m_groupCount; // per connection: units of its last command to all
-    // Alerts waiting for their clear line: terminals by address, units by "address/unit".
+    // Alerts waiting for their clear line: terminals by name, units by "name/unit".
     QSet<QString> m_lostTerminals;
     QHash<QString, UnitHealth> m_unitAlerts;
     HealthNews m_healthNews;

@@ -114,6 +114,51 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
     settings.topicPrefix = ini.value(QStringLiteral("TopicPrefix")).toString().trimmed();
     settings.discoveryPrefix =
         ini.value(QStringLiteral("DiscoveryPrefix"), DEFAULT_DISCOVERY_PREFIX).toString().trimmed();
+    bool isNumber = false;
+    const double age = ini.value(QStringLiteral("MaxCommandAge")).toDouble(&isNumber);
+    if (isNumber && age >= 0)
+        settings.maxCommandAgeMs = int(qMin(age, 86400.0) * 1000);
+    ini.endGroup();
+
+    ini.beginGroup(QStringLiteral("History"));
+    {
+        QString bad;
+        const std::optional<HistoryLocation> history = HistoryLocation::Parse(
+            ini.value(QStringLiteral("Database")).toString(), info.absolutePath(), &bad);
+        if (!history) {
+            *error = ServerTexts::InFileMessage(path, bad);
+            return std::nullopt;
+        }
+        settings.history = *history;
+        settings.historyPasswordFile = file(QStringLiteral("PasswordFile"));
+        const auto number = [&ini](const QString& key, qint64 low, qint64 high,
+                                   qint64 fallback) -> std::optional<qint64> {
+            if (!ini.contains(key))
+                return fallback;
+            bool ok = false;
+            const qint64 value = ini.value(key).toString().trimmed().toLongLong(&ok);
+            return ok && value >= low && value <= high ? std::optional<qint64>(value)
+                                                       : std::nullopt;
+        };
+        const std::optional<qint64> days =
+            number(QStringLiteral("Days"), 1, 100000, settings.historyDays);
+        if (!days) {
+            *error = ServerTexts::InFileMessage(
+                path,
+                ServerTexts::BadHistoryDaysMessage(ini.value(QStringLiteral("Days")).toString()));
+            return std::nullopt;
+        }
+        settings.historyDays = int(*days);
+        const std::optional<qint64> megabytes =
+            number(QStringLiteral("MaxMegabytes"), 1, 10000000, settings.historyMaxBytes >> 20);
+        if (!megabytes) {
+            *error = ServerTexts::InFileMessage(
+                path, ServerTexts::BadHistoryMegabytesMessage(
+                          ini.value(QStringLiteral("MaxMegabytes")).toString()));
+            return std::nullopt;
+        }
+        settings.historyMaxBytes = *megabytes << 20;
+    }
     ini.endGroup();
 
     ini.beginGroup(QStringLiteral("TLS"));
@@ -160,13 +205,18 @@ QStringList ServerSettings::KnownKeys()
             QStringLiteral("MQTT/Site"),
             QStringLiteral("MQTT/TopicPrefix"),
             QStringLiteral("MQTT/DiscoveryPrefix"),
+            QStringLiteral("MQTT/MaxCommandAge"),
             QStringLiteral("TLS/Cert"),
             QStringLiteral("TLS/Key"),
             QStringLiteral("TLS/CA"),
             QStringLiteral("TLS/CRL"),
             QStringLiteral("TLS/Only"),
             QStringLiteral("Alerts/Sound"),
-            QStringLiteral("Log/File")};
+            QStringLiteral("Log/File"),
+            QStringLiteral("History/Database"),
+            QStringLiteral("History/PasswordFile"),
+            QStringLiteral("History/Days"),
+            QStringLiteral("History/MaxMegabytes")};
 }
 
 std::optional<bool> ServerSettings::ParseBoolean(const QString& text)
@@ -228,6 +278,31 @@ QString ServerSettings::prefix() const
     while (chosen.endsWith(QLatin1Char('/')))
         chosen.chop(1);
     return chosen.isEmpty() ? QStringLiteral("quillon/") + siteName() : chosen;
+}
+
+HistoryLocation ServerSettings::DefaultHistory()
+{
+    HistoryLocation where;
+    where.path = HistoryLocation::DefaultPath();
+    return where;
+}
+
+std::optional<HistoryLocation> ServerSettings::historyWithPassword(QString* error) const
+{
+    HistoryLocation where = history;
+    if (historyPasswordFile.isEmpty())
+        return where;
+    QFile file(historyPasswordFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error =
+            ServerTexts::HistoryPasswordUnreadableMessage(historyPasswordFile, file.errorString());
+        return std::nullopt;
+    }
+    QByteArray line = file.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    where.password = QString::fromUtf8(line);
+    return where;
 }
 
 std::optional<QString> ServerSettings::ReadPassword(QString* error) const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "linktls.h"
+#include "server/historylocation.h"
+#include "server/historystore.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,7 +28,9 @@ struct ServerSettings
     };
 
     bool fromFile = false; // a file was read: its settings apply to the window too
-    QString path;          // the file read, for messages
+    static constexpr int DEFAULT_MAX_COMMAND_AGE_MS = 10000;
+
+    QString path; // the file read, for messages
     quint16 port = DEFAULT_PORT;
     bool listenAtStart = false;
 
@@ -41,6 +45,15 @@ struct ServerSettings
     QString site;                                       // empty: this host's name
     QString topicPrefix;                                // empty: quillon/<site>
     QString discoveryPrefix = DEFAULT_DISCOVERY_PREFIX; // empty: no Home Assistant discovery
+    // A command the broker kept for the hub while it was away runs only if the hub was away for
+    // less than this ([MQTT] MaxCommandAge, seconds).
+    int maxCommandAgeMs = DEFAULT_MAX_COMMAND_AGE_MS;
+
+    // The history ([History] Database, PasswordFile, Days, MaxMegabytes).
+    HistoryLocation history = DefaultHistory();
+    QString historyPasswordFile; // PostgreSQL: its first line is the password
+    int historyDays = HistoryStore::DEFAULT_DAYS;
+    qint64 historyMaxBytes = HistoryStore::DEFAULT_MAX_BYTES;
 
     // The link's TLS ([TLS] Cert, Key, CA, CRL relative to the file, Only): none, plain only.
     LinkTls::Files tlsFiles;
@@ -74,6 +87,9 @@ struct ServerSettings
     // The site's name as it goes into topics: the host name when none is set.
     QString siteName() const;
     QString prefix() const;
+    // The history's location with its password read; nothing with the reason in *error.
+    std::optional<HistoryLocation> historyWithPassword(QString* error) const;
+    static HistoryLocation DefaultHistory();
     // The password from mqttPasswordFile (first line); nothing with the reason in *error.
     std::optional<QString> ReadPassword(QString* error) const;
 };

@@ -101,15 +101,47 @@ inline const QString ALL_UNITS_CAPTION = QStringLiteral("全部");
 inline const QString ALL_UNITS_NAME = QStringLiteral("全部报警器");
 inline const QString ALERT_TITLE = QStringLiteral("报警器告警");
 inline const QString ALERT_CLEARED_TITLE = QStringLiteral("报警器恢复");
-inline QString UnitHealthAlertLine(const QString& address, int unit, UnitHealth health)
+// A unit as alerts name it: "3", or "3（B栋3楼东楼梯）" with the place its terminal gave it.
+inline QString UnitShown(int unit, const QString& place)
 {
-    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]报警器") +
-           QString::number(unit) + HealthText(health) + QStringLiteral("！");
+    return place.isEmpty()
+               ? QString::number(unit)
+               : QString::number(unit) + QStringLiteral("（") + place + QStringLiteral("）");
 }
-inline QString UnitHealthClearedLine(const QString& address, int unit)
+inline QString UnitHealthAlertLine(const QString& address, const QString& unit, UnitHealth health)
 {
-    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]报警器") +
-           QString::number(unit) + QStringLiteral("串口恢复正常");
+    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]报警器") + unit +
+           HealthText(health) + QStringLiteral("！");
+}
+inline QString UnitHealthClearedLine(const QString& address, const QString& unit)
+{
+    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]报警器") + unit +
+           QStringLiteral("串口恢复正常");
+}
+// The alarm panel's unit option beyond its number, for its tooltip and accessible description:
+// "终端：一号厅；位置：B栋3楼东楼梯". Empty for a terminal without names.
+inline const QString DESCRIPTION_SEPARATOR = QStringLiteral("；");
+inline QString UnitDescription(const QString& terminal, const QString& place)
+{
+    QStringList parts;
+    if (!terminal.isEmpty())
+        parts << QStringLiteral("终端：") + terminal;
+    if (!place.isEmpty())
+        parts << QStringLiteral("位置：") + place;
+    return parts.join(DESCRIPTION_SEPARATOR);
+}
+inline QString UnitPlace(int unit, const QString& place)
+{
+    return UNIT_NAME + QString::number(unit) + QStringLiteral("：") + place;
+}
+// The picked row's accessible description: "终端：一号厅；报警器1：B栋3楼东楼梯；...".
+inline QString RowDescription(const QString& terminal, const QStringList& unitPlaces)
+{
+    QStringList parts;
+    if (!terminal.isEmpty())
+        parts << QStringLiteral("终端：") + terminal;
+    parts << unitPlaces;
+    return parts.join(DESCRIPTION_SEPARATOR);
 }
 inline QString TerminalLostLine(const QString& address)
 {
@@ -118,6 +150,19 @@ inline QString TerminalLostLine(const QString& address)
 inline QString TerminalBackLine(const QString& address)
 {
     return QStringLiteral("◆终端设备[") + address + QStringLiteral("]恢复联接");
+}
+// A terminal whose names frame its certificate contradicts: it goes by the certificate's name.
+inline QString NameRefusedLine(const QString& address, const QString& sent,
+                               const QString& certificate)
+{
+    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]自称【") + sent +
+           QStringLiteral("】与证书【") + certificate + QStringLiteral("】不符，已拒绝其名称");
+}
+// A second live connection that claims a name in use gets the name with a "~2" tail.
+inline QString NameTakenLine(const QString& name, const QString& given)
+{
+    return QStringLiteral("◆终端名称【") + name + QStringLiteral("】已被占用，本联接称为【") +
+           given + QStringLiteral("】");
 }
 
 // The alert window 告警 and what it tells elsewhere: its columns, the states of what is not a
@@ -174,10 +219,12 @@ inline QString AlertCaption(const QString& title, int unacknowledged)
     return unacknowledged <= 0 ? title
                                : title + QStringLiteral(" [未确认告警%1条]").arg(unacknowledged);
 }
-// The unit's name in alerts, until terminals name their units.
-inline QString AlertUnitName(int unit)
+// The unit's name in alerts: "报警器3", or with the place its terminal gave it
+// "报警器3（B栋3楼东楼梯）".
+inline QString AlertUnitName(int unit, const QString& place = QString())
 {
-    return QStringLiteral("报警器") + QString::number(unit);
+    const QString name = QStringLiteral("报警器") + QString::number(unit);
+    return place.isEmpty() ? name : name + QStringLiteral("（") + place + QStringLiteral("）");
 }
 // A grid row's mark: a sign in its alarm count cell, said to a screen reader after the count.
 inline const QString GRID_ALERT_SIGN = QStringLiteral("⚠");
@@ -221,6 +268,10 @@ inline QString HubRefusalText(const QString& key)
         return QStringLiteral("终端未联接");
     if (key == QStringLiteral("retained_command"))
         return QStringLiteral("保留的指令不执行");
+    if (key == QStringLiteral("stale_command"))
+        return QStringLiteral("指令已过时，不执行");
+    if (key == QStringLiteral("terminal_online"))
+        return QStringLiteral("终端在线，不能删除");
     return key;
 }
 inline QString HubRefusedLine(const QString& topic, const QString& text, const QString& detail)
@@ -230,14 +281,58 @@ inline QString HubRefusedLine(const QString& topic, const QString& text, const Q
 }
 // Details for the lasting log only: the pane leaves them out.
 // A connection as every detail names it, so that one grep finds all its lines.
-inline QString ConnectionName(int slot, quint64 connection, const QString& address, quint16 port)
+inline QString ConnectionName(int slot, quint64 connection, const QString& address, quint16 port,
+                              const QString& terminal = QString())
 {
-    return QStringLiteral("slot %1: connection %2 from %3 port %4")
+    const QString name = QStringLiteral("slot %1: connection %2 from %3 port %4")
+                             .arg(slot)
+                             .arg(connection)
+                             .arg(address)
+                             .arg(port);
+    return terminal.isEmpty() ? name : name + QStringLiteral(", terminal \"%1\"").arg(terminal);
+}
+// The name the terminal on a connection goes by from now on, and where it came from.
+inline QString TerminalNamedDetail(int slot, quint64 connection, const QString& name,
+                                   const QString& source, int unitsNamed)
+{
+    return QStringLiteral("slot %1: connection %2 is terminal \"%3\" (%4), %5 unit name(s)")
         .arg(slot)
         .arg(connection)
-        .arg(address)
-        .arg(port);
+        .arg(name, source)
+        .arg(unitsNamed);
 }
+inline const QString NAME_FROM_FRAME = QStringLiteral("its own name");
+inline const QString NAME_FROM_CERTIFICATE = QStringLiteral("its certificate's name");
+inline const QString NAME_FROM_ADDRESS = QStringLiteral("no name sent: its address");
+inline QString NameTakenDetail(int slot, const QString& name, int otherSlot, const QString& given)
+{
+    return QStringLiteral("slot %1: terminal name \"%2\" is in use by the live connection on "
+                          "slot %3, this one is \"%4\"")
+        .arg(slot)
+        .arg(name)
+        .arg(otherSlot)
+        .arg(given);
+}
+inline QString NameRefusedDetail(int slot, quint64 connection, const QString& sent,
+                                 const QString& certificate)
+{
+    return QStringLiteral("slot %1: connection %2 names itself \"%3\" but its certificate names "
+                          "\"%4\": names refused, it goes by \"%4\"")
+        .arg(slot)
+        .arg(connection)
+        .arg(sent, certificate);
+}
+inline QString NamesIgnoredDetail(int slot, quint64 connection, const QString& why)
+{
+    return QStringLiteral("slot %1: connection %2: names frame ignored, %3")
+        .arg(slot)
+        .arg(connection)
+        .arg(why);
+}
+inline const QString NAMES_NOT_UNDERSTOOD =
+    QStringLiteral("not one whole frame of clean UTF-8 names");
+inline const QString NAMES_BEFORE_ANNOUNCEMENT = QStringLiteral("it came before the announcement");
+inline const QString NAMES_TOO_LATE = QStringLiteral("the terminal's name was settled already");
 inline QString ConnectionOpenedDetail(int slot, quint64 connection, const QString& address,
                                       quint16 port)
 {
@@ -423,6 +518,17 @@ inline QString NotAPortDetail(const QString& portText)
 {
     return QStringLiteral("cannot listen: '%1' is not a TCP port from 0 to 65535").arg(portText);
 }
+// A second program on a configuration a running server holds: it stops before the broker.
+inline QString ConfigHeldText(const QString& path)
+{
+    return QStringLiteral("    配置文件【") + path +
+           QStringLiteral("】已由运行中的服务器使用，本程序不再启动！   ");
+}
+inline QString ConfigHeldMessage(const QString& path, const QString& lockPath)
+{
+    return QStringLiteral("a running server holds the configuration %1 (lock %2)")
+        .arg(path, lockPath);
+}
 inline QString CannotListenMessage(quint16 port)
 {
     return QStringLiteral("cannot listen on port %1").arg(port);
@@ -471,6 +577,21 @@ inline const QString HELP_MQTT_PASSWORD_FILE =
     QStringLiteral("Read the broker password from the first line of <file>.");
 inline const QString HELP_SITE =
     QStringLiteral("Name the site in MQTT topics (default: the host name).");
+inline const QString HELP_FORGET =
+    QStringLiteral("Ask the running server's MQTT hub to forget terminal <name>: its entities and "
+                   "retained topics are removed (a connected terminal is refused), then end.");
+inline QString ForgetNoBrokerMessage()
+{
+    return QStringLiteral("--forget needs an MQTT broker ([MQTT] Broker or --mqtt)");
+}
+inline QString ForgetUnreachableMessage(const QString& broker)
+{
+    return QStringLiteral("cannot reach the MQTT broker %1").arg(broker);
+}
+inline QString ForgetSentMessage(const QString& name, const QString& topic)
+{
+    return QStringLiteral("asked the hub to forget terminal %1 (%2)").arg(name, topic);
+}
 inline const QString HELP_TLS_CERT =
     QStringLiteral("The server's certificate (PEM) for terminals that speak TLS.");
 inline const QString HELP_TLS_KEY = QStringLiteral("The private key of --tls-cert (PEM).");
@@ -535,6 +656,223 @@ inline QString PasswordUnreadableMessage(const QString& path, const QString& err
     return QStringLiteral("MQTT password file %1 cannot be read: %2").arg(path, error);
 }
 
+// The history store: its refusals, its lines in the lasting log, and what its rows say.
+inline QString BadHistoryDatabaseMessage(const QString& database)
+{
+    return QStringLiteral("[History] Database %1 is not a file path, sqlite:PATH or "
+                          "postgresql://USER@HOST[:PORT]/DATABASE")
+        .arg(database);
+}
+inline QString BadHistoryDaysMessage(const QString& value)
+{
+    return QStringLiteral("[History] Days %1 is not a number of days from 1 to 100000").arg(value);
+}
+inline QString BadHistoryMegabytesMessage(const QString& value)
+{
+    return QStringLiteral("[History] MaxMegabytes %1 is not a number from 1 to 10000000")
+        .arg(value);
+}
+inline QString HistoryPasswordUnreadableMessage(const QString& path, const QString& error)
+{
+    return QStringLiteral("history password file %1 cannot be read: %2").arg(path, error);
+}
+inline QString NoSqlDriverDetail(const QString& driver)
+{
+    return QStringLiteral("Qt SQL driver %1 is not installed").arg(driver);
+}
+inline QString HistoryMissingDetail(const QString& path)
+{
+    return QStringLiteral("no history store at %1").arg(path);
+}
+inline QString HistoryNoDirectoryDetail(const QString& directory)
+{
+    return QStringLiteral("directory %1 cannot be made").arg(directory);
+}
+inline const QString HISTORY_NO_WAL_DETAIL = QStringLiteral("the file cannot be put in WAL mode");
+inline QString HistoryFailingDetail(const QString& where, const QString& cause)
+{
+    return QStringLiteral("history store %1 cannot be written: %2; alarms go on, the rows wait "
+                          "in memory and the store is tried again")
+        .arg(where, cause);
+}
+inline QString HistoryRecoveredDetail(const QString& where, qint64 waiting, qint64 dropped)
+{
+    QString line = QStringLiteral("history store %1 is written again, %2 rows that waited go in")
+                       .arg(where)
+                       .arg(waiting);
+    if (dropped > 0)
+        line += QStringLiteral(", %1 rows were let go while it failed").arg(dropped);
+    return line;
+}
+inline QString HistoryLostAtEndDetail(const QString& where, qint64 rows)
+{
+    return QStringLiteral("history store %1: %2 rows that waited could not be written before the "
+                          "end")
+        .arg(where)
+        .arg(rows);
+}
+inline QString HistoryNearBoundDetail(const QString& where, qint64 used, qint64 bound)
+{
+    return QStringLiteral("history store %1 holds %2 MB of its bound of %3 MB ([History] "
+                          "MaxMegabytes); at the bound its oldest rows are removed")
+        .arg(where)
+        .arg(used / (1024 * 1024))
+        .arg(bound / (1024 * 1024));
+}
+inline QString HistoryOpenedDetail(const QString& where)
+{
+    return QStringLiteral("history store ") + where;
+}
+inline const QString HISTORY_WINDOW_ORIGIN = QStringLiteral("窗口");
+inline QString HistoryWindowOrigin(bool allUnits, const QString& login)
+{
+    return (allUnits ? ALL_UNITS_CAPTION : HISTORY_WINDOW_ORIGIN) + QStringLiteral("（") + login +
+           QStringLiteral("）");
+}
+inline QString HistoryConnectedText(const QString& port)
+{
+    return QStringLiteral("终端联接，端口") + port;
+}
+inline QString HistoryAnnouncedText(const QString& count)
+{
+    return QStringLiteral("报警器个数") + count;
+}
+inline const QString HISTORY_DROPPED_TEXT = QStringLiteral("联接中断");
+// An outcome code of the store as the viewer and the export show it.
+inline QString HistoryOutcomeText(const QString& outcome)
+{
+    if (outcome == QStringLiteral("confirmed"))
+        return DELIVERY_CONFIRMED;
+    if (outcome == QStringLiteral("no_answer"))
+        return DELIVERY_NO_ANSWER;
+    if (outcome == QStringLiteral("wrong_answer"))
+        return DELIVERY_WRONG_ANSWER;
+    if (outcome == QStringLiteral("not_written"))
+        return LOG_DELIVERY_NOT_WRITTEN;
+    if (outcome == QStringLiteral("unconfirmed"))
+        return DELIVERY_UNCONFIRMED;
+    if (outcome == QStringLiteral("pending"))
+        return QStringLiteral("未知");
+    return outcome;
+}
+inline QString HistoryOutcomeDetail(const QString& outcome, bool connectionGone)
+{
+    if (outcome == QStringLiteral("no_answer"))
+        return QStringLiteral("报警器在应答时限内未应答");
+    if (outcome == QStringLiteral("wrong_answer"))
+        return QStringLiteral("报警器的应答与指令不符");
+    if (outcome == QStringLiteral("not_written"))
+        return QStringLiteral("串口未打开");
+    if (outcome == QStringLiteral("unconfirmed"))
+        return connectionGone ? QStringLiteral("终端联接中断，未报告结果")
+                              : QStringLiteral("终端未报告结果");
+    return QString();
+}
+inline const QString HISTORY_HEADERS[] = {QStringLiteral("发送时间"), QStringLiteral("来源"),
+                                          QStringLiteral("终端"),     QStringLiteral("终端IP"),
+                                          QStringLiteral("报警器"),   QStringLiteral("报警器名称"),
+                                          QStringLiteral("指令"),     QStringLiteral("完成时间"),
+                                          QStringLiteral("结果"),     QStringLiteral("详情")};
+inline const QString HISTORY_NO_COMMAND = QStringLiteral("其他指令");
+inline const QString HISTORY_EVENT_HEADERS[] = {QStringLiteral("时间"),   QStringLiteral("事件"),
+                                                QStringLiteral("终端"),   QStringLiteral("终端IP"),
+                                                QStringLiteral("报警器"), QStringLiteral("内容")};
+// An event kind of the store as the export shows it.
+inline QString HistoryEventText(const QString& kind)
+{
+    if (kind == QStringLiteral("terminal_connected"))
+        return QStringLiteral("终端联接");
+    if (kind == QStringLiteral("terminal_announced"))
+        return QStringLiteral("终端报告报警器个数");
+    if (kind == QStringLiteral("terminal_dropped"))
+        return QStringLiteral("终端断开");
+    if (kind == QStringLiteral("unit_health"))
+        return QStringLiteral("串口状态");
+    if (kind == QStringLiteral("alert"))
+        return QStringLiteral("告警");
+    if (kind == QStringLiteral("alert_cleared"))
+        return QStringLiteral("告警解除");
+    if (kind == QStringLiteral("server_started"))
+        return QStringLiteral("服务器启动");
+    if (kind == QStringLiteral("server_stopped"))
+        return QStringLiteral("服务器停止");
+    if (kind == QStringLiteral("server_reloaded"))
+        return QStringLiteral("服务器重读配置");
+    return kind;
+}
+// The viewer.
+inline const QString HISTORY_TITLE = QStringLiteral("历史记录");
+inline const QString HISTORY_SINCE = QStringLiteral("从");
+inline const QString HISTORY_UNTIL = QStringLiteral("到");
+inline const QString HISTORY_TERMINAL = QStringLiteral("终端");
+inline const QString HISTORY_UNIT = QStringLiteral("报警器");
+inline const QString HISTORY_OUTCOME = QStringLiteral("结果");
+inline const QString HISTORY_ANY = QStringLiteral("全部");
+inline const QString HISTORY_SEARCH = QStringLiteral("查询");
+inline const QString HISTORY_NEWER = QStringLiteral("上一页");
+inline const QString HISTORY_OLDER = QStringLiteral("下一页");
+inline const QString HISTORY_EXPORT = QStringLiteral("导出CSV…");
+inline const QString HISTORY_TABLE_NAME = QStringLiteral("指令历史");
+inline const QString HISTORY_EXPORT_FILTER = QStringLiteral("CSV 文件 (*.csv)");
+inline QString HistoryPageText(int page, int rows)
+{
+    return QStringLiteral("第%1页，%2条").arg(page).arg(rows);
+}
+inline QString HistoryUnavailableText(const QString& cause)
+{
+    return QStringLiteral("历史记录无法读取：") + cause;
+}
+inline QString HistoryExportedText(qint64 rows, const QString& path)
+{
+    return QStringLiteral("已导出%1条：").arg(rows) + path;
+}
+inline QString HistoryExportFailedText(const QString& path, const QString& cause)
+{
+    return QStringLiteral("导出失败：") + path + QStringLiteral("（") + cause +
+           QStringLiteral("）");
+}
+// The command line's history.
+inline const QString HELP_HISTORY = QStringLiteral(
+    "Print the command history of the configured store to standard output, newest first, and "
+    "exit (the store may be in use by a running server).");
+inline const QString HELP_SINCE =
+    QStringLiteral("With --history: commands sent at or after <time> (YYYY-MM-DD[ HH:MM[:SS]], "
+                   "local time).");
+inline const QString HELP_UNTIL =
+    QStringLiteral("With --history: commands sent at or before <time>.");
+inline const QString HELP_TERMINAL = QStringLiteral("With --history: only terminal <name>.");
+inline const QString HELP_UNIT = QStringLiteral("With --history: only alarm unit <n> (1 to 8).");
+inline const QString HELP_OUTCOME = QStringLiteral(
+    "With --history: only outcome <o>: confirmed, no_answer, wrong_answer, not_written, "
+    "unconfirmed, pending (or 已执行, 无应答, 应答错误, 未发送, 终端未确认, 未知).");
+inline const QString HELP_EVENTS = QStringLiteral(
+    "With --history: the events instead of the commands: terminals connecting, announcing and "
+    "dropping, the units' health, alerts and their clearing, the server's start and stop.");
+inline const QString HELP_CSV =
+    QStringLiteral("With --history: CSV (RFC 4180, UTF-8 with a byte-order mark).");
+inline const QString HELP_VALUE_TIME = QStringLiteral("time");
+inline const QString HELP_VALUE_OUTCOME = QStringLiteral("o");
+inline QString BadTimeOptionMessage(const QString& option, const QString& value)
+{
+    return QStringLiteral("--%1 %2 is not a time YYYY-MM-DD[ HH:MM[:SS]]").arg(option, value);
+}
+inline QString BadUnitOptionMessage(const QString& value)
+{
+    return QStringLiteral("--unit %1 is not an alarm unit from 1 to 8").arg(value);
+}
+inline QString BadOutcomeOptionMessage(const QString& value)
+{
+    return QStringLiteral("--outcome %1 is not an outcome (see --help)").arg(value);
+}
+inline QString HistoryOnlyOptionMessage(const QString& option)
+{
+    return QStringLiteral("--%1 goes with --history").arg(option);
+}
+inline QString HistoryUnreadableMessage(const QString& where, const QString& cause)
+{
+    return QStringLiteral("history store %1 cannot be read: %2").arg(where, cause);
+}
+
 // The MQTT hub: why a payload names no command, the details of a refused command, where a
 // command came from, and the hub's and the broker client's lines in the lasting log.
 inline const QString PAYLOAD_EMPTY = QStringLiteral("empty payload");
@@ -584,6 +922,32 @@ inline QString HubStartedDetail(const QString& broker, const QString& prefix)
 {
     return QStringLiteral("MQTT hub for %1 under %2").arg(broker, prefix);
 }
+inline QString UnitsRemovedDetail(const QString& name, int first, int last)
+{
+    return QStringLiteral("MQTT: terminal %1: units %2 to %3 removed from the broker")
+        .arg(name)
+        .arg(first)
+        .arg(last);
+}
+inline QString StaleCommandDetail(qint64 awayMs, int maxAgeMs)
+{
+    const QString away = awayMs < 0 ? QStringLiteral("for an unknown time")
+                                    : QStringLiteral("for %1 ms").arg(awayMs);
+    return QStringLiteral("kept by the broker while the hub was away %1, longer than the %2 ms a "
+                          "command may wait")
+        .arg(away)
+        .arg(maxAgeMs);
+}
+inline const QString PAYLOAD_NOT_A_NAME =
+    QStringLiteral("the payload is not a terminal's name in UTF-8");
+inline QString TerminalOnlineDetail(const QString& name)
+{
+    return QStringLiteral("terminal %1 is connected").arg(name);
+}
+inline QString TerminalForgottenLine(const QString& name)
+{
+    return QStringLiteral("◆终端设备[") + name + QStringLiteral("]已从MQTT中删除");
+}
 inline QString StaleTerminalDetail(const QString& name)
 {
     return QStringLiteral("MQTT: terminal %1 from an earlier run set offline").arg(name);
@@ -601,9 +965,29 @@ inline QString MqttSettingsRefusedDetail(const QString& broker, const QString& e
 inline const QString MQTT_STEP_READ = QStringLiteral("read");
 inline const QString MQTT_STEP_WRITE = QStringLiteral("write");
 inline const QString MQTT_STEP_KEEP_ALIVE = QStringLiteral("keep-alive");
+inline const QString MQTT_STEP_CONNECT = QStringLiteral("connect");
 inline QString MqttStepFailedDetail(const QString& step, const QString& reason)
 {
     return QStringLiteral("%1 failed: %2").arg(step, reason);
+}
+// The causes of a failed attempt an operator acts on, each with the system's own words.
+inline QString MqttRefusedCause(const QString& error)
+{
+    return QStringLiteral("refused: nothing listens on the broker's port (%1)").arg(error);
+}
+inline QString MqttUnreachableCause(const QString& error)
+{
+    return QStringLiteral("unreachable: no route to the broker or no answer (%1)").arg(error);
+}
+inline QString MqttUntrustedCause(const QString& error)
+{
+    return QStringLiteral("the broker's certificate is not trusted or not made out to its "
+                          "address (%1)")
+        .arg(error);
+}
+inline QString MqttNameMismatchCause(const QString& host, const QString& error)
+{
+    return QStringLiteral("the broker's certificate is not made out to %1 (%2)").arg(host, error);
 }
 inline QString MqttLostDetail(const QString& broker, const QString& reason)
 {
@@ -656,6 +1040,24 @@ inline QString ReloadPortFailedDetail(quint16 port, quint16 kept)
 }
 inline const QString RELOAD_BROKER_DETAIL =
     QStringLiteral("configuration reloaded: the MQTT hub connects again with the new settings");
+inline QString ReloadHistoryDetail(const QString& where)
+{
+    return QStringLiteral("configuration reloaded: the history is written to %1 from now on")
+        .arg(where);
+}
+inline QString ReloadHistoryFailedDetail(const QString& where, const QString& cause,
+                                         const QString& kept)
+{
+    return QStringLiteral("configuration reloaded, but the history store %1 cannot be opened: %2; "
+                          "still writing to %3")
+        .arg(where, cause, kept);
+}
+inline QString ReloadRetentionDetail(int days, qint64 megabytes)
+{
+    return QStringLiteral("configuration reloaded: the history keeps %1 days, at most %2 MB")
+        .arg(days)
+        .arg(megabytes);
+}
 inline QString MqttConnectedDetail(const QString& broker)
 {
     return QStringLiteral("MQTT: connected to %1").arg(broker);

@@ -2,6 +2,7 @@
 
 #include "deliveryreport.h"
 #include "healthreport.h"
+#include "nameframe.h"
 
 int SlotFramer::frameBytes(quint8 kind)
 {
@@ -15,9 +16,21 @@ int SlotFramer::frameBytes(quint8 kind)
         return LinkFrame::HEALTH_BYTES;
     case LinkFrame::KIND_SEQUENCED_DELIVERY:
         return LinkFrame::SEQUENCED_DELIVERY_BYTES;
+    case LinkFrame::KIND_NAMES:
+        return LinkFrame::NAMES_HEAD_BYTES; // its length bytes say the rest
     default:
         return 0;
     }
+}
+
+int SlotFramer::frameLength(QByteArrayView start)
+{
+    if (start.size() < LinkFrame::HEADER_BYTES)
+        return -1;
+    const quint8 kind = quint8(start[2]);
+    if (kind == LinkFrame::KIND_NAMES)
+        return NameFrame::FrameBytes(start.first(qMin(start.size(), LinkFrame::NAMES_HEAD_BYTES)));
+    return frameBytes(kind);
 }
 
 bool SlotFramer::holdsWhatItSays(QByteArrayView frame)
@@ -28,6 +41,8 @@ bool SlotFramer::holdsWhatItSays(QByteArrayView frame)
         return DeliveryReport::ParseFrame(frame).has_value();
     case LinkFrame::KIND_HEALTH:
         return HealthReport::ParseFrame(frame).has_value();
+    case LinkFrame::KIND_NAMES:
+        return NameFrame::Parse(frame).has_value();
     default:
         return true;
     }
@@ -51,7 +66,9 @@ QList<QByteArray> SlotFramer::feed(const QByteArray& bytes)
         }
         if (at + LinkFrame::HEADER_BYTES > size)
             break; // FA or FA 01 at the end: wait for the kind
-        const int length = frameBytes(quint8(data[at + 2]));
+        const int length = frameLength(QByteArrayView(data).sliced(at));
+        if (length < 0)
+            break;
         if (length == 0) {
             at += 2; // an unknown kind: look for the next FA 01 after this one
             continue;

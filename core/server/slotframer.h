@@ -3,6 +3,7 @@
 #include "linkconstants.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 
 // Gathers the bytes one connection sends into the link's frames, however TCP cut them: a frame
@@ -19,8 +20,12 @@ public:
     void reset() { m_pending.clear(); }
     int pendingBytes() const { return int(m_pending.size()); }
 
-    // The length of a frame of this kind in bytes, 0 for a kind the server does not read.
+    // The length of a frame of this kind in bytes, 0 for a kind the server does not read; for
+    // the names frame the bytes up to its length.
     static int frameBytes(quint8 kind);
+    // The length of the frame that starts here (FA 01 kind ...): 0 when none the server reads
+    // starts here, -1 while more bytes are needed to tell.
+    static int frameLength(QByteArrayView start);
 
 private:
     // The frame's bytes are what its kind says they are.

@@ -1,6 +1,7 @@
 #include "terminal/deliverywatch.h"
 
 #include <malloc.h>
+#include <utility>
 
 namespace {
 constexpr qsizetype KEPT_ROOM = 64;     // waiting commands whose room stays when none waits
@@ -92,11 +93,11 @@ void DeliveryWatch::concludeOldest(DeliveryOutcome outcome)
         if (flood)
             malloc_trim(0);
     }
-    m_reply.clear();
+    const QByteArray answer = std::exchange(m_reply, QByteArray());
     // A running timer ends no later than the next command's wait, and then arms for it.
     if (!m_timer.isActive())
         arm();
-    emit concluded(m_unit, outcome, done.sequence);
+    emit concluded(m_unit, outcome, done.sequence, answer);
 }
 
 qint64 DeliveryWatch::deadlineOf(const Waiting& waiting) const

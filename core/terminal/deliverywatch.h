@@ -38,8 +38,12 @@ public:
     // the link can take, and what is read in between is handled.
     static constexpr int ENDED_PER_TURN = 1024;
 
+    // The bytes that came so far for the oldest command still waiting.
+    const QByteArray& answerSoFar() const { return m_reply; }
+
 signals:
-    void concluded(int unit, DeliveryOutcome outcome, quint16 sequence);
+    // answer: the bytes that came back for the command, as far as they decided.
+    void concluded(int unit, DeliveryOutcome outcome, quint16 sequence, const QByteArray& answer);
     // Several commands end together, their time over: true before the first of them concludes,
     // false after the last, so that a receiver can gather what it does for each.
     void concludingTogether(bool starting);

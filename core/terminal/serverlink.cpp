@@ -16,6 +16,7 @@
 
 #include <QHostAddress>
 #include <QSslCipher>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -37,15 +38,7 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
     connect(&m_netConnect, &QTimer::timeout, this, &ServerLink::Tmr_Net_Connect_Timer);
     connect(&m_log, &LogReporter::paneLine, this, &ServerLink::logLine);
 
-    m_socket.setObjectName(QStringLiteral("Winsock_Svr"));
-    // A flood waits in the kernel and the sender, not in this process.
-    m_socket.setReadBufferSize(LinkFrame::READ_BUFFER_BYTES);
-    connect(&m_socket, &QSslSocket::readyRead, this, &ServerLink::Winsock_Svr_DataArrival);
-    connect(&m_socket, &QSslSocket::errorOccurred, this, &ServerLink::socketErrorOccurred);
-    connect(&m_socket, &QSslSocket::disconnected, this, &ServerLink::socketDisconnected);
-    connect(&m_socket, &QSslSocket::connected, this, &ServerLink::socketConnected);
-    connect(&m_socket, &QSslSocket::encrypted, this, &ServerLink::socketEncrypted);
-    connect(&m_socket, &QSslSocket::sslErrors, this, &ServerLink::socketSslErrors);
+    makeSocket(false);
 
     for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit) {
         const int row = unit - 1;
@@ -57,6 +50,7 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
         connect(line.get(), &UnitLine::concluded, this, &ServerLink::Watch_Concluded);
         connect(line.get(), &UnitLine::laterWritten, this, &ServerLink::Line_LaterWritten);
         connect(line.get(), &UnitLine::laterNotWritten, this, &ServerLink::Line_LaterNotWritten);
+        connect(line.get(), &UnitLine::dropped, this, &ServerLink::Line_Dropped);
         // The reports of commands that end together go out in one write.
         connect(line.get(), &UnitLine::concludingTogether, this, [this](bool starting) {
             m_holdReports = starting;
@@ -68,12 +62,38 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
     connect(&m_rows, &SerialPortManager::bytesRead, this, &ServerLink::MSComm_BytesRead);
     connect(&m_rows, &SerialPortManager::portLost, this, &ServerLink::MSComm_PortLost);
     connect(&m_health, &HealthReporter::report, this, &ServerLink::Net_Health_Send);
+    m_namesLater.setSingleShot(true);
+    m_namesLater.setInterval(NAMES_AFTER_ANNOUNCE);
+    connect(&m_namesLater, &QTimer::timeout, this, &ServerLink::Net_Names_Send);
 }
 
 ServerLink::~ServerLink()
 {
     // A socket destroyed while connected would report its close to a half-destroyed link.
     closeSocket();
+}
+
+void ServerLink::makeSocket(bool tls)
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket.release()->deleteLater();
+    }
+    if (tls)
+        m_socket = std::make_unique<QSslSocket>();
+    else
+        m_socket = std::make_unique<QTcpSocket>();
+    m_socket->setObjectName(QStringLiteral("Winsock_Svr"));
+    // A flood waits in the kernel and the sender, not in this process.
+    m_socket->setReadBufferSize(LinkFrame::READ_BUFFER_BYTES);
+    connect(m_socket.get(), &QTcpSocket::readyRead, this, &ServerLink::Winsock_Svr_DataArrival);
+    connect(m_socket.get(), &QTcpSocket::errorOccurred, this, &ServerLink::socketErrorOccurred);
+    connect(m_socket.get(), &QTcpSocket::disconnected, this, &ServerLink::socketDisconnected);
+    connect(m_socket.get(), &QTcpSocket::connected, this, &ServerLink::socketConnected);
+    if (QSslSocket* socket = tlsSocket()) {
+        connect(socket, &QSslSocket::encrypted, this, &ServerLink::socketEncrypted);
+        connect(socket, &QSslSocket::sslErrors, this, &ServerLink::socketSslErrors);
+    }
 }
 
 void ServerLink::setServerAddress(const QString& address)
@@ -203,8 +223,10 @@ void ServerLink::connectToServer()
         setStep(0, m_stepShown);
         return;
     }
+    if (m_tls.isRequested() != (tlsSocket() != nullptr))
+        makeSocket(m_tls.isRequested());
     if (!m_tls.isRequested()) {
-        m_socket.connectToHost(host, quint16(port));
+        m_socket->connectToHost(host, quint16(port));
         return;
     }
     // Never plain instead: a terminal set up for TLS talks to the site's server or to no one.
@@ -214,17 +236,18 @@ void ServerLink::connectToServer()
         setStep(0, m_stepShown);
         return;
     }
-    m_tls.apply(m_socket);
+    QSslSocket& socket = *tlsSocket();
+    m_tls.apply(socket);
     m_tlsCauseShown = false;
     // The server's certificate must name the address the terminal was given.
-    m_socket.connectToHostEncrypted(host.toString(), quint16(port), host.toString());
+    socket.connectToHostEncrypted(host.toString(), quint16(port), host.toString());
 }
 
 void ServerLink::announce()
 {
     // A lost SYN costs a retransmission: the announcement goes out once the connection is up.
-    if (m_socket.state() == QAbstractSocket::HostLookupState ||
-        m_socket.state() == QAbstractSocket::ConnectingState) {
+    if (m_socket->state() == QAbstractSocket::HostLookupState ||
+        m_socket->state() == QAbstractSocket::ConnectingState) {
         m_announceWhenUp = true;
         m_netConnect.stop();
         setStep(0, false);
@@ -237,8 +260,10 @@ void ServerLink::announce()
     for (int row = 0; row < ALARM_UNIT_COUNT; ++row)
         ticks[size_t(row)] = m_rows.row(row).ticked;
     Net_Data_Send_Ok(Make_Announce_Str(ticks));
-    if (m_socket.state() == QAbstractSocket::ConnectedState)
+    if (m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_namesLater.start();
         m_health.announced();
+    }
     m_netConnect.stop();
     setStep(0, false);
     // Already running after a reconnection: its five-second round goes on undisturbed.
@@ -246,9 +271,21 @@ void ServerLink::announce()
         m_rows.startComRound();
 }
 
+void ServerLink::Net_Names_Send()
+{
+    // A server that knows no names frame passes over it.
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_socket->write(NameFrame::Make(m_names));
+    m_socket->flush();
+    const int named = int(std::count_if(m_names.units.begin(), m_names.units.end(),
+                                        [](const QString& unit) { return !unit.isEmpty(); }));
+    qCInfo(lcTerminalLink).noquote() << NamesSentDetail(m_names.terminal, named);
+}
+
 void ServerLink::Net_Data_Send_Ok(const QString& sendStr)
 {
-    if (SendFrame(&m_socket, sendStr))
+    if (SendFrame(m_socket.get(), sendStr))
         m_log.report(SentFrameLine(sendStr));
     else
         qCWarning(lcTerminalLink).noquote() << NotSentDetail(sendStr);
@@ -258,16 +295,15 @@ void ServerLink::closeSocket()
 {
     m_readLater.cancel();
     m_announceWhenUp = false;
+    m_namesLater.stop();
     if (!m_endpoints.isEmpty())
         qCInfo(lcTerminalLink).noquote() << ClosedByTerminalDetail(m_endpoints);
     m_endpoints.clear();
     m_serverCertificate.clear();
     m_heldReports.clear();
-    CloseQuietly(&m_socket);
+    CloseQuietly(m_socket.get());
     m_health.connectionEnded();
     for (const auto& line : m_lines) {
-        if (line->waitingCount() > 0)
-            qCInfo(lcTerminalLink).noquote() << WatchEndedDetail(line->unit());
         line->cancel();
         lineTakesAgain(line->unit());
     }
@@ -278,12 +314,12 @@ void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequ
     const QByteArray frame = DeliveryReport::MakeSequencedFrame(unit, outcome, sequence);
     if (frame.isEmpty())
         return;
-    if (m_socket.state() != QAbstractSocket::ConnectedState) {
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
         qCInfo(lcTerminalLink).noquote() << ReportNotSentDetail(PMakeBinToStr(frame));
         return;
     }
     // A server that sends but never reads must not make the terminal buffer without end.
-    if (m_socket.bytesToWrite() + m_heldReports.size() + frame.size() > REPORT_BACKLOG) {
+    if (m_socket->bytesToWrite() + m_heldReports.size() + frame.size() > REPORT_BACKLOG) {
         if (m_reportsDropped++ == 0)
             qCWarning(lcTerminalLink).noquote()
                 << ReportsDroppedFromDetail(PMakeBinToStr(frame), m_endpoints);
@@ -308,8 +344,8 @@ void ServerLink::sendHeldReports()
         return;
     // Straight to the descriptor only on plain TCP: bytes of an encrypted link must go through
     // its socket.
-    const int fd = speaksPlain() ? int(m_socket.socketDescriptor()) : -1;
-    StraightWrite::Write(m_socket, fd, StraightWrite::Descriptor::Socket, bytes);
+    const int fd = speaksPlain() ? int(m_socket->socketDescriptor()) : -1;
+    StraightWrite::Write(*m_socket, fd, StraightWrite::Descriptor::Socket, bytes);
 }
 
 void ServerLink::Net_Health_Send(int unit, UnitHealth health)
@@ -318,20 +354,21 @@ void ServerLink::Net_Health_Send(int unit, UnitHealth health)
     if (frame.isEmpty())
         return;
     const QString text = PMakeBinToStr(frame);
-    if (m_socket.state() != QAbstractSocket::ConnectedState) {
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
         qCInfo(lcTerminalLink).noquote() << HealthNotSentDetail(text);
         return;
     }
-    if (m_socket.bytesToWrite() + frame.size() > REPORT_BACKLOG) {
+    if (m_socket->bytesToWrite() + frame.size() > REPORT_BACKLOG) {
         qCWarning(lcTerminalLink).noquote() << HealthDroppedDetail(text, m_endpoints);
         return;
     }
-    m_socket.write(frame);
-    m_socket.flush();
+    m_socket->write(frame);
+    m_socket->flush();
     qCInfo(lcTerminalLink).noquote() << HealthSentDetail(text, unit, health);
 }
 
-void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence)
+void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence,
+                                 const QByteArray& command, const QByteArray& answer)
 {
     // A unit that stops confirming is a fault: warned once, noted once when it answers again.
     bool& failing = m_unitFailing[size_t(unit - 1)];
@@ -344,6 +381,27 @@ void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequ
             << UnitNotConfirmingDetail(unit, port, outcome == DeliveryOutcome::NoAnswer);
     }
     Net_Report_Send(unit, outcome, sequence);
+    // The command's one line at info; the hex texts are made only when it is written.
+    qCInfo(lcTerminalLink).noquote() << CommandSettledDetail(
+        unit, port, PMakeBinToStr(command.mid(PAYLOAD_AT)), outcome, PMakeBinToStr(answer));
+}
+
+void ServerLink::Line_Dropped(int unit, quint16 /*sequence*/, const QByteArray& command,
+                              bool written, const QByteArray& answer)
+{
+    const QString payload = PMakeBinToStr(command.mid(PAYLOAD_AT));
+    if (!written) {
+        logNotWritten(unit, payload, Unwritten::ConnectionEnded);
+        return;
+    }
+    qCInfo(lcTerminalLink).noquote() << CommandDroppedDetail(unit, m_rows.row(unit - 1).portText,
+                                                             payload, PMakeBinToStr(answer));
+}
+
+void ServerLink::logNotWritten(int unit, const QString& payload, Unwritten why)
+{
+    qCInfo(lcTerminalLink).noquote()
+        << CommandNotWrittenDetail(unit, m_rows.row(unit - 1).portText, payload, why);
 }
 
 void ServerLink::Line_LaterWritten(int unit, quint16 /*sequence*/, const QByteArray& command)
@@ -359,10 +417,10 @@ void ServerLink::Line_LaterNotWritten(int unit, quint16 sequence, const QByteArr
     if (busy)
         lineRefused(unit, command);
     Net_Report_Send(unit, DeliveryOutcome::NotWritten, sequence, busy);
-    // Its received line was a detail while it waited; now it is the command's one line.
     const QString text = PMakeBinToStr(command);
-    qCInfo(lcTerminalLink).noquote() << ReceivedCommandLine(text);
+    m_log.reportDetail(ReceivedCommandLine(text));
     const QString payload = text.mid(PAYLOAD_AT * LinkFrame::BYTE_DIGITS);
+    logNotWritten(unit, payload, busy ? Unwritten::WaitedTooLong : Unwritten::PortClosed);
     m_rows.setSendText(payload);
     emit logLine(forwardLine(unit, payload));
 }
@@ -377,7 +435,8 @@ void ServerLink::logWritten(int unit, const QString& command)
 {
     const QString payload = command.mid(PAYLOAD_AT * LinkFrame::BYTE_DIGITS);
     m_rows.setSendText(payload);
-    m_log.report(forwardLine(unit, payload));
+    // The command's line at info comes once it settles.
+    m_log.reportDetail(forwardLine(unit, payload));
 }
 
 void ServerLink::lineRefused(int unit, const QByteArray& command)
@@ -411,11 +470,12 @@ void ServerLink::Winsock_Svr_Error()
     // Before a connection the only address known is the one being connected to.
     const QString endpoints = m_endpoints.isEmpty() ? PeerDetail(addressAndPort()) : m_endpoints;
     m_endpoints.clear();
-    if (tryFailed(m_socket.errorString()))
-        qCWarning(lcTerminalLink).noquote() << SocketErrorDetail(endpoints, m_socket.errorString());
+    if (tryFailed(m_socket->errorString()))
+        qCWarning(lcTerminalLink).noquote()
+            << SocketErrorDetail(endpoints, m_socket->errorString());
     m_serverCertificate.clear();
-    if (m_socket.error() == QAbstractSocket::SslHandshakeFailedError && !m_tlsCauseShown)
-        m_log.report(LinkTlsTexts::ServerRefusedLine(addressAndPort(), m_socket.errorString()));
+    if (m_socket->error() == QAbstractSocket::SslHandshakeFailedError && !m_tlsCauseShown)
+        m_log.report(LinkTlsTexts::ServerRefusedLine(addressAndPort(), m_socket->errorString()));
     restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_ERROR);
 }
 
@@ -430,6 +490,7 @@ void ServerLink::Winsock_Svr_Close()
 void ServerLink::restartSequence(const QString& firstLine)
 {
     m_health.connectionEnded();
+    m_namesLater.stop();
     sequenceLine(firstLine);
     setStep(0, true);
     // A running sequence keeps its rhythm.
@@ -480,7 +541,7 @@ void ServerLink::socketErrorOccurred(QAbstractSocket::SocketError error)
 void ServerLink::socketDisconnected()
 {
     // Any other end of a connection has been reported as its error already.
-    if (m_socket.error() == QAbstractSocket::RemoteHostClosedError)
+    if (m_socket->error() == QAbstractSocket::RemoteHostClosedError)
         Winsock_Svr_Close();
 }
 
@@ -489,10 +550,10 @@ void ServerLink::socketConnected()
     m_reportsDropped = 0;
     // The server numbers the commands of each connection from 0, as the terminal does.
     m_nextCommand = 0;
-    ConfigureLinkSocket(&m_socket);
+    ConfigureLinkSocket(m_socket.get());
     // Kept: the socket forgets both ends before it reports a close.
-    m_endpoints = EndpointsDetail(m_socket.localAddress().toString(), m_socket.localPort(),
-                                  m_socket.peerAddress().toString(), m_socket.peerPort());
+    m_endpoints = EndpointsDetail(m_socket->localAddress().toString(), m_socket->localPort(),
+                                  m_socket->peerAddress().toString(), m_socket->peerPort());
     qCInfo(lcTerminalLink).noquote() << ConnectedDetail(m_endpoints);
     m_quietTry = false;
     if (std::exchange(m_outage, false))
@@ -504,8 +565,9 @@ void ServerLink::socketConnected()
 
 void ServerLink::socketEncrypted()
 {
+    const QSslSocket& socket = *tlsSocket();
     // The site CA's revocation list has the last word on the server, as on every terminal.
-    if (const QString cause = m_tls.refusal(m_socket); !cause.isEmpty()) {
+    if (const QString cause = m_tls.refusal(socket); !cause.isEmpty()) {
         qCWarning(lcTerminalLink).noquote()
             << LinkTlsTexts::ServerCertificateRefusedDetail(m_endpoints, cause);
         m_log.report(LinkTlsTexts::ServerRefusedLine(addressAndPort(), cause));
@@ -513,11 +575,11 @@ void ServerLink::socketEncrypted()
         restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_ERROR);
         return;
     }
-    const QSslCertificate server = m_socket.peerCertificate();
+    const QSslCertificate server = socket.peerCertificate();
     m_serverCertificate = LinkTls::certificateName(server);
     qCInfo(lcTerminalLink).noquote()
         << LinkTlsTexts::ServerSessionDetail(
-               m_socket.sessionProtocol() == QSsl::TlsV1_3, m_socket.sessionCipher().name(),
+               socket.sessionProtocol() == QSsl::TlsV1_3, socket.sessionCipher().name(),
                m_serverCertificate,
                server.issuerInfo(QSslCertificate::CommonName).join(QLatin1Char(',')))
         << m_endpoints;
@@ -539,10 +601,10 @@ void ServerLink::Winsock_Svr_DataArrival()
 {
     m_readLater.cancel();
     // One chunk per event, so that a flood never keeps timers and other sockets waiting.
-    const QByteArray bytes = m_socket.read(LinkFrame::READ_CHUNK_BYTES);
+    const QByteArray bytes = m_socket->read(LinkFrame::READ_CHUNK_BYTES);
     if (!bytes.isEmpty())
         forward(m_framer.feed(bytes));
-    if (m_socket.bytesAvailable() > 0)
+    if (m_socket->bytesAvailable() > 0)
         m_readLater.queue(this, [this] { Winsock_Svr_DataArrival(); });
 }
 
@@ -567,7 +629,7 @@ void ServerLink::forward(const QByteArrayList& commands)
         // that the lasting log reads received, not written, reported, in that order.
         const SerialPort* port = f.unit != 0 ? m_rows.MSComm(f.unit - 1) : nullptr;
         if (!port || !port->isOpen()) {
-            qCInfo(lcTerminalLink).noquote() << ReceivedCommandLine(PMakeBinToStr(command));
+            qCDebug(lcTerminalLink).noquote() << ReceivedCommandLine(PMakeBinToStr(command));
             f.logged = true;
         }
         if (f.unit != 0)
@@ -591,27 +653,34 @@ void ServerLink::forward(const QByteArrayList& commands)
     }
     m_holdReports = false;
     sendHeldReports();
-    // One line per command at info in the lasting log: the forwarding, or the command when it
-    // names no unit of this terminal or was not written; the rest at debug. The pane shows
-    // every line; a command that waits shows its forwarding once it goes out.
+    // One line per command at info in the lasting log once it settled: for one not written,
+    // now; for one on the line or waiting, once its verdict or its end comes. The rest at
+    // debug. The pane shows every line; a command that waits shows its forwarding once it goes
+    // out.
     for (const Forwarding& f : done) {
         // The hex text is made here, for the lines only.
         const QString command = PMakeBinToStr(f.command);
-        const bool forwarded = f.took == UnitLine::Took::Written || f.took == UnitLine::Took::Waits;
         if (f.logged)
             emit logLine(ReceivedCommandLine(command));
-        else if (forwarded)
-            m_log.reportDetail(ReceivedCommandLine(command));
         else
-            m_log.report(ReceivedCommandLine(command));
-        if (f.unit == 0 || f.took == UnitLine::Took::Waits)
+            m_log.reportDetail(ReceivedCommandLine(command));
+        if (f.unit == 0) {
+            qCInfo(lcTerminalLink).noquote() << CommandForNoUnitDetail(command);
+            continue;
+        }
+        if (f.took == UnitLine::Took::Waits)
             continue;
         if (f.took == UnitLine::Took::Written) {
             logWritten(f.unit, command);
             continue;
         }
-        // The pane shows it always; the lasting log only for bytes that went out.
         const QString payload = command.mid(PAYLOAD_AT * LinkFrame::BYTE_DIGITS);
+        const bool ticked = m_rows.row(f.unit - 1).ticked;
+        logNotWritten(f.unit, payload,
+                      f.took == UnitLine::Took::QueueFull ? Unwritten::QueueFull
+                      : ticked                            ? Unwritten::PortClosed
+                                                          : Unwritten::NotInUse);
+        // The pane shows it always; the lasting log only for bytes that went out.
         m_rows.setSendText(payload);
         emit logLine(forwardLine(f.unit, payload));
     }

@@ -5,9 +5,11 @@
 #include "linktls.h"
 #include "logcategories.h"
 #include "logreporter.h"
+#include "nameframe.h"
 #include "queuedcall.h"
 #include "terminal/commandframer.h"
 #include "terminal/healthreporter.h"
+#include "terminal/terminaltexts.h"
 #include "terminal/unitline.h"
 #include "traystate.h"
 
@@ -37,6 +39,9 @@ public:
     static constexpr int STEP_CONNECT = 2;
     static constexpr int STEP_ANNOUNCE = 3;
     static constexpr qint64 REPORT_BACKLOG = 65536; // unsent bytes that reports never go past
+    // Milliseconds from the announcement to the names frame: a server that takes each arrival
+    // as one frame must get the announcement alone.
+    static constexpr int NAMES_AFTER_ANNOUNCE = HealthReporter::QUIET_AFTER_ANNOUNCE;
     // While the server cannot be reached the lasting log gets one warning, then a summary at
     // most this often, and one line when it is back; the pane shows every try as ever.
     static constexpr qint64 OUTAGE_SUMMARY_INTERVAL = 10 * 60 * 1000; // milliseconds
@@ -71,17 +76,28 @@ public:
     // The server's address (dotted quad) and port text, as the operator set them.
     void setServerAddress(const QString& address);
     void setServerPort(const QString& portText);
+    // The names sent after each announcement, in a frame and a write of their own.
+    // NAMES_AFTER_ANNOUNCE later.
+    void setNames(const NameFrame::Names& names) { m_names = names; }
+    const NameFrame::Names& names() const { return m_names; }
+    // For tests: another wait from the announcement to the names, in milliseconds.
+    void setNamesDelay(int milliseconds) { m_namesLater.setInterval(milliseconds); }
     // TLS to the server; a requested but unusable TLS keeps the link from connecting at all.
     void setTls(LinkTls tls);
     const LinkTls& tls() const { return m_tls; }
     // The connection verified the server over TLS, and the name of the server's certificate.
-    bool isEncrypted() const { return m_socket.isEncrypted(); }
+    bool isEncrypted() const
+    {
+        const QSslSocket* tls = tlsSocket();
+        return tls && tls->isEncrypted();
+    }
     // The connection is plain TCP, so bytes may go straight to its descriptor: never while TLS
     // is on or being set up, where every byte must pass through the socket.
     bool speaksPlain() const
     {
-        return m_socket.state() == QAbstractSocket::ConnectedState &&
-               m_socket.mode() == QSslSocket::UnencryptedMode;
+        const QSslSocket* tls = tlsSocket();
+        return m_socket->state() == QAbstractSocket::ConnectedState &&
+               (!tls || tls->mode() == QSslSocket::UnencryptedMode);
     }
     QString serverCertificateName() const { return m_serverCertificate; }
     QString serverAddress() const { return m_address; }
@@ -96,7 +112,7 @@ public:
     const QTimer& Tmr_Net_Connect() const { return m_netConnect; }
     // For tests: a shorter summary interval, in milliseconds.
     void setOutageSummaryInterval(qint64 milliseconds) { m_outageSummaryInterval = milliseconds; }
-    QSslSocket& Winsock_Svr() { return m_socket; }
+    QTcpSocket& Winsock_Svr() { return *m_socket; }
     // Unit n's line (1 to 8): the forwarded command on it and those waiting behind it.
     const UnitLine& line(int unit) const { return *m_lines.at(size_t(unit - 1)); }
     const HealthReporter& health() const { return m_health; }
@@ -109,9 +125,14 @@ signals:
     void logLine(const QString& line);
 
 private:
+    // A new socket of the kind the TLS setting asks for, its signals wired; the old one, closed
+    // already, goes at the next turn.
+    void makeSocket(bool tls);
+    QSslSocket* tlsSocket() const { return qobject_cast<QSslSocket*>(m_socket.get()); }
     void ping();
     void connectToServer();
     void announce();
+    void Net_Names_Send();
     void restartSequence(const QString& firstLine);
     // A line of the connection sequence: for the pane and the lasting log, but only for the
     // pane (the lasting log's debug) while the server stays unreachable.
@@ -119,12 +140,19 @@ private:
     // A try that failed; true when it is the first of an outage, whose warning the caller gives.
     bool tryFailed(const QString& cause);
     void forward(const QByteArrayList& commands);
-    void Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence);
+    void Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence,
+                         const QByteArray& command, const QByteArray& answer);
     // A command that waited for its unit's line went out, or ends unwritten.
     void Line_LaterWritten(int unit, quint16 sequence, const QByteArray& command);
     void Line_LaterNotWritten(int unit, quint16 sequence, const QByteArray& command,
                               UnitLine::Took why);
-    // The forwarding line of a command that went out: pane, lasting log and the send field.
+    // A command that was on the line or waiting when the connection went.
+    void Line_Dropped(int unit, quint16 sequence, const QByteArray& command, bool written,
+                      const QByteArray& answer);
+    // A command's one line at info in the lasting log once it ended unwritten.
+    void logNotWritten(int unit, const QString& payload, TerminalTexts::Unwritten why);
+    // The forwarding line of a command that went out: pane, the lasting log's debug and the
+    // send field.
     void logWritten(int unit, const QString& command);
     // "←报警器2串口COM2转发数据【…】"
     QString forwardLine(int unit, const QString& payload) const;
@@ -172,7 +200,8 @@ private:
     std::array<bool, ALARM_UNIT_COUNT> m_unitFailing{}; // the last command was not confirmed
     QString m_endpoints; // "local a:p, peer a:p" of the open connection, for the lasting log
     QTimer m_netConnect;
-    QSslSocket m_socket;
+    // A QSslSocket only while TLS is asked for: making one loads Qt's TLS backend and OpenSSL.
+    std::unique_ptr<QTcpSocket> m_socket;
     LinkTls m_tls;
     QString m_serverCertificate;  // of the open TLS connection
     bool m_tlsCauseShown = false; // the handshake's failure is in the log pane already
@@ -181,4 +210,6 @@ private:
     std::array<qint64, ALARM_UNIT_COUNT> m_lineRefused{}; // since the line last took a command
     bool m_holdWrites = false; // the serial frames of one read go out in one write per port
     HealthReporter m_health;
+    NameFrame::Names m_names;
+    QTimer m_namesLater;
 };

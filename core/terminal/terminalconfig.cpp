@@ -5,6 +5,7 @@
 #include "terminal/pubini.h"
 #include "terminal/terminaltexts.h"
 
+#include <QSysInfo>
 #include <limits>
 
 using namespace TerminalTexts;
@@ -23,6 +24,14 @@ TerminalConfig TerminalConfig::read(const Pub_Ini& ini, const QString& path)
         setting.Com_Num = toPortNumber(ini.Ini_Read(path, section, KEY_COM_NUM));
         setting.Com_Bps = toRate(ini.Ini_Read(path, section, KEY_COM_BPS));
     }
+    // Read quietly: a file without them is as valid as before.
+    const QString ownName =
+        NameFrame::Clean(ini.Ini_Find(path, SECTION_SYSTEM, KEY_NAME).value_or(QString()));
+    config.names.terminal =
+        ownName.isEmpty() ? NameFrame::Clean(QSysInfo::machineHostName()) : ownName;
+    for (int row = 0; row < ROW_COUNT; ++row)
+        config.names.units[size_t(row)] =
+            NameFrame::Clean(ini.Ini_Find(path, comSection(row), KEY_NAME).value_or(QString()));
     const auto file = [&](const QString& key) {
         return ConfigFilePath(path, ini.Ini_Find(path, SECTION_SECURITY, key).value_or(QString()));
     };

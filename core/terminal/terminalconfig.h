@@ -2,6 +2,7 @@
 
 #include "linkconstants.h"
 #include "linktls.h"
+#include "nameframe.h"
 #include "terminal/comportsetting.h"
 
 #include <QString>
@@ -19,12 +20,16 @@ struct TerminalConfig
     QString Server_IP;
     QString Server_Port;
     std::array<ComPortSetting, ROW_COUNT> rows{};
+    // The optional Name keys: the terminal's own (the PC's host name without one) and each
+    // unit's place, cleaned as the names frame carries them.
+    NameFrame::Names names;
     // The optional [Security] section, its relative paths taken from the file's directory;
     // all empty without it.
     LinkTls::Files security;
 
     // The 28 reads: System's four keys, then Enabled, Com_Num and Com_Bps of Com1 to Com8.
-    // Then the optional [Security] keys CAFile, CertFile, KeyFile and CRLFile, read quietly.
+    // Then the optional Name keys of System and Com1 to Com8, and the optional [Security] keys
+    // CAFile, CertFile, KeyFile and CRLFile, read quietly.
     static TerminalConfig read(const Pub_Ini& ini, const QString& path);
     // A configuration text as the port table's 16-bit port number; 0 when it does not fit.
     static qint16 toPortNumber(const QString& text);

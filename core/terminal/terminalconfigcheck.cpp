@@ -31,19 +31,24 @@ struct Section
 {
     QString name; // as the known name spells it
     QStringList keys;
-    bool required = true; // start-up reads every key of it
+    bool required = true;     // start-up reads every key of keys
+    QStringList optionalKeys; // read where present, never missed
 };
 
 QList<Section> KnownSections()
 {
-    QList<Section> sections{
-        {SECTION_SYSTEM, {KEY_SOFTNAME, KEY_DEVELOPER, KEY_SERVER_IP, KEY_SERVER_PORT}, true}};
+    QList<Section> sections{{SECTION_SYSTEM,
+                             {KEY_SOFTNAME, KEY_DEVELOPER, KEY_SERVER_IP, KEY_SERVER_PORT},
+                             true,
+                             {KEY_NAME}}};
     for (int row = 0; row < TerminalConfig::ROW_COUNT; ++row)
-        sections.append(
-            {TerminalConfig::comSection(row), {KEY_ENABLED, KEY_COM_NUM, KEY_COM_BPS}, true});
+        sections.append({TerminalConfig::comSection(row),
+                         {KEY_ENABLED, KEY_COM_NUM, KEY_COM_BPS},
+                         true,
+                         {KEY_NAME}});
     sections.append(
-        {SECTION_SECURITY, {KEY_CA_FILE, KEY_CERT_FILE, KEY_KEY_FILE, KEY_CRL_FILE}, false});
-    sections.append({SECTION_LOG, {KEY_FILE}, false});
+        {SECTION_SECURITY, {KEY_CA_FILE, KEY_CERT_FILE, KEY_KEY_FILE, KEY_CRL_FILE}, false, {}});
+    sections.append({SECTION_LOG, {KEY_FILE}, false, {}});
     return sections;
 }
 
@@ -103,14 +108,15 @@ void CheckLines(const QStringList& lines, ConfigReport& report, Values* values)
         }
         const QString key = line.left(equals);
         const QString value = line.mid(equals + 1);
+        const QStringList sectionKeys = current->keys + current->optionalKeys;
         QString knownKey;
-        for (const QString& candidate : current->keys) {
+        for (const QString& candidate : sectionKeys) {
             if (candidate.compare(key, Qt::CaseInsensitive) == 0)
                 knownKey = candidate;
         }
         if (knownKey.isEmpty()) {
-            report.warn(UnknownKeyWarning(KeyText(currentName, key, value),
-                                          NearestName(key, current->keys)));
+            report.warn(
+                UnknownKeyWarning(KeyText(currentName, key, value), NearestName(key, sectionKeys)));
             continue;
         }
         QMap<QString, QString>& section = (*values)[current->name];

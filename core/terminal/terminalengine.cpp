@@ -60,6 +60,7 @@ TerminalEngine::LoadResult TerminalEngine::Form_Load(SingleInstance& instance)
     m_link.setServerAddress(m_config.Server_IP);
     m_link.setServerPort(m_config.Server_Port);
     m_link.setTls(LinkTls::fromFiles(m_config.security));
+    m_link.setNames(m_config.names);
     m_rows.loadRows(m_config.rows);
     m_rows.createPorts(m_portFactory);
     m_storedTexts = parameterTexts();
@@ -127,9 +128,12 @@ bool TerminalEngine::reload()
         if (was.Enabled != now.Enabled || was.Com_Num != now.Com_Num || was.Com_Bps != now.Com_Bps)
             m_rows.closeRowPort(row);
     }
+    // The server learns names after an announcement only.
+    reconnect = reconnect || config.names != m_config.names;
     m_config = config;
     m_link.setServerAddress(m_config.Server_IP);
     m_link.setServerPort(m_config.Server_Port);
+    m_link.setNames(m_config.names);
     m_rows.loadRows(m_config.rows);
     const QStringList changed = changedParameters(before);
     reconnect = reconnect && m_link.isOn();

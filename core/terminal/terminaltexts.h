@@ -30,6 +30,8 @@ inline const QString KEY_DEVELOPER = QStringLiteral("Developer");
 inline const QString KEY_SERVER_IP = QStringLiteral("Server_IP");
 inline const QString KEY_SERVER_PORT = QStringLiteral("Server_Port");
 inline const QString KEY_ENABLED = QStringLiteral("Enabled");
+// Optional in [System] and in each [ComN]: the terminal's own name and the unit's place.
+inline const QString KEY_NAME = QStringLiteral("Name");
 inline const QString KEY_COM_NUM = QStringLiteral("Com_Num");
 inline const QString KEY_COM_BPS = QStringLiteral("Com_Bps");
 inline const QString SECTION_SECURITY = QStringLiteral("Security");
@@ -204,10 +206,6 @@ inline QString NotSentDetail(const QString& sendStr)
 {
     return QStringLiteral("not sent, no connection: ") + sendStr;
 }
-inline QString WatchEndedDetail(int unit)
-{
-    return QStringLiteral("unit %1 watch ended with the connection, no report").arg(unit);
-}
 inline QString ReportNotSentDetail(const QString& frameText)
 {
     return QStringLiteral("report %1 not sent, no connection").arg(frameText);
@@ -245,6 +243,68 @@ inline QString ReportSentDetail(const QString& frameText, int unit, DeliveryOutc
         OutcomeDetail(outcome) + (outcome == DeliveryOutcome::NotWritten ? why : QString());
     return QStringLiteral("report %1 sent: unit %2 %3").arg(frameText).arg(unit).arg(what);
 }
+// The lasting log's one line of a command once it settled, short as it is written per command:
+// "unit 2 on COM2 command 0110001A000101CE18: confirmed, answer 0110001A0001200E".
+inline QString CommandSettledDetail(int unit, const QString& port, const QString& serialFrame,
+                                    DeliveryOutcome outcome, const QString& answer)
+{
+    QString what = OutcomeDetail(outcome);
+    if (!answer.isEmpty())
+        what += (outcome == DeliveryOutcome::Confirmed ? QStringLiteral(", answer ")
+                                                       : QStringLiteral(" "));
+    return QStringLiteral("unit %1 on COM%2 command %3: ").arg(unit).arg(port, serialFrame) + what +
+           answer;
+}
+// Why a command to a unit ended without being written to its port.
+enum class Unwritten
+{
+    PortClosed,
+    NotInUse,
+    QueueFull,       // as many as the line holds were waiting already
+    WaitedTooLong,   // the line stayed busy
+    ConnectionEnded, // it was waiting when the connection that sent it went
+};
+// "unit 2 on COM2 command 0110001A000101CE18: not written, port closed"
+inline QString CommandNotWrittenDetail(int unit, const QString& port, const QString& serialFrame,
+                                       Unwritten why)
+{
+    QString what;
+    switch (why) {
+    case Unwritten::PortClosed:
+        what = QStringLiteral("port closed");
+        break;
+    case Unwritten::NotInUse:
+        what = QStringLiteral("not in use");
+        break;
+    case Unwritten::QueueFull:
+        what = QStringLiteral("line busy, queue full");
+        break;
+    case Unwritten::WaitedTooLong:
+        what = QStringLiteral("line busy too long");
+        break;
+    case Unwritten::ConnectionEnded:
+        what = QStringLiteral("connection ended");
+        break;
+    }
+    return QStringLiteral("unit %1 on COM%2 command %3: not written, ")
+               .arg(unit)
+               .arg(port, serialFrame) +
+           what;
+}
+// A command on the line when its connection went: no verdict, no report.
+inline QString CommandDroppedDetail(int unit, const QString& port, const QString& serialFrame,
+                                    const QString& answerSoFar)
+{
+    return QStringLiteral("unit %1 on COM%2 command %3: no verdict, connection ended")
+               .arg(unit)
+               .arg(port, serialFrame) +
+           (answerSoFar.isEmpty() ? QString() : QStringLiteral(", answer so far ") + answerSoFar);
+}
+// A command frame whose unit byte names none of the terminal's units.
+inline QString CommandForNoUnitDetail(const QString& frame)
+{
+    return QStringLiteral("command %1: not written, no such unit").arg(frame);
+}
 // "health FA01040201 sent: unit 2 line lost" and the other lines of a health frame.
 inline QString HealthDetail(int unit, UnitHealth health)
 {
@@ -271,6 +331,12 @@ inline QString HealthDetail(int unit, UnitHealth health)
 inline QString HealthSentDetail(const QString& frameText, int unit, UnitHealth health)
 {
     return QStringLiteral("health %1 sent: %2").arg(frameText, HealthDetail(unit, health));
+}
+inline QString NamesSentDetail(const QString& terminal, int unitsNamed)
+{
+    return QStringLiteral("names sent: terminal \"%1\", %2 unit name(s)")
+        .arg(terminal)
+        .arg(unitsNamed);
 }
 inline QString HealthNotSentDetail(const QString& frameText)
 {

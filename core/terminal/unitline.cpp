@@ -32,8 +32,10 @@ bool UnitLine::write(quint16 sequence, const QByteArray& command)
     m_writing = true;
     const bool written = m_writer(QByteArrayView(command).sliced(PAYLOAD_AT));
     m_writing = false;
-    if (written)
+    if (written) {
+        m_onLine = Waiting{sequence, command, 0};
         m_watch.start(sequence);
+    }
     return written;
 }
 
@@ -61,14 +63,24 @@ void UnitLine::finish()
 
 void UnitLine::cancel()
 {
+    const bool onLine = watching();
+    const QByteArray answer = m_watch.answerSoFar();
     m_watch.cancel();
-    m_queue.clear();
+    const Waiting current = std::exchange(m_onLine, Waiting{});
+    const QList<Waiting> waiting = std::exchange(m_queue, QList<Waiting>());
     m_advanceLater = false;
+    if (onLine)
+        emit dropped(unit(), current.sequence, current.command, true, answer);
+    for (const Waiting& w : waiting)
+        emit dropped(unit(), w.sequence, w.command, false, QByteArray());
 }
 
-void UnitLine::watchConcluded(int unit, DeliveryOutcome outcome, quint16 sequence)
+void UnitLine::watchConcluded(int unit, DeliveryOutcome outcome, quint16 sequence,
+                              const QByteArray& answer)
 {
-    emit concluded(unit, outcome, sequence);
+    // Taken first: a receiver that cancels the line does not meet this command again.
+    const QByteArray command = std::exchange(m_onLine, Waiting{}).command;
+    emit concluded(unit, outcome, sequence, command, answer);
     if (m_inWatch)
         m_advanceLater = true;
     else

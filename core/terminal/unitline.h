@@ -47,7 +47,8 @@ public:
     // The port went away: the command on the line ends with what has come, and those waiting
     // meet the closed port.
     void finish();
-    // The connection that sent the commands is gone: all end without a verdict.
+    // The connection that sent the commands is gone: all end without a verdict, each told
+    // by dropped().
     void cancel();
 
     // A command is on the line.
@@ -61,14 +62,19 @@ public:
     void setQueueWait(int milliseconds) { m_queueWait = milliseconds; }
 
 signals:
-    // The verdict on a command that was on the line.
-    void concluded(int unit, DeliveryOutcome outcome, quint16 sequence);
+    // The verdict on a command that was on the line, with the bytes that decided it.
+    void concluded(int unit, DeliveryOutcome outcome, quint16 sequence, const QByteArray& command,
+                   const QByteArray& answer);
     // A command that waited went out now, or ends without being written (PortClosed or
     // WaitedTooLong).
     void laterWritten(int unit, quint16 sequence, const QByteArray& command);
     void laterNotWritten(int unit, quint16 sequence, const QByteArray& command, UnitLine::Took why);
     // Several commands end together: true before the first, false after the last.
     void concludingTogether(bool starting);
+    // A command ends by cancel(): the one on the line (written, with its answer so far) or
+    // one that waited.
+    void dropped(int unit, quint16 sequence, const QByteArray& command, bool written,
+                 const QByteArray& answer);
 
 private:
     struct Waiting
@@ -78,13 +84,15 @@ private:
         qint64 since = 0; // on m_clock
     };
     bool write(quint16 sequence, const QByteArray& command);
-    void watchConcluded(int unit, DeliveryOutcome outcome, quint16 sequence);
+    void watchConcluded(int unit, DeliveryOutcome outcome, quint16 sequence,
+                        const QByteArray& answer);
     // Puts the next waiting command on the free line; those that cannot go out end.
     void advance();
 
     Writer m_writer;
     DeliveryWatch m_watch;
     QList<Waiting> m_queue; // oldest first
+    Waiting m_onLine;       // the command being watched, while one is
     QElapsedTimer m_clock;
     int m_queueWait = QUEUE_WAIT;
     bool m_writing = false; // bytes read just before a write belong to no command

@@ -134,6 +134,8 @@ private slots:
     void stampFollowsEachMoment();
     void defaultDirectoryFollowsXdgStateHome_data();
     void defaultDirectoryFollowsXdgStateHome();
+    void capFollowsTheEnvironment_data();
+    void capFollowsTheEnvironment();
 
 private:
     LastingLog::Options options(qint64 fileCap = LastingLog::FILE_CAP);
@@ -233,6 +235,15 @@ void tst_LastingLog::eventsBecomeLines_data()
         << QStringLiteral("◆设备[192.168.1.5]连接出错") << At(2026, 12, 22, 23, 59, 59, 999)
         << QStringLiteral("2026-12-22 23:59:59.999+01:00 warning quillon.server.link: "
                           "◆设备[192.168.1.5]连接出错");
+    QTest::newRow("a pair of surrogates, one character")
+        << QByteArray("quillon.app") << int(QtInfoMsg) << QStringLiteral("报警 🔔 on")
+        << At(2026, 12, 22, 12, 3, 5, 6)
+        << QStringLiteral("2026-12-22 12:03:05.006+01:00 info quillon.app: 报警 🔔 on");
+    QTest::newRow("a lone surrogate, written as '?'")
+        << QByteArray("quillon.app") << int(QtInfoMsg)
+        << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("报")
+        << At(2026, 12, 22, 12, 3, 5, 7)
+        << QStringLiteral("2026-12-22 12:03:05.007+01:00 info quillon.app: a?报");
     QTest::newRow("debug of ours, midnight")
         << QByteArray("quillon.server.alarm") << int(QtDebugMsg) << QStringLiteral("detail")
         << At(2026, 12, 22, 0, 0, 0, 0)
@@ -968,6 +979,40 @@ void tst_LastingLog::defaultDirectoryFollowsXdgStateHome()
     else
         qunsetenv("XDG_STATE_HOME");
     QCOMPARE(found, directory);
+}
+
+void tst_LastingLog::capFollowsTheEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("value"); // null: unset
+    QTest::addColumn<qint64>("cap");
+    QTest::newRow("unset") << QByteArray() << LastingLog::FILE_CAP;
+    QTest::newRow("bytes") << QByteArray("8589934592") << qint64(8589934592);
+    QTest::newRow("one byte") << QByteArray("1") << qint64(1);
+    QTest::newRow("empty") << QByteArray("") << LastingLog::FILE_CAP;
+    QTest::newRow("zero") << QByteArray("0") << LastingLog::FILE_CAP;
+    QTest::newRow("negative") << QByteArray("-5") << LastingLog::FILE_CAP;
+    QTest::newRow("plus sign") << QByteArray("+5") << LastingLog::FILE_CAP;
+    QTest::newRow("blank before") << QByteArray(" 5") << LastingLog::FILE_CAP;
+    QTest::newRow("unit") << QByteArray("5k") << LastingLog::FILE_CAP;
+    QTest::newRow("too large") << QByteArray("99999999999999999999") << LastingLog::FILE_CAP;
+}
+
+void tst_LastingLog::capFollowsTheEnvironment()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(qint64, cap);
+    const QByteArray saved = qgetenv(LastingLog::CAP_VARIABLE);
+    const bool had = qEnvironmentVariableIsSet(LastingLog::CAP_VARIABLE);
+    if (value.isNull())
+        qunsetenv(LastingLog::CAP_VARIABLE);
+    else
+        qputenv(LastingLog::CAP_VARIABLE, value);
+    const qint64 found = LastingLog::CapFromEnvironment();
+    if (had)
+        qputenv(LastingLog::CAP_VARIABLE, saved);
+    else
+        qunsetenv(LastingLog::CAP_VARIABLE);
+    QCOMPARE(found, cap);
 }
 
 int main(int argc, char* argv[])

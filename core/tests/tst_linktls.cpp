@@ -3,6 +3,7 @@
 #include "fakeserialportfactory.h"
 #include "linkprotocol.h"
 #include "logcapture.h"
+#include "nameframe.h"
 #include "scriptedmessageboxes.h"
 #include "server/connectiontable.h"
 #include "server/stormsummary.h"
@@ -115,6 +116,8 @@ private slots:
     void peerWithoutCertificateIsRefused();
     void unusableFilesNeverFallBackToPlain();
     void siteToolMakesALinkingSite();
+    void certificateNamesTheTerminal_data();
+    void certificateNamesTheTerminal();
     void securitySectionOfSaveIni_data();
     void securitySectionOfSaveIni();
     void terminalRefusesARevokedServer();
@@ -160,6 +163,9 @@ void tst_LinkTls::initTestCase()
              qPrintable(c.error()));
     QVERIFY2(c.issue(QStringLiteral("rogue"), QStringLiteral("terminal-rogue"),
                      QStringLiteral("terminal-1")),
+             qPrintable(c.error()));
+    QVERIFY2(c.issue(QStringLiteral("site"), QStringLiteral("terminal-dns"),
+                     QStringLiteral("terminal-4"), QStringLiteral("DNS:east.site,DNS:west.site")),
              qPrintable(c.error()));
     QVERIFY2(c.selfSigned(QStringLiteral("stranger"), QStringLiteral("terminal-1")),
              qPrintable(c.error()));
@@ -568,6 +574,65 @@ void tst_LinkTls::siteToolMakesALinkingSite()
                   QFileDevice::WriteOther),
              QFileDevice::Permissions());
     QVERIFY(QFileInfo::exists(target + QStringLiteral("/site-ca.crl")));
+}
+
+void tst_LinkTls::certificateNamesTheTerminal_data()
+{
+    QTest::addColumn<QString>("terminalCert");
+    QTest::addColumn<QString>("sent"); // the terminal's own name in its names frame
+    QTest::addColumn<QString>("name"); // what the server knows it by
+    QTest::addColumn<QString>("unit1");
+    QTest::addColumn<QString>("serverSays");
+    QTest::newRow("its common name")
+        << QStringLiteral("terminal") << QStringLiteral("terminal-1")
+        << QStringLiteral("terminal-1") << QStringLiteral("东门") << QString();
+    QTest::newRow("no name of its own: the certificate's")
+        << QStringLiteral("terminal") << QString() << QStringLiteral("terminal-1")
+        << QStringLiteral("东门") << QString();
+    QTest::newRow("its first DNS name")
+        << QStringLiteral("terminal-dns") << QStringLiteral("east.site")
+        << QStringLiteral("east.site") << QStringLiteral("东门") << QString();
+    // Nobody poses as another: the frame is refused whole, its unit names with it.
+    QTest::newRow("another terminal's name")
+        << QStringLiteral("terminal") << QStringLiteral("terminal-4")
+        << QStringLiteral("terminal-1") << QString()
+        << QStringLiteral("◆终端设备[127.0.0.1]自称【terminal-4】与证书【terminal-1】不符，已拒绝其"
+                          "名称");
+    QTest::newRow("a later DNS name is not the certificate's name")
+        << QStringLiteral("terminal-dns") << QStringLiteral("west.site")
+        << QStringLiteral("terminal-4") << QString()
+        << QStringLiteral("◆终端设备[127.0.0.1]自称【west.site】与证书【terminal-4】不符，已拒绝其"
+                          "名称");
+}
+
+void tst_LinkTls::certificateNamesTheTerminal()
+{
+    QFETCH(QString, terminalCert);
+    QFETCH(QString, sent);
+    QFETCH(QString, name);
+    QFETCH(QString, unit1);
+    QFETCH(QString, serverSays);
+    Site site;
+    site.table.setTls(serverTls(QStringLiteral("server"), false), true);
+    site.link.setTls(terminalTls(terminalCert, QStringLiteral("site")));
+    NameFrame::Names names;
+    names.terminal = sent;
+    names.units[0] = QStringLiteral("东门");
+    site.link.setNames(names);
+    QVERIFY(site.listen());
+    site.pointTerminalAt(site.table.listeningPort());
+    QSignalSpy identified(&site.table, &ConnectionTable::terminalIdentified);
+    site.link.Cmd_NIC_Connect_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, LINK_WAIT);
+    QVERIFY(site.table.isEncrypted(1));
+    QCOMPARE(site.table.terminalName(1), name);
+    QVERIFY(site.table.isNamed(1));
+    QCOMPARE(site.table.unitName(1, 1), unit1);
+    if (!serverSays.isEmpty())
+        QVERIFY2(site.serverLines.contains(serverSays), qPrintable(site.serverLines.join(u'\n')));
+    else
+        QVERIFY2(!site.serverSaid(QStringLiteral("自称")),
+                 qPrintable(site.serverLines.join(u'\n')));
 }
 
 void tst_LinkTls::securitySectionOfSaveIni_data()

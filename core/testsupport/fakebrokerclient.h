@@ -35,6 +35,12 @@ public:
                  int qos = 0) override;
     void subscribe(const QString& filter) override;
     QString brokerName() const override { return QStringLiteral("fake broker"); }
+    bool deliversKept() const override { return m_keptFor != NOT_KEPT; }
+    qint64 keptFor() const override { return m_keptFor; }
+    // What deliver() hands over next comes from a resumed session after an absence of this
+    // many milliseconds (-1: unknown); NOT_KEPT: it is new.
+    static constexpr qint64 NOT_KEPT = -2;
+    void setKept(qint64 milliseconds) { m_keptFor = milliseconds; }
 
     bool started() const { return m_started; }
     // A session begins: connected() is emitted.
@@ -67,4 +73,5 @@ private:
     bool m_connected = false;
     QList<Message> m_published;
     QStringList m_subscriptions;
+    qint64 m_keptFor = NOT_KEPT;
 };

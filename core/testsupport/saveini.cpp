@@ -13,11 +13,15 @@ QStringList SaveIni::lines() const
                        QStringLiteral("Developer=") + developer,
                        QStringLiteral("Server_IP=") + serverIp,
                        QStringLiteral("Server_Port=") + serverPort};
+    if (!name.isEmpty())
+        out << QStringLiteral("Name=") + name;
     for (int row = 0; row < ROWS; ++row) {
         out << QStringLiteral("[Com%1]").arg(row + 1)
             << QStringLiteral("Enabled=") + enabled[size_t(row)]
             << QStringLiteral("Com_Num=") + comNum[size_t(row)]
             << QStringLiteral("Com_Bps=") + comBps[size_t(row)];
+        if (!unitNames[size_t(row)].isEmpty())
+            out << QStringLiteral("Name=") + unitNames[size_t(row)];
     }
     return out;
 }

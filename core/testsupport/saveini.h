@@ -25,6 +25,10 @@ struct SaveIni
                                         QStringLiteral("9600"), QStringLiteral("9600"),
                                         QStringLiteral("9600"), QStringLiteral("38400")};
 
+    // The optional Name keys, written last in their section and only when set.
+    QString name;
+    std::array<QString, ROWS> unitNames{};
+
     QStringList lines() const;
     QByteArray bytes() const;
 };

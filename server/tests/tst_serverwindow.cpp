@@ -11,6 +11,7 @@
 #include "fakeprocessexit.h"
 #include "faketraybackend.h"
 #include "freeloopbackport.h"
+#include "nameframe.h"
 #include "scriptedmessageboxes.h"
 #include "server/mqtthub.h"
 #include "servershortcuts.h"
@@ -250,6 +251,7 @@ private slots:
     void pressReachesMqtt_data();
     void pressReachesMqtt();
     void tlsRowNamesItsCertificate();
+    void namesShowInTheUnitOptionsAndThePickedRow();
     void unitLostReachesTheOperatorEveryWay_data();
     void unitLostReachesTheOperatorEveryWay();
     void alertStaysUntilAcknowledged_data();
@@ -1308,8 +1310,11 @@ void tst_ServerWindow::pressReachesMqtt()
     MqttHub hub(s.window.engine(), std::move(client), {prefix, QStringLiteral("window"), {}});
     hub.start();
     broker.connectSession();
+    // A stand-in of an older terminal: MQTT knows it once its name (its address) is settled.
+    s.window.engine().connections().setNamesWait(300);
     auto terminal = announcedIntoRow(s, 1, 3);
     QVERIFY(terminal);
+    QTRY_VERIFY(s.window.engine().connections().isIdentified(1));
     s.clickRow(1);
     AlarmPanel& panel = s.window.alarms();
     QTest::mouseClick(option == 0 ? panel.Opt_Sg_All() : panel.Opt_Sg_Num(option), Qt::LeftButton);
@@ -1763,6 +1768,45 @@ void tst_ServerWindow::alertWindowFollowsTheDesktopFontSize()
         QVERIFY(alerts.grab().save(
             QStringLiteral("%1/alerts-%2pt-x%3.png").arg(pictures).arg(points).arg(scale)));
     }
+}
+
+void tst_ServerWindow::namesShowInTheUnitOptionsAndThePickedRow()
+{
+    Server s;
+    QVERIFY(s.listen());
+    auto terminal = announcedIntoRow(s, 1, 3);
+    QVERIFY(terminal);
+    // Picked before its names arrive: the options show them once they do.
+    s.clickRow(1);
+    AlarmPanel& panel = s.window.alarms();
+    QCOMPARE(panel.Opt_Sg_Num(2)->toolTip(), QStringLiteral("报警器2：状态未知"));
+    NameFrame::Names names;
+    names.terminal = QStringLiteral("一号厅");
+    names.units[1] = QStringLiteral("B栋3楼东楼梯");
+    terminal->write(NameFrame::Make(names));
+    QTRY_COMPARE(panel.Opt_Sg_Num(2)->toolTip(),
+                 QStringLiteral("报警器2：状态未知\n终端：一号厅；位置：B栋3楼东楼梯"));
+    QCOMPARE(panel.Opt_Sg_Num(2)->accessibleDescription(),
+             QStringLiteral("状态未知；终端：一号厅；位置：B栋3楼东楼梯"));
+    QCOMPARE(panel.Opt_Sg_Num(1)->accessibleDescription(),
+             QStringLiteral("状态未知；终端：一号厅"));
+    const QString row = QStringLiteral("终端：一号厅；报警器2：B栋3楼东楼梯");
+    QCOMPARE(panel.Txt_Zd_IP()->accessibleDescription(), row);
+    TerminalGrid* grid = s.window.Grid_Mach();
+    QCOMPARE(grid->item(1, TerminalGrid::ADDRESS)->data(Qt::AccessibleDescriptionRole).toString(),
+             row);
+    // The grid's own texts stay: the address and the count.
+    QCOMPARE(s.cell(1, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
+    QCOMPARE(panel.Txt_Zd_IP()->text(), QStringLiteral("127.0.0.1"));
+    // Health keeps its place in front of the names.
+    terminal->write(QByteArray::fromHex("FA01040201"));
+    QTRY_COMPARE(panel.Opt_Sg_Num(2)->accessibleDescription(),
+                 QStringLiteral("串口断开；终端：一号厅；位置：B栋3楼东楼梯"));
+    terminal->disconnectFromHost();
+    QTRY_VERIFY(grid->item(1, TerminalGrid::ADDRESS)
+                    ->data(Qt::AccessibleDescriptionRole)
+                    .toString()
+                    .isEmpty());
 }
 
 QTEST_MAIN(tst_ServerWindow)

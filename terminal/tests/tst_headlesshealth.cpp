@@ -1,5 +1,6 @@
 #include "hexcodec.h"
 #include "linkprotocol.h"
+#include "nameframe.h"
 #include "saveini.h"
 #include "server/slotframer.h"
 #include "terminal/ipping.h"
@@ -139,6 +140,13 @@ void tst_HeadlessHealth::reportsLostBusyAbsentAndBack()
     ini.serverPort = QString::number(m_server.serverPort());
     ini.enabled.fill(QStringLiteral("0"));
     ini.enabled[0] = ini.enabled[1] = ini.enabled[2] = QStringLiteral("1");
+    // The names, read from the file in GBK, reach the server in UTF-8 before any health frame.
+    ini.name = QStringLiteral("一号厅终端");
+    ini.unitNames[1] = QStringLiteral("B栋3楼东楼梯");
+    NameFrame::Names names;
+    names.terminal = ini.name;
+    names.units[1] = ini.unitNames[1];
+    const QString namesFrame = PMakeBinToStr(NameFrame::Make(names));
     QFile config(m_dir.filePath(QStringLiteral("terminal.ini")));
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write(ini.bytes());
@@ -159,8 +167,8 @@ void tst_HeadlessHealth::reportsLostBusyAbsentAndBack()
 
     // After the announcement, once the first round has tried the ports: every state, each unit
     // once.
-    QStringList expected{ANNOUNCE_3, QStringLiteral("FA01040100"), QStringLiteral("FA01040202"),
-                         QStringLiteral("FA01040303")};
+    QStringList expected{ANNOUNCE_3, namesFrame, QStringLiteral("FA01040100"),
+                         QStringLiteral("FA01040202"), QStringLiteral("FA01040303")};
     QVERIFY2(awaitFrames(expected, ANNOUNCE_TIMEOUT + ROUND_TIMEOUT),
              qPrintable(m_frames.join(QLatin1Char(' '))));
     QCOMPARE(m_frames, expected);
@@ -199,8 +207,8 @@ void tst_HeadlessHealth::reportsLostBusyAbsentAndBack()
     m_arrivals.clear();
     acceptTerminal();
     QVERIFY(m_link);
-    expected = QStringList{ANNOUNCE_3, QStringLiteral("FA01040100"), QStringLiteral("FA01040200"),
-                           QStringLiteral("FA01040300")};
+    expected = QStringList{ANNOUNCE_3, namesFrame, QStringLiteral("FA01040100"),
+                           QStringLiteral("FA01040200"), QStringLiteral("FA01040300")};
     QVERIFY2(awaitFrames(expected, ANNOUNCE_TIMEOUT + ROUND_TIMEOUT),
              qPrintable(m_frames.join(QLatin1Char(' '))));
     QCOMPARE(m_frames, expected);

@@ -91,9 +91,36 @@ void tst_ConfigCheck::server_data()
                QStringLiteral("warning: [Server] Port=0: not a port number from 1 to 65535"),
                QStringLiteral("warning: [MQTT] Broker=tcp://x:1: not mqtt://HOST:PORT or "
                               "mqtts://HOST:PORT")};
+    QTest::newRow("history keys: a bad number of days, a mistyped bound")
+        << QByteArray("[History]\nDays=forever\nMaxMegabyte=512\n") << QStringList() << 1
+        << QStringList{
+               QStringLiteral("warning: [History] Days=forever: not a number of days from 1 to "
+                              "100000"),
+               QStringLiteral("warning: [History] MaxMegabyte=512: unknown key, not used (did you "
+                              "mean [History] MaxMegabytes?)")};
+    QTest::newRow("history: a database that is no location, a bound of none")
+        << QByteArray("[History]\nDatabase=mysql://db/history\nMaxMegabytes=0\n") << QStringList()
+        << 1
+        << QStringList{
+               QStringLiteral("warning: [History] Database=mysql://db/history: not a file path, "
+                              "sqlite:PATH or postgresql://USER@HOST[:PORT]/DATABASE"),
+               QStringLiteral("warning: [History] MaxMegabytes=0: not a number from 1 to "
+                              "10000000")};
+    QTest::newRow("history in a file of its own")
+        << QByteArray("[History]\nDatabase=sqlite:/var/tmp/quillon-check/h.sqlite\nDays=30\n")
+        << QStringList() << 0
+        << QStringList{QStringLiteral("history: /var/tmp/quillon-check/h.sqlite, rows kept 30 "
+                                      "days, at most 4096 MB"),
+                       QStringLiteral("result: no warnings")};
+    QTest::newRow("history in PostgreSQL: its address, never a password")
+        << QByteArray("[History]\nDatabase=postgresql://quillon@db.site.lan/history\n"
+                      "PasswordFile=/nonexistent/history.password\nMaxMegabytes=512\n")
+        << QStringList() << 1
+        << QStringList{QStringLiteral("history: postgresql://quillon@db.site.lan:5432/history, "
+                                      "rows kept 400 days, at most 512 MB")};
     QTest::newRow("a good file, the command line over it")
         << QByteArray("[Server]\nPort=50010\n[MQTT]\nBroker=mqtt://127.0.0.1:1883\nSite=hall-a\n"
-                      "[Alerts]\nSound=bell\n[Log]\nFile=false\n")
+                      "MaxCommandAge=5\n[Alerts]\nSound=bell\n[Log]\nFile=false\n")
         << QStringList{QStringLiteral("--port"), QStringLiteral("50011")} << 0
         << QStringList{QStringLiteral("configuration: FILE"),
                        QStringLiteral("port: 50011 on every IPv4 address (headless: listening at "
@@ -133,6 +160,11 @@ void tst_ConfigCheck::terminal_data()
                        QStringLiteral("unit 1: COM1 (/dev/ttyS0) at 9600 bit/s"),
                        QStringLiteral("unit 2: COM2 (/dev/ttyS1) at 9600 bit/s"),
                        QStringLiteral("result: no warnings")};
+    QByteArray named = good;
+    named.replace("[System]\r\n", "[System]\r\nName=hall-b-pc\r\n");
+    named.replace("[Com1]\r\n", "[Com1]\r\nName=east-stairs\r\n");
+    QTest::newRow("names of the terminal and a unit are known keys")
+        << named << 0 << QStringList{QStringLiteral("result: no warnings")};
     QByteArray spaced = good;
     spaced.replace("Server_Port=", "Server_Port =");
     QTest::newRow("blank before = : the reader does not find the key")
@@ -186,10 +218,11 @@ void tst_ConfigCheck::unreadableFilesAreNamed()
         check(SERVER,
               "[TLS]\nCert=/nonexistent/server.crt\nKey=/nonexistent/server.key\n"
               "CA=/nonexistent/ca.crt\n[MQTT]\nBroker=mqtt://127.0.0.1\n"
-              "PasswordFile=/nonexistent/password\n",
+              "PasswordFile=/nonexistent/password\n[History]\n"
+              "PasswordFile=/nonexistent/history.password\n",
               &code);
     QCOMPARE(code, 1);
-    for (const char* file : {"server.crt", "server.key", "ca.crt", "password"})
+    for (const char* file : {"server.crt", "server.key", "ca.crt", "password", "history.password"})
         QCOMPARE(server.count(QStringLiteral("/nonexistent/") + QLatin1String(file) +
                               QStringLiteral(" not found")),
                  1);

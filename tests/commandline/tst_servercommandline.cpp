@@ -152,6 +152,39 @@ void tst_ServerCommandLine::answersAndEnds_data()
         << QStringList{QStringLiteral("--config"), QStringLiteral("/nonexistent/quillon.conf")}
         << QString() << 78 << QString()
         << QStringList{QStringLiteral("configuration file /nonexistent/quillon.conf not found")};
+    QTest::newRow("history filter without --history")
+        << SERVER << QStringList{QStringLiteral("--since"), QStringLiteral("2027-01-01")}
+        << QString() << 2 << QStringLiteral("quillon_server: --since goes with --history\n")
+        << QStringList();
+    QTest::newRow("--csv without --history")
+        << SERVER << QStringList{QStringLiteral("--headless"), QStringLiteral("--csv")} << QString()
+        << 2 << QStringLiteral("quillon_server: --csv goes with --history\n") << QStringList();
+    QTest::newRow("--history: a time that is none")
+        << SERVER
+        << QStringList{QStringLiteral("--history"), QStringLiteral("--until"),
+                       QStringLiteral("yesterday")}
+        << QString() << 2
+        << QStringLiteral(
+               "quillon_server: --until yesterday is not a time YYYY-MM-DD[ HH:MM[:SS]]\n")
+        << QStringList();
+    QTest::newRow("--history: unit 9")
+        << SERVER
+        << QStringList{QStringLiteral("--history"), QStringLiteral("--unit"), QStringLiteral("9")}
+        << QString() << 2
+        << QStringLiteral("quillon_server: --unit 9 is not an alarm unit from 1 to 8\n")
+        << QStringList();
+    QTest::newRow("--history: an outcome that is none")
+        << SERVER
+        << QStringList{QStringLiteral("--history"), QStringLiteral("--outcome"),
+                       QStringLiteral("sounded")}
+        << QString() << 2
+        << QStringLiteral("quillon_server: --outcome sounded is not an outcome (see --help)\n")
+        << QStringList();
+    QTest::newRow("--history without a store")
+        << SERVER << QStringList{QStringLiteral("--history")} << QString() << 1 << QString()
+        << QStringList{
+               QStringLiteral("quillon_server: history store "),
+               QStringLiteral("/quillon/history.sqlite cannot be read: no history store at")};
     // Files are files: a directory, a FIFO (standard input is a pipe here) or a device named as
     // a configuration, key or certificate is one error naming it, at once.
     QTest::newRow("config is a directory")

@@ -1,4 +1,6 @@
+#include "deliveryreport.h"
 #include "programrun.h"
+#include "testbroker.h"
 #include "testcertificates.h"
 
 #include <QFile>
@@ -15,6 +17,38 @@ namespace {
 constexpr int RUN_TIMEOUT = 30000; // milliseconds
 constexpr int SETTLE_MS = 1500;    // a dropped connection would show by then
 const QByteArray ANNOUNCE = QByteArray::fromHex("FA010102");
+const QString SITE = QStringLiteral("reload");
+const QString TOPIC = QStringLiteral("quillon/reload/terminal/127.0.0.1/%1/set");
+
+// A plain terminal of the test's own: announces three units and reports every command as
+// carried out.
+class ReportingTerminal : public QObject
+{
+public:
+    bool connectTo(quint16 port)
+    {
+        connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
+            m_buffer += m_socket.readAll();
+            while (m_buffer.size() >= 12) {
+                const int unit = quint8(m_buffer.at(2));
+                m_buffer.remove(0, 12);
+                ++m_frames;
+                m_socket.write(DeliveryReport::MakeFrame(unit, DeliveryOutcome::Confirmed));
+            }
+        });
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!m_socket.waitForConnected(RUN_TIMEOUT))
+            return false;
+        m_socket.write(QByteArray::fromHex("FA010103"));
+        return m_socket.flush();
+    }
+    int frames() const { return m_frames; }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
+    int m_frames = 0;
+};
 } // namespace
 
 // The headless server under SIGHUP, as `systemctl reload` sends it: it reads its file again;
@@ -26,8 +60,11 @@ class tst_ServerReload : public QObject
 private slots:
     void initTestCase();
     void reloadKeepsTerminals();
+    void reloadMovesTheHistory();
 
 private:
+    // The CSV of --history --csv of a configuration file.
+    QString historyOf(const QString& config);
     void writeConfig(quint16 port, const QString& cert = QStringLiteral("server.crt"));
     bool install(const QString& name); // the certificate the file names, replaced in place
     // A terminal over TLS with its certificate, announced; null with the cause in *error.
@@ -177,6 +214,152 @@ void tst_ServerReload::reloadKeepsTerminals()
     QVERIFY(m_server.waitForFinished(RUN_TIMEOUT));
     QCOMPARE(m_server.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_server.exitCode(), 0);
+}
+
+QString tst_ServerReload::historyOf(const QString& config)
+{
+    QProcess history;
+    history.setProcessEnvironment(ProgramEnvironment(m_dir.path()));
+    history.start(
+        QStringLiteral(SERVER_PATH),
+        {QStringLiteral("--config"), config, QStringLiteral("--history"), QStringLiteral("--csv")});
+    if (!history.waitForFinished(RUN_TIMEOUT) || history.exitCode() != 0)
+        return QStringLiteral("--history failed: ") +
+               QString::fromUtf8(history.readAllStandardError());
+    return QString::fromUtf8(history.readAllStandardOutput());
+}
+
+void tst_ServerReload::reloadMovesTheHistory()
+{
+    TestBroker broker;
+    QString error;
+    QVERIFY2(broker.start({}, &error), qPrintable(error));
+    PrivateDirectory dir;
+    QVERIFY(dir.isValid());
+    const quint16 port = FreeLoopbackPort();
+    QVERIFY(port != 0);
+    const auto write = [&](const QString& name, const QByteArray& history) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write("[Server]\nPort=" + QByteArray::number(port) +
+                       "\n[MQTT]\nBroker=" + broker.url().toUtf8() + "\nSite=" + SITE.toUtf8() +
+                       "\n[History]\n" + history);
+        return path;
+    };
+    const QString first = write(QStringLiteral("first.conf"), "Database=first.sqlite\n");
+    const QString second =
+        write(QStringLiteral("second.conf"), "Database=second.sqlite\nDays=30\n");
+    const QString config = write(QStringLiteral("server.conf"), "Database=first.sqlite\n");
+    QProcess server;
+    server.setProcessEnvironment(ProgramEnvironment(dir.path()));
+    server.start(QStringLiteral(SERVER_PATH),
+                 {QStringLiteral("--headless"), QStringLiteral("--config"), config});
+    QVERIFY2(WaitUntilListening(port, RUN_TIMEOUT,
+                                [&] { return server.state() == QProcess::NotRunning; }),
+             server.readAllStandardError().constData());
+    QByteArray log;
+    const auto logged = [&](const QByteArray& line, qsizetype from) {
+        return QTest::qWaitFor(
+            [&] {
+                log += server.readAllStandardError();
+                return log.indexOf(line, from) >= 0;
+            },
+            RUN_TIMEOUT);
+    };
+    // The probe's connection gone first: the terminal then has the hub's name 127.0.0.1.
+    QVERIFY2(logged(QByteArrayLiteral("成功关闭"), 0), log.constData());
+    ReportingTerminal terminal;
+    QVERIFY(terminal.connectTo(port));
+    QProcess publisher;
+    publisher.start(QStringLiteral("mosquitto_pub"), broker.clientArguments()
+                                                         << QStringLiteral("-t") << TOPIC.arg(2)
+                                                         << QStringLiteral("-l"));
+    QVERIFY(publisher.waitForStarted(RUN_TIMEOUT));
+    // The hub learns the terminal from its announcement: commands go out once it has.
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     publisher.write("全关闭\n");
+                     QTest::qWait(200);
+                     return terminal.frames() > 0;
+                 },
+                 RUN_TIMEOUT),
+             log.constData());
+    publisher.closeWriteChannel();
+    QVERIFY(publisher.waitForFinished(RUN_TIMEOUT));
+    const auto hangUp = [&](const QString& from, const QByteArray& line) {
+        QFile::remove(config);
+        if (!QFile::copy(from, config))
+            return false;
+        const qsizetype at = log.size();
+        return ::kill(pid_t(server.processId()), SIGHUP) == 0 && logged(line, at);
+    };
+
+    // Another store and fewer days: written there from now on, what waited in the first.
+    QVERIFY2(hangUp(second, "configuration reloaded: the history is written to " +
+                                dir.filePath(QStringLiteral("second.sqlite")).toUtf8() +
+                                " from now on"),
+             log.constData());
+    QVERIFY2(log.contains("configuration reloaded: the history keeps 30 days, at most 4096 MB"),
+             log.constData());
+    const int before = terminal.frames();
+    const auto send = [&](int unit, const char* mode) {
+        QProcess one;
+        one.start(QStringLiteral("mosquitto_pub"),
+                  broker.clientArguments() << QStringLiteral("-t") << TOPIC.arg(unit)
+                                           << QStringLiteral("-m") << QString::fromUtf8(mode));
+        return one.waitForFinished(RUN_TIMEOUT) && one.exitCode() == 0;
+    };
+    QVERIFY(send(3, "闪光"));
+    QVERIFY2(QTest::qWaitFor([&] { return terminal.frames() > before; }, RUN_TIMEOUT),
+             log.constData());
+    const QString row = QStringLiteral(",127.0.0.1,127.0.0.1,3,报警器3,闪光,");
+    QString moved;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     moved = historyOf(second);
+                     return moved.contains(row) && moved.contains(QStringLiteral("已执行"));
+                 },
+                 RUN_TIMEOUT),
+             qPrintable(moved));
+    QVERIFY2(!moved.contains(QStringLiteral(",全关闭,")), qPrintable(moved));
+    const QString kept = historyOf(first);
+    QVERIFY2(kept.contains(QStringLiteral(",127.0.0.1,127.0.0.1,2,报警器2,全关闭,")) &&
+                 !kept.contains(row),
+             qPrintable(kept));
+
+    // A store that cannot be opened (its directory would be a file): the second one stays.
+    const QString blocked =
+        write(QStringLiteral("blocked.conf"), "Database=second.conf/third.sqlite\nDays=30\n");
+    QVERIFY2(hangUp(blocked, "configuration reloaded, but the history store " +
+                                 dir.filePath(QStringLiteral("second.conf/third.sqlite")).toUtf8() +
+                                 " cannot be opened: "),
+             log.constData());
+    QVERIFY2(log.contains("; still writing to " +
+                          dir.filePath(QStringLiteral("second.sqlite")).toUtf8()),
+             log.constData());
+    // A password file that cannot be read: nothing of the file is taken.
+    const QString locked =
+        write(QStringLiteral("locked.conf"), "Database=postgresql://quillon@127.0.0.1/history\n"
+                                             "PasswordFile=missing.password\nDays=7\n");
+    QVERIFY2(hangUp(locked, "configuration not reloaded, the running one stays: "),
+             log.constData());
+    const int sent = terminal.frames();
+    QVERIFY(send(1, "声音1"));
+    QVERIFY2(QTest::qWaitFor([&] { return terminal.frames() > sent; }, RUN_TIMEOUT),
+             log.constData());
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     moved = historyOf(second);
+                     return moved.contains(QStringLiteral(",1,报警器1,声音1,"));
+                 },
+                 RUN_TIMEOUT),
+             qPrintable(moved));
+    QVERIFY2(!log.contains("keeps 7 days"), log.constData());
+
+    server.terminate();
+    QVERIFY(server.waitForFinished(RUN_TIMEOUT));
+    QCOMPARE(server.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_ServerReload)

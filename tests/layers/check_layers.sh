@@ -129,11 +129,18 @@ start "headless terminal" "发送【FA0101" "$terminal" --headless --config "$wo
 terminal_pid=$started
 check_maps "headless terminal" "$terminal_pid"
 check_maps "headless server" "$server_pid"
+# Without TLS in its configuration the terminal loads neither Qt's TLS backend nor OpenSSL.
+tls_found=$(awk '{ print $6 }' "/proc/$terminal_pid/maps" | sort -u |
+  grep -E '/libssl\.so|/libcrypto\.so|/plugins/tls/' | tr '\n' ' ')
+if [ -z "$tls_found" ]; then pass "the plain headless terminal maps no TLS library"
+else fail "the plain headless terminal maps $tls_found"; fi
 
 # The window mode does load its module and Qt Widgets (offscreen), so the maps check can see them.
 mkdir -m 700 "$work/window-runtime"
+# A file of its own: the headless server holds its configuration, one hub per file.
+: >"$work/window.conf"
 XDG_RUNTIME_DIR="$work/window-runtime" QT_QPA_PLATFORM=offscreen start "window server" \
-  "quillon.app: quillon_server" "$server" --config "$work/server.conf" --port "$(unused_port)"
+  "quillon.app: quillon_server" "$server" --config "$work/window.conf" --port "$(unused_port)"
 window_pid=$started
 grep -q "/$(basename "$server_module")\$" "/proc/$window_pid/maps" &&
   grep -q '/libQt6Widgets\.so' "/proc/$window_pid/maps" ||

@@ -3,6 +3,7 @@
 #include "linkprotocol.h"
 #include "programdirectory.h"
 #include "programrun.h"
+#include "server/hubid.h"
 #include "server/mosquittoclient.h"
 #include "server/mqtthub.h"
 #include "server/serverengine.h"
@@ -10,10 +11,13 @@
 #include "tcprelay.h"
 #include "testbroker.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTcpSocket>
 #include <QTest>
 #include <map>
@@ -77,7 +81,7 @@ std::function<bool(const QByteArray&)> Outcome(const QString& key)
 }
 
 // The default Save.ini pointing at port, with exactly the given COM ports in use.
-QByteArray SaveIniFor(quint16 port, const QList<int>& units)
+QByteArray SaveIniFor(quint16 port, const QList<int>& units, const QString& name)
 {
     QFile file(QStringLiteral(DEFAULT_SAVE_INI_PATH));
     if (!file.open(QIODevice::ReadOnly))
@@ -91,9 +95,17 @@ QByteArray SaveIniFor(quint16 port, const QList<int>& units)
         else if (line.startsWith("Enabled="))
             line = QByteArray("Enabled=") + (units.contains(section) ? "1" : "0") + end;
         else if (line.startsWith("Server_Port="))
-            line = "Server_Port=" + QByteArray::number(port) + end;
+            // The terminal's own name, in the file's code page.
+            line = "Server_Port=" + QByteArray::number(port) + end +
+                   "\nName=" + QByteArray(QStringEncoder("GBK")(name)) + end;
     }
     return lines.join('\n');
+}
+
+// The name the test's terminal number k (from 0) gives itself in its Save.ini.
+QString TerminalName(int k)
+{
+    return QStringLiteral("测试终端%1").arg(k + 1);
 }
 
 // A headless quillon_terminal with one simulated unit per COM port in use.
@@ -103,11 +115,12 @@ struct TerminalUnderTest
     ChildProcess process;
     std::map<int, std::unique_ptr<AlarmSimulator>> units;
 
-    QString start(quint16 serverPort, const QList<int>& used)
+    QString start(quint16 serverPort, const QList<int>& used, const QString& name)
     {
         QString error;
         if (!directory.create(QStringLiteral(TERMINAL_PATH), &error) ||
-            !directory.writeFile(QStringLiteral("Save.ini"), SaveIniFor(serverPort, used), &error))
+            !directory.writeFile(QStringLiteral("Save.ini"), SaveIniFor(serverPort, used, name),
+                                 &error))
             return error;
         for (const int unit : used) {
             units[unit] = std::make_unique<AlarmSimulator>();
@@ -138,10 +151,17 @@ private slots:
     void unitCommandReachesItsUnit();
     void brokerRestartAndDownAtStart();
     void tlsWithPassword();
+    void tlsBrokerOfTheSystemStoreComesBack();
+    void brokerKeepsCommandsOfAShortAbsence();
+    void forgetFromTheCommandLine();
+    void eachFailureNamesItsCause_data();
+    void eachFailureNamesItsCause();
     void tlsClientCertificate_data();
     void tlsClientCertificate();
     void programWithConfigFile_data();
     void programWithConfigFile();
+    void secondServerOnTheConfigurationStaysOffTheBroker_data();
+    void secondServerOnTheConfigurationStaysOffTheBroker();
     void stopLeavesNoCommandWaiting();
     void outcomeDuringABrokerOutageIsPublishedAfterIt();
 
@@ -217,7 +237,8 @@ int tst_MqttHub::addTerminal(const QList<int>& used)
 {
     QSignalSpy announced(&m_engine->connections(), &ConnectionTable::alarmCountAnnounced);
     auto terminal = std::make_unique<TerminalUnderTest>();
-    const QString failed = terminal->start(m_engine->connections().listeningPort(), used);
+    const QString failed = terminal->start(m_engine->connections().listeningPort(), used,
+                                           TerminalName(int(m_terminals.size())));
     if (!failed.isEmpty()) {
         qWarning("%s", qPrintable(failed));
         return 0;
@@ -228,6 +249,7 @@ int tst_MqttHub::addTerminal(const QList<int>& used)
     const bool ready = QTest::qWaitFor(
         [&] {
             return !announced.isEmpty() &&
+                   m_engine->connections().isIdentified(announced.first().at(0).toInt()) &&
                    started.process.output().count(QStringLiteral("打开成功！")) >= used.size();
         },
         WAIT);
@@ -240,8 +262,8 @@ int tst_MqttHub::addTerminal(const QList<int>& used)
 
 QString tst_MqttHub::unitTopic(int slot, int unit) const
 {
-    return PREFIX + QStringLiteral("/terminal/") + m_hub->terminalName(slot) + QLatin1Char('/') +
-           QString::number(unit);
+    return PREFIX + QStringLiteral("/terminal/") + HubId::TopicLevel(m_hub->terminalName(slot)) +
+           QLatin1Char('/') + QString::number(unit);
 }
 
 void tst_MqttHub::unitCommandReachesItsUnit()
@@ -279,16 +301,22 @@ void tst_MqttHub::unitCommandReachesItsUnit()
     QVERIFY2(m_engine->deliveryLine().startsWith(QStringLiteral("报警器2：已执行")),
              qPrintable(m_engine->deliveryLine()));
 
-    // Kept by the broker while the hub was away: it arrives as retained, and is no command.
+    // Published as retained while the hub was stopped: its lasting session hands it over as
+    // kept across an absence of unknown length, the subscription again as retained; neither is
+    // a command.
     m_hub->stop();
     QVERIFY(Publish(*m_brokerPtr, unit + QStringLiteral("/set"), "声音2", true));
     const int sentLines = int(m_logLines->size());
     m_hub->start();
-    const auto reply = m_subPtr->waitFor(PREFIX + QStringLiteral("/error"), WAIT);
-    QVERIFY(reply);
-    QCOMPARE(Json(reply->payload).value(QStringLiteral("error")).toString(),
+    const auto kept = m_subPtr->waitFor(PREFIX + QStringLiteral("/error"), WAIT);
+    QVERIFY(kept);
+    QCOMPARE(Json(kept->payload).value(QStringLiteral("error")).toString(),
+             QStringLiteral("stale_command"));
+    const auto retained = m_subPtr->waitFor(PREFIX + QStringLiteral("/error"), WAIT);
+    QVERIFY(retained);
+    QCOMPARE(Json(retained->payload).value(QStringLiteral("error")).toString(),
              QStringLiteral("retained_command"));
-    QCOMPARE(m_logLines->size(), sentLines + 1);
+    QCOMPARE(m_logLines->size(), sentLines + 2);
 }
 
 void tst_MqttHub::brokerRestartAndDownAtStart()
@@ -307,11 +335,13 @@ void tst_MqttHub::brokerRestartAndDownAtStart()
     QVERIFY2(m_subPtr->start(*m_brokerPtr, QStringLiteral("#"), &error), qPrintable(error));
     QVERIFY(m_subPtr->waitFor(PREFIX + QStringLiteral("/status"), WAIT,
                               [](auto& p) { return p == "online"; }));
-    QVERIFY(
-        m_subPtr->waitFor(PREFIX + QStringLiteral("/terminal/127.0.0.1/state"), WAIT, [](auto& p) {
-            return Json(p).value(QStringLiteral("online")).toBool();
-        }));
-    QVERIFY(m_subPtr->waitFor(QStringLiteral("homeassistant/siren/quillon_test_127_0_0_1_2/config"),
+    QVERIFY(m_subPtr->waitFor(
+        PREFIX + QStringLiteral("/terminal/") + HubId::TopicLevel(TerminalName(0)) +
+            QStringLiteral("/state"),
+        WAIT, [](auto& p) { return Json(p).value(QStringLiteral("online")).toBool(); }));
+    QVERIFY(m_subPtr->waitFor(QStringLiteral("homeassistant/siren/") +
+                                  HubId::UnitId(SITE, TerminalName(0), 2) +
+                                  QStringLiteral("/config"),
                               WAIT));
     // Subscribed again: a command goes through.
     QVERIFY(QTest::qWaitFor(
@@ -395,6 +425,184 @@ void tst_MqttHub::tlsWithPassword()
     m_hub.reset();
     sub.stop();
     secure.kill();
+}
+
+void tst_MqttHub::tlsBrokerOfTheSystemStoreComesBack()
+{
+    // No CaFile: the system's authorities, here with the test's CA among them by OpenSSL's
+    // own variable. Every retry must reach the broker again, not only the first attempt.
+    m_hub.reset();
+    m_subPtr->stop();
+    m_brokerPtr->kill();
+    TestBroker secure;
+    QString error;
+    QVERIFY2(secure.start({true, {}, {}, false}, &error), qPrintable(error));
+    qputenv("SSL_CERT_FILE", QFile::encodeName(secure.caFile()));
+    MosquittoClient::Options options;
+    options.host = QStringLiteral("127.0.0.1");
+    options.port = secure.port();
+    options.tls = true;
+    options.clientId = QStringLiteral("quillon_server-system-store");
+    MosquittoClient client(options);
+    QSignalSpy connected(&client, &BrokerClient::connected);
+    client.start();
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, WAIT);
+    // Killed: noticed at once (the figures go to the report, never into a verdict).
+    QElapsedTimer clock;
+    clock.start();
+    secure.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isConnected(), WAIT);
+    qInfo("TLS broker killed: session lost after %lld ms", clock.elapsed());
+    // Down for a while: several retries fail before it is back.
+    QTest::qWait(3 * MosquittoClient::FIRST_RETRY_MS);
+    QVERIFY2(secure.restart(&error), qPrintable(error));
+    clock.restart();
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, WAIT);
+    qInfo("TLS broker back: connected again after %lld ms", clock.elapsed());
+    client.stop();
+    qunsetenv("SSL_CERT_FILE");
+    secure.kill();
+}
+
+void tst_MqttHub::brokerKeepsCommandsOfAShortAbsence()
+{
+    // The hub's client on its lasting session; another client takes the session over for a
+    // moment, as a lost link would end it, and a command is published meanwhile.
+    MosquittoClient::Options options;
+    options.host = QStringLiteral("127.0.0.1");
+    options.port = m_brokerPtr->port();
+    options.clientId = QStringLiteral("quillon_server-kept-test");
+    const QString topic = PREFIX + QStringLiteral("/kept/set");
+    MosquittoClient client(options);
+    QList<std::pair<QByteArray, bool>> arrived; // payload, whether the broker kept it
+    QObject::connect(&client, &BrokerClient::connected, &client, [&] { client.subscribe(topic); });
+    QObject::connect(&client, &BrokerClient::messageReceived, &client,
+                     [&](const QString&, const QByteArray& payload, bool) {
+                         arrived.append({payload, client.deliversKept()});
+                         if (client.deliversKept())
+                             qInfo("kept for %lld ms", client.keptFor());
+                     });
+    client.start();
+    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), WAIT);
+    QVERIFY(Publish(*m_brokerPtr, topic, "before"));
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, WAIT);
+    QCOMPARE(arrived[0], (std::pair<QByteArray, bool>{"before", false}));
+    QStringList takeover = m_brokerPtr->clientArguments();
+    takeover << QStringLiteral("-i") << options.clientId << QStringLiteral("-c")
+             << QStringLiteral("-q") << QStringLiteral("1") << QStringLiteral("-t") << topic
+             << QStringLiteral("-E");
+    QProcess other;
+    other.start(QStringLiteral("mosquitto_sub"), takeover);
+    QVERIFY(other.waitForFinished(WAIT));
+    QTRY_VERIFY_WITH_TIMEOUT(!client.isConnected(), WAIT);
+    QVERIFY(Publish(*m_brokerPtr, topic, "meanwhile"));
+    // Back on its own: the kept command comes, known as kept, then new ones as new.
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 2, WAIT);
+    QCOMPARE(arrived[1], (std::pair<QByteArray, bool>{"meanwhile", true}));
+    QVERIFY(client.keptFor() >= 0 && client.keptFor() < WAIT);
+    QTRY_VERIFY_WITH_TIMEOUT(!client.deliversKept(), WAIT);
+    QVERIFY(Publish(*m_brokerPtr, topic, "after"));
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 3, WAIT);
+    QCOMPARE(arrived[2], (std::pair<QByteArray, bool>{"after", false}));
+    client.stop();
+}
+
+void tst_MqttHub::forgetFromTheCommandLine()
+{
+    const int slot = addTerminal({1, 2});
+    QVERIFY(slot > 0);
+    const QString name = TerminalName(0);
+    const QString config = QStringLiteral("homeassistant/siren/") + HubId::UnitId(SITE, name, 2) +
+                           QStringLiteral("/config");
+    QVERIFY(m_subPtr->waitFor(config, WAIT));
+    PrivateDirectory dir;
+    QVERIFY(dir.isValid());
+    QProcessEnvironment environment = ProgramEnvironment(dir.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    const QStringList arguments{QStringLiteral("--mqtt"),   m_brokerPtr->url(),
+                                QStringLiteral("--site"),   SITE,
+                                QStringLiteral("--forget"), name};
+    const auto forget = [&] {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral(SERVER_PATH), arguments);
+        return tool.waitForFinished(WAIT) && tool.exitStatus() == QProcess::NormalExit &&
+               tool.exitCode() == 0;
+    };
+    // Still connected: the hub refuses, and its entities stay.
+    QVERIFY(forget());
+    const auto refused = m_subPtr->waitFor(PREFIX + QStringLiteral("/error"), WAIT);
+    QVERIFY(refused);
+    QCOMPARE(Json(refused->payload).value(QStringLiteral("error")).toString(),
+             QStringLiteral("terminal_online"));
+    // Gone: its entities leave Home Assistant and its topics the broker.
+    m_terminals.clear();
+    QVERIFY(m_subPtr->waitFor(PREFIX + QStringLiteral("/terminal/") + HubId::TopicLevel(name) +
+                                  QStringLiteral("/availability"),
+                              WAIT, [](auto& p) { return p == "offline"; }));
+    QVERIFY(forget());
+    QVERIFY(m_subPtr->waitFor(config, WAIT, [](auto& p) { return p.isEmpty(); }));
+    QVERIFY(m_subPtr->waitFor(PREFIX + QStringLiteral("/terminal/") + HubId::TopicLevel(name) +
+                                  QStringLiteral("/state"),
+                              WAIT, [](auto& p) { return p.isEmpty(); }));
+}
+
+void tst_MqttHub::eachFailureNamesItsCause_data()
+{
+    QTest::addColumn<QString>("broker"); // "none", "tls", "tls with a user"
+    QTest::addColumn<QString>("caFile"); // "ca" or "leaf": a certificate that is no authority
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("nothing listens") << "none"
+                                     << ""
+                                     << ""
+                                     << "refused: nothing listens";
+    QTest::newRow("certificate of no trusted authority")
+        << "tls"
+        << "leaf"
+        << ""
+        << "the broker's certificate is not trusted";
+    QTest::newRow("wrong password") << "tls with a user"
+                                    << "ca"
+                                    << "wrong"
+                                    << "not authorised";
+}
+
+void tst_MqttHub::eachFailureNamesItsCause()
+{
+    QFETCH(QString, broker);
+    QFETCH(QString, caFile);
+    QFETCH(QString, password);
+    QFETCH(QString, cause);
+    m_hub.reset();
+    TestBroker own;
+    MosquittoClient::Options options;
+    options.host = QStringLiteral("127.0.0.1");
+    options.clientId = QStringLiteral("quillon_server-causes");
+    if (broker == QLatin1String("none")) {
+        options.port = FreeLoopbackPort();
+    } else {
+        QString error;
+        const bool user = broker.endsWith(QLatin1String("user"));
+        QVERIFY2(own.start({true, user ? QStringLiteral("quillon") : QString(),
+                            user ? QStringLiteral("right") : QString(), false},
+                           &error),
+                 qPrintable(error));
+        options.port = own.port();
+        options.tls = true;
+        options.caFile = caFile == QLatin1String("ca") ? own.caFile() : own.clientCertFile();
+        options.user = user ? QStringLiteral("quillon") : QString();
+        options.password = password;
+    }
+    MqttWarnings warnings;
+    MosquittoClient client(options);
+    client.start();
+    QVERIFY(warnings.waitForOne());
+    QVERIFY(!client.isConnected());
+    QVERIFY2(g_mqttWarnings.first().contains(QStringLiteral("cannot connect to")),
+             qPrintable(warnings.all()));
+    QVERIFY2(g_mqttWarnings.first().contains(cause), qPrintable(warnings.all()));
+    client.stop();
 }
 
 void tst_MqttHub::tlsClientCertificate_data()
@@ -510,6 +718,78 @@ void tst_MqttHub::programWithConfigFile()
     QVERIFY(m_subPtr->take(QStringLiteral("quillon/fromfile/status")).isEmpty());
 }
 
+void tst_MqttHub::secondServerOnTheConfigurationStaysOffTheBroker_data()
+{
+    QTest::addColumn<bool>("headless");
+    QTest::newRow("headless: refused with status 2") << true;
+    QTest::newRow("window: refused in a box") << false;
+}
+
+void tst_MqttHub::secondServerOnTheConfigurationStaysOffTheBroker()
+{
+    QFETCH(bool, headless);
+    m_hub.reset();
+    PrivateDirectory dir;
+    QVERIFY(dir.isValid());
+    const quint16 port = FreeLoopbackPort();
+    QFile config(dir.filePath(QStringLiteral("server.conf")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[Server]\nPort=" + QByteArray::number(port) +
+                 "\nListenAtStart=true\n[MQTT]\nBroker=" + m_brokerPtr->url().toUtf8() +
+                 "\nSite=held\n");
+    config.close();
+    const QString status = QStringLiteral("quillon/held/status");
+    QProcessEnvironment environment = ProgramEnvironment(dir.path());
+    ChildProcess service;
+    QVERIFY(
+        service.start(QStringLiteral(SERVER_PATH),
+                      {QStringLiteral("--headless"), QStringLiteral("--config"), config.fileName()},
+                      environment));
+    QVERIFY2(m_subPtr->waitFor(status, WAIT, [](auto& p) { return p == "online"; }),
+             qPrintable(service.output()));
+    QVERIFY(WaitUntilListening(port, WAIT));
+
+    // The same file again, as the menu's window or a second service would open it.
+    QProcess second;
+    second.setProcessEnvironment(
+        ProgramEnvironment(dir.path(), headless ? QString() : QStringLiteral("offscreen")));
+    QStringList arguments{QStringLiteral("--config"), config.fileName()};
+    if (headless)
+        arguments.prepend(QStringLiteral("--headless"));
+    second.start(QStringLiteral(SERVER_PATH), arguments);
+    QVERIFY(second.waitForStarted(WAIT));
+    const QString held =
+        QStringLiteral("a running server holds the configuration ") + config.fileName();
+    QByteArray said;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     said += second.readAllStandardError();
+                     return said.contains(held.toUtf8());
+                 },
+                 WAIT),
+             said.constData());
+    if (headless) {
+        QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(WAIT));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 2);
+    } else {
+        // Its box waits for the operator; the broker never heard of it.
+        QTest::qWait(1000);
+        QCOMPARE(second.state(), QProcess::Running);
+        // A stop signal ends it in its box, with the same status.
+        second.terminate();
+        QVERIFY(second.waitForFinished(WAIT));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 2);
+    }
+    QTest::qWait(500);
+    // The service's status stays online: nothing said offline over it.
+    for (const TestSubscriber::Message& message : m_subPtr->take(status))
+        QVERIFY2(message.payload == "online", message.payload.constData());
+    QVERIFY(service.running());
+    QVERIFY(service.stop());
+}
+
 void tst_MqttHub::stopLeavesNoCommandWaiting()
 {
     // The headless program, a terminal that announces two units and never reports, and a peer
@@ -607,6 +887,8 @@ void tst_MqttHub::outcomeDuringABrokerOutageIsPublishedAfterIt()
     terminal.write(QByteArray::fromHex("FA010101"));
     QVERIFY(QTest::qWaitFor([&] { return !announced.isEmpty(); }, WAIT));
     const int slot = announced.first().at(0).toInt();
+    // An older terminal's stand-in: its topics come once its name (its address) is settled.
+    QVERIFY(QTest::qWaitFor([&] { return m_engine->connections().isIdentified(slot); }, WAIT));
     const QString last = unitTopic(slot, 1) + QStringLiteral("/last");
     QVERIFY(!m_engine->sendCommand(slot, 1, 3, QStringLiteral("test")).isEmpty());
     QVERIFY(m_subPtr->waitFor(last, WAIT, Outcome(QStringLiteral("waiting"))));

@@ -194,6 +194,8 @@ echo "== the README's configuration checks"
 grep -qx "configuration: $DIR/Save.ini" "$WORK/check-terminal.out" || fail "the terminal does not check $DIR/Save.ini: $(cat "$WORK/check-terminal.out")"
 /opt/quillon/server/quillon_server --check-config >"$WORK/check-server.out" 2>&1 ||
   fail "--check-config without a server configuration: $(cat "$WORK/check-server.out")"
+grep -Eqx "history: /.*/quillon/history\.sqlite, rows kept 400 days, at most 4096 MB" "$WORK/check-server.out" ||
+  fail "--check-config does not say where the history goes: $(cat "$WORK/check-server.out")"
 printf '[Server]\nProt=57013\nListenAtStart=maybe\n' >/etc/quillon/quillon_server.conf
 rc=0
 /opt/quillon/server/quillon_server --check-config >"$WORK/check-bad.out" 2>&1 || rc=$?
@@ -259,7 +261,10 @@ grep -qx "verdict: confirmed" "$WORK/test.out" || fail "--test 2 闪光: no conf
 grep -q " COM2 01 10 00 1A 00 01 02 8E 19 CRC ok" "$WORK/alarmsim.log" || fail "unit 2 did not receive 闪光"
 
 install -d -m 700 "$WORK/server-runtime"
-ip netns exec "$NS" env XDG_RUNTIME_DIR="$WORK/server-runtime" /opt/quillon/server/quillon_server >"$WORK/server.log" 2>&1 &
+# The history in a state directory of the test's own, not root's home.
+install -d -m 700 "$WORK/server-state"
+ip netns exec "$NS" env XDG_RUNTIME_DIR="$WORK/server-runtime" XDG_STATE_HOME="$WORK/server-state" \
+  /opt/quillon/server/quillon_server >"$WORK/server.log" 2>&1 &
 server=$!
 pids+=("$server")
 "${AS_OPERATOR[@]}" env HOME="/home/$OPERATOR" XDG_RUNTIME_DIR="$WORK/runtime" DISPLAY="$DISPLAY" \
@@ -308,6 +313,25 @@ for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
 for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 pids=()
 [ ! -e "$DIR/COM1" ] || fail "the simulator left its links"
+
+echo "== the README's --history lines, as written, on the store of that command"
+grep -E '^    /opt/quillon/server/quillon_server --history' "$ROOT/README.md" | sed 's/^    //' >"$WORK/history.lines"
+[ "$(wc -l <"$WORK/history.lines")" -ge 2 ] || fail "the README shows no --history lines"
+install -d "$WORK/history-run"
+n=0
+while IFS= read -r line; do
+  n=$((n + 1))
+  echo "\$ $line"
+  rc=0
+  (cd "$WORK/history-run" && env XDG_STATE_HOME="$WORK/server-state" bash -c "$line") \
+    >"$WORK/history-$n.out" 2>"$WORK/history-$n.err" || rc=$?
+  cat "$WORK/history-$n.out"
+  [ "$rc" = 0 ] || fail "'$line' ended with $rc: $(cat "$WORK/history-$n.err")"
+  [ ! -s "$WORK/history-$n.err" ] || fail "'$line' wrote to standard error: $(cat "$WORK/history-$n.err")"
+done <"$WORK/history.lines"
+grep -q $'\t声音1+闪光\t.*\t已执行' "$WORK/history-1.out" || fail "'$(head -n 1 "$WORK/history.lines")' shows no row of unit 2's 声音1+闪光"
+[ -s "$WORK/history-run/unit3.csv" ] && head -c 3 "$WORK/history-run/unit3.csv" | cmp -s - <(printf '\xef\xbb\xbf') ||
+  fail "the README's --csv line wrote no CSV with its byte-order mark"
 
 echo "== a plugin in the operator's QT_PLUGIN_PATH gains nothing"
 install -d -m 755 -o "$OPERATOR" "$WORK/hostile" "$WORK/hostile/platforms"

@@ -44,6 +44,8 @@ void ForwardingBench::Cpu::add(const Cpu& batch)
 {
     cpuUs += batch.cpuUs;
     frames += batch.frames;
+    if (batch.measured && batch.frames > 0)
+        batchUsPerFrame.push_back(batch.usPerFrame());
     arrived += batch.arrived;
     intact = intact && batch.intact;
     measured = measured || batch.measured;
@@ -302,9 +304,9 @@ ForwardingBench::Cpu ForwardingBench::cpuAtRate(int framesPerSecond, int millise
             }
         }
     }
-    // What the answers cause comes back before the CPU is read.
-    if (answered)
-        waitForOwed(RSS_SAMPLE);
+    // What the batch causes comes back before the CPU is read: the answers' reports at once,
+    // a silent unit's "no answer" reports after the terminal's reply wait.
+    waitForOwed(answered ? RSS_SAMPLE : DRAIN_QUIET);
     const double cpuAfter = ProcStats::cpuUs(m_path.pid);
     result.arrived = checker.matched();
     result.intact = !checker.broken() && result.arrived == result.frames;
@@ -359,13 +361,21 @@ ForwardingBench::Saturation ForwardingBench::saturation()
         if (p[0].revents & POLLIN) {
             got.clear();
             m_path.unit1->drain(&got);
+            const qint64 before = checker.matched();
             checker.feed(got);
             lastArrival = BenchClock::nowNs();
+            // The unit answers each whole command at once, so that the next may follow.
+            if (checker.matched() > before) {
+                const QByteArray answers = answer().repeated(checker.matched() - before);
+                if (::write(m_path.unit1->master(), answers.constData(), size_t(answers.size())) !=
+                    answers.size())
+                    break;
+            }
         }
     }
     // Frames queued but never written are not counted as sent.
     result.sent -= (pending.size() - offset) / m_path.wire(1, 0).size();
-    sent(result.sent, false);
+    sent(result.sent, true);
     m_index = first + result.sent;
     result.arrived = checker.matched();
     result.brokenAt = checker.brokenAt();

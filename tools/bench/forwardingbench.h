@@ -16,10 +16,12 @@ public:
     static constexpr int LATENCY_FRAMES = 300; // per run
     static constexpr int LATENCY_GAP = 5;      // milliseconds between frames
     static constexpr int FOLLOW_PAIRS = 200;
-    static constexpr int FRAME_TIMEOUT = 1000;     // milliseconds before a frame counts as lost
-    static constexpr int DRAIN_TIMEOUT = 10000;    // milliseconds for a backlog to arrive
-    static constexpr int SATURATION_SECONDS = 3;   // of sending as fast as the path takes
-    static constexpr int SATURATION_WINDOW = 1024; // frames sent and not yet arrived, at most
+    static constexpr int FRAME_TIMEOUT = 1000;   // milliseconds before a frame counts as lost
+    static constexpr int DRAIN_TIMEOUT = 10000;  // milliseconds for a backlog to arrive
+    static constexpr int SATURATION_SECONDS = 3; // of sending as fast as the path takes
+    // Frames sent and not yet arrived, at most: no more than a terminal queues behind the command
+    // on a unit's line, since it writes the next one only after the answer.
+    static constexpr int SATURATION_WINDOW = 32;
     static constexpr qint64 FLOOD_BYTES = 10 * 1024 * 1024;
     static constexpr int FLOOD_CAP = 20000;    // milliseconds for the flood and the frame behind
     static constexpr int AFTER_FLOOD = 5000;   // milliseconds before RSS is read again
@@ -40,6 +42,7 @@ public:
     {
         double cpuUs = 0; // of the program, over the batches
         qint64 frames = 0;
+        std::vector<double> batchUsPerFrame; // each batch's own figure, in the order run
         qint64 arrived = 0;
         bool intact = true;
         bool measured = false;
@@ -94,8 +97,10 @@ public:
     // the unit has answered the first. The time from the answer written to the second frame
     // at the unit, added to result; a program that writes both at once adds 0.
     void followRun(Latency* result);
-    // One batch at a fixed rate; answered: unit 1 answers every command at once.
+    // One batch at a fixed rate; answered: unit 1 answers every command at once. The CPU is read
+    // once every report the batch owes has come back (a silent unit's come after its wait).
     Cpu cpuAtRate(int framesPerSecond, int milliseconds, bool answered);
+    // As fast as the path takes them, unit 1 answering each command at once.
     Saturation saturation();
     Flood flood();
 

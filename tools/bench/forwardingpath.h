@@ -16,6 +16,7 @@ struct ForwardingPath
     PtyUnit* unit1 = nullptr;
     PtyUnit* unit7 = nullptr; // the second unit, when the program serves several
     bool linkFrames = true;   // 12-byte command frames; false: the 9 serial bytes raw
+    QString logDirectory;     // the program's lasting log; empty when it keeps none
 
     // What goes on the wire for one command to a unit.
     QByteArray wire(int unit, int command) const;

@@ -1,13 +1,16 @@
 #include "hubbench.h"
 
 #include "benchclock.h"
+#include "healthreport.h"
 #include "linkprotocol.h"
 #include "modbuscrc.h"
 #include "procstats.h"
 #include "samplestats.h"
+#include "server/hubid.h"
 #include "server/mosquittoclient.h"
 #include "server/mqtthub.h"
 #include "server/serverengine.h"
+#include "server/serverhistory.h"
 #include "server/serversettings.h"
 
 #include <QCoreApplication>
@@ -63,9 +66,12 @@ QTextStream& out()
 
 QByteArray SaveIni(quint16 port, int units)
 {
+    // Each terminal its own name, as a site gives them.
+    static int made = 0;
     QByteArray ini = "[System]\r\nSoftname=bench\r\nDeveloper=bench\r\nServer_IP=127.0.0.1\r\n"
                      "Server_Port=" +
-                     QByteArray::number(port) + "\r\n";
+                     QByteArray::number(port) + "\r\nName=bench-" + QByteArray::number(++made) +
+                     "\r\n";
     for (int com = 1; com <= 8; ++com)
         ini += "[Com" + QByteArray::number(com) + "]\r\nEnabled=" + (com <= units ? "1" : "0") +
                "\r\nCom_Num=" + QByteArray::number(com) + "\r\nCom_Bps=9600\r\n";
@@ -217,10 +223,17 @@ qint64 HubBench::framesSoFar() const
     return frames;
 }
 
-bool HubBench::latency(QString* error)
+bool HubBench::latency(bool history, QString* error)
 {
     // The server in this process: its engine's press and the hub, one terminal with one unit.
     ServerEngine engine;
+    std::unique_ptr<ServerHistory> kept;
+    if (history) {
+        HistoryLocation where;
+        where.path = m_dir.filePath(QStringLiteral("latency-history.sqlite"));
+        kept = std::make_unique<ServerHistory>(engine, where, HistoryStore::Options{});
+        kept->start();
+    }
     engine.Form_Load(false);
     engine.setPortText(QStringLiteral("0"));
     engine.Cmd_NIC_Listen_Click(QStringLiteral("127.0.0.1"));
@@ -256,7 +269,8 @@ bool HubBench::latency(QString* error)
     engine.pickUnit(1);
     Unit& unit = *terminal.units[0];
     const QString topic =
-        QStringLiteral("quillon/latency/terminal/%1/1/set").arg(hub->terminalName(slot));
+        QStringLiteral("quillon/latency/terminal/%1/1/set")
+            .arg(HubId::TopicLevel(hub->terminalName(slot)));
     std::vector<double> press, mqtt;
     for (int i = 0; i < 2 * LATENCY_SAMPLES; ++i) {
         const qint64 before = unit.frames;
@@ -274,7 +288,7 @@ bool HubBench::latency(QString* error)
     }
     const SampleStats p(press), m(mqtt);
     out() << "== MQTT publish -> 9 bytes at the pty, against the press (Com_Sg_Send_Click), "
-          << LATENCY_SAMPLES << " each, interleaved\n";
+          << LATENCY_SAMPLES << " each, interleaved, history " << (history ? "on" : "off") << "\n";
     out() << "press:   median " << Ms(p.median()) << ", p99 " << Ms(p.p99()) << "\n";
     out() << "publish: median " << Ms(m.median()) << ", p99 " << Ms(m.p99()) << "\n";
     out() << "publish over press: median +" << Ms(m.median() - p.median())
@@ -284,6 +298,10 @@ bool HubBench::latency(QString* error)
     hub->stop();
     terminal.process->terminate();
     terminal.process->waitForFinished(3000);
+    // The notifiers watch the ptys' descriptors, which the next run's ptys may get again.
+    for (const auto& each : m_terminals)
+        for (const auto& u : each->units)
+            delete u->notifier;
     m_terminals.clear();
     return true;
 }
@@ -390,13 +408,53 @@ bool HubBench::site(QString* error)
     out() << "== server CPU at " << RATE << " MQTT commands/s across " << names[0].size()
           << " terminals, " << RATE_SECONDS << " s\n";
     out() << "outcomes: " << (results - resultsBefore) << "/" << commands << ", CPU "
-          << QString::number(cpu / commands, 'f', 1) << " us per command (schedstat)\n";
+          << QString::number(cpu / commands, 'f', 1) << " us per MQTT command (schedstat)\n";
     out().flush();
+    const bool health = healthCpu(ports[0], pid, error);
     client.stop();
+    return health;
+}
+
+bool HubBench::healthCpu(quint16 serverPort, pid_t pid, QString* error)
+{
+    // A terminal of the benchmark's own on the first server: it announces 8 units, then tells a
+    // change of one unit's line in each health frame, so that every frame is news to publish.
+    QTcpSocket link;
+    link.connectToHost(QHostAddress::LocalHost, serverPort);
+    if (!link.waitForConnected(5000)) {
+        *error = QStringLiteral("the health terminal cannot connect");
+        return false;
+    }
+    link.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    link.write(QByteArray::fromHex("FA010108")); // the announcement: units 1 to 8
+    link.flush();
+    Pause(1000); // announced, its units published
+    const double cpuBefore = ProcStats::cpuUs(pid);
+    const int frames = RATE * RATE_SECONDS;
+    const std::int64_t start = BenchClock::nowNs();
+    for (int i = 0; i < frames; ++i) {
+        const int unit = 1 + i % UNITS;
+        const UnitHealth health = (i / UNITS) % 2 ? UnitHealth::Open : UnitHealth::Lost;
+        link.write(HealthReport::MakeFrame(unit, health));
+        link.flush();
+        const std::int64_t next = start + std::int64_t(i + 1) * 1000000000LL / RATE;
+        WaitUntil([&] { return BenchClock::nowNs() >= next; }, 1000);
+    }
+    Pause(500); // the last frames' publishes are out
+    const double cpu = ProcStats::cpuUs(pid) - cpuBefore;
+    out() << "== server CPU at " << RATE << " health frames/s from one terminal of 8 units, "
+          << RATE_SECONDS
+          << " s, each frame a change (past four changes of a unit in 10 s the server holds "
+             "them back and tells their count once, so most of these frames are counted, not "
+             "published)\n";
+    out() << "CPU " << QString::number(cpu / frames, 'f', 1)
+          << " us per health frame (schedstat; the 500 ms after the last frame included)\n";
+    out().flush();
+    link.abort();
     return true;
 }
 
 bool HubBench::run(QString* error)
 {
-    return startBroker(error) && latency(error) && site(error);
+    return startBroker(error) && latency(false, error) && latency(true, error) && site(error);
 }

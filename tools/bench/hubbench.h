@@ -8,13 +8,15 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <sys/types.h>
 #include <vector>
 
 class QSocketNotifier;
 
 // The MQTT hub's figures: a publish against the engine's press to the 9 bytes at a unit's pty,
 // a site of 3 headless servers x 10 headless terminals x 8 units answering on ptys, and the
-// server's CPU per command at 100 commands/s. A mosquitto broker of its own on loopback.
+// server's CPU per MQTT command and per health frame at 100 a second. A mosquitto broker of its own
+// on loopback.
 class HubBench
 {
 public:
@@ -51,8 +53,11 @@ private:
     bool startTerminal(quint16 serverPort, int units, QString* error);
     std::unique_ptr<QProcess> startServer(quint16 port, const QString& site, QString* error);
     void unitReadable(Unit& unit);
-    bool latency(QString* error);
+    // history: the engine keeps its history as the programs do, in an SQLite file of the run's.
+    bool latency(bool history, QString* error);
     bool site(QString* error);
+    // The first server's CPU per health frame of a terminal at RATE frames a second.
+    bool healthCpu(quint16 serverPort, pid_t pid, QString* error);
     qint64 framesSoFar() const;
 
     QTemporaryDir m_dir;

@@ -5,6 +5,7 @@
 #include "rawforwarder.h"
 #include "resulttable.h"
 #include "samplestats.h"
+#include "sharedtexts.h"
 #include "syscallcount.h"
 #include "terminalundertest.h"
 #include "virtualdisplay.h"
@@ -15,9 +16,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -28,9 +31,10 @@ namespace {
 // Targets.
 constexpr double MAX_RATIO = 1.0; // quillon median ÷ ser2net median
 constexpr double MAX_P99_MS = 1.0;
-constexpr double MAX_HEADLESS_CPU_RATIO = 1.1; // headless ÷ ser2net, per answered command
-constexpr double MAX_WINDOW_CPU_RATIO = 1.5;   // window ÷ headless, per frame
-constexpr double MAX_SYSCALLS = 7;             // per forwarded and answered frame
+constexpr double MAX_HEADLESS_CPU_RATIO = 1.05;       // headless ÷ ser2net, per answered command
+constexpr double MAX_HEADLESS_SILENT_CPU_RATIO = 1.3; // headless ÷ ser2net, per frame, unit silent
+constexpr double MAX_WINDOW_CPU_RATIO = 1.5;          // window ÷ headless, per frame
+constexpr double MAX_SYSCALLS = 7;                    // per forwarded and answered frame
 constexpr double MIN_FRAMES_PER_SECOND = 20000;
 constexpr double MAX_BEHIND_FLOOD_MS = 1000;
 constexpr double MAX_RSS_GROWTH_MB = 20;
@@ -80,6 +84,8 @@ struct PathResult
     ForwardingBench::Saturation saturation;
     ForwardingBench::Flood flood;
     ForwardingBench::Back back;
+    QString logFullAfter; // the first step after which its lasting log was full; empty: never
+    qint64 logBytes = -1; // in its lasting log's files at the end; -1: it keeps none
 };
 
 // A program being measured: its figures and its bench, which keeps the frame sequence going.
@@ -101,6 +107,36 @@ void interleaved(std::vector<Subject>& subjects, int batches,
             step(subjects[(size_t(b) + k) % n]);
 }
 
+// The bytes in a program's lasting log files, and whether one of them ends with the note that
+// it is full.
+qint64 LastingLogBytes(const QString& directory, bool* full)
+{
+    const QString tail = SharedTexts::LOG_FULL_NOTE.section(QStringLiteral("%2"), 1).toUtf8();
+    qint64 bytes = 0;
+    for (const QFileInfo& info :
+         QDir(directory).entryInfoList({QStringLiteral("*.log")}, QDir::Files)) {
+        bytes += info.size();
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly) && file.seek(std::max<qint64>(0, info.size() - 512)) &&
+            QString::fromUtf8(file.readAll()).trimmed().endsWith(tail))
+            *full = true;
+    }
+    return bytes;
+}
+
+// Notes for each program whose lasting log is full by now that it became so in this step.
+void NoteFullLogs(std::vector<Subject>& subjects, const QString& stepName)
+{
+    for (Subject& s : subjects) {
+        if (s.path.logDirectory.isEmpty())
+            continue;
+        bool full = false;
+        s.result->logBytes = LastingLogBytes(s.path.logDirectory, &full);
+        if (full && s.result->logFullAfter.isEmpty())
+            s.result->logFullAfter = stepName;
+    }
+}
+
 void measureAll(std::vector<Subject>& subjects, const QString& logDir)
 {
     if (subjects.empty())
@@ -112,6 +148,7 @@ void measureAll(std::vector<Subject>& subjects, const QString& logDir)
              .arg(ForwardingBench::LATENCY_FRAMES));
     interleaved(subjects, ForwardingBench::LATENCY_RUNS,
                 [](Subject& s) { s.bench->latencyRun(&s.result->latency); });
+    NoteFullLogs(subjects, QStringLiteral("latency"));
     step(QStringLiteral("one command per port: %1 pairs to unit 1, the second after the answer")
              .arg(ForwardingBench::FOLLOW_PAIRS));
     interleaved(subjects, 1, [](Subject& s) {
@@ -142,6 +179,9 @@ void measureAll(std::vector<Subject>& subjects, const QString& logDir)
             (s.result->*phase.into)
                 .add(s.bench->cpuAtRate(phase.rate, phase.batch, phase.answered));
         });
+        NoteFullLogs(subjects, QStringLiteral("CPU at %1/s%2")
+                                   .arg(phase.rate)
+                                   .arg(phase.answered ? QStringLiteral(" answered") : QString()));
     }
     step(QStringLiteral("system calls per frame (strace -c -f), %1 frames/s for %2 ms, the unit "
                         "silent and answering")
@@ -163,17 +203,20 @@ void measureAll(std::vector<Subject>& subjects, const QString& logDir)
                     double(calls) / double(frames);
         }
     }
+    NoteFullLogs(subjects, QStringLiteral("system calls"));
     step(QStringLiteral("saturation, %1 s each").arg(ForwardingBench::SATURATION_SECONDS));
     interleaved(subjects, 1, [](Subject& s) {
         s.result->saturation = s.bench->saturation();
         s.bench->catchUp(ForwardingBench::REPORTS_QUIET);
     });
+    NoteFullLogs(subjects, QStringLiteral("saturation"));
     step(QStringLiteral("10 MB flood each"));
     interleaved(subjects, 1, [](Subject& s) { s.result->flood = s.bench->flood(); });
     for (Subject& s : subjects) {
         s.result->back = s.bench->back(BACK_QUIET);
         s.result->measured = true;
     }
+    NoteFullLogs(subjects, QStringLiteral("flood"));
 }
 
 QString verdict(bool pass)
@@ -298,9 +341,9 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
     // CPU per frame against a reference's: window ÷ headless, headless ÷ ser2net.
     using CpuOf = ForwardingBench::Cpu PathResult::*;
     const auto cpuRow = [&](const QString& name, CpuOf cpu, bool answered) {
-        const QString target = answered ? QStringLiteral("headless ≤ 1.1 × ser2net, window ≤ 1.5 × "
-                                                         "headless")
-                                        : QStringLiteral("window ≤ 1.5 × headless");
+        const QString target =
+            answered ? QStringLiteral("headless ≤ 1.05 × ser2net, window ≤ 1.5 × headless")
+                     : QStringLiteral("headless ≤ 1.3 × ser2net, window ≤ 1.5 × headless");
         addRow(table, name, target, results, [&](const PathResult& r) {
             const ForwardingBench::Cpu& c = r.*cpu;
             const PathResult* reference = nullptr;
@@ -308,17 +351,31 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
             if (r.label == QStringLiteral("quillon (window)")) {
                 reference = headless;
                 limit = MAX_WINDOW_CPU_RATIO;
-            } else if (answered && r.label == QStringLiteral("quillon --headless")) {
+            } else if (r.label == QStringLiteral("quillon --headless")) {
                 reference = ser2netResult;
-                limit = MAX_HEADLESS_CPU_RATIO;
+                limit = answered ? MAX_HEADLESS_CPU_RATIO : MAX_HEADLESS_SILENT_CPU_RATIO;
             }
             if (!c.measured)
                 return Cell{DASH, {}};
             if (!reference || !(reference->*cpu).measured)
                 return Cell{cpuText(c), {}};
-            const double ratio = c.usPerFrame() / (reference->*cpu).usPerFrame();
-            return Cell{cpuText(c) + QStringLiteral(" (×%1)").arg(ratio, 0, 'f', 2),
-                        c.intact && ratio <= limit};
+            const ForwardingBench::Cpu& base = reference->*cpu;
+            const double ratio = c.usPerFrame() / base.usPerFrame();
+            // Batch k of both ran back to back: the spread of their ratios shows the load.
+            std::vector<double> ratios;
+            for (size_t k = 0; k < std::min(c.batchUsPerFrame.size(), base.batchUsPerFrame.size());
+                 ++k)
+                if (base.batchUsPerFrame[k] > 0)
+                    ratios.push_back(c.batchUsPerFrame[k] / base.batchUsPerFrame[k]);
+            QString text = cpuText(c) + QStringLiteral(" (×%1").arg(ratio, 0, 'f', 2);
+            if (!ratios.empty()) {
+                const SampleStats spread(ratios);
+                text += QStringLiteral("; batches min/median/max %1/%2/%3")
+                            .arg(spread.percentile(0), 0, 'f', 2)
+                            .arg(spread.median(), 0, 'f', 2)
+                            .arg(spread.percentile(100), 0, 'f', 2);
+            }
+            return Cell{text + QLatin1Char(')'), c.intact && ratio <= limit};
         });
     };
     cpuRow(QStringLiteral("CPU per frame at %1/s, unit silent").arg(LOW_RATE), &PathResult::low,
@@ -417,6 +474,16 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
                                               : ms(in, 0);
                return Cell{QStringLiteral("%1 B; %2").arg(r.back.count.bytes()).arg(flood), {}};
            });
+    addRow(
+        table, QStringLiteral("lasting log written through every step (MB in its files)"),
+        QStringLiteral("yes"), results, [](const PathResult& r) {
+            if (r.logBytes < 0)
+                return Cell{DASH, {}};
+            const QString size = mb(long(r.logBytes / 1024));
+            if (r.logFullAfter.isEmpty())
+                return Cell{QStringLiteral("yes (%1)").arg(size), true};
+            return Cell{QStringLiteral("no: full after %1 (%2)").arg(r.logFullAfter, size), false};
+        });
     table.print(out);
     for (const PathResult& r : results) {
         if (!r.error.isEmpty())
@@ -663,7 +730,8 @@ int main(int argc, char* argv[])
         << ForwardingBench::LATENCY_GAP << " ms between frames, " << ForwardingBench::LATENCY_RUNS
         << " runs, the programs taking turns run by run.\n";
     out << "CPU: every thread's time on a CPU from /proc/PID/task/*/schedstat (ns), from the first "
-           "frame sent to the last arrived (and answered); "
+           "frame sent to the last report owed back (a silent unit's after the terminal's reply "
+           "wait, an answered one's at once); "
         << LOW_RATE << "/s in " << LOW_BATCHES << " batches of " << LOW_BATCH << " ms, "
         << HIGH_RATE << "/s in " << HIGH_BATCHES << " batches of " << HIGH_BATCH
         << " ms, the programs taking turns batch by batch. \"Answered\": the unit answers every "

@@ -103,9 +103,11 @@ bool TerminalUnderTest::start(const QString& terminal, Start how, const QStringL
     if (!prepare(terminal, error))
         return false;
     QStringList arguments;
-    // A lasting log of its own: no day's cap reached by an earlier run.
+    // A lasting log of its own: no day's cap reached by an earlier run, and a cap that the
+    // saturation and the flood do not reach, so that every step pays for its record.
     QStringList set{QStringLiteral("XDG_RUNTIME_DIR=") + m_dir.filePath(RUNTIME),
-                    QStringLiteral("XDG_STATE_HOME=") + m_dir.filePath(QStringLiteral("state"))};
+                    QStringLiteral("XDG_STATE_HOME=") + m_dir.filePath(QStringLiteral("state")),
+                    QStringLiteral("QUILLON_LOG_CAP=%1").arg(LOG_CAP)};
     QStringList remove;
     if (how == Start::Headless) {
         arguments.append(HEADLESS_OPTION);
@@ -167,6 +169,7 @@ ForwardingPath TerminalUnderTest::path()
     p.unit1 = &m_unit1;
     p.unit7 = &m_unit7;
     p.linkFrames = true;
+    p.logDirectory = m_dir.filePath(QStringLiteral("state/quillon"));
     return p;
 }
 

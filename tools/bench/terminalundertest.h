@@ -21,6 +21,8 @@ public:
     static constexpr int ANNOUNCE_WAIT = 20000; // ping 1 s, connect 2 s, announce 3 s
     static constexpr int PORTS_WAIT = 20000;    // the serial round runs every 5 s
     static constexpr int UNIT_COUNT_HIGHEST = 7;
+    // The lasting log's cap for the run (QUILLON_LOG_CAP): room for every line of every step.
+    static constexpr qint64 LOG_CAP = 8LL * 1024 * 1024 * 1024; // bytes
 
     enum class Start
     {

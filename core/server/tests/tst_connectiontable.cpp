@@ -1,5 +1,6 @@
 #include "freeloopbackport.h"
 #include "logcapture.h"
+#include "nameframe.h"
 #include "server/connectiontable.h"
 #include "server/stormsummary.h"
 
@@ -30,6 +31,9 @@ private slots:
     void endedConnectionsAreNamed();
     void fullTableMakesRoomForANewcomer();
     void reconnectingStrangersKeepNoTerminalOut();
+    void terminalIsNamedOnceAfterItsAnnouncement_data();
+    void terminalIsNamedOnceAfterItsAnnouncement();
+    void liveConnectionsNeverShareAName();
     void stormIsOneLineAndCalmReturns();
 };
 
@@ -541,6 +545,153 @@ void tst_ConnectionTable::stormIsOneLineAndCalmReturns()
     QTcpSocket terminal;
     QVERIFY(t.accept(terminal, ConnectionTable::Svr_Num + 1));
     QCOMPARE(table.pendingCount(), 0);
+}
+
+namespace {
+constexpr int NAMES_WAIT =
+    1500; // milliseconds: the table's wait for a names frame, ample on a busy machine
+
+QByteArray NamesFrame(const QString& terminal, int unit = 0, const QString& place = QString())
+{
+    NameFrame::Names names;
+    names.terminal = terminal;
+    if (unit > 0)
+        names.units[size_t(unit - 1)] = place;
+    return NameFrame::Make(names);
+}
+} // namespace
+
+void tst_ConnectionTable::terminalIsNamedOnceAfterItsAnnouncement_data()
+{
+    // What the terminal sends, in writes of their own: "A" the announcement FA 01 01 03, "N" a
+    // names frame, "wait" past the table's wait for the names.
+    QTest::addColumn<QList<QByteArray>>("writes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<QString>("unit2");
+    const QByteArray announce = QByteArray::fromHex("FA010103");
+    const QByteArray wait("wait");
+    const QByteArray names =
+        NamesFrame(QStringLiteral("一号厅"), 2, QStringLiteral("B栋3楼东楼梯"));
+    QTest::newRow("names after the announcement")
+        << QList<QByteArray>{announce, names} << QStringLiteral("一号厅") << true
+        << QStringLiteral("B栋3楼东楼梯");
+    QTest::newRow("names in the announcement's arrival")
+        << QList<QByteArray>{announce + names} << QStringLiteral("一号厅") << true
+        << QStringLiteral("B栋3楼东楼梯");
+    QTest::newRow("an older terminal: its address")
+        << QList<QByteArray>{announce, wait} << QStringLiteral("127.0.0.1") << false << QString();
+    QTest::newRow("names too late: its address")
+        << QList<QByteArray>{announce, wait, names} << QStringLiteral("127.0.0.1") << false
+        << QString();
+    QTest::newRow("names before the announcement are no names")
+        << QList<QByteArray>{names, announce, wait} << QStringLiteral("127.0.0.1") << false
+        << QString();
+    QTest::newRow("names frame of broken UTF-8 ignored")
+        << QList<QByteArray>{announce, QByteArray::fromHex("FA0106000BE4B8000000000000000000"),
+                             wait}
+        << QStringLiteral("127.0.0.1") << false << QString();
+    QTest::newRow("unit names without a terminal name")
+        << QList<QByteArray>{announce, NamesFrame(QString(), 2, QStringLiteral("东门"))}
+        << QStringLiteral("127.0.0.1") << false << QStringLiteral("东门");
+    // The first names frame settles it: a second one changes nothing.
+    QTest::newRow("second names frame ignored")
+        << QList<QByteArray>{announce, names, NamesFrame(QStringLiteral("二号厅"))}
+        << QStringLiteral("一号厅") << true << QStringLiteral("B栋3楼东楼梯");
+}
+
+void tst_ConnectionTable::terminalIsNamedOnceAfterItsAnnouncement()
+{
+    QFETCH(QList<QByteArray>, writes);
+    QFETCH(QString, name);
+    QFETCH(bool, named);
+    QFETCH(QString, unit2);
+    ListeningTable t;
+    ConnectionTable& table = t.table;
+    table.setNamesWait(NAMES_WAIT);
+    QSignalSpy identified(&table, &ConnectionTable::terminalIdentified);
+    QVERIFY(t.listen() && identified.isValid());
+    QTcpSocket client;
+    QVERIFY(t.accept(client));
+    QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
+    for (const QByteArray& bytes : std::as_const(writes)) {
+        if (bytes == "wait") {
+            QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, 4 * NAMES_WAIT);
+            continue;
+        }
+        client.write(bytes);
+        client.flush();
+        QTest::qWait(50);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, 4 * NAMES_WAIT);
+    QCOMPARE(identified.at(0).at(0).toInt(), 1);
+    QCOMPARE(identified.at(0).at(1).toULongLong(), table.connectionId(1));
+    QVERIFY(table.isIdentified(1));
+    QCOMPARE(table.terminalName(1), name);
+    QCOMPARE(table.isNamed(1), named);
+    QCOMPARE(table.unitName(1, 2), unit2);
+    QCOMPARE(table.unitName(1, 1), QString());
+    // Settled once per connection.
+    QTest::qWait(NAMES_WAIT);
+    QCOMPARE(identified.count(), 1);
+    QCOMPARE(table.terminalName(1), name);
+    // The name stays readable after the terminal has gone, as its address does.
+    client.disconnectFromHost();
+    QTRY_COMPARE(table.connectionId(1), quint64(0));
+    QVERIFY(!table.isIdentified(1));
+    QCOMPARE(table.terminalName(1), name);
+}
+
+void tst_ConnectionTable::liveConnectionsNeverShareAName()
+{
+    ListeningTable t;
+    ConnectionTable& table = t.table;
+    table.setNamesWait(NAMES_WAIT);
+    QSignalSpy identified(&table, &ConnectionTable::terminalIdentified);
+    QSignalSpy lines(&table, &ConnectionTable::logLine);
+    QVERIFY(t.listen() && identified.isValid() && lines.isValid());
+    const QByteArray announce = QByteArray::fromHex("FA010101");
+    // Three claim one name, two send none from one address.
+    std::array<QTcpSocket, 5> clients;
+    const QStringList sent{QStringLiteral("一号厅"), QStringLiteral("一号厅"),
+                           QStringLiteral("一号厅"), QString(), QString()};
+    for (int k = 0; k < 5; ++k) {
+        QVERIFY(t.accept(clients[size_t(k)], k + 1));
+        QTRY_COMPARE(clients[size_t(k)].state(), QAbstractSocket::ConnectedState);
+        clients[size_t(k)].write(announce);
+        clients[size_t(k)].flush();
+        QTest::qWait(50);
+        if (!sent[k].isEmpty())
+            clients[size_t(k)].write(NamesFrame(sent[k]));
+        QTRY_COMPARE_WITH_TIMEOUT(identified.count(), k + 1, 4 * NAMES_WAIT);
+    }
+    QCOMPARE(table.terminalName(1), QStringLiteral("一号厅"));
+    QCOMPARE(table.terminalName(2), QStringLiteral("一号厅~2"));
+    QCOMPARE(table.terminalName(3), QStringLiteral("一号厅~3"));
+    QCOMPARE(table.terminalName(4), QStringLiteral("127.0.0.1"));
+    QCOMPARE(table.terminalName(5), QStringLiteral("127.0.0.1_5"));
+    QVERIFY(lines.count() >= 2);
+    const QStringList taken{QStringLiteral("◆终端名称【一号厅】已被占用，本联接称为【一号厅~2】"),
+                            QStringLiteral("◆终端名称【一号厅】已被占用，本联接称为【一号厅~3】")};
+    QStringList said;
+    for (const QList<QVariant>& line : std::as_const(lines))
+        if (line.at(0).toString().startsWith(QStringLiteral("◆终端名称")))
+            said << line.at(0).toString();
+    QCOMPARE(said, taken);
+
+    // The first goes: the name is free for whoever claims it next, and the others keep theirs.
+    clients[0].disconnectFromHost();
+    QTRY_COMPARE(table.connectionId(1), quint64(0));
+    QTcpSocket again;
+    QVERIFY(t.accept(again, 6));
+    QTRY_COMPARE(again.state(), QAbstractSocket::ConnectedState);
+    again.write(announce);
+    again.flush();
+    QTest::qWait(50);
+    again.write(NamesFrame(QStringLiteral("一号厅")));
+    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 6, 4 * NAMES_WAIT);
+    QCOMPARE(table.terminalName(1), QStringLiteral("一号厅"));
+    QCOMPARE(table.terminalName(2), QStringLiteral("一号厅~2"));
 }
 
 QTEST_GUILESS_MAIN(tst_ConnectionTable)

@@ -3,7 +3,10 @@
 #include "fakeprocessexit.h"
 #include "healthreport.h"
 #include "linkprotocol.h"
+#include "nameframe.h"
+#include "program.h"
 #include "scriptedmessageboxes.h"
+#include "server/hubid.h"
 #include "server/hubpayload.h"
 #include "server/mqtthub.h"
 #include "server/serverengine.h"
@@ -11,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTest>
 #include <map>
@@ -20,6 +24,8 @@ namespace {
 const QString PREFIX = QStringLiteral("quillon/test");
 const QString SITE = QStringLiteral("test");
 const QString DISCOVERY = QStringLiteral("homeassistant");
+constexpr int NAMES_WAIT =
+    800; // milliseconds: ample for a names frame sent at once on a busy machine
 
 QJsonObject Json(const QByteArray& payload)
 {
@@ -74,11 +80,13 @@ struct Site
     FakeBrokerClient* broker = nullptr;
     std::unique_ptr<MqttHub> hub;
 
-    bool start()
+    bool start(const QString& site = SITE)
     {
         QObject::connect(&engine, &ServerEngine::logLine, &engine,
                          [this](const QString& line) { lines << line; });
         engine.Form_Load(false);
+        // Old terminals send no names: their names settle after this wait.
+        engine.connections().setNamesWait(NAMES_WAIT);
         engine.setPortText(QStringLiteral("0"));
         engine.Cmd_NIC_Listen_Click(QStringLiteral("127.0.0.1"));
         if (!engine.connections().isListening())
@@ -86,15 +94,16 @@ struct Site
         auto client = std::make_unique<FakeBrokerClient>();
         broker = client.get();
         hub = std::make_unique<MqttHub>(engine, std::move(client),
-                                        MqttHub::Options{PREFIX, SITE, DISCOVERY});
+                                        MqttHub::Options{PREFIX, site, DISCOVERY});
         hub->start();
         broker->connectSession();
-        return broker->started() && broker->subscriptions().size() == 4;
+        return broker->started() && broker->subscriptions().size() == 5;
     }
 
-    // A terminal accepted into a slot that announced count units (0 to 8), once the engine
-    // knows them; its slot is 0 when it did not get there.
-    Terminal terminal(int count)
+    // A terminal accepted into a slot that announced count units (0 to 8), and sent names when
+    // a name is given, once its name is settled; its slot is 0 when it did not get there.
+    Terminal terminal(int count, const QString& name = QString(),
+                      const std::array<QString, ALARM_UNIT_COUNT>& places = {})
     {
         Terminal t;
         t.socket = std::make_unique<QTcpSocket>();
@@ -119,12 +128,16 @@ struct Site
         if (!QTest::qWaitFor(
                 [&] { return table.Rcv_Str(t.slot).startsWith(QStringLiteral("FA0101")); }))
             t.slot = 0;
+        if (!name.isEmpty())
+            t.write(NameFrame::Make({name, places}));
+        if (t.slot != 0 && !QTest::qWaitFor([&] { return table.isIdentified(t.slot); }))
+            t.slot = 0;
         return t;
     }
 
     QString terminalTopic(int slot) const
     {
-        return PREFIX + QStringLiteral("/terminal/") + hub->terminalName(slot);
+        return PREFIX + QStringLiteral("/terminal/") + HubId::TopicLevel(hub->terminalName(slot));
     }
     QString unitTopic(int slot, int unit) const
     {
@@ -182,10 +195,249 @@ private slots:
     void discoveryFitsTheSirenSchema();
     void newSessionRepublishesWhatTheEngineKnows();
     void stopLeavesEverythingOffline();
+    void namedTerminalsKeepTheirEntitiesInAnySlot();
+    void sitesAndNamesNeverShareAnEntity();
+    void fewerUnitsRemoveTheirEntities();
+    void forgetRemovesATerminalThatIsGone_data();
+    void forgetRemovesATerminalThatIsGone();
+    void keptCommandsRunOnlyAfterAShortAbsence_data();
+    void keptCommandsRunOnlyAfterAShortAbsence();
     void unprovenConnectionReachesNoTopic();
     void outcomesAreAcknowledgedAndOutliveAnOutage_data();
     void outcomesAreAcknowledgedAndOutliveAnOutage();
 };
+
+namespace {
+// The retained message a broker keeps on topic was emptied: Home Assistant's removal.
+bool Emptied(const FakeBrokerClient& broker, const QString& topic)
+{
+    for (const FakeBrokerClient::Message& message : broker.retained())
+        if (message.topic == topic)
+            return message.payload.isEmpty();
+    return false;
+}
+const QString EAST = QStringLiteral("东厅");
+const QString WEST = QStringLiteral("西厅");
+const QString EAST_LEVEL = QStringLiteral("%E4%B8%9C%E5%8E%85");
+} // namespace
+
+void tst_MqttHubTopics::namedTerminalsKeepTheirEntitiesInAnySlot()
+{
+    Site site;
+    QVERIFY(site.start());
+    // Two terminals behind one address, each with its name; east's unit 2 has a place.
+    Terminal east = site.terminal(2, EAST, {QString(), QStringLiteral("B栋3楼东楼梯")});
+    Terminal west = site.terminal(2, WEST);
+    QVERIFY(east.slot == 1 && west.slot == 2);
+    const QString eastUnit2 =
+        PREFIX + QStringLiteral("/terminal/") + EAST_LEVEL + QStringLiteral("/2");
+    QCOMPARE(site.unitTopic(east.slot, 2), eastUnit2);
+    const QString config = QStringLiteral("homeassistant/siren/quillon-test-") +
+                           HubId::IdPart(EAST) + QStringLiteral("-2/config");
+    const QJsonObject discovery = Json(site.broker->last(config));
+    QCOMPARE(discovery.value(QStringLiteral("name")).toString(), QStringLiteral("B栋3楼东楼梯"));
+    QCOMPARE(discovery.value(QStringLiteral("device")).toObject().value(QStringLiteral("name")),
+             QJsonValue(EAST));
+    QCOMPARE(discovery.value(QStringLiteral("command_topic")).toString(),
+             eastUnit2 + QStringLiteral("/set"));
+    QCOMPARE(Json(site.broker->last(PREFIX + QStringLiteral("/terminal/") +
+                                    HubId::TopicLevel(WEST) + QStringLiteral("/1/availability")))
+                 .isEmpty(),
+             true); // a plain "online", no JSON
+    QCOMPARE(site.broker->last(PREFIX + QStringLiteral("/terminal/") + HubId::TopicLevel(WEST) +
+                               QStringLiteral("/1/availability")),
+             QByteArray("online"));
+
+    // Both restart in the other order: west takes slot 1, east slot 2.
+    east.socket->disconnectFromHost();
+    west.socket->disconnectFromHost();
+    QVERIFY(QTest::qWaitFor([&] {
+        return site.engine.connections().connectionId(1) == 0 &&
+               site.engine.connections().connectionId(2) == 0;
+    }));
+    Terminal westAgain = site.terminal(2, WEST);
+    Terminal eastAgain = site.terminal(2, EAST, {QString(), QStringLiteral("B栋3楼东楼梯")});
+    QVERIFY(westAgain.slot == 1 && eastAgain.slot == 2);
+    // The same entity still drives east's unit, wherever it sits now.
+    QVERIFY(site.broker->deliver(eastUnit2 + QStringLiteral("/set"), "闪光"));
+    QVERIFY(eastAgain.receives(CommandBytes(2, 4)));
+    QVERIFY(westAgain.receives(QByteArray()));
+    QCOMPARE(site.broker->last(eastUnit2 + QStringLiteral("/availability")), QByteArray("online"));
+    QCOMPARE(Json(site.broker->last(config)), discovery);
+}
+
+void tst_MqttHubTopics::sitesAndNamesNeverShareAnEntity()
+{
+    // 一号厅 and 二号厅 once gave one id; so did names that differ only outside ASCII.
+    QStringList configs;
+    for (const QString& siteName : {QStringLiteral("一号厅"), QStringLiteral("二号厅")}) {
+        Site site;
+        QVERIFY(site.start(siteName));
+        Terminal first = site.terminal(1, QStringLiteral("终端甲"));
+        Terminal second = site.terminal(1, QStringLiteral("终端乙"));
+        QVERIFY(first.slot > 0 && second.slot > 0);
+        for (const FakeBrokerClient::Message& message : site.broker->retained())
+            if (message.topic.endsWith(QStringLiteral("/config")))
+                configs << message.topic;
+    }
+    QCOMPARE(configs.size(), 4);
+    QCOMPARE(QSet<QString>(configs.begin(), configs.end()).size(), 4);
+    QVERIFY(configs.contains(
+        QStringLiteral("homeassistant/siren/quillon-") + HubId::IdPart(QStringLiteral("二号厅")) +
+        QLatin1Char('-') + HubId::IdPart(QStringLiteral("终端乙")) + QStringLiteral("-1/config")));
+}
+
+void tst_MqttHubTopics::fewerUnitsRemoveTheirEntities()
+{
+    Site site;
+    QVERIFY(site.start());
+    Terminal before = site.terminal(3, EAST);
+    QVERIFY(before.slot > 0);
+    before.write(QByteArray::fromHex("FA01040300"));
+    const QString unit3 = PREFIX + QStringLiteral("/terminal/") + EAST_LEVEL + QStringLiteral("/3");
+    QVERIFY(!site.waitFor(unit3 + QStringLiteral("/health"), 1).isEmpty());
+    const auto config = [](int unit) {
+        return QStringLiteral("homeassistant/siren/quillon-test-") + HubId::IdPart(EAST) +
+               QStringLiteral("-%1/config").arg(unit);
+    };
+    before.socket->disconnectFromHost();
+    QVERIFY(
+        QTest::qWaitFor([&] { return site.engine.connections().connectionId(before.slot) == 0; }));
+    // It comes back with one unit: units 2 and 3 leave Home Assistant and the broker.
+    Terminal after = site.terminal(1, EAST);
+    QVERIFY(after.slot > 0);
+    for (const int unit : {2, 3}) {
+        QVERIFY2(Emptied(*site.broker, config(unit)), qPrintable(config(unit)));
+        const QString topic = PREFIX + QStringLiteral("/terminal/") + EAST_LEVEL +
+                              QLatin1Char('/') + QString::number(unit);
+        for (const char* level : {"/state", "/health", "/availability", "/last"})
+            QVERIFY2(!site.retained(topic + QLatin1String(level)) ||
+                         Emptied(*site.broker, topic + QLatin1String(level)),
+                     qPrintable(topic + QLatin1String(level)));
+        QVERIFY(Emptied(*site.broker, topic + QStringLiteral("/availability")));
+    }
+    QVERIFY(!Json(site.broker->last(config(1))).isEmpty());
+    QCOMPARE(Json(site.broker->last(PREFIX + QStringLiteral("/terminal/") + EAST_LEVEL +
+                                    QStringLiteral("/state")))
+                 .value(QStringLiteral("units"))
+                 .toInt(),
+             1);
+}
+
+void tst_MqttHubTopics::keptCommandsRunOnlyAfterAShortAbsence_data()
+{
+    QTest::addColumn<qint64>("keptFor"); // NOT_KEPT: a new command
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("new") << FakeBrokerClient::NOT_KEPT << true;
+    QTest::newRow("kept over 3 s") << qint64(3000) << true;
+    QTest::newRow("kept over exactly the maximum age") << qint64(10000) << true;
+    QTest::newRow("kept over 11 s") << qint64(11000) << false;
+    QTest::newRow("kept from before this process") << qint64(-1) << false;
+}
+
+void tst_MqttHubTopics::keptCommandsRunOnlyAfterAShortAbsence()
+{
+    QFETCH(qint64, keptFor);
+    QFETCH(bool, runs);
+    Site site;
+    QVERIFY(site.start());
+    Terminal east = site.terminal(2, EAST);
+    QVERIFY(east.slot > 0);
+    const QString unit = site.unitTopic(east.slot, 1);
+    site.broker->setKept(keptFor);
+    QVERIFY(site.broker->deliver(unit + QStringLiteral("/set"), "flash"));
+    QVERIFY(site.broker->deliver(PREFIX + QStringLiteral("/set"), "off"));
+    if (runs) {
+        QVERIFY(east.receives(CommandBytes(1, 4) + CommandBytes(1, 5) + CommandBytes(2, 5)));
+        QVERIFY(site.broker->payloads(PREFIX + QStringLiteral("/error")).isEmpty());
+        return;
+    }
+    // A siren never sounds late: both refused, each with its own answer, nothing sent.
+    QVERIFY(east.receives(QByteArray()));
+    const QList<QByteArray> errors = site.broker->payloads(PREFIX + QStringLiteral("/error"));
+    QCOMPARE(errors.size(), 2);
+    for (const QByteArray& error : errors) {
+        QCOMPARE(Json(error).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("stale_command"));
+        QCOMPARE(Json(error).value(QStringLiteral("text")).toString(),
+                 QStringLiteral("指令已过时，不执行"));
+    }
+    // What comes after the kept ones is new again.
+    site.broker->setKept(FakeBrokerClient::NOT_KEPT);
+    QVERIFY(site.broker->deliver(unit + QStringLiteral("/set"), "flash"));
+    QVERIFY(east.receives(CommandBytes(1, 4)));
+}
+
+void tst_MqttHubTopics::forgetRemovesATerminalThatIsGone_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("retainedCommand");
+    QTest::addColumn<bool>("eastGone");
+    QTest::addColumn<QString>("error"); // empty: forgotten
+    QTest::newRow("gone: forgotten") << EAST.toUtf8() << false << true << QString();
+    QTest::newRow("blanks around the name")
+        << (" " + EAST.toUtf8() + "\n") << false << true << QString();
+    QTest::newRow("still connected")
+        << EAST.toUtf8() << false << false << QStringLiteral("terminal_online");
+    QTest::newRow("never seen") << QByteArray("南厅") << false << true
+                                << QStringLiteral("unknown_terminal");
+    QTest::newRow("kept by the broker")
+        << EAST.toUtf8() << true << true << QStringLiteral("retained_command");
+    QTest::newRow("no name") << QByteArray("  ") << false << true << QStringLiteral("bad_payload");
+    // A terminal the broker kept from an earlier run, named by its escaped level.
+    QTest::newRow("from an earlier run") << QByteArray("北厅") << false << true << QString();
+}
+
+void tst_MqttHubTopics::forgetRemovesATerminalThatIsGone()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, retainedCommand);
+    QFETCH(bool, eastGone);
+    QFETCH(QString, error);
+    Site site;
+    QVERIFY(site.start());
+    Terminal east = site.terminal(2, EAST);
+    QVERIFY(east.slot > 0);
+    if (eastGone) {
+        east.socket->disconnectFromHost();
+        QVERIFY(QTest::qWaitFor([&] { return site.engine.connections().connectionId(1) == 0; }));
+    }
+    const QString north =
+        PREFIX + QStringLiteral("/terminal/") + HubId::TopicLevel(QStringLiteral("北厅"));
+    QVERIFY(site.broker->deliver(north + QStringLiteral("/state"),
+                                 R"({"online":false,"slot":3,"units":2})", true));
+    const QString forgotten = QString::fromUtf8(payload).trimmed();
+    site.broker->clearPublished();
+    QVERIFY(site.broker->deliver(PREFIX + QStringLiteral("/forget"), payload, retainedCommand));
+    const QString terminal = PREFIX + QStringLiteral("/terminal/") + HubId::TopicLevel(forgotten);
+    if (!error.isEmpty()) {
+        QCOMPARE(Json(site.broker->last(PREFIX + QStringLiteral("/error")))
+                     .value(QStringLiteral("error"))
+                     .toString(),
+                 error);
+        QVERIFY(!Emptied(*site.broker, terminal + QStringLiteral("/state")));
+        return;
+    }
+    QVERIFY(site.broker->payloads(PREFIX + QStringLiteral("/error")).isEmpty());
+    for (const int unit : {1, 2}) {
+        QVERIFY(Emptied(*site.broker, QStringLiteral("homeassistant/siren/quillon-test-") +
+                                          HubId::IdPart(forgotten) +
+                                          QStringLiteral("-%1/config").arg(unit)));
+        for (const char* level : {"/state", "/health", "/availability", "/last"})
+            QVERIFY(Emptied(*site.broker, terminal + QLatin1Char('/') + QString::number(unit) +
+                                              QLatin1String(level)));
+    }
+    QVERIFY(Emptied(*site.broker, terminal + QStringLiteral("/state")));
+    QVERIFY(Emptied(*site.broker, terminal + QStringLiteral("/availability")));
+    QVERIFY(site.lines.contains(QStringLiteral("◆终端设备[") + forgotten +
+                                QStringLiteral("]已从MQTT中删除")));
+    // A new session brings nothing of it back.
+    site.broker->dropSession();
+    site.broker->clearPublished();
+    site.broker->connectSession();
+    for (const FakeBrokerClient::Message& message : site.broker->published())
+        QVERIFY2(!message.topic.startsWith(terminal + QLatin1Char('/')), qPrintable(message.topic));
+}
 
 void tst_MqttHubTopics::commandsReachTheirUnits_data()
 {
@@ -455,9 +707,9 @@ void tst_MqttHubTopics::terminalStateFollowsItsConnection()
     const QString topic = site.terminalTopic(terminal.slot);
     QCOMPARE(topic, PREFIX + QStringLiteral("/terminal/127.0.0.1"));
     const QList<QByteArray> states = site.broker->payloads(topic + QStringLiteral("/state"));
-    QCOMPARE(states.size(), 2); // accepted, then announced
-    QCOMPARE(Json(states[0]).value(QStringLiteral("units")).toInt(), 0);
-    const QJsonObject online = Json(states[1]);
+    // Once its name is settled, not before: no topic ever carries a name it will not keep.
+    QCOMPARE(states.size(), 1);
+    const QJsonObject online = Json(states[0]);
     QCOMPARE(online.value(QStringLiteral("online")).toBool(), true);
     QCOMPARE(online.value(QStringLiteral("address")).toString(), QStringLiteral("127.0.0.1"));
     QCOMPARE(online.value(QStringLiteral("port")).toInt(), int(terminal.socket->localPort()));
@@ -478,7 +730,7 @@ void tst_MqttHubTopics::terminalStateFollowsItsConnection()
 
     // The terminal goes: offline, and a command to it is refused by its name.
     terminal.socket->disconnectFromHost();
-    const QJsonObject offline = Json(site.waitFor(topic + QStringLiteral("/state"), 2));
+    const QJsonObject offline = Json(site.waitFor(topic + QStringLiteral("/state"), 1));
     QCOMPARE(offline.value(QStringLiteral("online")).toBool(true), false);
     QCOMPARE(offline.value(QStringLiteral("units")).toInt(), 2);
     QCOMPARE(offline.value(QStringLiteral("connected")), online.value(QStringLiteral("connected")));
@@ -599,6 +851,7 @@ void tst_MqttHubTopics::discoveryFitsTheSirenSchema()
                                               QStringLiteral("name"),
                                               QStringLiteral("object_id"),
                                               QStringLiteral("optimistic"),
+                                              QStringLiteral("origin"),
                                               QStringLiteral("qos"),
                                               QStringLiteral("state_topic"),
                                               QStringLiteral("support_duration"),
@@ -608,7 +861,7 @@ void tst_MqttHubTopics::discoveryFitsTheSirenSchema()
         QStringLiteral("identifiers"), QStringLiteral("manufacturer"), QStringLiteral("model"),
         QStringLiteral("name"), QStringLiteral("sw_version")};
     for (const int unit : {1, 2}) {
-        const QString id = QStringLiteral("quillon_test_127_0_0_1_%1").arg(unit);
+        const QString id = QStringLiteral("quillon-test-127_2E0_2E0_2E1-%1").arg(unit);
         const QString topic = QStringLiteral("homeassistant/siren/%1/config").arg(id);
         QCOMPARE(site.broker->payloads(topic).size(), 1);
         QVERIFY(site.retained(topic));
@@ -619,9 +872,15 @@ void tst_MqttHubTopics::discoveryFitsTheSirenSchema()
         for (const QString& key : device.keys())
             QVERIFY2(DEVICE_OPTIONS.contains(key), qPrintable(key));
         QCOMPARE(device.value(QStringLiteral("identifiers")).toArray(),
-                 QJsonArray{QStringLiteral("quillon_test_127_0_0_1")});
-        QCOMPARE(device.value(QStringLiteral("name")).toString(),
-                 QStringLiteral("Quillon test 127.0.0.1"));
+                 QJsonArray{QStringLiteral("quillon-test-127_2E0_2E0_2E1")});
+        // Home Assistant shows "<device> <entity>": the terminal's name, then the unit's.
+        QCOMPARE(device.value(QStringLiteral("name")).toString(), QStringLiteral("127.0.0.1"));
+        const QJsonObject origin = config.value(QStringLiteral("origin")).toObject();
+        QCOMPARE(origin.keys(), (QStringList{QStringLiteral("name"), QStringLiteral("support_url"),
+                                             QStringLiteral("sw_version")}));
+        QCOMPARE(origin.value(QStringLiteral("name")).toString(), QStringLiteral("quillon_server"));
+        QCOMPARE(origin.value(QStringLiteral("sw_version")).toString(), VersionText());
+        QVERIFY(!origin.value(QStringLiteral("support_url")).toString().isEmpty());
         QCOMPARE(config.value(QStringLiteral("name")).toString(),
                  QStringLiteral("报警器%1").arg(unit));
         QCOMPARE(config.value(QStringLiteral("unique_id")).toString(), id);
@@ -649,7 +908,8 @@ void tst_MqttHubTopics::discoveryFitsTheSirenSchema()
                  QStringLiteral("all"));
     }
     QVERIFY(
-        site.broker->payloads(QStringLiteral("homeassistant/siren/quillon_test_127_0_0_1_3/config"))
+        site.broker
+            ->payloads(QStringLiteral("homeassistant/siren/quillon-test-127_2E0_2E0_2E1-3/config"))
             .isEmpty());
 }
 
@@ -672,11 +932,11 @@ void tst_MqttHubTopics::newSessionRepublishesWhatTheEngineKnows()
     site.broker->dropSession();
     site.broker->clearPublished();
     site.broker->connectSession();
-    QCOMPARE(
-        site.broker->subscriptions(),
-        (QStringList{PREFIX + QStringLiteral("/set"), PREFIX + QStringLiteral("/terminal/+/set"),
-                     PREFIX + QStringLiteral("/terminal/+/+/set"),
-                     PREFIX + QStringLiteral("/terminal/+/state")}));
+    QCOMPARE(site.broker->subscriptions(),
+             (QStringList{
+                 PREFIX + QStringLiteral("/set"), PREFIX + QStringLiteral("/terminal/+/set"),
+                 PREFIX + QStringLiteral("/terminal/+/+/set"), PREFIX + QStringLiteral("/forget"),
+                 PREFIX + QStringLiteral("/terminal/+/state")}));
     QCOMPARE(site.broker->published().first().topic, PREFIX + QStringLiteral("/status"));
     QCOMPARE(site.broker->published().first().payload, QByteArray("online"));
     const QJsonObject state =
@@ -691,9 +951,9 @@ void tst_MqttHubTopics::newSessionRepublishesWhatTheEngineKnows()
     QCOMPARE(site.broker->last(unit2 + QStringLiteral("/last")), result);
     QVERIFY(site.broker->payloads(unit1 + QStringLiteral("/state")).isEmpty());
     QVERIFY(site.broker->payloads(unit1 + QStringLiteral("/last")).isEmpty());
-    QVERIFY(
-        !site.broker->last(QStringLiteral("homeassistant/siren/quillon_test_127_0_0_1_2/config"))
-             .isEmpty());
+    QVERIFY(!site.broker
+                 ->last(QStringLiteral("homeassistant/siren/quillon-test-127_2E0_2E0_2E1-2/config"))
+                 .isEmpty());
     for (const FakeBrokerClient::Message& message : site.broker->published())
         QVERIFY2(message.retain, qPrintable(message.topic));
 }

@@ -3,16 +3,21 @@
 #include "lastinglog.h"
 #include "linkprotocol.h"
 #include "logcapture.h"
+#include "nameframe.h"
 #include "scriptedmessageboxes.h"
 #include "server/alertlist.h"
 #include "server/serverengine.h"
+#include "singleinstance.h"
+#include "testlockname.h"
 
+#include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <map>
 #include <memory>
@@ -80,6 +85,8 @@ private:
 };
 
 // An engine after start-up, with its reports noted in order.
+constexpr int NAMES_WAIT = 800; // milliseconds
+
 struct Engine
 {
     QStringList events;
@@ -98,6 +105,8 @@ struct Engine
             &engine, &ServerEngine::trayStateChanged, &engine,
             [this](TrayState state) { events << QStringLiteral("tray:%1").arg(int(state)); });
         engine.Form_Load(false);
+        // Stand-ins send no names: theirs settle after this wait, not the terminals' 3 s.
+        engine.connections().setNamesWait(NAMES_WAIT);
     }
 
     bool listen()
@@ -173,6 +182,7 @@ class tst_ServerEngine : public QObject
 private slots:
     void startUpMakesClosedSlotsOnly();
     void secondCopyIsRefusedAndEnds();
+    void configurationHeldByARunningServerIsRefused();
     void listenSwitchStartsAndStops();
     void listeningFails_data();
     void listeningFails();
@@ -199,6 +209,7 @@ private slots:
     void flappingLineIsToldInBrief();
     void oldTerminalLeavesHealthUnknown();
     void announcedTerminalThatDropsIsAlertedAndCleared();
+    void alertsFollowEachTerminalByItsName();
     void alertListFollowsTheEngine();
     void commandToAllUnitsSumsUpOutcomes_data();
     void commandToAllUnitsSumsUpOutcomes();
@@ -219,6 +230,35 @@ void tst_ServerEngine::startUpMakesClosedSlotsOnly()
     }
     QCOMPARE(e.engine.pickedSlot(), 0);
     QVERIFY(e.events.isEmpty());
+}
+
+void tst_ServerEngine::configurationHeldByARunningServerIsRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("server.conf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString name = UniqueTestLockName(QStringLiteral("tst_serverengine"));
+    SingleInstance service(name, path);
+    QVERIFY(ServerEngine::ClaimConfiguration(service, path));
+    QStringList events;
+    OrderedBoxes boxes(events);
+    FakeProcessExit exit;
+    // Another file is free; the service's is not, and the refusal ends the program with 2.
+    const QString other = dir.filePath(QStringLiteral("other.conf"));
+    SingleInstance free(name, other);
+    QVERIFY(ServerEngine::ClaimConfiguration(free, other));
+    QVERIFY(events.isEmpty());
+    SingleInstance window(name, path);
+    QVERIFY(!ServerEngine::ClaimConfiguration(window, path));
+    QCOMPARE(events, QStringList{QStringLiteral("box:    配置文件【") + path +
+                                 QStringLiteral("】已由运行中的服务器使用，本程序不再启动！   ")});
+    QCOMPARE(boxes.boxes().at(0).title, QStringLiteral("出错提示"));
+    QCOMPARE(boxes.boxes().at(0).icon, MessageBoxes::Icon::Stop);
+    QCOMPARE(exit.codes(), QList<int>{ServerEngine::EXIT_CONFIG_HELD});
+    QCOMPARE(ServerEngine::EXIT_CONFIG_HELD, 2);
 }
 
 void tst_ServerEngine::secondCopyIsRefusedAndEnds()
@@ -1061,6 +1101,68 @@ void tst_ServerEngine::oldTerminalLeavesHealthUnknown()
     QCOMPARE(b.health(8), QList<int>(8, UNKNOWN));
     QVERIFY(b.changes.isEmpty());
     QVERIFY(b.alerts.isEmpty());
+}
+
+void tst_ServerEngine::alertsFollowEachTerminalByItsName()
+{
+    // Two terminals behind one address, each with its own name; they come back in the other
+    // order, into each other's slots.
+    HealthBench b;
+    QVERIFY(b.start());
+    const auto names = [](const QString& terminal, const QString& unit1 = QString()) {
+        NameFrame::Names frame;
+        frame.terminal = terminal;
+        frame.units[0] = unit1;
+        return NameFrame::Make(frame);
+    };
+    const QString east = QStringLiteral("东厅");
+    const QString west = QStringLiteral("西厅");
+    b.terminal->write(names(east, QStringLiteral("B栋3楼东楼梯")));
+    QTRY_COMPARE(b.e.engine.connections().terminalName(1), east);
+    auto second = b.e.connectIntoSlot(2);
+    QVERIFY(second);
+    second->write(QByteArray::fromHex("FA010103"));
+    second->write(names(west));
+    QTRY_COMPARE(b.e.engine.connections().terminalName(2), west);
+    // Unit 1 is lost on both; it comes back on the second only.
+    b.terminal->write(QByteArray::fromHex("FA01040101"));
+    second->write(QByteArray::fromHex("FA01040101"));
+    QTRY_COMPARE(b.alerts.size(), 2);
+    QCOMPARE(b.alerts,
+             (QStringList{QStringLiteral("!终端设备[东厅]报警器1（B栋3楼东楼梯）串口断开！"),
+                          QStringLiteral("!终端设备[西厅]报警器1串口断开！")}));
+    second->write(QByteArray::fromHex("FA01040100"));
+    QTRY_COMPARE(b.alerts.size(), 3);
+    QCOMPARE(b.alerts.last(), QStringLiteral("+终端设备[西厅]报警器1串口恢复正常"));
+
+    // Both drop; the first to come back, into slot 1, is the second: only its drop clears.
+    b.alerts.clear();
+    b.terminal->disconnectFromHost();
+    second->disconnectFromHost();
+    QTRY_COMPARE(b.alerts.size(), 2);
+    b.alerts.sort();
+    QCOMPARE(b.alerts, (QStringList{QStringLiteral("!终端设备[东厅]联接中断！"),
+                                    QStringLiteral("!终端设备[西厅]联接中断！")}));
+    b.alerts.clear();
+    auto back = b.e.connectIntoSlot(1);
+    QVERIFY(back);
+    back->write(QByteArray::fromHex("FA010103"));
+    back->write(names(west));
+    QTRY_COMPARE(b.alerts, QStringList{QStringLiteral("+终端设备[西厅]恢复联接")});
+    // Its unit 1 was open when it left: nothing of the first terminal's unit 1 is cleared.
+    back->write(QByteArray::fromHex("FA01040100"));
+    QTest::qWait(200);
+    QCOMPARE(b.alerts, QStringList{QStringLiteral("+终端设备[西厅]恢复联接")});
+    // The first comes back into slot 2: its own drop clears, and its unit 1 when it is open.
+    auto other = b.e.connectIntoSlot(2);
+    QVERIFY(other);
+    other->write(QByteArray::fromHex("FA010103"));
+    other->write(names(east, QStringLiteral("B栋3楼东楼梯")));
+    QTRY_COMPARE(b.alerts.size(), 2);
+    QCOMPARE(b.alerts.last(), QStringLiteral("+终端设备[东厅]恢复联接"));
+    other->write(QByteArray::fromHex("FA01040100"));
+    QTRY_COMPARE(b.alerts.size(), 3);
+    QCOMPARE(b.alerts.last(), QStringLiteral("+终端设备[东厅]报警器1（B栋3楼东楼梯）串口恢复正常"));
 }
 
 void tst_ServerEngine::announcedTerminalThatDropsIsAlertedAndCleared()

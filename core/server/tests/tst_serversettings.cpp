@@ -17,6 +17,8 @@ private slots:
     void brokerUrl();
     void defaultPathAndPrefix();
     void passwordFile();
+    void history_data();
+    void history();
     void booleanWords_data();
     void booleanWords();
 };
@@ -183,6 +185,70 @@ void tst_ServerSettings::passwordFile()
     file.close();
     settings.mqttPasswordFile = file.fileName();
     QCOMPARE(settings.ReadPassword(&error), std::optional<QString>(QStringLiteral("pass word")));
+}
+
+void tst_ServerSettings::history_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("error");     // part of the refusal; empty: loaded
+    QTest::addColumn<QString>("described"); // the store; "%DIR%" stands for the file's directory
+    QTest::addColumn<int>("days");
+    QTest::addColumn<qint64>("megabytes");
+    QTest::addColumn<QString>("password"); // read from the file "pw" beside it
+    QTest::newRow("none: the state directory's file")
+        << QByteArray() << QString() << HistoryLocation::DefaultPath() << 400 << qint64(4096)
+        << QString();
+    QTest::newRow("a file beside the configuration")
+        << QByteArray("[History]\nDatabase=h.sqlite\nDays=30\nMaxMegabytes=10\n") << QString()
+        << QStringLiteral("%DIR%/h.sqlite") << 30 << qint64(10) << QString();
+    QTest::newRow("PostgreSQL with its password file")
+        << QByteArray("[History]\nDatabase=postgresql://quillon@db.lan/history\nPasswordFile=pw\n")
+        << QString() << QStringLiteral("postgresql://quillon@db.lan:5432/history") << 400
+        << qint64(4096) << QStringLiteral("s3cret");
+    QTest::newRow("password in the setting")
+        << QByteArray("[History]\nDatabase=postgresql://q:pw@db.lan/history\n")
+        << QStringLiteral("[History] Database") << QString() << 0 << qint64(0) << QString();
+    QTest::newRow("days 0") << QByteArray("[History]\nDays=0\n")
+                            << QStringLiteral("[History] Days 0") << QString() << 0 << qint64(0)
+                            << QString();
+    QTest::newRow("megabytes not a number")
+        << QByteArray("[History]\nMaxMegabytes=lots\n") << QStringLiteral("MaxMegabytes lots")
+        << QString() << 0 << qint64(0) << QString();
+}
+
+void tst_ServerSettings::history()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, error);
+    QFETCH(QString, described);
+    QFETCH(int, days);
+    QFETCH(qint64, megabytes);
+    QFETCH(QString, password);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quillon_server.conf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+    QFile pw(dir.filePath(QStringLiteral("pw")));
+    QVERIFY(pw.open(QIODevice::WriteOnly));
+    pw.write("s3cret\n");
+    pw.close();
+    QString refusal;
+    const std::optional<ServerSettings> settings = ServerSettings::Load(path, true, &refusal);
+    if (!error.isEmpty()) {
+        QVERIFY(!settings);
+        QVERIFY2(refusal.contains(error) && refusal.contains(path), qPrintable(refusal));
+        return;
+    }
+    QVERIFY2(settings, qPrintable(refusal));
+    QCOMPARE(settings->history.describe(),
+             QString(described).replace(QStringLiteral("%DIR%"), dir.path()));
+    QCOMPARE(settings->historyDays, days);
+    QCOMPARE(settings->historyMaxBytes, megabytes << 20);
+    const std::optional<HistoryLocation> where = settings->historyWithPassword(&refusal);
+    QVERIFY2(where, qPrintable(refusal));
+    QCOMPARE(where->password, password);
 }
 
 void tst_ServerSettings::booleanWords_data()

@@ -99,6 +99,24 @@ void tst_SlotFramer::gathersFrames_data()
         << list({"FA01050001FA01030204FA010102"}) << list({"FA010102"}) << 0;
     QTest::newRow("numbered report waits for its report")
         << list({"FA01050003FA0103"}) << list({}) << 8;
+    // Names frame: FA 01 06, two length bytes (7 bits each), then the zero-ended names.
+    QTest::newRow("names") << list({"FA0106000A41000000000000000000"})
+                           << list({"FA0106000A41000000000000000000"}) << 0;
+    QTest::newRow("names cut inside the length") << list({"FA010600", "0A41000000000000000000"})
+                                                 << list({"FA0106000A41000000000000000000"}) << 0;
+    QTest::newRow("names wait for their body") << list({"FA0106000A4100"}) << list({}) << 7;
+    QTest::newRow("names, then report in one piece")
+        << list({"FA0106000A41000000000000000000FA01030200"})
+        << list({"FA0106000A41000000000000000000", "FA01030200"}) << 0;
+    QTest::newRow("announcement, then names byte by byte")
+        << list({"FA010102FA", "01", "06", "00", "0A", "41", "00000000", "0000000000"})
+        << list({"FA010102", "FA0106000A41000000000000000000"}) << 0;
+    // A length no terminal sends (a byte of 0x80 or more, or more than nine whole names) is
+    // skipped like an unknown kind, so it cannot hold back the frames after it.
+    QTest::newRow("names with a length byte of 0x80 skipped")
+        << list({"FA01068000FA010103"}) << list({"FA010103"}) << 0;
+    QTest::newRow("names longer than any terminal sends skipped")
+        << list({"FA01067F7FFA010103"}) << list({"FA010103"}) << 0;
     QTest::newRow("FA at the end waits") << list({"0000FA"}) << list({}) << 1;
     QTest::newRow("garbage only") << list({"0011223344"}) << list({}) << 0;
     QTest::newRow("empty") << list({""}) << list({}) << 0;

@@ -4,6 +4,7 @@
 #include "healthreport.h"
 #include "linksequence.h"
 #include "logcapture.h"
+#include "nameframe.h"
 #include "scriptedmessageboxes.h"
 #include "terminal/serialportmanager.h"
 #include "terminal/serialtestmode.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -37,6 +39,7 @@ const QString RECONNECTING = QStringLiteral("◆正在重新联接对方IP【127
 constexpr int CONNECT_WAIT = 5000; // milliseconds
 constexpr int FLOOD_WAIT = 120000; // milliseconds
 constexpr int ANNOUNCE_BYTES = 4;
+constexpr int NAMES_LATER = 60000; // milliseconds: after the end of a test
 constexpr int FRAME_BYTES = 12;
 constexpr int REPORT_BYTES = LinkFrame::SEQUENCED_DELIVERY_BYTES;
 constexpr int AFTER_WAIT = DeliveryReport::REPLY_WAIT + 200; // milliseconds: no second verdict
@@ -106,6 +109,7 @@ struct LinkBench
         peer = RunLinkToAnnouncement(link, server);
         return peer && peer->read(ANNOUNCE_BYTES).size() == ANNOUNCE_BYTES;
     }
+
     // The server drops the connection; the link tries again by itself. The server's end of the
     // new connection once the link is connected, before any announcement; null when a step did
     // not happen in time.
@@ -189,6 +193,8 @@ private slots:
     void causesRestartTheSequence();
     void announcementWaitsForTheConnection();
     void serverComingBackGetsANewAnnouncement();
+    void namesFollowEachAnnouncementAlone();
+    void noNamesForAConnectionThatEndedBeforeThem();
     void secondErrorKeepsTheRhythm();
     void unreachableServerCostsTheLastingLogAFewLines();
     void switchingOffClosesEverythingQuietly();
@@ -204,6 +210,9 @@ private slots:
     void oneCommandPerUnitOnTheLine();
     void unitFaultIsWarnedOnceAndItsEndNoted();
     void noReportOnceTheConnectionIsGone();
+    void commandsEndingTogetherHaveALineEach_data();
+    void commandsEndingTogetherHaveALineEach();
+    void silentUnitUnderLoadGivesEachCommandOneEnd();
     void testModeCommandsAreNotReported();
     void healthWaitsForAQuietRoundThenFollowsChanges();
     void reportsKeepTheirOrderWhenTheSocketIsFull();
@@ -439,6 +448,48 @@ void tst_ServerLink::serverComingBackGetsANewAnnouncement()
     QTRY_COMPARE(again->bytesAvailable(), ANNOUNCE_BYTES);
     QCOMPARE(again->readAll(), QByteArray::fromHex("FA010102"));
     QVERIFY(!l.link.Tmr_Net_Connect().isActive());
+}
+
+void tst_ServerLink::namesFollowEachAnnouncementAlone()
+{
+    LinkBench l;
+    NameFrame::Names names;
+    names.terminal = QStringLiteral("二号厅");
+    names.units[1] = QStringLiteral("B栋3楼东楼梯");
+    l.link.setNames(names);
+    QVERIFY(l.runToAnnouncement());
+    // The announcement stands alone on the line for a while: a server that takes each arrival as
+    // one frame reads it whole.
+    QTest::qWait(ServerLink::NAMES_AFTER_ANNOUNCE / 2);
+    QCOMPARE(l.peer->bytesAvailable(), 0);
+    const QByteArray expected = NameFrame::Make(names);
+    QTRY_COMPARE(l.peer->bytesAvailable(), qint64(expected.size()));
+    QCOMPARE(l.peer->readAll(), expected);
+    // Once per connection, and again after the next announcement.
+    QTest::qWait(ServerLink::NAMES_AFTER_ANNOUNCE + 200);
+    QCOMPARE(l.peer->bytesAvailable(), 0);
+    QTcpSocket* again = l.serverDropsAndLinkReconnects();
+    QVERIFY(again);
+    l.link.Tmr_Net_Connect_Timer();
+    QTRY_COMPARE(again->bytesAvailable(), qint64(ANNOUNCE_BYTES + expected.size()));
+    QCOMPARE(again->readAll(), QByteArray::fromHex("FA010102") + expected);
+}
+
+void tst_ServerLink::noNamesForAConnectionThatEndedBeforeThem()
+{
+    LinkBench l;
+    // Due well before the next connection's announcement, one sequence step later.
+    l.link.setNamesDelay(ServerLink::NET_CONNECT_INTERVAL / 4);
+    QVERIFY(l.runToAnnouncement());
+    // The server closes before the names are due: the next connection gets its own names after
+    // its own announcement, never the first connection's before it.
+    QTcpSocket* again = l.serverDropsAndLinkReconnects();
+    QVERIFY(again);
+    QTRY_VERIFY(again->bytesAvailable() >= ANNOUNCE_BYTES);
+    QCOMPARE(again->read(ANNOUNCE_BYTES), QByteArray::fromHex("FA010102"));
+    const QByteArray names = NameFrame::Make(l.link.names());
+    QTRY_COMPARE(again->bytesAvailable(), qint64(names.size()));
+    QCOMPARE(again->readAll(), names);
 }
 
 void tst_ServerLink::secondErrorKeepsTheRhythm()
@@ -701,26 +752,38 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand_data()
     QTest::addColumn<QList<QByteArray>>("answer"); // what comes back, piece by piece
     QTest::addColumn<QByteArray>("report");
     QTest::addColumn<QStringList>("warnings"); // the link's, in the lasting log
+    QTest::addColumn<QString>("settled");      // the command's one line at info, after "COMn "
     const QString noAnswer = QStringLiteral("unit 2 on COM2 did not confirm a command: no answer");
     const QString wrong = QStringLiteral("unit 2 on COM2 did not confirm a command: wrong answer");
+    const QString command = QStringLiteral("command ") + ALL_OFF + QStringLiteral(": ");
     QTest::newRow("right answer") << 2 << false << QList<QByteArray>{ANSWER}
-                                  << QByteArray::fromHex("FA01030200") << QStringList();
+                                  << QByteArray::fromHex("FA01030200") << QStringList()
+                                  << command + QStringLiteral("confirmed, answer 0110001A0001200E");
     QTest::newRow("no answer") << 2 << false << QList<QByteArray>{}
-                               << QByteArray::fromHex("FA01030201") << QStringList{noAnswer};
+                               << QByteArray::fromHex("FA01030201") << QStringList{noAnswer}
+                               << command + QStringLiteral("no answer");
     QTest::newRow("wrong crc") << 2 << false
                                << QList<QByteArray>{QByteArray::fromHex("0110001A0001200F")}
-                               << QByteArray::fromHex("FA01030202") << QStringList{wrong};
+                               << QByteArray::fromHex("FA01030202") << QStringList{wrong}
+                               << command + QStringLiteral("wrong answer 0110001A0001200F");
     QTest::newRow("wrong register")
         << 2 << false << QList<QByteArray>{QByteArray::fromHex("0110001B000171CE")}
-        << QByteArray::fromHex("FA01030202") << QStringList{wrong};
+        << QByteArray::fromHex("FA01030202") << QStringList{wrong}
+        << command + QStringLiteral("wrong answer 0110001B000171CE");
+    QTest::newRow("half an answer, then silence")
+        << 2 << false << QList<QByteArray>{ANSWER.first(4)} << QByteArray::fromHex("FA01030202")
+        << QStringList{wrong} << command + QStringLiteral("wrong answer 0110001A");
     QTest::newRow("answer in two pieces")
         << 1 << false << QList<QByteArray>{ANSWER.first(3), ANSWER.sliced(3)}
-        << QByteArray::fromHex("FA01030100") << QStringList();
+        << QByteArray::fromHex("FA01030100") << QStringList()
+        << command + QStringLiteral("confirmed, answer 0110001A0001200E");
     // Not written: the serial ports' own warning says so.
     QTest::newRow("port closed") << 2 << true << QList<QByteArray>{}
-                                 << QByteArray::fromHex("FA01030203") << QStringList();
+                                 << QByteArray::fromHex("FA01030203") << QStringList()
+                                 << command + QStringLiteral("not written, port closed");
     QTest::newRow("unused row") << 3 << false << QList<QByteArray>{}
-                                << QByteArray::fromHex("FA01030303") << QStringList();
+                                << QByteArray::fromHex("FA01030303") << QStringList()
+                                << command + QStringLiteral("not written, not in use");
 }
 
 void tst_ServerLink::reportsWhatBecameOfTheCommand()
@@ -730,9 +793,12 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand()
     QFETCH(QList<QByteArray>, answer);
     QFETCH(QByteArray, report);
     QFETCH(QStringList, warnings);
+    QFETCH(QString, settled);
 
     LogCapture log("quillon.terminal.link");
     LinkBench l;
+    // The names frame is not what this is about: it comes after the test.
+    l.link.setNamesDelay(NAMES_LATER);
     QVERIFY(l.runToAnnouncement());
     l.rows.Tmr_Com_Round_Timer();
     if (portClosed)
@@ -760,6 +826,9 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand()
     QCOMPARE(l.peer->bytesAvailable(), 0);
     QCOMPARE(l.linesFrom(before), forwardLines(unit, ALL_OFF));
     QCOMPARE(log.at(QtWarningMsg), warnings);
+    // Once, with its outcome and the bytes that decided it.
+    QCOMPARE(log.at(QtInfoMsg).filter(QStringLiteral(" command ")),
+             QStringList{QStringLiteral("unit %1 on COM%1 ").arg(unit) + settled});
 }
 
 void tst_ServerLink::unitFaultIsWarnedOnceAndItsEndNoted()
@@ -890,6 +959,8 @@ void tst_ServerLink::oneCommandPerUnitOnTheLine()
     QFETCH(QList<Acknowledged>, acknowledged);
     QFETCH(QByteArray, reports);
     LinkBench l;
+    // The names frame is not what this is about: it comes after the test.
+    l.link.setNamesDelay(NAMES_LATER);
     QVERIFY(l.runToAnnouncement());
     l.rows.Tmr_Com_Round_Timer();
     // The units: each write is seen as it comes, and those acknowledged get the answer then.
@@ -957,6 +1028,98 @@ void tst_ServerLink::noReportOnceTheConnectionIsGone()
     QCOMPARE(again->bytesAvailable(), 0);
 }
 
+void tst_ServerLink::commandsEndingTogetherHaveALineEach_data()
+{
+    // Three commands to unit 2 in one read; the unit sends the first 3 bytes of its answer, then
+    // the line ends for all of them. The info lines that follow, after "unit 2 on COM2 command ".
+    QTest::addColumn<bool>("switchOff"); // else the unit's device goes away
+    QTest::addColumn<QStringList>("ends");
+    QTest::newRow("device lost: the one on the line ends with its bytes, the others unwritten")
+        << false
+        << QStringList{SOUND1_FLASH + QStringLiteral(": wrong answer 011000"),
+                       FLASH + QStringLiteral(": not written, port closed"),
+                       ALL_OFF + QStringLiteral(": not written, port closed")};
+    QTest::newRow("switched off: no verdict for the one on the line, the others unwritten")
+        << true
+        << QStringList{SOUND1_FLASH +
+                           QStringLiteral(": no verdict, connection ended, answer so far 011000"),
+                       FLASH + QStringLiteral(": not written, connection ended"),
+                       ALL_OFF + QStringLiteral(": not written, connection ended")};
+}
+
+void tst_ServerLink::commandsEndingTogetherHaveALineEach()
+{
+    QFETCH(bool, switchOff);
+    QFETCH(QStringList, ends);
+    LogCapture log("quillon.terminal.link");
+    LinkBench l;
+    QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
+    FakeSerialPort* port = l.ports.port(1);
+    l.peer->write(frame(2, SOUND1_FLASH) + frame(2, FLASH) + frame(2, ALL_OFF));
+    QTRY_COMPARE(l.link.line(2).waitingCount(), 3);
+    port->receive(ANSWER.first(3));
+    QTRY_COMPARE(l.rows.revData(), QStringLiteral("011000"));
+    if (switchOff)
+        l.link.Cmd_NIC_Connect_Click();
+    else
+        port->loseDevice();
+    QTRY_COMPARE(l.link.line(2).waitingCount(), 0);
+    QStringList expected;
+    for (const QString& end : std::as_const(ends))
+        expected << QStringLiteral("unit 2 on COM2 command ") + end;
+    // Nothing more comes of them later either.
+    QTest::qWait(AFTER_WAIT);
+    QCOMPARE(log.at(QtInfoMsg).filter(QStringLiteral(" command ")), expected);
+}
+
+void tst_ServerLink::silentUnitUnderLoadGivesEachCommandOneEnd()
+{
+    // More commands to a silent unit than its line holds, each with a serial frame of its own:
+    // each ends once, with one report and one line, however the line's waits fall.
+    LogCapture log("quillon.terminal.link");
+    LinkBench l;
+    // The names frame is not what this is about: it comes after the test.
+    l.link.setNamesDelay(NAMES_LATER);
+    QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
+    constexpr int COMMANDS = 1 + UnitLine::QUEUE_LIMIT + 2;
+    QStringList payloads;
+    QByteArray burst;
+    for (int k = 0; k < COMMANDS; ++k) {
+        payloads << QStringLiteral("0110001A000100%1").arg(k, 4, 16, QLatin1Char('0')).toUpper();
+        burst += frame(2, payloads.last());
+    }
+    l.peer->write(burst);
+    QByteArray reports;
+    QTRY_VERIFY_WITH_TIMEOUT((reports += l.peer->readAll()).size() >= COMMANDS * REPORT_BYTES,
+                             FLOOD_WAIT);
+    QTest::qWait(AFTER_WAIT);
+    reports += l.peer->readAll();
+    QCOMPARE(reports.size(), qsizetype(COMMANDS * REPORT_BYTES));
+    QCOMPARE(l.link.line(2).waitingCount(), 0);
+
+    const QStringList lines = log.at(QtInfoMsg).filter(QStringLiteral(" command "));
+    QCOMPARE(lines.size(), COMMANDS);
+    QMap<QString, int> outcomes;
+    for (int k = 0; k < COMMANDS; ++k) {
+        const QString head =
+            QStringLiteral("unit 2 on COM2 command ") + payloads[k] + QStringLiteral(": ");
+        const QStringList own = lines.filter(head);
+        QVERIFY2(own.size() == 1, qPrintable(payloads[k]));
+        const QString outcome = own.first().mid(head.size());
+        // The first is on the line at once; the last two find the queue full.
+        if (k == 0)
+            QCOMPARE(outcome, QStringLiteral("no answer"));
+        else if (k > UnitLine::QUEUE_LIMIT)
+            QCOMPARE(outcome, QStringLiteral("not written, line busy, queue full"));
+        ++outcomes[outcome];
+    }
+    // The others went out in turn or waited too long for the line.
+    QCOMPARE(outcomes.size(), 3);
+    QVERIFY(outcomes.value(QStringLiteral("not written, line busy too long")) > 0);
+}
+
 void tst_ServerLink::testModeCommandsAreNotReported()
 {
     // Test mode on unit 1 first, then the link switched on beside it: the test panel's
@@ -1000,7 +1163,10 @@ void tst_ServerLink::healthWaitsForAQuietRoundThenFollowsChanges()
     QTest::qWait(HealthReporter::QUIET_AFTER_ANNOUNCE);
     l.ports.setOpenResult(1, SerialPort::OpenError::InvalidPort);
     l.rows.Tmr_Com_Round_Timer();
-    QCOMPARE(arrived(3 * LinkFrame::HEALTH_BYTES), QByteArray("FA01040101FA01040202FA01040403"));
+    // The names went out a quiet while after the announcement, before any health frame.
+    const QByteArray names = NameFrame::Make(l.link.names()).toHex().toUpper();
+    QCOMPARE(arrived(int(names.size() / 2) + 3 * LinkFrame::HEALTH_BYTES),
+             names + QByteArray("FA01040101FA01040202FA01040403"));
     QTest::qWait(100);
     QCOMPARE(l.peer->bytesAvailable(), qint64(0));
 

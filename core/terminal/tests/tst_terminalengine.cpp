@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,6 +65,8 @@ private slots:
     void startUp();
     void startUpFillsRowsAndLink();
     void configurationNamedElsewhere();
+    void namesComeFromTheFileOrTheHostName_data();
+    void namesComeFromTheFileOrTheHostName();
     void savingWritesTheEngineState();
     void savingAnsweredNoWritesNothing();
     void closingClosesSocketAndPorts_data();
@@ -162,6 +165,46 @@ void tst_TerminalEngine::configurationNamedElsewhere()
     // The scratch file stands beside the file it rewrites.
     QVERIFY(QFile::exists(b.configDir + QStringLiteral("/System.tmp")));
     QVERIFY(!QFile::exists(b.dir.filePath(QStringLiteral("System.tmp"))));
+}
+
+void tst_TerminalEngine::namesComeFromTheFileOrTheHostName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("unit3");
+    QTest::addColumn<QString>("terminal"); // as the link sends it
+    QTest::addColumn<QString>("sentUnit3");
+    const QString host = QSysInfo::machineHostName();
+    QTest::newRow("no Name keys: the host name") << QString() << QString() << host << QString();
+    QTest::newRow("both set") << QStringLiteral("一号厅终端") << QStringLiteral("B栋3楼东楼梯")
+                              << QStringLiteral("一号厅终端") << QStringLiteral("B栋3楼东楼梯");
+    QTest::newRow("blanks around are not the name")
+        << QStringLiteral("  pc 7  ") << QStringLiteral(" east ") << QStringLiteral("pc 7")
+        << QStringLiteral("east");
+    QTest::newRow("a blank name is none: the host name")
+        << QStringLiteral("   ") << QString() << host << QString();
+}
+
+void tst_TerminalEngine::namesComeFromTheFileOrTheHostName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, unit3);
+    QFETCH(QString, terminal);
+    QFETCH(QString, sentUnit3);
+    SaveIni ini;
+    ini.name = name;
+    ini.unitNames[2] = unit3;
+    EngineBench b(ini);
+    QCOMPARE(b.engine->Form_Load(b.instance), LoadResult::Loaded);
+    // Optional keys: a file without them opens without a box.
+    QCOMPARE(b.boxes.boxes().size(), 0);
+    const NameFrame::Names& names = b.engine->link().names();
+    QCOMPARE(names.terminal, terminal);
+    QCOMPARE(names.units[2], sentUnit3);
+    for (int unit : {0, 1, 3, 4, 5, 6, 7})
+        QCOMPARE(names.units[size_t(unit)], QString());
+    // The rest of the file is read as before.
+    QCOMPARE(b.engine->config().Softname, ini.softname);
+    QCOMPARE(b.engine->rows().row(2).portText, QStringLiteral("3"));
 }
 
 void tst_TerminalEngine::savingWritesTheEngineState()

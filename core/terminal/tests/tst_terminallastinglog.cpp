@@ -25,6 +25,7 @@
 namespace {
 const QString NAME = QStringLiteral("quillon_terminal");
 const QString SOUND1_FLASH = QStringLiteral("0110001A000101CE18");
+const QString FLASH = QStringLiteral("0110001A0001028E19");
 const QString UNIT_REPLY = QStringLiteral("0110001A0001200E");
 constexpr int WAIT = 10000; // milliseconds for a loopback event or a timer step
 const QRegularExpression
@@ -35,6 +36,9 @@ enum class Event
     Announce,          // start-up, the link switched on, connected and announced
     ConnectRefused,    // the server's port is closed
     CommandToUnit,     // the server sends a command for unit 2
+    CommandConfirmed,  // ... and unit 2 confirms it
+    CommandsThenOff,   // ... two for unit 2, and the link is switched off before a verdict
+    CommandNoUnit,     // ... for unit 9, which no terminal has
     CommandNotInUse,   // ... for unit 3, which is not in use
     CommandPortClosed, // ... for unit 2, whose port did not open
     ShortWrite,        // ... for unit 2, whose port takes 4 of the 9 bytes
@@ -201,67 +205,96 @@ void tst_TerminalLastingLog::eventsBecomeLines_data()
                        QStringLiteral(
                            "info quillon.terminal.link: ◆服务器IP【127.0.0.1:{port}】端口出错！")}
         << QStringList{} << QStringList{};
-    // One line per forwarded command unless the details are asked for; a command that goes
-    // nowhere: received, not written, in that order, and no forwarding of bytes never written.
+    // One line per command once it settled, unless the details are asked for: its frame, unit,
+    // outcome and answer. A command that goes nowhere: not written, then its line, and no
+    // forwarding of bytes never written.
     const QString received = QStringLiteral("quillon.terminal.link: →收到【FA0102") + SOUND1_FLASH +
                              QStringLiteral("】报警器指令信息");
-    const QString forwarded =
-        QStringLiteral("info quillon.terminal.link: ←报警器2串口COM2转发数据【") + SOUND1_FLASH +
-        QStringLiteral("】");
+    const QString forwardedText =
+        QStringLiteral("←报警器2串口COM2转发数据【") + SOUND1_FLASH + QStringLiteral("】");
+    const QString forwarded = QStringLiteral("quillon.terminal.link: ") + forwardedText;
+    const QString settled = QStringLiteral("info quillon.terminal.link: unit 2 on COM2 command ") +
+                            SOUND1_FLASH + QStringLiteral(": ");
     const QString report =
         QStringLiteral("quillon.terminal.link: report FA01050000FA01030201 sent: unit 2 no answer");
+    const QString opened =
+        QStringLiteral("info quillon.terminal.serial: ◆报警器2串口号【COM2】打开成功！");
     QTest::newRow("command forwarded to unit 2")
         << Event::CommandToUnit << false
-        << QStringList{connected,
-                       QStringLiteral(
-                           "info quillon.terminal.serial: ◆报警器2串口号【COM2】打开成功！"),
-                       forwarded}
+        << QStringList{connected, opened, settled + QStringLiteral("no answer")}
         << QStringList{QStringLiteral("info ") + received, QStringLiteral("debug ") + received,
-                       QStringLiteral("{any}report{any}")}
-        << QStringList{};
+                       QStringLiteral("{any}") + forwarded, QStringLiteral("{any}report{any}")}
+        << QStringList{forwardedText};
     QTest::newRow("command forwarded to unit 2, details on")
         << Event::CommandToUnit << true
         << QStringList{connected,
-                       QStringLiteral(
-                           "info quillon.terminal.serial: ◆报警器2串口号【COM2】打开成功！"),
-                       QStringLiteral("debug ") + received, forwarded,
-                       QStringLiteral("debug ") + report}
-        << QStringList{QStringLiteral("info ") + received} << QStringList{};
+                       opened,
+                       QStringLiteral("debug ") + received,
+                       QStringLiteral("debug ") + forwarded,
+                       QStringLiteral("debug ") + report,
+                       settled + QStringLiteral("no answer")}
+        << QStringList{QStringLiteral("info ") + received, QStringLiteral("info ") + forwarded}
+        << QStringList{};
+    QTest::newRow("command confirmed by unit 2")
+        << Event::CommandConfirmed << false
+        << QStringList{settled + QStringLiteral("confirmed, answer ") + UNIT_REPLY}
+        << QStringList{QStringLiteral("{any}") + forwarded, QStringLiteral("{any}report{any}"),
+                       QStringLiteral("{any}replied{any}"), QStringLiteral("{any}no answer{any}")}
+        << QStringList{forwardedText};
+    // The one on the line and the one behind it each end in a line of their own.
+    QTest::newRow("two commands, switched off before a verdict")
+        << Event::CommandsThenOff << false
+        << QStringList{settled + QStringLiteral("no verdict, connection ended"),
+                       QStringLiteral("info quillon.terminal.link: unit 2 on COM2 command ") +
+                           FLASH + QStringLiteral(": not written, connection ended"),
+                       QStringLiteral("info quillon.terminal.link: ◆电脑成功与服务器终止设备联接")}
+        << QStringList{QStringLiteral("{any}watch ended{any}"),
+                       QStringLiteral("{any}") + SOUND1_FLASH + QStringLiteral(": no answer")}
+        << QStringList{forwardedText};
+    QTest::newRow("command for no unit")
+        << Event::CommandNoUnit << false
+        << QStringList{QStringLiteral("info quillon.terminal.link: command FA0109") + SOUND1_FLASH +
+                       QStringLiteral(": not written, no such unit")}
+        << QStringList{QStringLiteral("info quillon.terminal.link: →收到{any}")}
+        << QStringList{QStringLiteral("→收到【FA0109") + SOUND1_FLASH +
+                       QStringLiteral("】报警器指令信息")};
     QTest::newRow("command for a unit not in use")
         << Event::CommandNotInUse << false
-        << QStringList{QStringLiteral("info quillon.terminal.link: →收到【FA0103") + SOUND1_FLASH +
-                           QStringLiteral("】报警器指令信息"),
-                       QStringLiteral(
+        << QStringList{QStringLiteral(
                            "warning quillon.terminal.serial: unit 3 on COM3 not in use - "
                            "not written: ") +
-                           SOUND1_FLASH}
-        << QStringList{}
-        << QStringList{QStringLiteral("←报警器3串口COM3转发数据【") + SOUND1_FLASH +
-                       QStringLiteral("】")};
+                           SOUND1_FLASH,
+                       QStringLiteral("info quillon.terminal.link: unit 3 on COM3 command ") +
+                           SOUND1_FLASH + QStringLiteral(": not written, not in use")}
+        << QStringList{QStringLiteral("info quillon.terminal.link: →收到{any}")}
+        << QStringList{
+               QStringLiteral("←报警器3串口COM3转发数据【") + SOUND1_FLASH + QStringLiteral("】"),
+               QStringLiteral("→收到【FA0103") + SOUND1_FLASH + QStringLiteral("】报警器指令信息")};
     QTest::newRow("command for a closed port")
         << Event::CommandPortClosed << false
-        << QStringList{QStringLiteral("info quillon.terminal.link: →收到【FA0102") + SOUND1_FLASH +
-                           QStringLiteral("】报警器指令信息"),
-                       QStringLiteral("warning quillon.terminal.serial: unit 2 on COM2 port closed "
+        << QStringList{QStringLiteral("warning quillon.terminal.serial: unit 2 on COM2 port closed "
                                       "- not written: ") +
-                           SOUND1_FLASH}
-        << QStringList{}
-        << QStringList{QStringLiteral("←报警器2串口COM2转发数据【") + SOUND1_FLASH +
-                       QStringLiteral("】")};
+                           SOUND1_FLASH,
+                       settled + QStringLiteral("not written, port closed")}
+        << QStringList{QStringLiteral("info quillon.terminal.link: →收到{any}")}
+        << QStringList{forwardedText};
+    // Bytes went out, so the unit's silence decides.
     QTest::newRow("short write")
         << Event::ShortWrite << false
         << QStringList{QStringLiteral(
                            "warning quillon.terminal.serial: unit 2 on COM2 write failed, "
                            "4 of 9 bytes written: ") +
-                       SOUND1_FLASH}
-        << QStringList{} << QStringList{};
+                           SOUND1_FLASH,
+                       settled + QStringLiteral("no answer")}
+        << QStringList{} << QStringList{forwardedText};
     QTest::newRow("write refused")
         << Event::WriteRefused << false
         << QStringList{QStringLiteral(
                            "warning quillon.terminal.serial: unit 2 on COM2 write failed, "
                            "-1 of 9 bytes written: ") +
-                       SOUND1_FLASH}
-        << QStringList{} << QStringList{};
+                           SOUND1_FLASH,
+                       settled + QStringLiteral("no answer")}
+        << QStringList{} << QStringList{forwardedText};
     QTest::newRow("unit 2 replies, details on")
         << Event::UnitReplies << true
         << QStringList{QStringLiteral("debug quillon.terminal.serial: unit 2 on COM2 replied ") +
@@ -320,6 +353,19 @@ void tst_TerminalLastingLog::eventsBecomeLines()
         case Event::CommandToUnit:
         case Event::CommandPortClosed:
             b.peer->write(commandFrame(2, SOUND1_FLASH));
+            break;
+        case Event::CommandConfirmed:
+            b.peer->write(commandFrame(2, SOUND1_FLASH));
+            QTRY_VERIFY_WITH_TIMEOUT(!b.ports.port(1)->writes().isEmpty(), WAIT);
+            b.ports.port(1)->receive(QByteArray::fromHex(UNIT_REPLY.toLatin1()));
+            break;
+        case Event::CommandsThenOff:
+            b.peer->write(commandFrame(2, SOUND1_FLASH) + commandFrame(2, FLASH));
+            QTRY_VERIFY_WITH_TIMEOUT(b.engine->link().line(2).waitingCount() == 2, WAIT);
+            b.engine->link().Cmd_NIC_Connect_Click();
+            break;
+        case Event::CommandNoUnit:
+            b.peer->write(commandFrame(9, SOUND1_FLASH));
             break;
         case Event::CommandNotInUse:
             b.peer->write(commandFrame(3, SOUND1_FLASH));

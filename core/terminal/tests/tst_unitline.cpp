@@ -59,13 +59,37 @@ struct UnitBench
     {
         line.setWait(WAIT);
         line.setQueueWait(QUEUE_WAIT);
-        QObject::connect(&line, &UnitLine::concluded, [this](int, DeliveryOutcome o, quint16 s) {
-            const char* what = o == DeliveryOutcome::Confirmed     ? "confirmed"
-                               : o == DeliveryOutcome::NoAnswer    ? "no answer"
-                               : o == DeliveryOutcome::WrongAnswer ? "wrong answer"
-                                                                   : "not written";
-            events << QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(s);
-        });
+        QObject::connect(&line, &UnitLine::concluded,
+                         [this](int, DeliveryOutcome o, quint16 s, const QByteArray& command,
+                                const QByteArray& answer) {
+                             const char* what = o == DeliveryOutcome::Confirmed     ? "confirmed"
+                                                : o == DeliveryOutcome::NoAnswer    ? "no answer"
+                                                : o == DeliveryOutcome::WrongAnswer ? "wrong answer"
+                                                                                    : "not written";
+                             events << QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(s);
+                             // The verdict names the command it is on and the bytes that
+                             // decided it.
+                             if (command != Command(s))
+                                 events << QStringLiteral("the command of another");
+                             if (answer != (o == DeliveryOutcome::Confirmed     ? RIGHT
+                                            : o == DeliveryOutcome::WrongAnswer ? WRONG
+                                                                                : QByteArray()))
+                                 events << QStringLiteral("answer ") +
+                                               QString::fromLatin1(answer.toHex());
+                         });
+        QObject::connect(&line, &UnitLine::dropped,
+                         [this](int, quint16 s, const QByteArray& command, bool written,
+                                const QByteArray& answer) {
+                             events
+                                 << QStringLiteral("dropped %1%2%3")
+                                        .arg(s)
+                                        .arg(QLatin1String(written ? " written" : ""))
+                                        .arg(answer.isEmpty() ? QString()
+                                                              : QStringLiteral(" after ") +
+                                                                    QString::number(answer.size()));
+                             if (command != Command(s))
+                                 events << QStringLiteral("the command of another");
+                         });
         QObject::connect(&line, &UnitLine::laterWritten, [this](int, quint16 s, const QByteArray&) {
             events << QStringLiteral("later %1").arg(s);
         });
@@ -132,10 +156,16 @@ void tst_UnitLine::oneCommandAtATime_data()
         << QList<Step>{{0, Action::Submit, 3}, {50, Action::LosePort}} << QList<QByteArray>{}
         << QStringList{"write 0", "no answer 0", "port closed 1", "port closed 2"}
         << QStringList{"Written", "Waits", "Waits"};
-    QTest::newRow("connection gone: nothing more is said")
+    QTest::newRow("connection gone: each ends without a verdict, once")
         << QList<Step>{{0, Action::Submit, 3}, {50, Action::Cancel}}
-        << QList<QByteArray>{none, RIGHT, RIGHT} << QStringList{"write 0"}
+        << QList<QByteArray>{none, RIGHT, RIGHT}
+        << QStringList{"write 0", "dropped 0 written", "dropped 1", "dropped 2"}
         << QStringList{"Written", "Waits", "Waits"};
+    QTest::newRow("connection gone halfway through an answer")
+        << QList<Step>{{0, Action::Submit, 2}, {50, Action::Cancel}}
+        << QList<QByteArray>{RIGHT.first(5)}
+        << QStringList{"write 0", "dropped 0 written after 5", "dropped 1"}
+        << QStringList{"Written", "Waits"};
     // A silent unit: one command at a time, so most wait too long and end unwritten, and what
     // finds the queue full ends at once.
     const int all = 1 + UnitLine::QUEUE_LIMIT + 2;
@@ -199,11 +229,13 @@ void tst_UnitLine::bytesReadJustBeforeAWriteAreNoAnswer()
     });
     self = &line;
     line.setWait(100);
-    connect(&line, &UnitLine::concluded, this, [&verdicts](int, DeliveryOutcome o, quint16 s) {
-        verdicts << QStringLiteral("%1 %2").arg(int(o)).arg(s);
-    });
+    connect(&line, &UnitLine::concluded, this,
+            [&verdicts](int, DeliveryOutcome o, quint16 s, const QByteArray&,
+                        const QByteArray& answer) {
+                verdicts << QStringLiteral("%1 %2 %3").arg(int(o)).arg(s).arg(answer.size());
+            });
     QCOMPARE(line.submit(7, Command(7)), UnitLine::Took::Written);
-    QTRY_COMPARE(verdicts, QStringList{QStringLiteral("1 7")});
+    QTRY_COMPARE(verdicts, QStringList{QStringLiteral("1 7 0")});
 }
 
 QTEST_GUILESS_MAIN(tst_UnitLine)
