@@ -921,13 +921,17 @@ void tst_LinkTls::terminalGetsInDuringAStorm()
     clock.start();
     qint64 connectingAt = -1;
     qint64 connectedAt = -1;
-    connect(&site.link.Winsock_Svr(), &QSslSocket::stateChanged, this,
-            [&](QAbstractSocket::SocketState state) {
-                if (state == QAbstractSocket::ConnectingState && connectingAt < 0)
-                    connectingAt = clock.elapsed();
-            });
-    connect(&site.link.Winsock_Svr(), &QSslSocket::connected, this,
-            [&] { connectedAt = clock.elapsed(); });
+    // The link makes a socket of the kind it needs when it connects: watched, not wired.
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const QAbstractSocket::SocketState state = site.link.Winsock_Svr().state();
+        if (state == QAbstractSocket::ConnectingState && connectingAt < 0)
+            connectingAt = clock.elapsed();
+        if (state == QAbstractSocket::ConnectedState && connectedAt < 0)
+            connectedAt = clock.elapsed();
+    });
+    watch.start(1);
     int slot = 0;
     connect(&site.table, &ConnectionTable::slotSecured, this, [&](int s, const QString& name) {
         if (name == QStringLiteral("terminal-1"))
@@ -936,7 +940,9 @@ void tst_LinkTls::terminalGetsInDuringAStorm()
     site.link.Cmd_NIC_Connect_Click();
     const bool in = QTest::qWaitFor([&] { return slot != 0; }, LINK_WAIT);
     const qint64 inAt = clock.elapsed();
+    watch.stop();
     QVERIFY2(in, "the terminal was kept out");
+    QVERIFY(connectedAt >= 0);
     const quint64 connection = site.table.connectionId(slot);
     QTRY_VERIFY_WITH_TIMEOUT(site.table.connectionId(slot) == connection &&
                                  site.serverSaid(QStringLiteral("→收到【FA010101】")),
