@@ -755,7 +755,7 @@ enum Attack
 {
     STALLED,                // a few bytes of a handshake, then nothing
     RECONNECTING_STRANGERS, // silent, and back the moment they are closed
-    HANDSHAKES,             // a ClientHello and away, a new one every millisecond
+    HANDSHAKES,             // whole handshakes without a certificate from a process of their own
     PLAIN_INTRUDERS,        // plain peers that announce, and come back when closed
 };
 
@@ -783,6 +783,39 @@ QByteArray CapturedClientHello(const LinkTls& tls)
     return whole ? hello : QByteArray();
 }
 
+// What a flood process said at its end: "started S completed C failed F abandoned A
+// elapsed MS most-in-flight M".
+struct FloodReport
+{
+    bool read = false;
+    qint64 started = 0;
+    qint64 completed = 0;
+    qint64 failed = 0;
+    qint64 abandoned = 0; // given up while the server was busy
+    qint64 elapsed = 0;   // milliseconds
+    qint64 mostInFlight = 0;
+};
+
+FloodReport EndFlood(QProcess& flood)
+{
+    FloodReport report;
+    flood.closeWriteChannel(); // its end
+    if (!flood.waitForFinished(LINK_WAIT) || flood.exitStatus() != QProcess::NormalExit ||
+        flood.exitCode() != 0)
+        return report;
+    const QList<QByteArray> said = flood.readAllStandardOutput().simplified().split(' ');
+    if (said.size() != 12 || said.at(0) != "started" || said.at(10) != "most-in-flight")
+        return report;
+    report.started = said.at(1).toLongLong();
+    report.completed = said.at(3).toLongLong();
+    report.failed = said.at(5).toLongLong();
+    report.abandoned = said.at(7).toLongLong();
+    report.elapsed = said.at(9).toLongLong();
+    report.mostInFlight = said.at(11).toLongLong();
+    report.read = true;
+    return report;
+}
+
 qint64 ResidentKilobytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -798,11 +831,11 @@ qint64 ResidentKilobytes()
 void tst_LinkTls::terminalGetsInDuringAStorm_data()
 {
     QTest::addColumn<int>("attack");
-    QTest::addColumn<int>("strangers");
+    QTest::addColumn<int>("strangers"); // for the flood: new handshakes a second
     QTest::addColumn<bool>("tlsOnly");
     QTest::newRow("500 stalled handshakes") << int(STALLED) << 500 << true;
     QTest::newRow("200 strangers reconnecting") << int(RECONNECTING_STRANGERS) << 200 << true;
-    QTest::newRow("1000 handshakes a second") << int(HANDSHAKES) << 50 << true;
+    QTest::newRow("1000 handshakes a second") << int(HANDSHAKES) << 1000 << true;
     QTest::newRow("mixed mode, plain intruders announce") << int(PLAIN_INTRUDERS) << 20 << false;
 }
 
@@ -812,8 +845,11 @@ void tst_LinkTls::terminalGetsInDuringAStorm()
     QFETCH(int, strangers);
     QFETCH(bool, tlsOnly);
     constexpr int STORM_BEFORE_TERMINAL = 1500; // milliseconds of storm before it switches on
-    constexpr int FLOOD_TICK = 10;              // milliseconds; ten new handshakes each
-    constexpr int FLOOD_PER_TICK = 10;
+    // The flood's own bound, far beyond a run's storm even on two busy sanitizer cores.
+    constexpr int FLOOD_MOST = 2 * LINK_WAIT; // milliseconds
+    // A client's handshake costs about as much as the server's: two processes offer the rate
+    // that one alone cannot.
+    constexpr int FLOOD_PROCESSES = 2;
     constexpr int STRANGER_ADDRESSES = 4; // 127.0.0.2 to 127.0.0.5; the terminal is 127.0.0.1
     Site site;
     site.table.setTls(serverTls(QStringLiteral("server"), false), tlsOnly);
@@ -826,6 +862,9 @@ void tst_LinkTls::terminalGetsInDuringAStorm()
     site.pointTerminalAt(port);
     const qint64 rssBefore = ResidentKilobytes();
 
+    QSignalSpy summaries(&site.table.stormSummary(), &StormSummary::summarised);
+    int requests = 0; // connections the server took from its listener
+    connect(&site.table.listener(), &ListenSocket::connectionRequest, this, [&] { ++requests; });
     std::vector<std::unique_ptr<QTcpSocket>> attackers;
     int attempts = 0;
     bool storming = true;
@@ -835,14 +874,12 @@ void tst_LinkTls::terminalGetsInDuringAStorm()
         s->connectToHost(LOOPBACK, port);
         ++attempts;
     };
-    for (int k = 0; k < strangers; ++k) {
+    for (int k = 0; attack != HANDSHAKES && k < strangers; ++k) {
         attackers.push_back(std::make_unique<QTcpSocket>());
         QTcpSocket* s = attackers.back().get();
         connect(s, &QTcpSocket::connected, this, [&, s, k] {
             if (attack == STALLED)
                 s->write(k % 2 ? hello : QByteArray::fromHex("160301"));
-            else if (attack == HANDSHAKES)
-                s->write(hello);
             else if (attack == PLAIN_INTRUDERS)
                 s->write(QByteArray::fromHex("FA010101"));
         });
@@ -853,32 +890,48 @@ void tst_LinkTls::terminalGetsInDuringAStorm()
                         open(s, k);
                 });
             });
-        if (attack != HANDSHAKES)
-            open(s, k);
+        open(s, k);
     }
-    // A thousand a second: each socket of the pool starts a new handshake every few ticks.
-    QTimer flood;
-    int next = 0;
-    connect(&flood, &QTimer::timeout, this, [&] {
-        for (int n = 0; n < FLOOD_PER_TICK; ++n, next = (next + 1) % strangers)
-            open(attackers[size_t(next)].get(), next);
-    });
-    if (attack == HANDSHAKES)
-        flood.start(FLOOD_TICK);
+    // The flood runs in processes of its own: the server's event thread spends its time on the
+    // strangers' handshakes alone, not on making them too.
+    std::vector<std::unique_ptr<QProcess>> floods;
+    for (int f = 0; attack == HANDSHAKES && f < FLOOD_PROCESSES; ++f) {
+        floods.push_back(std::make_unique<QProcess>());
+        QProcess& flood = *floods.back();
+        flood.start(QStringLiteral(QUILLON_HANDSHAKE_FLOOD),
+                    {QStringLiteral("--port"), QString::number(port), QStringLiteral("--rate"),
+                     QString::number(strangers / FLOOD_PROCESSES), QStringLiteral("--duration"),
+                     QString::number(FLOOD_MOST), QStringLiteral("--addresses"),
+                     QString::number(STRANGER_ADDRESSES)});
+        QVERIFY2(flood.waitForStarted(LINK_WAIT), qPrintable(flood.errorString()));
+    }
+    for (const auto& flood : floods) {
+        QTRY_VERIFY_WITH_TIMEOUT(flood->canReadLine(), LINK_WAIT);
+        QCOMPARE(flood->readLine(), QByteArray("flooding\n"));
+    }
     int mostPending = 0;
     QTimer sample;
     connect(&sample, &QTimer::timeout, this,
             [&] { mostPending = qMax(mostPending, site.table.pendingCount()); });
     sample.start(20);
-    QSignalSpy summaries(&site.table.stormSummary(), &StormSummary::summarised);
     QTest::qWait(STORM_BEFORE_TERMINAL);
 
     // The real terminal switches on: ping after 1 s, connect after 2 s, verified, its slot.
     QElapsedTimer clock;
     clock.start();
+    qint64 connectingAt = -1;
     qint64 connectedAt = -1;
-    connect(&site.link.Winsock_Svr(), &QSslSocket::connected, this,
-            [&] { connectedAt = clock.elapsed(); });
+    // The link makes a socket of the kind it needs when it connects: watched, not wired.
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const QAbstractSocket::SocketState state = site.link.Winsock_Svr().state();
+        if (state == QAbstractSocket::ConnectingState && connectingAt < 0)
+            connectingAt = clock.elapsed();
+        if (state == QAbstractSocket::ConnectedState && connectedAt < 0)
+            connectedAt = clock.elapsed();
+    });
+    watch.start(1);
     int slot = 0;
     connect(&site.table, &ConnectionTable::slotSecured, this, [&](int s, const QString& name) {
         if (name == QStringLiteral("terminal-1"))
@@ -887,7 +940,9 @@ void tst_LinkTls::terminalGetsInDuringAStorm()
     site.link.Cmd_NIC_Connect_Click();
     const bool in = QTest::qWaitFor([&] { return slot != 0; }, LINK_WAIT);
     const qint64 inAt = clock.elapsed();
+    watch.stop();
     QVERIFY2(in, "the terminal was kept out");
+    QVERIFY(connectedAt >= 0);
     const quint64 connection = site.table.connectionId(slot);
     QTRY_VERIFY_WITH_TIMEOUT(site.table.connectionId(slot) == connection &&
                                  site.serverSaid(QStringLiteral("→收到【FA010101】")),
@@ -906,14 +961,38 @@ void tst_LinkTls::terminalGetsInDuringAStorm()
     QTest::qWait(2000);
     QCOMPARE(site.table.connectionId(slot), connection);
     const qint64 rssAfter = ResidentKilobytes();
-    qInfo("connected %lld ms and verified in its slot %lld ms after switching on (the sequence "
-          "connects after 2000 ms); command to the unit's port %lld ms; %d connection attempts "
-          "by strangers; at most %d waiting; %lld kB resident before, %lld kB after; %lld "
-          "storm summary lines",
-          connectedAt, inAt, commandMs, attempts, mostPending, rssBefore, rssAfter,
-          qint64(summaries.count()));
+    if (attack == HANDSHAKES) {
+        FloodReport all;
+        for (const auto& flood : floods) {
+            const FloodReport one = EndFlood(*flood);
+            QVERIFY2(one.read, flood->readAllStandardError().constData());
+            all.started += one.started;
+            all.completed += one.completed;
+            all.failed += one.failed;
+            all.abandoned += one.abandoned;
+            all.elapsed = qMax(all.elapsed, one.elapsed);
+            all.mostInFlight += one.mostInFlight;
+        }
+        attempts = int(all.started);
+        const qint64 seconds = qMax(all.elapsed, qint64(1));
+        qInfo("flood: %lld handshakes started in %lld ms by %d processes (%lld a second), "
+              "%lld completed, %lld failed, %lld given up, at most %lld under way; the server "
+              "took %d connections (%lld a second)",
+              all.started, all.elapsed, FLOOD_PROCESSES, all.started * 1000 / seconds,
+              all.completed, all.failed, all.abandoned, all.mostInFlight, requests,
+              qint64(requests) * 1000 / seconds);
+        // The strangers' handshakes were real work for the server all through the terminal's
+        // way in, which the flood's own time bound did not cut short.
+        QVERIFY(all.completed > 0);
+        QVERIFY(all.elapsed < FLOOD_MOST);
+    }
+    qInfo("connecting %lld ms, connected %lld ms and verified in its slot %lld ms after switching "
+          "on (the sequence connects after 2000 ms): slot %lld ms after its connection; command "
+          "to the unit's port %lld ms; %d connection attempts by strangers; at most %d waiting; "
+          "%lld kB resident before, %lld kB after; %lld storm summary lines",
+          connectingAt, connectedAt, inAt, inAt - connectedAt, commandMs, attempts, mostPending,
+          rssBefore, rssAfter, qint64(summaries.count()));
     storming = false;
-    flood.stop();
     for (const auto& s : attackers) {
         disconnect(s.get(), nullptr, this, nullptr);
         s->abort();
