@@ -1344,9 +1344,9 @@ void tst_ServerLink::floodDoesNotPileUp()
                  qPrintable(QStringLiteral("grew by %1 bytes").arg(peak - start)));
     // The sender reads none of the reports: they stop short of piling up in the socket. The
     // announcement and the names frame are never dropped: they may stand behind a full backlog.
-    QVERIFY2(l.link.Winsock_Svr().bytesToWrite() <=
-                 ServerLink::REPORT_BACKLOG + LinkFrame::ANNOUNCE_BYTES +
-                     NameFrame::Make(l.link.names()).size(),
+    QVERIFY2(l.link.Winsock_Svr().bytesToWrite() <= ServerLink::REPORT_BACKLOG +
+                                                        LinkFrame::ANNOUNCE_BYTES +
+                                                        NameFrame::Make(l.link.names()).size(),
              qPrintable(QString::number(l.link.Winsock_Svr().bytesToWrite())));
     sender.kill();
     sender.waitForFinished(CONNECT_WAIT);
