@@ -1,5 +1,5 @@
-#include "deliveryreport.h"
 #include "programrun.h"
+#include "reportingterminal.h"
 #include "testbroker.h"
 #include "testcertificates.h"
 
@@ -19,36 +19,6 @@ constexpr int SETTLE_MS = 1500;    // a dropped connection would show by then
 const QByteArray ANNOUNCE = QByteArray::fromHex("FA010102");
 const QString SITE = QStringLiteral("reload");
 const QString TOPIC = QStringLiteral("quillon/reload/terminal/127.0.0.1/%1/set");
-
-// A plain terminal of the test's own: announces three units and reports every command as
-// carried out.
-class ReportingTerminal : public QObject
-{
-public:
-    bool connectTo(quint16 port)
-    {
-        connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
-            m_buffer += m_socket.readAll();
-            while (m_buffer.size() >= 12) {
-                const int unit = quint8(m_buffer.at(2));
-                m_buffer.remove(0, 12);
-                ++m_frames;
-                m_socket.write(DeliveryReport::MakeFrame(unit, DeliveryOutcome::Confirmed));
-            }
-        });
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-        if (!m_socket.waitForConnected(RUN_TIMEOUT))
-            return false;
-        m_socket.write(QByteArray::fromHex("FA010103"));
-        return m_socket.flush();
-    }
-    int frames() const { return m_frames; }
-
-private:
-    QTcpSocket m_socket;
-    QByteArray m_buffer;
-    int m_frames = 0;
-};
 } // namespace
 
 // The headless server under SIGHUP, as `systemctl reload` sends it: it reads its file again;
@@ -270,7 +240,7 @@ void tst_ServerReload::reloadMovesTheHistory()
     // The probe's connection gone first: the terminal then has the hub's name 127.0.0.1.
     QVERIFY2(logged(QByteArrayLiteral("成功关闭"), 0), log.constData());
     ReportingTerminal terminal;
-    QVERIFY(terminal.connectTo(port));
+    QVERIFY(terminal.connectTo(port, RUN_TIMEOUT));
     QProcess publisher;
     publisher.start(QStringLiteral("mosquitto_pub"), broker.clientArguments()
                                                          << QStringLiteral("-t") << TOPIC.arg(2)

@@ -1,6 +1,6 @@
 #include "childprocess.h"
-#include "deliveryreport.h"
 #include "programrun.h"
+#include "reportingterminal.h"
 #include "server/historystore.h"
 #include "testbroker.h"
 
@@ -20,36 +20,6 @@ constexpr int RUN_MS = 2500;       // milliseconds of the command flood before t
 constexpr int LINES_PER_TICK = 10; // every 10 ms: 1000 commands a second
 const QString SITE = QStringLiteral("hist");
 const QString TOPIC = QStringLiteral("quillon/hist/terminal/127.0.0.1/2/set");
-
-// A terminal of the test's own on the server's port: announces three units and reports every
-// command as carried out at once.
-class ReportingTerminal : public QObject
-{
-public:
-    bool connectTo(quint16 port)
-    {
-        connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
-            m_buffer += m_socket.readAll();
-            while (m_buffer.size() >= 12) {
-                const int unit = quint8(m_buffer.at(2));
-                m_buffer.remove(0, 12);
-                ++m_frames;
-                m_socket.write(DeliveryReport::MakeFrame(unit, DeliveryOutcome::Confirmed));
-            }
-        });
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-        if (!m_socket.waitForConnected(WAIT))
-            return false;
-        m_socket.write(QByteArray::fromHex("FA010103"));
-        return m_socket.flush();
-    }
-    int frames() const { return m_frames; }
-
-private:
-    QTcpSocket m_socket;
-    QByteArray m_buffer;
-    int m_frames = 0;
-};
 
 QSet<qint64> CommittedIds(HistoryStore& store, QHash<qint64, QString>* outcomes = nullptr)
 {
@@ -110,7 +80,7 @@ void tst_HistoryProcess::committedRowsSurviveKillAndReadBack()
     QVERIFY(QTest::qWaitFor([&] { return server.output().contains(QStringLiteral("成功关闭")); },
                             WAIT));
     ReportingTerminal terminal;
-    QVERIFY(terminal.connectTo(port));
+    QVERIFY(terminal.connectTo(port, WAIT));
 
     QProcess publisher;
     QStringList arguments = m_broker.clientArguments();
@@ -237,7 +207,7 @@ void tst_HistoryProcess::windowKeepsItsHistoryUntilStopped()
     QVERIFY(QTest::qWaitFor([&] { return server.output().contains(QStringLiteral("成功关闭")); },
                             WAIT));
     ReportingTerminal terminal;
-    QVERIFY(terminal.connectTo(port));
+    QVERIFY(terminal.connectTo(port, WAIT));
     QVERIFY(QTest::qWaitFor([&] { return server.output().contains(QStringLiteral("FA010103")); },
                             WAIT));
     ::kill(pid_t(server.pid()), SIGTERM);
