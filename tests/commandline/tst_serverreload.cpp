@@ -113,15 +113,7 @@ std::unique_ptr<QSslSocket> tst_ServerReload::connectTerminal(quint16 port, QStr
 
 bool tst_ServerReload::hangUpAndWaitFor(const QByteArray& line)
 {
-    const qsizetype from = m_log.size();
-    if (::kill(pid_t(m_server.processId()), SIGHUP) != 0)
-        return false;
-    return QTest::qWaitFor(
-        [&] {
-            m_log += m_server.readAllStandardError();
-            return m_log.indexOf(line, from) >= 0;
-        },
-        RUN_TIMEOUT);
+    return HangUpAndWaitFor(m_server, m_log, line, RUN_TIMEOUT);
 }
 
 void tst_ServerReload::reloadKeepsTerminals()

@@ -4,6 +4,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <csignal>
 
 namespace {
 constexpr int CONNECT_WAIT = 500; // milliseconds for each try
@@ -35,6 +36,19 @@ bool WaitUntilListening(quint16 port, int timeout, const std::function<bool()>& 
             QTcpSocket socket;
             socket.connectToHost(QHostAddress::LocalHost, port);
             return socket.waitForConnected(CONNECT_WAIT) || (stop && stop());
+        },
+        timeout);
+}
+
+bool HangUpAndWaitFor(QProcess& program, QByteArray& log, const QByteArray& line, int timeout)
+{
+    const qsizetype from = log.size();
+    if (::kill(pid_t(program.processId()), SIGHUP) != 0)
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            log += program.readAllStandardError();
+            return log.indexOf(line, from) >= 0;
         },
         timeout);
 }

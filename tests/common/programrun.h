@@ -2,6 +2,7 @@
 
 #include "freeloopbackport.h"
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
@@ -26,3 +27,8 @@ QProcessEnvironment ProgramEnvironment(const QString& directory, const QString& 
 // Waits until a connection to the loopback port is accepted, or until stop() holds; true then,
 // false after timeout milliseconds.
 bool WaitUntilListening(quint16 port, int timeout, const std::function<bool()>& stop = {});
+
+// Sends SIGHUP to program and waits until line shows on its standard error after what log
+// already holds; every byte read is added to log. False when the signal could not be sent or
+// the line did not come within timeout milliseconds.
+bool HangUpAndWaitFor(QProcess& program, QByteArray& log, const QByteArray& line, int timeout);

@@ -37,15 +37,7 @@ void tst_HubReload::writeConfig(const QString& mqtt)
 
 bool tst_HubReload::hangUpAndWaitFor(const QByteArray& line)
 {
-    const qsizetype from = m_log.size();
-    if (::kill(pid_t(m_server.processId()), SIGHUP) != 0)
-        return false;
-    return QTest::qWaitFor(
-        [&] {
-            m_log += m_server.readAllStandardError();
-            return m_log.indexOf(line, from) >= 0;
-        },
-        RUN_TIMEOUT);
+    return HangUpAndWaitFor(m_server, m_log, line, RUN_TIMEOUT);
 }
 
 void tst_HubReload::brokerSettingsReconnectTheHub()
