@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
-#include <csignal>
 
 namespace {
 constexpr int RUN_TIMEOUT = 30000; // milliseconds
