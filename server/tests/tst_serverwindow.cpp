@@ -641,12 +641,13 @@ void tst_ServerWindow::commandPressSendsFrameToPickedTerminal()
     QTRY_COMPARE(second->bytesAvailable(), qint64(expected.size()));
     QCOMPARE(second->readAll(), expected);
     QCOMPARE(s.logLines().last(), QStringLiteral("←发送【FA01020110001A0001000FD8】指令"));
-    // The first terminal's first bytes are those of a command of its own, sent after.
+    // The first terminal's first bytes are those of a command of its own to unit 1, sent after.
     s.clickRow(1);
-    QTest::mouseClick(panel.Opt_Sg_Num(2), Qt::LeftButton);
+    QTest::mouseClick(panel.Opt_Sg_Num(1), Qt::LeftButton);
     QTest::mouseClick(panel.Com_Sg_Send(5), Qt::LeftButton);
-    QTRY_COMPARE(first->bytesAvailable(), qint64(expected.size()));
-    QCOMPARE(first->readAll(), expected);
+    const QByteArray own = QByteArray::fromHex("FA01010110001A0001000FD8");
+    QTRY_COMPARE(first->bytesAvailable(), qint64(own.size()));
+    QCOMPARE(first->readAll(), own);
     QCOMPARE(second->bytesAvailable(), qint64(0));
 }
 

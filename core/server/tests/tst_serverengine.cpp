@@ -379,12 +379,13 @@ void tst_ServerEngine::commandGoesOutFlushedBeforeItsLine()
     const QByteArray expected = QByteArray::fromHex("FA01020110001A0001000FD8");
     QTRY_COMPARE(second->bytesAvailable(), qint64(expected.size()));
     QCOMPARE(second->readAll(), expected);
-    // The next command to the first slot is the first thing it gets.
+    // The next command to the first slot, to another unit, is the first thing it gets.
     e.engine.pickSlot(1);
-    e.engine.pickUnit(2);
+    e.engine.pickUnit(1);
     e.engine.Com_Sg_Send_Click(5);
-    QTRY_COMPARE(first->bytesAvailable(), qint64(expected.size()));
-    QCOMPARE(first->readAll(), expected);
+    const QByteArray own = QByteArray::fromHex("FA01010110001A0001000FD8");
+    QTRY_COMPARE(first->bytesAvailable(), qint64(own.size()));
+    QCOMPARE(first->readAll(), own);
 }
 
 void tst_ServerEngine::commandToClosedSlotSendsAndLogsNothing()

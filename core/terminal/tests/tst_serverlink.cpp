@@ -1,3 +1,4 @@
+#include "allbytesread.h"
 #include "fakepinger.h"
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
@@ -127,17 +128,24 @@ struct LinkBench
             return nullptr;
         return RunLinkToConnection(link, server);
     }
-    // Proves that the link has sent `to` nothing more so far: a command sent now to unit ends
-    // with outcome, and the bytes that come until its report are returned, its report alone
-    // when nothing came before it. A unit not in use is reported at once: a barrier for what
-    // the link sends on events. A silent unit in use is reported once its full wait is over,
-    // after the wait of every command written before: a barrier for their verdicts too.
+    // Proves that the link has sent `to` nothing more so far: a command sent now to unit ends,
+    // and every byte the link sent until its report is returned, its report alone when nothing
+    // came before it. A unit not in use is reported at once: a barrier for what the link sends
+    // on events. A silent unit in use is reported once its full wait is over, after the wait of
+    // every command written before: a barrier for their verdicts too.
     QByteArray bytesUntilTheReportOf(QTcpSocket* to, int unit)
     {
         to->write(frame(unit, FLASH));
         QByteArray got;
-        (void)QTest::qWaitFor([&] { return (got += to->readAll()).size() >= REPORT_BYTES; },
-                              CONNECT_WAIT);
+        QTcpSocket& own = link.Winsock_Svr();
+        (void)QTest::qWaitFor(
+            [&] {
+                got += to->readAll();
+                // The link has read the command and ended it, and all it wrote has come.
+                return got.size() >= REPORT_BYTES && to->bytesToWrite() == 0 && AllBytesRead(own) &&
+                       !link.line(unit).watching() && own.bytesToWrite() == 0 && AllBytesRead(*to);
+            },
+            CONNECT_WAIT);
         return got.toHex().toUpper();
     }
     static QByteArray reportOf(int unit, DeliveryOutcome outcome, quint16 sequence)
