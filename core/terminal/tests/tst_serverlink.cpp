@@ -486,23 +486,28 @@ void tst_ServerLink::serverComingBackGetsANewAnnouncement()
 
 void tst_ServerLink::namesFollowEachAnnouncementAlone()
 {
+    // Names due well within a command's wait, so that a command's end can show no second one
+    // followed.
+    constexpr int NAMES_DELAY = DeliveryReport::REPLY_WAIT / 2;
     LinkBench l;
     NameFrame::Names names;
     names.terminal = QStringLiteral("二号厅");
     names.units[1] = QStringLiteral("B栋3楼东楼梯");
     l.link.setNames(names);
+    l.link.setNamesDelay(NAMES_DELAY);
     QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
     // The announcement stands alone on the line for a while: a server that takes each arrival as
     // one frame reads it whole. The while is a timer with nothing before it to wait for.
-    QTest::qWait(ServerLink::NAMES_AFTER_ANNOUNCE / 2);
+    QTest::qWait(NAMES_DELAY / 2);
     QCOMPARE(l.peer->bytesAvailable(), 0);
     const QByteArray expected = NameFrame::Make(names);
     QTRY_COMPARE(l.peer->bytesAvailable(), qint64(expected.size()));
     QCOMPARE(l.peer->readAll(), expected);
-    // Once per connection, and again after the next announcement. A second one would come of
-    // the same timer, with no later event to show it did not.
-    QTest::qWait(ServerLink::NAMES_AFTER_ANNOUNCE + 200);
-    QCOMPARE(l.peer->bytesAvailable(), 0);
+    // Once per connection, and again after the next announcement: a command to a silent unit
+    // ends later than a second names frame would have come.
+    QCOMPARE(l.bytesUntilTheReportOf(l.peer, SILENT_UNIT),
+             LinkBench::reportOf(SILENT_UNIT, DeliveryOutcome::NoAnswer, 0));
     QTcpSocket* again = l.serverDropsAndLinkReconnects();
     QVERIFY(again);
     l.link.Tmr_Net_Connect_Timer();
