@@ -27,8 +27,9 @@ const QString PREFIX = QStringLiteral("quillon/test");
 const QString SITE = QStringLiteral("test");
 const QString DISCOVERY = QStringLiteral("homeassistant");
 const QString CLIENT_ID = QStringLiteral("quillon_server-test-pc1-1");
-constexpr int NAMES_WAIT =
-    800; // milliseconds: ample for a names frame sent at once on a busy machine
+// The stand-ins send their names with the announcement, in one piece: an older terminal's,
+// which sends none, is settled by its address on the next turn of the event loop.
+constexpr int NAMES_WAIT = 0; // milliseconds
 
 QJsonObject Json(const QByteArray& payload)
 {
@@ -89,7 +90,6 @@ struct Site
         QObject::connect(&engine, &ServerEngine::logLine, &engine,
                          [this](const QString& line) { lines << line; });
         engine.Form_Load(false);
-        // Old terminals send no names: their names settle after this wait.
         engine.connections().setNamesWait(NAMES_WAIT);
         engine.setPortText(QStringLiteral("0"));
         engine.Cmd_NIC_Listen_Click(QStringLiteral("127.0.0.1"));
@@ -129,12 +129,11 @@ struct Site
         });
         if (!accepted)
             return Terminal{};
-        t.write(QByteArray::fromHex("FA01010" + QByteArray::number(count)));
+        const QByteArray announcement = QByteArray::fromHex("FA01010" + QByteArray::number(count));
+        t.write(name.isEmpty() ? announcement : announcement + NameFrame::Make({name, places}));
         if (!QTest::qWaitFor(
                 [&] { return table.Rcv_Str(t.slot).startsWith(QStringLiteral("FA0101")); }))
             t.slot = 0;
-        if (!name.isEmpty())
-            t.write(NameFrame::Make({name, places}));
         if (t.slot != 0 && !QTest::qWaitFor([&] { return table.isIdentified(t.slot); }))
             t.slot = 0;
         return t;
@@ -639,7 +638,7 @@ void tst_MqttHubTopics::outcomesReachResultAndState()
     QVERIFY(site.start());
     // A short wait only where none comes: a report must never lose a race against it.
     if (report.isEmpty())
-        site.engine.deliveries().setConfirmWait(200);
+        site.engine.deliveries().setConfirmWait(20);
     Terminal terminal = site.terminal(2);
     QVERIFY(terminal.slot > 0);
     const QString unit = site.unitTopic(terminal.slot, 2);
@@ -1078,7 +1077,9 @@ void tst_MqttHubTopics::unprovenConnectionReachesNoTopic()
     QTcpSocket silent;
     silent.connectToHost(QHostAddress::LocalHost, table.listeningPort());
     QTRY_VERIFY(table.connectionId(1) != 0);
-    QTest::qWait(300);
+    // It even reports a unit's line: read, and still nobody is told.
+    silent.write(QByteArray::fromHex("FA01040101"));
+    QTRY_VERIFY(table.Rcv_Str(1).startsWith(QStringLiteral("FA01040101")));
     silent.abort();
     QTRY_COMPARE(table.connectionId(1), quint64(0));
     const auto terminalTopics = [&] {
