@@ -417,6 +417,7 @@ void tst_MqttHubTopics::keptCommandsRunOnlyAfterAShortAbsence()
     QVERIFY(east.slot > 0);
     const QString unit = site.unitTopic(east.slot, 1);
     site.broker->setKept(keptFor);
+    site.lines.clear();
     QVERIFY(site.broker->deliver(unit + QStringLiteral("/set"), "flash"));
     QVERIFY(site.broker->deliver(PREFIX + QStringLiteral("/set"), "off"));
     if (runs) {
@@ -424,15 +425,21 @@ void tst_MqttHubTopics::keptCommandsRunOnlyAfterAShortAbsence()
         QVERIFY(site.broker->payloads(PREFIX + QStringLiteral("/error")).isEmpty());
         return;
     }
-    // A siren never sounds late: both refused, each with its own answer, nothing sent.
+    // A siren never sounds late: both refused, each with its own answer and log line, nothing
+    // sent.
     QVERIFY(east.receives(QByteArray()));
     const QList<QByteArray> errors = site.broker->payloads(PREFIX + QStringLiteral("/error"));
     QCOMPARE(errors.size(), 2);
-    for (const QByteArray& error : errors) {
-        QCOMPARE(Json(error).value(QStringLiteral("error")).toString(),
-                 QStringLiteral("stale_command"));
-        QCOMPARE(Json(error).value(QStringLiteral("text")).toString(),
+    QCOMPARE(site.lines.size(), 2);
+    for (qsizetype i = 0; i < errors.size(); ++i) {
+        const QJsonObject error = Json(errors[i]);
+        QCOMPARE(error.value(QStringLiteral("error")).toString(), QStringLiteral("stale_command"));
+        QCOMPARE(error.value(QStringLiteral("text")).toString(),
                  QStringLiteral("指令已过时，不执行"));
+        QVERIFY2(site.lines[i].startsWith(QStringLiteral("◆MQTT指令【") +
+                                          error.value(QStringLiteral("topic")).toString() +
+                                          QStringLiteral("】未发送：指令已过时，不执行")),
+                 qPrintable(site.lines[i]));
     }
     // What comes after the kept ones is new again.
     site.broker->setKept(FakeBrokerClient::NOT_KEPT);
@@ -551,11 +558,14 @@ void tst_MqttHubTopics::commandsReachTheirUnits()
              QStringLiteral("127.0.0.1_%1").arg(terminals['B'].slot));
     const QString full = PREFIX + Filled(topic, site.hub->terminalName(terminals['A'].slot),
                                          site.hub->terminalName(terminals['B'].slot));
+    const QList<Send> expected = Sends(sends);
+    // The operator has the first unit asked picked: its delivery line follows the command too.
+    site.engine.pickSlot(terminals[expected.first().terminal].slot);
+    site.engine.pickUnit(expected.first().unit);
     site.lines.clear();
 
     QVERIFY(site.broker->deliver(full, payload));
     // Sent at once, each as a press is, naming where it came from.
-    const QList<Send> expected = Sends(sends);
     QStringList sentLines;
     std::map<char, QByteArray> bytes;
     for (const Send& send : expected) {
@@ -599,6 +609,9 @@ void tst_MqttHubTopics::commandsReachTheirUnits()
         QVERIFY(site.retained(unit + QStringLiteral("/state")));
         QCOMPARE(site.broker->last(unit + QStringLiteral("/last")), result);
     }
+    QVERIFY2(site.engine.deliveryLine().startsWith(
+                 QStringLiteral("报警器%1：已执行").arg(expected.first().unit)),
+             qPrintable(site.engine.deliveryLine()));
     // One result per command, nothing for a unit that was not asked.
     qsizetype results = 0;
     for (const FakeBrokerClient::Message& message : site.broker->published())
