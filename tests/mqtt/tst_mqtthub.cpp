@@ -378,6 +378,14 @@ void tst_MqttHub::unitCommandReachesItsUnit()
                               [&](const QByteArray& p) { return p == "ON"; }));
     QVERIFY(m_subPtr->waitFor(unit + QStringLiteral("/last"), WAIT,
                               Outcome(QStringLiteral("confirmed"))));
+    // A newcomer is told the state and the last command as the broker kept them, never a result
+    // (a live subscriber sees no retain flag: only a newcomer tells what was retained).
+    const auto keptNow = RetainedUnder(*m_brokerPtr, unit);
+    QVERIFY(keptNow);
+    QCOMPARE(keptNow->count(unit + QStringLiteral("/result")), size_t(0));
+    QCOMPARE(keptNow->count(unit + QStringLiteral("/state")), size_t(1));
+    QCOMPARE(keptNow->at(unit + QStringLiteral("/state")), QByteArray("ON"));
+    QVERIFY(Outcome(QStringLiteral("confirmed"))(keptNow->at(unit + QStringLiteral("/last"))));
     // Unit 1 heard nothing.
     QVERIFY(m_terminals[0]->units[1]->takeFrames(1).isEmpty());
     // The log shows it like a press, with where it came from, and the state line follows.
