@@ -1,10 +1,10 @@
 #include "alarmsimulator.h"
 #include "childprocess.h"
-#include "deliveryreport.h"
 #include "linkprotocol.h"
 #include "nameframe.h"
 #include "programdirectory.h"
 #include "programrun.h"
+#include "reportingterminal.h"
 #include "server/hubid.h"
 #include "server/mosquittoclient.h"
 #include "server/mqtthub.h"
@@ -149,44 +149,6 @@ struct TerminalUnderTest
     }
 };
 
-// A terminal of the test's own on loopback, where a test needs a terminal but not its program:
-// it announces its units with its name in one piece and reports every command as carried out.
-class StandInTerminal : public QObject
-{
-public:
-    bool connectTo(quint16 port, int units, const QString& name)
-    {
-        connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
-            m_buffer += m_socket.readAll();
-            while (m_buffer.size() >= LinkFrame::COMMAND_BYTES) {
-                const QByteArray command = m_buffer.left(LinkFrame::COMMAND_BYTES);
-                m_buffer.remove(0, LinkFrame::COMMAND_BYTES);
-                m_commands << command;
-                m_socket.write(
-                    DeliveryReport::MakeFrame(CommandUnit(command), DeliveryOutcome::Confirmed));
-            }
-        });
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-        if (!m_socket.waitForConnected(WAIT))
-            return false;
-        m_socket.write(QByteArray::fromHex("FA01010" + QByteArray::number(units)) +
-                       NameFrame::Make({name, {}}));
-        return true;
-    }
-    // The next command that came, waited for up to timeout ms; empty when none did.
-    QByteArray nextCommand(int timeout = WAIT)
-    {
-        if (!QTest::qWaitFor([this] { return !m_commands.isEmpty(); }, timeout))
-            return {};
-        return m_commands.takeFirst();
-    }
-
-private:
-    QTcpSocket m_socket;
-    QByteArray m_buffer;
-    QList<QByteArray> m_commands;
-};
-
 // What the broker keeps under prefix, topic by topic, as a new subscriber is told it.
 std::optional<std::map<QString, QByteArray>> RetainedUnder(const TestBroker& broker,
                                                            const QString& prefix)
@@ -204,9 +166,11 @@ std::optional<std::map<QString, QByteArray>> RetainedUnder(const TestBroker& bro
 }
 } // namespace
 
-// The hub on the wire, between a real mosquitto broker and real headless terminals with
-// simulated units: a command and its outcome, a command the broker kept, a lost broker, TLS
-// and the programs themselves. The hub's topics and payloads are tst_mqtthubtopics' table.
+// The hub on the wire, with a real mosquitto broker: a command and its outcome from the broker
+// to a real headless terminal's simulated unit and back, a command the broker kept, a lost
+// broker, TLS and the programs themselves; where the terminal's program adds nothing, a
+// reporting terminal of the test's own stands in. The hub's topics and payloads are
+// tst_mqtthubtopics' table.
 class tst_MqttHub : public QObject
 {
     Q_OBJECT
@@ -237,8 +201,8 @@ private:
     QString startHub(const ServerSettings& settings);
     // Starts a terminal and waits for its announcement; its slot, or 0 on failure.
     int addTerminal(const QList<int>& used);
-    // A stand-in terminal named TerminalName(0) with units 1 to units, once its name is settled;
-    // its slot, or 0 on failure.
+    // A terminal of the test's own named TerminalName(0) with units 1 to units, where no
+    // terminal program is needed, once its name is settled; its slot, or 0 on failure.
     int addStandIn(int units);
     QString unitTopic(int slot, int unit) const;
     ServerSettings settingsFor(const TestBroker& broker) const;
@@ -250,7 +214,7 @@ private:
     std::unique_ptr<ServerEngine> m_engine;
     std::unique_ptr<MqttHub> m_hub;
     std::vector<std::unique_ptr<TerminalUnderTest>> m_terminals;
-    std::unique_ptr<StandInTerminal> m_standIn;
+    std::unique_ptr<ReportingTerminal> m_standIn;
     std::unique_ptr<QSignalSpy> m_logLines;
 };
 
@@ -336,8 +300,9 @@ int tst_MqttHub::addTerminal(const QList<int>& used)
 int tst_MqttHub::addStandIn(int units)
 {
     QSignalSpy announced(&m_engine->connections(), &ConnectionTable::alarmCountAnnounced);
-    m_standIn = std::make_unique<StandInTerminal>();
-    if (!m_standIn->connectTo(m_engine->connections().listeningPort(), units, TerminalName(0)))
+    m_standIn = std::make_unique<ReportingTerminal>();
+    if (!m_standIn->connectTo(m_engine->connections().listeningPort(), WAIT, units,
+                              TerminalName(0)))
         return 0;
     const bool named = QTest::qWaitFor(
         [&] {
@@ -424,7 +389,7 @@ void tst_MqttHub::brokerRestartAndDownAtStart()
     m_brokerPtr->kill();
     // Meanwhile the terminals are served as before.
     QVERIFY(!m_engine->sendCommand(slot, 1, 0, QStringLiteral("test")).isEmpty());
-    QCOMPARE(m_standIn->nextCommand(), CommandBytes(1, 0));
+    QCOMPARE(m_standIn->nextCommand(WAIT), CommandBytes(1, 0));
     QString error;
     QVERIFY2(m_brokerPtr->restart(&error), qPrintable(error));
     // The broker kept nothing (no persistence): all retained state is the hub's republishing.
@@ -496,7 +461,7 @@ void tst_MqttHub::tlsWithPassword()
     const int slot = addStandIn(1);
     QVERIFY(slot > 0);
     QVERIFY(Publish(secure, unitTopic(slot, 1) + QStringLiteral("/set"), "3"));
-    QCOMPARE(m_standIn->nextCommand(), CommandBytes(1, 2));
+    QCOMPARE(m_standIn->nextCommand(WAIT), CommandBytes(1, 2));
     QVERIFY(sub.waitFor(unitTopic(slot, 1) + QStringLiteral("/result"), WAIT,
                         Outcome(QStringLiteral("confirmed"))));
 
@@ -516,7 +481,7 @@ void tst_MqttHub::tlsWithPassword()
                  qPrintable(warnings.all()));
     }
     QVERIFY(!m_engine->sendCommand(slot, 1, 5, QStringLiteral("test")).isEmpty());
-    QCOMPARE(m_standIn->nextCommand(), CommandBytes(1, 5));
+    QCOMPARE(m_standIn->nextCommand(WAIT), CommandBytes(1, 5));
     m_standIn.reset();
     m_hub.reset();
     sub.stop();
@@ -750,7 +715,7 @@ void tst_MqttHub::tlsClientCertificate()
         const int slot = addStandIn(1);
         QVERIFY(slot > 0);
         QVERIFY(Publish(secure, unitTopic(slot, 1) + QStringLiteral("/set"), "3"));
-        QCOMPARE(m_standIn->nextCommand(), CommandBytes(1, 2));
+        QCOMPARE(m_standIn->nextCommand(WAIT), CommandBytes(1, 2));
         QVERIFY(sub.waitFor(unitTopic(slot, 1) + QStringLiteral("/result"), WAIT,
                             Outcome(QStringLiteral("confirmed"))));
     } else {
@@ -913,8 +878,8 @@ void tst_MqttHub::secondServerOnTheSamePrefixPublishesNothing()
              qPrintable(first.output()));
     QVERIFY2(WaitUntilListening(firstPort, WAIT), qPrintable(first.output()));
     // A terminal of the first, so that it has topics of terminals and units too.
-    StandInTerminal terminal;
-    QVERIFY(terminal.connectTo(firstPort, 2, TerminalName(0)));
+    ReportingTerminal terminal;
+    QVERIFY(terminal.connectTo(firstPort, WAIT, 2, TerminalName(0)));
     QVERIFY2(m_subPtr->waitFor(prefix + QStringLiteral("/terminal/") +
                                    HubId::TopicLevel(TerminalName(0)) +
                                    QStringLiteral("/2/availability"),
