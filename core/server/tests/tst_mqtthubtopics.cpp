@@ -810,8 +810,16 @@ void tst_MqttHubTopics::terminalStateFollowsItsConnection()
                                    QStringLiteral("/availability")),
                  QByteArray("online"));
     }
-    QVERIFY(site.broker->payloads(site.unitTopic(terminal.slot, 3) + QStringLiteral("/health"))
-                .isEmpty());
+    // A unit it did not announce has no topics, even when the terminal reports its line.
+    terminal.write(QByteArray::fromHex("FA01040301"));
+    QVERIFY(QTest::qWaitFor([&] {
+        return site.engine.connections()
+            .Rcv_Str(terminal.slot)
+            .startsWith(QStringLiteral("FA01040301"));
+    }));
+    for (const FakeBrokerClient::Message& message : site.broker->published())
+        QVERIFY2(!message.topic.startsWith(site.unitTopic(terminal.slot, 3) + QLatin1Char('/')),
+                 qPrintable(message.topic));
 
     // The terminal goes: offline, and a command to it is refused by its name.
     terminal.socket->disconnectFromHost();
