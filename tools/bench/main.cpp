@@ -240,7 +240,7 @@ struct Cell
     std::optional<bool> pass; // shown as PASS/MISS for quillon's columns
 };
 
-QString show(const Cell& cell, bool judged)
+QString Show(const Cell& cell, bool judged)
 {
     if (!judged || !cell.pass)
         return cell.text;
@@ -277,7 +277,7 @@ void AddRow(ResultTable& table, const QString& name, const QString& target,
             cells.append(DASH);
             continue;
         }
-        cells.append(show(make(r), r.judged));
+        cells.append(Show(make(r), r.judged));
     }
     cells.append(target);
     table.addRow(cells);
