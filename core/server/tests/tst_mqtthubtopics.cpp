@@ -89,7 +89,7 @@ struct Site
     {
         QObject::connect(&engine, &ServerEngine::logLine, &engine,
                          [this](const QString& line) { lines << line; });
-        engine.Form_Load(false);
+        engine.formLoad(false);
         engine.connections().setNamesWait(NAMES_WAIT);
         engine.setPortText(QStringLiteral("0"));
         engine.Cmd_NIC_Listen_Click(QStringLiteral("127.0.0.1"));
