@@ -72,7 +72,7 @@ void tst_ConnectionTable::portFromText()
 }
 
 namespace {
-quint16 freePort()
+quint16 FreePort()
 {
     return FreeLoopbackPort();
 }
@@ -82,7 +82,7 @@ struct ListeningTable
 {
     ListeningTable() { table.createSlotSockets(); }
     // Listens on a free loopback port.
-    bool listen() { return accepted.isValid() && table.Listen(freePort()); }
+    bool listen() { return accepted.isValid() && table.listen(FreePort()); }
     // Connects client; true once the table has accepted count terminals.
     bool accept(QTcpSocket& client, int count = 1)
     {
@@ -110,7 +110,7 @@ bool WriteAlone(QTcpSocket& client, const QByteArray& bytes, const ConnectionTab
 // Strangers come from an address of loopback's own, apart from the terminals'.
 const QHostAddress STRANGERS_ADDRESS(QStringLiteral("127.0.0.2"));
 
-int tcpOption(QTcpSocket* socket, int option)
+int TcpOption(QTcpSocket* socket, int option)
 {
     int value = -1;
     socklen_t size = sizeof value;
@@ -132,10 +132,10 @@ void tst_ConnectionTable::acceptedSocketProbesItsPeer()
     QCOMPARE(slot->state(), QAbstractSocket::ConnectedState);
     // A terminal that lost power must free its slot without any traffic from it.
     QCOMPARE(slot->socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
-    QCOMPARE(tcpOption(slot, TCP_KEEPIDLE), 10);
-    QCOMPARE(tcpOption(slot, TCP_KEEPINTVL), 5);
-    QCOMPARE(tcpOption(slot, TCP_KEEPCNT), 3);
-    QCOMPARE(tcpOption(slot, TCP_NODELAY), 1);
+    QCOMPARE(TcpOption(slot, TCP_KEEPIDLE), 10);
+    QCOMPARE(TcpOption(slot, TCP_KEEPINTVL), 5);
+    QCOMPARE(TcpOption(slot, TCP_KEEPCNT), 3);
+    QCOMPARE(TcpOption(slot, TCP_NODELAY), 1);
 }
 
 void tst_ConnectionTable::lostPeerFreesItsSlotOnce_data()
@@ -434,7 +434,7 @@ void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
     constexpr int KEPT_UNDER_CHURN = 2500;
     ConnectionTable table;
     table.createSlotSockets();
-    QVERIFY(table.Listen(0));
+    QVERIFY(table.listen(0));
     const quint16 port = table.listeningPort();
     int accepts = 0;
     connect(&table, &ConnectionTable::slotAccepted, this, [&accepts] { ++accepts; });
@@ -567,7 +567,7 @@ void tst_ConnectionTable::stormIsOneLineAndCalmReturns()
 
     // Once the storm has been quiet a while, a newcomer has its row at once again.
     table.closeAll();
-    QVERIFY(table.Listen(0));
+    QVERIFY(table.listen(0));
     QTRY_VERIFY_WITH_TIMEOUT(table.isCalm(), 10 * QUIET_MS);
     QTcpSocket terminal;
     QVERIFY(t.accept(terminal, ConnectionTable::Svr_Num + 1));
