@@ -25,6 +25,8 @@ private slots:
     void historyTexts() { compare(); }
     void hubTexts_data();
     void hubTexts() { compare(); }
+    void valuesAreFilledOnce_data();
+    void valuesAreFilledOnce() { compare(); }
 
 private:
     static void columns();
@@ -118,13 +120,11 @@ void tst_ServerTexts::paneLines_data()
         QStringLiteral("◆终端设备[127.0.0.1]报警器1状态未知！"));
     row("unit cleared", UnitHealthClearedLine(ADDRESS, UnitShown(3, PLACE)),
         QStringLiteral("◆终端设备[127.0.0.1]报警器3（B栋3楼东楼梯）串口恢复正常"));
-    row("sent from the window",
-        SentFrameLine(QStringLiteral(" FA01020110001A0001000FD8 ")) +
-            CommandOriginSuffix(QString()),
+    row("sent from the window", SentFrameLine(QStringLiteral(" FA01020110001A0001000FD8 ")),
         QStringLiteral("←发送【 FA01020110001A0001000FD8 】指令"));
     row("sent from MQTT",
-        SentFrameLine(QStringLiteral(" FA01020110001A0001000FD8 ")) +
-            CommandOriginSuffix(QStringLiteral("MQTT quillon/site/set")),
+        SentFromLine(QStringLiteral(" FA01020110001A0001000FD8 "),
+                     QStringLiteral("MQTT quillon/site/set")),
         QStringLiteral("←发送【 FA01020110001A0001000FD8 】指令（来自MQTT quillon/site/set）"));
     row("report confirmed", DeliveryTracker::LogLine(REPORT, 2, DeliveryOutcome::Confirmed),
         QStringLiteral("→收到【FA01030200】报警器2执行成功"));
@@ -170,6 +170,10 @@ void tst_ServerTexts::panelAndAlertTexts_data()
         QStringLiteral("报警器2：未发送（串口未打开）"));
     row("panel unconfirmed", DeliveryTracker::panelLine(2, Settled(State::Unconfirmed)),
         QStringLiteral("报警器2：终端未确认"));
+    row("state confirmed", DeliveryTracker::stateText(Settled(State::Confirmed)),
+        QStringLiteral("已执行（12:03:04）"));
+    row("state unconfirmed", DeliveryTracker::stateText(Settled(State::Unconfirmed)),
+        QStringLiteral("终端未确认"));
     row("group all confirmed", GroupLine(8, 8, 0, 0, 0, 0, 0),
         QStringLiteral("全部报警器：8/8已执行"));
     row("group one silent", GroupLine(8, 7, 0, 1, 0, 0, 0),
@@ -185,9 +189,8 @@ void tst_ServerTexts::panelAndAlertTexts_data()
     row("health unknown", HealthText(UnitHealth::Unknown), QStringLiteral("状态未知"));
     row("unit shown", UnitShown(3, QString()), QStringLiteral("3"));
     row("unit shown with place", UnitShown(3, PLACE), QStringLiteral("3（B栋3楼东楼梯）"));
-    row("alert unit", AlertUnitName(3), QStringLiteral("报警器3"));
-    row("alert unit with place", AlertUnitName(3, PLACE),
-        QStringLiteral("报警器3（B栋3楼东楼梯）"));
+    row("unit", UnitName(3), QStringLiteral("报警器3"));
+    row("unit with place", UnitName(3, PLACE), QStringLiteral("报警器3（B栋3楼东楼梯）"));
     row("unit description", UnitDescription(TERMINAL, PLACE),
         QStringLiteral("终端：一号厅；位置：B栋3楼东楼梯"));
     row("unit description terminal", UnitDescription(TERMINAL, QString()),
@@ -203,9 +206,32 @@ void tst_ServerTexts::panelAndAlertTexts_data()
         QStringLiteral("报警器1：B栋3楼东楼梯；报警器2：大厅"));
     row("row description terminal only", RowDescription(TERMINAL, {}),
         QStringLiteral("终端：一号厅"));
-    row("grid alert mark",
-        GridAlertMark({QStringLiteral("报警器2串口断开"), QStringLiteral("联接中断")}),
-        QStringLiteral("，告警：报警器2串口断开、联接中断"));
+    const QStringList faults{UnitFault(UnitName(2), HEALTH_LOST), ALERT_TERMINAL_LOST};
+    row("grid cell", GridCellName(GRID_HEADERS[2], ADDRESS), QStringLiteral("终端IP：127.0.0.1"));
+    row("grid cell empty", GridCellName(GRID_HEADERS[4], QString()),
+        QStringLiteral("报警器个数：无"));
+    row("grid cell with faults", GridCellName(GRID_HEADERS[4], QStringLiteral("2"), faults),
+        QStringLiteral("报警器个数：2，告警：报警器2串口断开、联接中断"));
+    row("grid alert tip", GridAlertTip(faults), QStringLiteral("⚠告警：报警器2串口断开、联接中断"));
+    row("grid secure cell",
+        GridSecureCellName(GRID_HEADERS[2], ADDRESS, QStringLiteral("terminal-1")),
+        QStringLiteral("终端IP：127.0.0.1，TLS 证书【terminal-1】"));
+    row("grid security tip", GridSecurityTip(QStringLiteral("terminal-1")),
+        QStringLiteral("TLS 证书【terminal-1】"));
+    row("health mark", HealthMarkName(4, UnitHealth::Absent),
+        QStringLiteral("报警器4串口状态：无串口设备"));
+    row("health tip", UnitHealthTip(2, UnitHealth::Unknown), QStringLiteral("报警器2：状态未知"));
+    row("health tip with names",
+        UnitHealthTip(3, UnitHealth::Lost, UnitDescription(TERMINAL, PLACE)),
+        QStringLiteral("报警器3：串口断开\n终端：一号厅；位置：B栋3楼东楼梯"));
+    row("option description", UnitOptionDescription(UnitHealth::Busy, QString()),
+        QStringLiteral("串口被占用"));
+    row("option description with names",
+        UnitOptionDescription(UnitHealth::Open, UnitDescription(TERMINAL, PLACE)),
+        QStringLiteral("串口正常；终端：一号厅；位置：B栋3楼东楼梯"));
+    row("alert state active", AlertStateText(true, HEALTH_LOST), QStringLiteral("▲ 串口断开"));
+    row("alert state cleared", AlertStateText(false, ALERT_BROKER_LOST),
+        QStringLiteral("○ 已恢复：MQTT服务器联接中断"));
     row("alert of a unit",
         AlertList::Describe(
             MakeAlert(ADDRESS, QStringLiteral("报警器2"), HEALTH_LOST, QString(), true, false)),
@@ -384,6 +410,14 @@ void tst_ServerTexts::commandLineAndSettings_data()
     row("configuration", ConfigurationDetail(file),
         QStringLiteral("configuration /etc/quillon/quillon_server.ini"));
     row("signal", SignalDetail(15), QStringLiteral("signal 15 received, closing"));
+    row("started", StartedDetail(QStringLiteral("quillon_server"), QStringLiteral("1.4.0")),
+        QStringLiteral("quillon_server 1.4.0 started"));
+    row("started headless",
+        StartedHeadlessDetail(QStringLiteral("quillon_server"), QStringLiteral("1.4.0")),
+        QStringLiteral("quillon_server 1.4.0 started without a window"));
+    row("no hub", NoHubDetail(BadBrokerSettingMessage(QStringLiteral("tcp://x"))),
+        QStringLiteral("MQTT broker tcp://x is not mqtt://HOST:PORT or mqtts://HOST:PORT - no MQTT "
+                       "hub"));
     row("help config", HelpConfig(QStringLiteral("quillon_server.ini")),
         QStringLiteral("Read the configuration from <file> instead of "
                        "/etc/quillon/quillon_server.ini (the package) or "
@@ -634,6 +668,76 @@ void tst_ServerTexts::hubTexts_data()
         QStringLiteral("MQTT: subscribing to q/# failed: denied"));
     row("connected", MqttConnectedDetail(QStringLiteral("mqtt://b:1883")),
         QStringLiteral("MQTT: connected to mqtt://b:1883"));
+}
+
+// Names and places come from terminals and operators: a "%1" in one is text, never a place for
+// the next value.
+void tst_ServerTexts::valuesAreFilledOnce_data()
+{
+    columns();
+    row("named", TerminalNamedDetail(1, 3, QStringLiteral("厅%1"), NAME_FROM_FRAME, 8),
+        QStringLiteral("slot 1: connection 3 is terminal \"厅%1\" (its own name), 8 unit name(s)"));
+    row("name taken detail", NameTakenDetail(2, QStringLiteral("a%3"), 1, QStringLiteral("a%3~2")),
+        QStringLiteral("slot 2: terminal name \"a%3\" is in use by the live connection on slot 1, "
+                       "this one is \"a%3~2\""));
+    row("connection of a terminal", ConnectionName(1, 3, ADDRESS, 50123, QStringLiteral("%1%2")),
+        QStringLiteral("slot 1: connection 3 from 127.0.0.1 port 50123, terminal \"%1%2\""));
+    row("names ignored", NamesIgnoredDetail(1, 3, QStringLiteral("%1")),
+        QStringLiteral("slot 1: connection 3: names frame ignored, %1"));
+    row("unit alert",
+        UnitHealthAlertLine(QStringLiteral("%2"), UnitShown(3, QStringLiteral("%1楼")),
+                            UnitHealth::Lost),
+        QStringLiteral("◆终端设备[%2]报警器3（%1楼）串口断开！"));
+    row("name refused", NameRefusedLine(ADDRESS, QStringLiteral("%3"), QStringLiteral("%2")),
+        QStringLiteral("◆终端设备[127.0.0.1]自称【%3】与证书【%2】不符，已拒绝其名称"));
+    row("name taken", NameTakenLine(QStringLiteral("%2"), QStringLiteral("%2~2")),
+        QStringLiteral("◆终端名称【%2】已被占用，本联接称为【%2~2】"));
+    row("hub refused",
+        HubRefusedLine(QStringLiteral("q/%2/set"),
+                       HubRefusalText(QStringLiteral("unknown_terminal")),
+                       NoSuchTerminalDetail(QStringLiteral("%3"))),
+        QStringLiteral("◆MQTT指令【q/%2/set】未发送：无此终端（no terminal %3）"));
+    row("no such unit", NoSuchUnitDetail(QStringLiteral("%3"), QStringLiteral("%1"), 8),
+        QStringLiteral("terminal %3 has no unit %1 (8 announced)"));
+    row("alert",
+        AlertSentence(QStringLiteral("%1"), UnitName(2, QStringLiteral("%3")), HEALTH_LOST,
+                      QStringLiteral("%2"), false, true),
+        QStringLiteral("终端设备[%1]报警器2（%3）串口断开（%2），已恢复，已确认"));
+    row("grid cell", GridCellName(GRID_HEADERS[4], QStringLiteral("%2"), {QStringLiteral("%1")}),
+        QStringLiteral("报警器个数：%2，告警：%1"));
+    row("health tip",
+        UnitHealthTip(3, UnitHealth::Lost,
+                      UnitDescription(QStringLiteral("%2"), QStringLiteral("%1"))),
+        QStringLiteral("报警器3：串口断开\n终端：%2；位置：%1"));
+    row("row description",
+        RowDescription(QStringLiteral("%2"), {UnitPlace(1, QStringLiteral("%1"))}),
+        QStringLiteral("终端：%2；报警器1：%1"));
+    row("sent", SentDetail(QStringLiteral("←发送【%1】指令"), QStringLiteral("%2"), 2),
+        QStringLiteral("←发送【%1】指令 (%2, unit 2)"));
+    row("sent from", SentFromLine(QStringLiteral("%2"), QStringLiteral("MQTT q/%1/set")),
+        QStringLiteral("←发送【%2】指令（来自MQTT q/%1/set）"));
+    row("panel state",
+        DeliveryLineDetail(QStringLiteral("%3"), 2, DeliveryPanelLine(2, QStringLiteral("%1"))),
+        QStringLiteral("%3, unit 2: alarm panel state line: 报警器2：%1"));
+    row("record",
+        CommandRecordDetail(5, ADDRESS, 3, 2, QStringLiteral("%8"), DELIVERY_NO_ANSWER, 9,
+                            QStringLiteral("%1（op）")),
+        QStringLiteral(
+            "command 5: 127.0.0.1 connection 3 unit 2 %8: 无应答 after 9 ms, from %1（op）"));
+    row("export failed",
+        HistoryExportFailedText(QStringLiteral("/tmp/%2.csv"), QStringLiteral("%1")),
+        QStringLiteral("导出失败：/tmp/%2.csv（%1）"));
+    row("exported", HistoryExportedText(3, QStringLiteral("/tmp/%1.csv")),
+        QStringLiteral("已导出3条：/tmp/%1.csv"));
+    row("prefix taken",
+        HubPrefixTakenDetail(QStringLiteral("q/%2"), QStringLiteral("%3"), QStringLiteral("%4"),
+                             QStringLiteral("%1")),
+        QStringLiteral("MQTT hub not started: another server (instance %3 on host %4, since %1) is "
+                       "online under the topic prefix q/%2 on this broker; give each server a site "
+                       "of its own ([MQTT] Site= or TopicPrefix=, or --site)"));
+    row("window origin", HistoryWindowOrigin(true, QStringLiteral("%1")),
+        QStringLiteral("全部（%1）"));
+    row("caption", AlertCaption(QStringLiteral("%1"), 2), QStringLiteral("%1 [未确认告警2条]"));
 }
 
 QTEST_GUILESS_MAIN(tst_ServerTexts)
