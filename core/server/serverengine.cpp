@@ -484,12 +484,8 @@ void ServerEngine::raiseAlert(const QString& line, bool warning)
         m_linkLog.reportWarning(line);
     else
         m_linkLog.report(line);
-    // The tray's balloon carries the line without the log's own mark.
-    QString text = line;
-    if (text.startsWith(QStringLiteral("◆")))
-        text.remove(0, 1);
-    emit alert(warning ? ServerTexts::ALERT_TITLE : ServerTexts::ALERT_CLEARED_TITLE, text,
-               warning);
+    emit alert(warning ? ServerTexts::ALERT_TITLE : ServerTexts::ALERT_CLEARED_TITLE,
+               ServerTexts::BalloonText(line), warning);
 }
 
 void ServerEngine::onConnectionEnded(int slot, quint64 connection)

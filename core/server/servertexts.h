@@ -198,6 +198,11 @@ inline QString RowDescription(const QString& terminal, const QStringList& unitPl
     return places.isEmpty() ? QStringLiteral("终端：%1").arg(terminal)
                             : QStringLiteral("终端：%1；%2").arg(terminal, places);
 }
+// An alert line as the tray's balloon carries it: without the log's own mark.
+inline QString BalloonText(const QString& line)
+{
+    return line.startsWith(QStringLiteral("◆")) ? line.mid(1) : line;
+}
 inline QString TerminalLostLine(const QString& address)
 {
     return QStringLiteral("◆终端设备[%1]联接中断！").arg(address);
@@ -411,6 +416,11 @@ inline QString StormCountDetail(const QString& what, int count)
 inline QString StormMoreSourcesDetail(int more)
 {
     return QStringLiteral("%1 more addresses").arg(more);
+}
+// "a (3), b (1), 4 more addresses": the sources or causes of a storm line.
+inline QString StormListDetail(const QStringList& parts)
+{
+    return parts.join(QStringLiteral(", "));
 }
 // The causes a storm line counts.
 inline QString PendingDeadlineDetail(int milliseconds)
@@ -734,6 +744,8 @@ inline QString HistoryNoDirectoryDetail(const QString& directory)
 {
     return QStringLiteral("directory %1 cannot be made").arg(directory);
 }
+// A store error whose driver says nothing.
+inline const QString HISTORY_UNKNOWN_ERROR_DETAIL = QStringLiteral("unknown error");
 inline const QString HISTORY_NO_WAL_DETAIL = QStringLiteral("the file cannot be put in WAL mode");
 inline QString HistoryFailingDetail(const QString& where, const QString& cause)
 {

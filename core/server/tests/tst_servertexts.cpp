@@ -118,6 +118,8 @@ void tst_ServerTexts::paneLines_data()
         QStringLiteral("◆终端设备[127.0.0.1]报警器8无串口设备！"));
     row("unit unknown", UnitHealthAlertLine(ADDRESS, UnitShown(1, QString()), UnitHealth::Unknown),
         QStringLiteral("◆终端设备[127.0.0.1]报警器1状态未知！"));
+    row("balloon", BalloonText(TerminalLostLine(ADDRESS)),
+        QStringLiteral("终端设备[127.0.0.1]联接中断！"));
     row("unit cleared", UnitHealthClearedLine(ADDRESS, UnitShown(3, PLACE)),
         QStringLiteral("◆终端设备[127.0.0.1]报警器3（B栋3楼东楼梯）串口恢复正常"));
     row("sent from the window", SentFrameLine(QStringLiteral(" FA01020110001A0001000FD8 ")),
@@ -311,11 +313,9 @@ void tst_ServerTexts::connectionDetails_data()
     row("gave way", GaveWayDetail(1, 3, ADDRESS, 50123),
         QStringLiteral("slot 1: connection 3 from 127.0.0.1 port 50123 gave way to a verified TLS "
                        "terminal"));
-    const QString causes = QStringList{StormCountDetail(PENDING_CLOSED_DETAIL, 3),
-                                       StormCountDetail(PendingDeadlineDetail(10000), 9)}
-                               .join(QStringLiteral(", "));
-    row("storm",
-        StormDetail(12, 60, QStringLiteral("127.0.0.1, ") + StormMoreSourcesDetail(4), causes),
+    const QString causes = StormListDetail({StormCountDetail(PENDING_CLOSED_DETAIL, 3),
+                                            StormCountDetail(PendingDeadlineDetail(10000), 9)});
+    row("storm", StormDetail(12, 60, StormListDetail({ADDRESS, StormMoreSourcesDetail(4)}), causes),
         QStringLiteral("12 connection(s) refused or dropped before verification (at most one "
                        "such line in 60 s); from 127.0.0.1, 4 more addresses; causes: closed by "
                        "the peer (3), not verified or announced within 10000 ms (9)"));
