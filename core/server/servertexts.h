@@ -195,8 +195,8 @@ inline QString RowDescription(const QString& terminal, const QStringList& unitPl
     const QString places = unitPlaces.join(QStringLiteral("；"));
     if (terminal.isEmpty())
         return places;
-    return places.isEmpty() ? QStringLiteral("终端：%1").arg(terminal)
-                            : QStringLiteral("终端：%1；%2").arg(terminal, places);
+    return unitPlaces.isEmpty() ? QStringLiteral("终端：%1").arg(terminal)
+                                : QStringLiteral("终端：%1；%2").arg(terminal, places);
 }
 // An alert line as the tray's balloon carries it: without the log's own mark.
 inline QString BalloonText(const QString& line)
