@@ -184,8 +184,7 @@ void TerminalGrid::ShowSecurity(int row, const QString& certificateName)
     QTableWidgetItem* cell = item(row, ADDRESS);
     if (!cell)
         return;
-    const QString security =
-        LinkTlsTexts::TLS_MARK + QStringLiteral(" 证书【") + certificateName + QStringLiteral("】");
+    const QString security = LinkTlsTexts::CertificateTip(certificateName);
     cell->setData(Qt::AccessibleTextRole, ServerTexts::GRID_HEADERS[ADDRESS] +
                                               ServerTexts::CELL_NAME_SEPARATOR + cell->text() +
                                               QStringLiteral("，") + security);

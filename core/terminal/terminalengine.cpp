@@ -38,7 +38,7 @@ TerminalEngine::~TerminalEngine() = default;
 
 QString TerminalEngine::startLine(const QDateTime& when)
 {
-    return START_BEFORE + RegionalDateTime(when) + START_AFTER;
+    return StartLine(RegionalDateTime(when));
 }
 
 TerminalEngine::LoadResult TerminalEngine::Form_Load(SingleInstance& instance)
@@ -175,7 +175,7 @@ void TerminalEngine::Cmd_Save_Para_Click()
     }
     if (!allStored) {
         qCWarning(lcTerminalConfig).noquote() << SavingFailedDetail(m_strpath);
-        MessageBoxes::show(SAVE_FAILED, SAVE_FAILED_TITLE, MessageBoxes::Icon::Stop);
+        MessageBoxes::show(SAVE_FAILED, ERROR_INFO_TITLE, MessageBoxes::Icon::Stop);
         return;
     }
     const QStringList changed = changedParameters(m_storedTexts);

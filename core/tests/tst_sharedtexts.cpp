@@ -1,6 +1,7 @@
 #include "configchecktexts.h"
 #include "linkprotocol.h"
 #include "linktlstexts.h"
+#include "messageboxes.h"
 #include "sharedtexts.h"
 
 #include <QTest>
@@ -77,6 +78,30 @@ void tst_SharedTexts::sharedLines_data()
         QStringLiteral("event loop: 250 ms late, the longest so far"));
     row("notification failed", SharedTexts::NotificationFailedDetail(QStringLiteral("no daemon")),
         QStringLiteral("desktop notification failed: no daemon"));
+    row("adapter selected", SharedTexts::AdapterSelectedLine(QStringLiteral("eth-test")),
+        QStringLiteral("◆网卡选择eth-test"));
+    row("version tip", SharedTexts::VersionTip(QStringLiteral("报警终端"), 2, 10, 3),
+        QStringLiteral("报警终端(版本 2.10.3)"));
+    row("version tip, title with %1", SharedTexts::VersionTip(QStringLiteral("%1"), 2, 10, 3),
+        QStringLiteral("%1(版本 2.10.3)"));
+    using Answer = MessageBoxes::Answer;
+    row("box abort",
+        SharedTexts::BoxAnsweredDetail(QStringLiteral("系统出错！"), QStringLiteral("x"),
+                                       Answer::Abort),
+        QStringLiteral("系统出错！ x (answered Abort)"));
+    row("box no",
+        SharedTexts::BoxAnsweredDetail(QStringLiteral("系统提示"),
+                                       QStringLiteral("是否关闭本系统？"), Answer::No),
+        QStringLiteral("系统提示 是否关闭本系统？ (answered No)"));
+    row("box ok",
+        SharedTexts::BoxAnsweredDetail(QStringLiteral("错误信息"), QStringLiteral("%1 %2"),
+                                       Answer::Ok),
+        QStringLiteral("错误信息 %1 %2 (answered OK)"));
+    row("sent, frame with %1", SentFrameLine(QStringLiteral("%1")),
+        QStringLiteral("←发送【%1】指令"));
+    row("unreadable, path with %1",
+        SharedTexts::ConfigUnreadableMessage(QStringLiteral("/q/%2.conf"), QStringLiteral("%1")),
+        QStringLiteral("configuration file /q/%2.conf cannot be read: %1"));
 }
 
 void tst_SharedTexts::sharedLines()
@@ -106,6 +131,10 @@ void tst_SharedTexts::linkTlsLines_data()
         QStringLiteral("◆服务器IP【127.0.0.1:57013】已通过TLS加密联接，证书【server】"));
     row("server refused", ServerRefusedLine(s, QStringLiteral("revoked")),
         QStringLiteral("◆服务器IP【127.0.0.1:57013】证书验证失败：revoked"));
+    row("server secured, name with %1", ServerSecuredLine(s, QStringLiteral("srv %1")),
+        QStringLiteral("◆服务器IP【127.0.0.1:57013】已通过TLS加密联接，证书【srv %1】"));
+    row("certificate tip", CertificateTip(QStringLiteral("term-5")),
+        QStringLiteral("TLS 证书【term-5】"));
     row("tls unusable", TlsUnusableLine(FILES_MISSING),
         QStringLiteral("◆TLS配置无效，不联接服务器：TLS needs a certificate, its key and the site "
                        "CA file"));
@@ -130,14 +159,14 @@ void tst_SharedTexts::linkTlsDetails_data()
                        "127.0.0.1:57013: revoked"));
     row("server session 1.3",
         ServerSessionDetail(true, QStringLiteral("TLS_AES_256_GCM_SHA384"), QStringLiteral("srv"),
-                            QStringLiteral("Site CA")),
+                            QStringLiteral("Site CA"), e),
         QStringLiteral("TLS 1.3, TLS_AES_256_GCM_SHA384, server certificate \"srv\" issued by "
-                       "\"Site CA\","));
+                       "\"Site CA\", local 127.0.0.1:40000, peer 127.0.0.1:57013"));
     row("server session 1.2",
         ServerSessionDetail(false, QStringLiteral("ECDHE-RSA-AES128-GCM-SHA256"),
-                            QStringLiteral("srv"), QStringLiteral("Site CA")),
+                            QStringLiteral("srv"), QStringLiteral("Site CA"), e),
         QStringLiteral("TLS 1.2, ECDHE-RSA-AES128-GCM-SHA256, server certificate \"srv\" issued "
-                       "by \"Site CA\","));
+                       "by \"Site CA\", local 127.0.0.1:40000, peer 127.0.0.1:57013"));
     row("listener, tls only", ListenerCertificateDetail(QStringLiteral("srv"), true),
         QStringLiteral("TLS with certificate srv for every terminal (TLS only)"));
     row("listener, beside plain", ListenerCertificateDetail(QStringLiteral("srv"), false),
@@ -147,15 +176,34 @@ void tst_SharedTexts::linkTlsDetails_data()
                               QStringLiteral("term-3"), QStringLiteral("Site CA")),
         QStringLiteral("slot 3: TLS 1.3, TLS_AES_128_GCM_SHA256, certificate \"term-3\" issued by "
                        "\"Site CA\""));
-    row("handshake failed", HandshakeFailedDetail(3, QStringLiteral("127.0.0.5")),
-        QStringLiteral("slot 3: TLS handshake with 127.0.0.5 failed:"));
-    row("certificate refused", CertificateRefusedDetail(3, QStringLiteral("127.0.0.5")),
-        QStringLiteral("slot 3: terminal certificate refused, 127.0.0.5:"));
+    row("handshake failed",
+        HandshakeFailedDetail(3, QStringLiteral("127.0.0.5"), QStringLiteral("no shared cipher")),
+        QStringLiteral("slot 3: TLS handshake with 127.0.0.5 failed: no shared cipher"));
+    row("certificate refused",
+        CertificateRefusedDetail(3, QStringLiteral("127.0.0.5"), QStringLiteral("expired")),
+        QStringLiteral("slot 3: terminal certificate refused, 127.0.0.5: expired"));
+    row("refused, scoped address",
+        RefusedDetail(3, QStringLiteral("fe80::5%2"), 40001, PLAIN_REFUSED_DETAIL),
+        QStringLiteral("slot 3: fe80::5%2:40001 refused: plain connection refused, TLS only"));
+    row("certificate error",
+        CertificateErrorDetail(QStringLiteral("The certificate has expired"),
+                               QStringLiteral("term-%1")),
+        QStringLiteral("The certificate has expired (\"term-%1\")"));
+    row("errors", ErrorsDetail({QStringLiteral("a (\"x\")"), QStringLiteral("b")}),
+        QStringLiteral("a (\"x\"); b"));
     row("refused", RefusedDetail(3, QStringLiteral("127.0.0.5"), 40001, PLAIN_REFUSED_DETAIL),
         QStringLiteral("slot 3: 127.0.0.5:40001 refused: plain connection refused, TLS only"));
-    row("cannot read file",
-        CannotReadFileDetail(KEY_FILE, QStringLiteral("/etc/q/k.pem"), QStringLiteral("gone")),
+    row("cannot read key",
+        CannotReadFileDetail(TlsFile::Key, QStringLiteral("/etc/q/k.pem"), QStringLiteral("gone")),
         QStringLiteral("cannot read the key /etc/q/k.pem: gone"));
+    row("cannot read certificate",
+        CannotReadFileDetail(TlsFile::Certificate, QStringLiteral("/etc/q/%1.pem"),
+                             QStringLiteral("gone")),
+        QStringLiteral("cannot read the certificate /etc/q/%1.pem: gone"));
+    row("cannot read site ca",
+        CannotReadFileDetail(TlsFile::SiteCa, QStringLiteral("/etc/q/ca.pem"),
+                             QStringLiteral("gone")),
+        QStringLiteral("cannot read the site CA /etc/q/ca.pem: gone"));
     row("no certificate", NoCertificateDetail(QStringLiteral("/etc/q/c.pem")),
         QStringLiteral("no PEM certificate in /etc/q/c.pem"));
     row("no key", NoKeyDetail(QStringLiteral("/etc/q/k.pem")),
@@ -261,6 +309,28 @@ void tst_SharedTexts::configCheckLines_data()
         QStringLiteral("TLS: certificate srv, terminals' CA /etc/q/ca.pem, plain terminals too"));
     row("history", HistoryLine(QStringLiteral("/var/lib/q/h.db"), 30, 512),
         QStringLiteral("history: /var/lib/q/h.db, rows kept 30 days, at most 512 MB"));
+    row("history, path with %1", HistoryLine(QStringLiteral("/var/lib/q/%1.db"), 30, 512),
+        QStringLiteral("history: /var/lib/q/%1.db, rows kept 30 days, at most 512 MB"));
+    row("broker, user with %1, no discovery",
+        BrokerLine(QStringLiteral("mqtt://127.0.0.1:1883"), QStringLiteral("%1"),
+                   QStringLiteral("q"), QString()),
+        QStringLiteral("broker: mqtt://127.0.0.1:1883 as %1, topics under q/, discovery off"));
+    row("broker, no user, discovery",
+        BrokerLine(QStringLiteral("mqtt://127.0.0.1:1883"), QString(), QStringLiteral("q"),
+                   QStringLiteral("ha")),
+        QStringLiteral("broker: mqtt://127.0.0.1:1883 as no user, topics under q/, discovery "
+                       "ha/"));
+    row("tls, list, beside plain",
+        TlsLine(QStringLiteral("srv"), QStringLiteral("/etc/q/ca.pem"), true, false),
+        QStringLiteral("TLS: certificate srv, terminals' CA /etc/q/ca.pem, with a revocation "
+                       "list, plain terminals too"));
+    row("tls, no list, tls only",
+        TlsLine(QStringLiteral("srv"), QStringLiteral("/etc/q/ca.pem"), false, true),
+        QStringLiteral("TLS: certificate srv, terminals' CA /etc/q/ca.pem, plain terminals "
+                       "refused"));
+    row("not key line, section with %1", NotKeyLineWarning(7, QStringLiteral("%1")),
+        QStringLiteral("line 7 in [%1] is no key line (key=value): the key on the line after it "
+                       "cannot be read"));
     row("log file, journal", LogFileLine(std::nullopt),
         QStringLiteral("log file: on, but off under the journal (the service)"));
     row("log file, on", LogFileLine(true), QStringLiteral("log file: on"));

@@ -43,8 +43,62 @@ private:
 void tst_TerminalTexts::lines_data()
 {
     columns();
+    row("start", StartLine(QStringLiteral("2026-12-25 09:41:07")),
+        QStringLiteral("◆2026-12-25 09:41:07==系统开始启动"));
     row("address refusal", FORMAT_ERROR,
         QStringLiteral("Ip 地址格式错误\r\n正确的格式应该为: 255.255.255.255"));
+    row("address field", IpFieldName(SERVER_IP_LABEL, 4), QStringLiteral("服务器IP地址第4段"));
+    const QString a = QStringLiteral("127.0.0.1");
+    const QString ap = AddressAndPort(a, QStringLiteral("57013"));
+    row("address and port", ap, QStringLiteral("127.0.0.1:57013"));
+    row("connecting", ConnectingLine(a), QStringLiteral("◆正在联接对方IP【127.0.0.1】……"));
+    row("reconnecting", ReconnectingLine(a), QStringLiteral("◆正在重新联接对方IP【127.0.0.1】……"));
+    row("peer answers", PeerAnswersLine(a), QStringLiteral("◆对方IP【127.0.0.1】正常！"));
+    row("peer silent", PeerSilentLine(a),
+        QStringLiteral("◆对方IP【127.0.0.1】无法联接，请服务器是否打开！"));
+    row("opening", OpeningLine(ap), QStringLiteral("◆尝试打开IP【127.0.0.1:57013】端口……"));
+    row("open failed", OpenFailedLine(AddressAndPort(a, QStringLiteral("70000"))),
+        QStringLiteral("◆电脑无法打开IP【127.0.0.1:70000】端口，请检查设备！"));
+    row("server error", ServerErrorLine(ap),
+        QStringLiteral("◆服务器IP【127.0.0.1:57013】端口出错！"));
+    row("server closed", ServerClosedLine(ap),
+        QStringLiteral("◆服务器IP【127.0.0.1:57013】端口已断开！"));
+    row("forward", ForwardLine(1, QStringLiteral("1"), QStringLiteral("0110001A000101CE18")),
+        QStringLiteral("←报警器1串口COM1转发数据【0110001A000101CE18】"));
+    row("test opening", TestOpeningLine(QStringLiteral("7")),
+        QStringLiteral("◆尝试打开串口号COM7……"));
+    row("test state opened", TestPortState(QStringLiteral("1"), true),
+        QStringLiteral("串口COM1打开成功！"));
+    row("test state failed", TestPortState(QStringLiteral("7"), false),
+        QStringLiteral("串口COM7打开失败，请尝试其他串口号！"));
+    row("test line opened", TestPortLine(QStringLiteral("1"), true),
+        QStringLiteral("◆串口COM1打开成功！"));
+    row("test line failed", TestPortLine(QStringLiteral("7"), false),
+        QStringLiteral("◆串口COM7打开失败，请尝试其他串口号！"));
+    row("test send", TestSendLine(QStringLiteral("1"), QStringLiteral("0110001A0001028E19")),
+        QStringLiteral("←向串口COM1发送数据【0110001A0001028E19】"));
+    row("row caption", RowCaption(3), QStringLiteral("报警器3串口号"));
+    row("row port list", RowPortListName(1), QStringLiteral("报警器1串口号设置"));
+    row("row rate list", RowRateListName(1), QStringLiteral("报警器1波特率"));
+    row("row test box", RowTestName(8), QStringLiteral("报警器8测试选择"));
+    row("row mark open", RowMarkName(1, true), QStringLiteral("报警器1串口状态：已打开"));
+    row("row mark closed", RowMarkName(2, false), QStringLiteral("报警器2串口状态：未打开"));
+    row("port settings", PortSettings(QStringLiteral("9600")), QStringLiteral("9600,n,8,1"));
+    row("row opened", RowPortLine(2, QStringLiteral("2"), INFO_OPENED),
+        QStringLiteral("◆报警器2串口号【COM2】打开成功！"));
+    row("row invalid", RowPortLine(1, QStringLiteral("5"), INFO_INVALID_PORT),
+        QStringLiteral("◆报警器1串口号【COM5】无效的串口号，请选择其它的端口号！"));
+    row("row in use", RowPortLine(1, QStringLiteral("3"), INFO_IN_USE),
+        QStringLiteral("◆报警器1串口号【COM3】已被占用，请使用其它的端口号！"));
+    row("row other", RowPortLine(1, QStringLiteral("99999"), INFO_OTHER),
+        QStringLiteral("◆报警器1串口号【COM99999】打开时其它错误！"));
+    // A value that holds a placeholder of its own is shown as it is.
+    row("forward, payload with %1", ForwardLine(1, QStringLiteral("1"), QStringLiteral("%1%2")),
+        QStringLiteral("←报警器1串口COM1转发数据【%1%2】"));
+    row("test send, text with %2", TestSendLine(QStringLiteral("%2"), QStringLiteral("%1")),
+        QStringLiteral("←向串口COM%2发送数据【%1】"));
+    row("address field, subject with %1", IpFieldName(QStringLiteral("%1"), 2),
+        QStringLiteral("%1第2段"));
 }
 
 void tst_TerminalTexts::lines()
@@ -173,6 +227,24 @@ void tst_TerminalTexts::linkDetails_data()
                        "127.0.0.1:40000, peer 127.0.0.2:57013"));
     row("names", NamesSentDetail(QStringLiteral("Hall A"), 3),
         QStringLiteral("names sent: terminal \"Hall A\", 3 unit name(s)"));
+    // Values that hold placeholders of their own: a terminal's name, a scoped IPv6 address.
+    row("names, name with %1", NamesSentDetail(QStringLiteral("Hall %1"), 3),
+        QStringLiteral("names sent: terminal \"Hall %1\", 3 unit name(s)"));
+    row("endpoints, scoped address",
+        EndpointsDetail(QStringLiteral("fe80::1%2"), 40000, QStringLiteral("fe80::2%2"), 57013),
+        QStringLiteral("local fe80::1%2:40000, peer fe80::2%2:57013"));
+    row("outage, scoped address",
+        OutageSummaryDetail(QStringLiteral("fe80::2%1:57013"), 6, 30, QStringLiteral("%3")),
+        QStringLiteral("server fe80::2%1:57013 still unreachable: 6 tries failed in the last 30 "
+                       "s, the last: %3"));
+    row("reports dropped, endpoints with %1",
+        ReportsDroppedFromDetail(QStringLiteral("FA01030200"), QStringLiteral("peer %1")),
+        QStringLiteral("the server reads nothing back: reports dropped from FA01030200 on, peer "
+                       "%1"));
+    row("read again, path with %1",
+        ReadAgainDetail(QStringLiteral("/q/%1.ini"),
+                        {QStringLiteral("Server_IP: 127.0.0.1 -> 127.0.0.2")}, true),
+        QStringLiteral("read again /q/%1.ini: Server_IP: 127.0.0.1 -> 127.0.0.2; reconnecting"));
     row("ping again", PingAgainDetail(QStringLiteral("127.0.0.2")),
         QStringLiteral("the server host 127.0.0.2 answers ping again"));
     row("still connecting", StillConnectingDetail(QStringLiteral("127.0.0.2:57013")),
@@ -253,6 +325,16 @@ void tst_TerminalTexts::messagesAndReports_data()
         QStringLiteral("answer:  (none)\nverdict: no answer\n"));
     row("bad unit", BadTestUnitMessage(QStringLiteral("9"), 8),
         QStringLiteral("--test: '9' is not an alarm unit from 1 to 8"));
+    row("bad unit %1", BadTestUnitMessage(QStringLiteral("%1"), 8),
+        QStringLiteral("--test: '%1' is not an alarm unit from 1 to 8"));
+    row("unknown mode %1",
+        UnknownTestModeMessage(QStringLiteral("%1"), QString(), QStringLiteral("0")),
+        QStringLiteral("--test: '%1' is no mode; MODE is one of: 0"));
+    row("key not found, path with %1",
+        KeyNotFoundDetail(QStringLiteral("Server_IP"), QStringLiteral("System"),
+                          QStringLiteral("/q/%1.ini"), true),
+        QStringLiteral("key Server_IP of section System not found in /q/%1.ini (the file has LF "
+                       "line ends; CR LF is expected)"));
     row("mode missing", TestModeMissingMessage(3), QStringLiteral("--test 3: MODE is missing"));
     row("unknown mode", UnknownTestModeMessage(QStringLiteral("x"), QString(), QStringLiteral("0")),
         QStringLiteral("--test: 'x' is no mode; MODE is one of: 0"));
@@ -284,27 +366,31 @@ void tst_TerminalTexts::messagesAndReports_data()
         QStringLiteral("/opt/q/COM2 -> /dev/ttyS1"));
     row("linked device, missing", LinkedDeviceName(QStringLiteral("/opt/q/COM2"), QString()),
         QStringLiteral("/opt/q/COM2 -> (missing)"));
-    const QString u = UnitOnPortDetail(2, 2);
-    row("unit on port", u, QStringLiteral("unit 2 on COM2"));
-    row("not written, ticked", NotWrittenDetail(u, true, QStringLiteral("0110")),
+    const QString c = QStringLiteral("2");
+    row("not written, ticked", NotWrittenDetail(2, c, true, QStringLiteral("0110")),
         QStringLiteral("unit 2 on COM2 port closed - not written: 0110"));
-    row("not written, unticked", NotWrittenDetail(u, false, QStringLiteral("0110")),
+    row("not written, unticked", NotWrittenDetail(2, c, false, QStringLiteral("0110")),
         QStringLiteral("unit 2 on COM2 not in use - not written: 0110"));
-    row("write failed", WriteFailedDetail(u, 3, 9, QStringLiteral("0110")),
+    row("write failed", WriteFailedDetail(2, c, 3, 9, QStringLiteral("0110")),
         QStringLiteral("unit 2 on COM2 write failed, 3 of 9 bytes written: 0110"));
-    row("replied", RepliedDetail(u, QStringLiteral("0110")),
+    row("replied", RepliedDetail(2, c, QStringLiteral("0110")),
         QStringLiteral("unit 2 on COM2 replied 0110"));
     row("device lost", DeviceLostDetail(3), QStringLiteral("unit 3 device lost"));
-    row("port open", PortOpenDetail(u, QStringLiteral("/dev/ttyS1"), QStringLiteral("9600"), false),
+    row("port open",
+        PortOpenDetail(2, c, QStringLiteral("/dev/ttyS1"), QStringLiteral("9600"), false),
         QStringLiteral("unit 2 on COM2 open: /dev/ttyS1 at 9600 baud"));
     row("port open again",
-        PortOpenDetail(u, QStringLiteral("/dev/ttyS1"), QStringLiteral("9600"), true),
+        PortOpenDetail(2, c, QStringLiteral("/dev/ttyS1"), QStringLiteral("9600"), true),
         QStringLiteral("unit 2 on COM2 open: /dev/ttyS1 at 9600 baud, the fault has cleared"));
     row("port cannot open",
-        PortCannotOpenDetail(u, QStringLiteral("/dev/ttyS1"), QStringLiteral("9600"),
+        PortCannotOpenDetail(2, c, QStringLiteral("/dev/ttyS1"), QStringLiteral("9600"),
                              QStringLiteral("Permission denied")),
         QStringLiteral("unit 2 on COM2 cannot be opened: /dev/ttyS1 at 9600 baud: Permission "
                        "denied"));
+    row("port cannot open, device with %1",
+        PortCannotOpenDetail(2, c, QStringLiteral("/dev/%1"), QStringLiteral("9600"),
+                             QStringLiteral("%2")),
+        QStringLiteral("unit 2 on COM2 cannot be opened: /dev/%1 at 9600 baud: %2"));
     row("test mode open",
         TestModeOpenDetail(2, QStringLiteral("2"), QStringLiteral("/dev/ttyS1"),
                            QStringLiteral("9600")),
