@@ -10,6 +10,18 @@
 // texts are in TerminalTexts and ServerTexts.
 namespace SharedTexts {
 
+// The captions and titles both windows have: the second copy's box, the questions' boxes, the
+// close button, the server's listening port.
+inline const QString SECOND_COPY_TITLE = QStringLiteral("出错提示");
+inline const QString SYSTEM_TITLE = QStringLiteral("系统提示");
+inline const QString EXIT_CAPTION = QStringLiteral("关闭系统");
+inline const QString PORT_LABEL = QStringLiteral("侦听端口");
+// The lasting log's last line of a program that a signal ends.
+inline QString SignalDetail(int signalNumber)
+{
+    return QStringLiteral("signal %1 received, closing").arg(signalNumber);
+}
+
 // The six command buttons, in the order 0 to 5.
 inline const QString COMMAND_SOUND1_FLASH = QStringLiteral("声音1+闪光");
 inline const QString COMMAND_SOUND2_FLASH = QStringLiteral("声音2+闪光");
@@ -46,6 +58,12 @@ inline QString AdapterSelectedLine(const QString& adapter)
 }
 inline const QString NO_ADAPTER_TEXT =
     QStringLiteral(" 未找到可用的网卡，请检查网卡口是否正常工作？ ");
+
+// What a screen reader is told about a list: its label and the entry it shows.
+inline QString ListName(const QString& label, const QString& entry)
+{
+    return QStringLiteral("%1：%2").arg(label, entry);
+}
 
 // The panels' captions.
 inline const QString PANEL_TERMINAL_NETWORK = QStringLiteral("本机网络信息");

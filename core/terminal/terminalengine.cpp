@@ -4,6 +4,7 @@
 #include "logcategories.h"
 #include "messageboxes.h"
 #include "regionaldatetime.h"
+#include "sharedtexts.h"
 #include "singleinstance.h"
 #include "terminal/terminaltexts.h"
 
@@ -45,7 +46,7 @@ TerminalEngine::LoadResult TerminalEngine::Form_Load(SingleInstance& instance)
 {
     if (!instance.acquire()) {
         qCWarning(lcApp).noquote() << SECOND_COPY << instance.lockPath();
-        MessageBoxes::show(SECOND_COPY, SECOND_COPY_TITLE, MessageBoxes::Icon::Stop);
+        MessageBoxes::show(SECOND_COPY, SharedTexts::SECOND_COPY_TITLE, MessageBoxes::Icon::Stop);
         return LoadResult::SecondCopy;
     }
     m_log.report(startLine(QDateTime::currentDateTime()));
@@ -69,7 +70,7 @@ TerminalEngine::LoadResult TerminalEngine::Form_Load(SingleInstance& instance)
 
 bool TerminalEngine::closeRequest()
 {
-    if (MessageBoxes::show(CLOSE_QUESTION, SYSTEM_TITLE, MessageBoxes::Icon::Question,
+    if (MessageBoxes::show(CLOSE_QUESTION, SharedTexts::SYSTEM_TITLE, MessageBoxes::Icon::Question,
                            MessageBoxes::Buttons::YesNo) != MessageBoxes::Answer::Yes)
         return false;
     closeAll();
@@ -154,7 +155,7 @@ void TerminalEngine::closeAll()
 
 void TerminalEngine::Cmd_Save_Para_Click()
 {
-    if (MessageBoxes::show(SAVE_QUESTION, SYSTEM_TITLE, MessageBoxes::Icon::Question,
+    if (MessageBoxes::show(SAVE_QUESTION, SharedTexts::SYSTEM_TITLE, MessageBoxes::Icon::Question,
                            MessageBoxes::Buttons::YesNo) != MessageBoxes::Answer::Yes)
         return;
     // Every write is tried; the operator hears once if any of them did not reach the file.

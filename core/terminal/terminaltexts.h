@@ -11,7 +11,6 @@ namespace TerminalTexts {
 
 // Start-up and shutdown.
 inline const QString SECOND_COPY = QStringLiteral("客户端软件已运行！");
-inline const QString SECOND_COPY_TITLE = QStringLiteral("出错提示");
 // The first line: dateTime is the regional short date and long time.
 inline QString StartLine(const QString& dateTime)
 {
@@ -21,9 +20,7 @@ inline const QString CONFIG_MISSING =
     QStringLiteral("    对不起，未找到配置文件，请与开发商联系！    ");
 inline const QString CONFIG_MISSING_TITLE = QStringLiteral("系统出错！");
 inline const QString CLOSE_QUESTION = QStringLiteral("    是否关闭本系统？   ");
-inline const QString SYSTEM_TITLE = QStringLiteral("系统提示");
 inline const QString SAVE_CAPTION = QStringLiteral("保存参数");
-inline const QString EXIT_CAPTION = QStringLiteral("关闭系统");
 
 // Configuration file sections and keys.
 inline const QString SECTION_SYSTEM = QStringLiteral("System");
@@ -53,7 +50,6 @@ inline const QString ERROR_INFO_TITLE = QStringLiteral("错误信息");
 inline const QString CONNECT_OFF = QStringLiteral("开始联接");
 inline const QString CONNECT_ON = QStringLiteral("停止联接");
 inline const QString SERVER_IP_LABEL = QStringLiteral("服务器IP地址");
-inline const QString SERVER_PORT_LABEL = QStringLiteral("侦听端口");
 // What a screen reader is told about the address fields ("服务器IP地址第N段") and the steps.
 inline QString IpFieldName(const QString& subject, int field)
 {
@@ -237,10 +233,6 @@ inline QString SavedDetail(const QString& path, const QStringList& changed)
 }
 inline const QString RELOAD_DETAIL =
     QStringLiteral("SIGHUP received, reading the configuration again");
-inline QString SignalDetail(int signalNumber)
-{
-    return QStringLiteral("signal %1 received, closing").arg(signalNumber);
-}
 // "local 127.0.0.1:40000, peer 127.0.0.1:57013": the connection's ends, in the lines below.
 inline QString EndpointsDetail(const QString& local, quint16 localPort, const QString& peer,
                                quint16 peerPort)
@@ -643,6 +635,15 @@ inline QString KeyNotFoundDetail(const QString& key, const QString& section, con
         .arg(key, section, path);
 }
 
+// A refusal of the system's: its description with the error's name, or with its number.
+inline QString SystemErrorDetail(const QString& description, const QString& name)
+{
+    return QStringLiteral("%1 (%2)").arg(description, name);
+}
+inline QString SystemErrorNumberDetail(const QString& description, int error)
+{
+    return QStringLiteral("%1 (errno %2)").arg(description, QString::number(error));
+}
 // The ping's line when no ICMP socket can be had; rights: the refusal is one of rights, and
 // group is the program's group then.
 inline QString NoIcmpSocketDetail(const QString& datagramError, const QString& rawError,

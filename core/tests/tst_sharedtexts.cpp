@@ -74,10 +74,13 @@ void tst_SharedTexts::sharedLines_data()
     row("stderr dropped", SharedTexts::StandardErrorDroppedNote(4096),
         QStringLiteral("4096 bytes of the log were not written to standard error: its reader did "
                        "not keep up\n"));
+    row("signal", SharedTexts::SignalDetail(15), QStringLiteral("signal 15 received, closing"));
     row("long turn", SharedTexts::LongTurnDetail(250),
         QStringLiteral("event loop: 250 ms late, the longest so far"));
     row("notification failed", SharedTexts::NotificationFailedDetail(QStringLiteral("no daemon")),
         QStringLiteral("desktop notification failed: no daemon"));
+    row("list name", SharedTexts::ListName(QStringLiteral("网卡信息"), QStringLiteral("eth1")),
+        QStringLiteral("网卡信息：eth1"));
     row("adapter selected", SharedTexts::AdapterSelectedLine(QStringLiteral("eth-test")),
         QStringLiteral("◆网卡选择eth-test"));
     row("version tip", SharedTexts::VersionTip(QStringLiteral("报警终端"), 2, 10, 3),

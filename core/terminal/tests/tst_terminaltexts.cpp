@@ -281,7 +281,6 @@ void tst_TerminalTexts::linkDetails_data()
         QStringLiteral("saved /etc/quillon/Save.ini: nothing changed"));
     row("saved", SavedDetail(p, {changed}),
         QStringLiteral("saved /etc/quillon/Save.ini: Server_IP: 127.0.0.1 -> 127.0.0.2"));
-    row("signal", SignalDetail(15), QStringLiteral("signal 15 received, closing"));
 }
 
 void tst_TerminalTexts::linkDetails()
@@ -352,6 +351,12 @@ void tst_TerminalTexts::messagesAndReports_data()
         KeyNotFoundDetail(QStringLiteral("Server_IP"), QStringLiteral("System"), p, true),
         QStringLiteral("key Server_IP of section System not found in /etc/quillon/Save.ini (the "
                        "file has LF line ends; CR LF is expected)"));
+    row("system error",
+        SystemErrorDetail(QStringLiteral("Permission denied"), QStringLiteral("EACCES")),
+        QStringLiteral("Permission denied (EACCES)"));
+    row("system error number",
+        SystemErrorNumberDetail(QStringLiteral("Address family not supported by protocol"), 97),
+        QStringLiteral("Address family not supported by protocol (errno 97)"));
     row("no icmp", NoIcmpSocketDetail(QStringLiteral("a"), QStringLiteral("b"), false, 0),
         QStringLiteral("no ICMP socket, every ping fails: datagram socket: a, raw socket: b"));
     row("no icmp, rights",
