@@ -45,6 +45,11 @@ inline QString UnreadableWarning(const QString& path, const QString& error)
 {
     return QStringLiteral("%1 cannot be read: %2").arg(path, error);
 }
+// A key of the file without its value, "[Server] Port".
+inline QString KeyName(const QString& section, const QString& key)
+{
+    return QStringLiteral("[%1] %2").arg(section, key);
+}
 // A key or section of the file as it stands there, "[Server] Prot=57013".
 inline QString KeyText(const QString& section, const QString& key, const QString& value)
 {

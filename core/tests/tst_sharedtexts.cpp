@@ -264,6 +264,8 @@ void tst_SharedTexts::configCheckLines_data()
     const QString k =
         KeyText(QStringLiteral("Server"), QStringLiteral("Prot"), QStringLiteral("57013"));
     row("key text", k, QStringLiteral("[Server] Prot=57013"));
+    row("key name", KeyName(QStringLiteral("Server"), QStringLiteral("%2")),
+        QStringLiteral("[Server] %2"));
     row("unknown key", UnknownKeyWarning(k, QString()),
         QStringLiteral("[Server] Prot=57013: unknown key, not used"));
     row("unknown key, nearest", UnknownKeyWarning(k, QStringLiteral("Port")),
