@@ -121,6 +121,11 @@ inline QString OpenSecretDetail(const QString& path, const QString& mode)
                           "uses it should read it (chmod 0600 or 0640 to its service's own group)")
         .arg(path, mode);
 }
+// A message box in the log: its title and its text.
+inline QString BoxDetail(const QString& title, const QString& text)
+{
+    return QStringLiteral("%1 %2").arg(title, text);
+}
 // A message box that nobody can answer, in the log with the answer it was given: Abort, No
 // or OK, as a dismissed box answers.
 inline QString BoxAnsweredDetail(const QString& title, const QString& text,

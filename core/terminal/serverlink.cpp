@@ -7,6 +7,7 @@
 #include "linktlstexts.h"
 #include "logcategories.h"
 #include "messageboxes.h"
+#include "sharedtexts.h"
 #include "socketoptions.h"
 #include "straightwrite.h"
 #include "terminal/pinger.h"
@@ -142,7 +143,7 @@ void ServerLink::Cmd_NIC_Connect_Click()
 void ServerLink::switchOn()
 {
     if (!m_rows.Check_Com_Num()) {
-        qCWarning(lcTerminalLink).noquote() << NO_ROWS_TITLE << NO_ROWS;
+        qCWarning(lcTerminalLink).noquote() << SharedTexts::BoxDetail(NO_ROWS_TITLE, NO_ROWS);
         MessageBoxes::show(NO_ROWS, NO_ROWS_TITLE, MessageBoxes::Icon::Stop);
         return;
     }

@@ -45,14 +45,14 @@ QString TerminalEngine::startLine(const QDateTime& when)
 TerminalEngine::LoadResult TerminalEngine::Form_Load(SingleInstance& instance)
 {
     if (!instance.acquire()) {
-        qCWarning(lcApp).noquote() << SECOND_COPY << instance.lockPath();
+        qCWarning(lcApp).noquote() << SecondCopyDetail(instance.lockPath());
         MessageBoxes::show(SECOND_COPY, SharedTexts::SECOND_COPY_TITLE, MessageBoxes::Icon::Stop);
         return LoadResult::SecondCopy;
     }
     m_log.report(startLine(QDateTime::currentDateTime()));
 
     if (!QFileInfo(m_strpath).isFile()) {
-        qCWarning(lcTerminalConfig).noquote() << CONFIG_MISSING.trimmed() << m_strpath;
+        qCWarning(lcTerminalConfig).noquote() << ConfigMissingDetail(m_strpath);
         MessageBoxes::show(CONFIG_MISSING, CONFIG_MISSING_TITLE, MessageBoxes::Icon::Stop);
         return LoadResult::ConfigMissing;
     }

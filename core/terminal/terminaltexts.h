@@ -19,6 +19,15 @@ inline QString StartLine(const QString& dateTime)
 inline const QString CONFIG_MISSING =
     QStringLiteral("    对不起，未找到配置文件，请与开发商联系！    ");
 inline const QString CONFIG_MISSING_TITLE = QStringLiteral("系统出错！");
+// The lasting log's lines of the two boxes above: the box's text with the file it is about.
+inline QString SecondCopyDetail(const QString& lockPath)
+{
+    return QStringLiteral("%1 %2").arg(SECOND_COPY, lockPath);
+}
+inline QString ConfigMissingDetail(const QString& path)
+{
+    return QStringLiteral("%1 %2").arg(CONFIG_MISSING.trimmed(), path);
+}
 inline const QString CLOSE_QUESTION = QStringLiteral("    是否关闭本系统？   ");
 inline const QString SAVE_CAPTION = QStringLiteral("保存参数");
 

@@ -87,6 +87,10 @@ void tst_SharedTexts::sharedLines_data()
         QStringLiteral("报警终端(版本 2.10.3)"));
     row("version tip, title with %1", SharedTexts::VersionTip(QStringLiteral("%1"), 2, 10, 3),
         QStringLiteral("%1(版本 2.10.3)"));
+    row("box",
+        SharedTexts::BoxDetail(QStringLiteral("出错信息"),
+                               QStringLiteral("  无串口联接参数，请检查串口设定参数   ")),
+        QStringLiteral("出错信息   无串口联接参数，请检查串口设定参数   "));
     using Answer = MessageBoxes::Answer;
     row("box abort",
         SharedTexts::BoxAnsweredDetail(QStringLiteral("系统出错！"), QStringLiteral("x"),

@@ -293,6 +293,10 @@ void tst_TerminalTexts::messagesAndReports_data()
     columns();
     const QString p = QStringLiteral("/etc/quillon/Save.ini");
     const QString l = QStringLiteral("/run/quillon/terminal.lock");
+    row("second copy, logged", SecondCopyDetail(l),
+        QStringLiteral("客户端软件已运行！ /run/quillon/terminal.lock"));
+    row("config missing, logged", ConfigMissingDetail(QStringLiteral("/q/%1/Save.ini")),
+        QStringLiteral("对不起，未找到配置文件，请与开发商联系！ /q/%1/Save.ini"));
     row("second copy", SecondCopyMessage(l),
         QStringLiteral("another copy is running (lock /run/quillon/terminal.lock)"));
     row("utf-8 mark", Utf8MarkMessage(p),
