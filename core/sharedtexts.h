@@ -4,10 +4,10 @@
 
 #include <QString>
 
-// The texts both programs show: the command captions, the link's log lines, the adapter panel,
-// the panels' captions, the tray's version tail, the command lines' and configuration files'
-// common refusals, the lasting log's notes and the progress bar's refusals. Each program's own
-// texts are in TerminalTexts and ServerTexts.
+// The texts both programs show: the windows' common titles and captions, the command captions,
+// the link's log lines, the adapter panel, the panels' captions, the tray tip, the command
+// lines' and configuration files' common refusals, the boxes and notes of the lasting log and
+// the progress bar's refusals. Each program's own texts are in TerminalTexts and ServerTexts.
 namespace SharedTexts {
 
 // The captions and titles both windows have: the second copy's box, the questions' boxes, the
