@@ -15,7 +15,7 @@
 using namespace TerminalTexts;
 
 namespace {
-QString directoryOf(const QString& programDir, const QString& configPath)
+QString DirectoryOf(const QString& programDir, const QString& configPath)
 {
     if (!configPath.isEmpty())
         return QFileInfo(configPath).absolutePath();
@@ -25,7 +25,7 @@ QString directoryOf(const QString& programDir, const QString& configPath)
 
 TerminalEngine::TerminalEngine(SerialPortFactory& ports, Pinger& pinger, const QString& programDir,
                                const QString& configPath, QObject* parent)
-    : QObject(parent), m_ini(directoryOf(programDir, configPath)),
+    : QObject(parent), m_ini(DirectoryOf(programDir, configPath)),
       m_strpath(configPath.isEmpty() ? Pub_Ini::configPath(m_ini.programDir()) : configPath),
       m_portFactory(ports), m_link(m_rows, pinger), m_testMode(m_rows)
 {
@@ -42,7 +42,7 @@ QString TerminalEngine::startLine(const QDateTime& when)
     return StartLine(RegionalDateTime(when));
 }
 
-TerminalEngine::LoadResult TerminalEngine::Form_Load(SingleInstance& instance)
+TerminalEngine::LoadResult TerminalEngine::formLoad(SingleInstance& instance)
 {
     if (!instance.acquire()) {
         qCWarning(lcApp).noquote() << SecondCopyDetail(instance.lockPath());
