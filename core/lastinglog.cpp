@@ -156,14 +156,14 @@ namespace {
 LastingLog::Options ProgramOptions()
 {
     LastingLog::Options options;
-    options.fileCap = LastingLog::CapFromEnvironment();
+    options.fileCap = LastingLog::capFromEnvironment();
     return options;
 }
 } // namespace
 
 LastingLog::LastingLog(const QString& name) : LastingLog(name, ProgramOptions()) {}
 
-qint64 LastingLog::CapFromEnvironment(qint64 fallback)
+qint64 LastingLog::capFromEnvironment(qint64 fallback)
 {
     const QByteArray text = qgetenv(CAP_VARIABLE);
     bool ok = false;
@@ -181,21 +181,21 @@ LastingLog::LastingLog(const QString& name, Options options)
       m_standardError(options.standardError ? std::move(options.standardError)
                                             : &WriteToStandardError),
       m_cap(options.fileCap), m_keptBytes(options.keptBytes), m_thread(QThread::currentThreadId()),
-      m_journal(!options.standardError && StandardErrorIsJournal()), m_fileOn(options.file),
+      m_journal(!options.standardError && standardErrorIsJournal()), m_fileOn(options.file),
       m_errorLevel(options.standardErrorLevel),
       m_writeFile(options.writeFile ? std::move(options.writeFile) : &WriteToFile)
 {
     m_writing = true;
     const QDateTime now = m_clock();
-    m_noteBytes = Line(now, QtWarningMsg, NOTE_CATEGORY,
-                       SharedTexts::LOG_FULL_NOTE.arg(filePath(now.date())).arg(m_cap))
+    m_noteBytes = LastingLog::line(now, QtWarningMsg, NOTE_CATEGORY,
+                                   SharedTexts::LOG_FULL_NOTE.arg(filePath(now.date())).arg(m_cap))
                       .size();
     openFor(now.date(), now);
     flush();
     m_writing = false;
     m_outer = s_current;
     s_current = this;
-    m_previous = qInstallMessageHandler(&LastingLog::Handle);
+    m_previous = qInstallMessageHandler(&LastingLog::handle);
 }
 
 LastingLog::~LastingLog()
@@ -242,7 +242,7 @@ QString LastingLog::filePath(QDate day) const
            FILE_SUFFIX;
 }
 
-QByteArray LastingLog::Line(const QDateTime& moment, QtMsgType type, const char* category,
+QByteArray LastingLog::line(const QDateTime& moment, QtMsgType type, const char* category,
                             const QString& message)
 {
     // The stamp of the last line's second and zone is kept, so that the further lines of that
@@ -274,7 +274,7 @@ QByteArray LastingLog::Line(const QDateTime& moment, QtMsgType type, const char*
     return LineWith(QByteArrayView(s_stamp.text, STAMP_LENGTH), type, category, message);
 }
 
-QByteArray LastingLog::JournalLine(QtMsgType type, const char* category, const QString& message)
+QByteArray LastingLog::journalLine(QtMsgType type, const char* category, const QString& message)
 {
     const char prefix[] = {'<', Priority(type), '>'};
     QByteArray text = message.toUtf8();
@@ -290,7 +290,7 @@ QByteArray LastingLog::JournalLine(QtMsgType type, const char* category, const Q
     return line;
 }
 
-bool LastingLog::StandardErrorIsJournal()
+bool LastingLog::standardErrorIsJournal()
 {
     const QByteArray stream = qgetenv("JOURNAL_STREAM");
     const qsizetype colon = stream.indexOf(':');
@@ -311,10 +311,10 @@ bool LastingLog::StandardErrorIsJournal()
 QByteArray LastingLog::errorLine(const QByteArray& line, QtMsgType type, const char* category,
                                  const QString& message) const
 {
-    return m_journal ? JournalLine(type, category, message) : line;
+    return m_journal ? journalLine(type, category, message) : line;
 }
 
-void LastingLog::Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void LastingLog::handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     LastingLog* log = s_current;
     const char* category = context.category ? context.category : "default";
@@ -324,13 +324,13 @@ void LastingLog::Handle(QtMsgType type, const QMessageLogContext& context, const
     }
     if (!IsKept(type, category)) {
         if (log->m_journal)
-            log->m_standardError(JournalLine(type, category, message));
+            log->m_standardError(journalLine(type, category, message));
         else if (log->m_previous)
             log->m_previous(type, context, message);
         return;
     }
     const QDateTime now = log->m_clock();
-    const QByteArray line = Line(now, type, category, message);
+    const QByteArray line = LastingLog::line(now, type, category, message);
     // Messages from other threads, or raised while the file is being written, reach stderr only.
     if (log->m_writing || QThread::currentThreadId() != log->m_thread) {
         log->m_standardError(log->errorLine(line, type, category, message));
@@ -433,7 +433,7 @@ void LastingLog::append(const QDateTime& moment, const QByteArray& line)
     if (m_size + line.size() + m_noteBytes > m_cap) {
         m_full = true;
         const QString text = SharedTexts::LOG_FULL_NOTE.arg(m_file.fileName()).arg(m_cap);
-        const QByteArray note = Line(moment, QtWarningMsg, NOTE_CATEGORY, text);
+        const QByteArray note = LastingLog::line(moment, QtWarningMsg, NOTE_CATEGORY, text);
         toStandardError(errorLine(note, QtWarningMsg, NOTE_CATEGORY, text));
         writeToFile(note);
         return;
@@ -487,7 +487,7 @@ void LastingLog::noteRepeats(const QDateTime& moment)
     if (m_repeats == 0)
         return;
     const QString text = SharedTexts::LOG_REPEAT_NOTE.arg(std::exchange(m_repeats, 0));
-    const QByteArray note = Line(moment, m_lastType, NOTE_CATEGORY, text);
+    const QByteArray note = LastingLog::line(moment, m_lastType, NOTE_CATEGORY, text);
     m_repeatsSince = moment.toMSecsSinceEpoch();
     toStandardError(errorLine(note, m_lastType, NOTE_CATEGORY, text));
     append(moment, note);
@@ -573,6 +573,6 @@ void LastingLog::noteFailure(const QDateTime& moment, const QString& path, const
         return;
     m_failureNoted = true;
     const QString text = SharedTexts::LOG_FAILURE_NOTE.arg(path, what);
-    toStandardError(errorLine(Line(moment, QtWarningMsg, NOTE_CATEGORY, text), QtWarningMsg,
-                              NOTE_CATEGORY, text));
+    toStandardError(errorLine(LastingLog::line(moment, QtWarningMsg, NOTE_CATEGORY, text),
+                              QtWarningMsg, NOTE_CATEGORY, text));
 }

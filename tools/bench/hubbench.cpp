@@ -241,7 +241,7 @@ bool HubBench::latency(bool history, QString* error)
     settings.mqttUrl = QStringLiteral("mqtt://127.0.0.1:%1").arg(m_brokerPort);
     settings.site = QStringLiteral("latency");
     settings.discoveryPrefix.clear();
-    std::unique_ptr<MqttHub> hub = MqttHub::FromSettings(engine, settings, error);
+    std::unique_ptr<MqttHub> hub = MqttHub::fromSettings(engine, settings, error);
     if (!hub)
         return false;
     hub->start();
@@ -268,9 +268,8 @@ bool HubBench::latency(bool history, QString* error)
     engine.pickSlot(slot);
     engine.pickUnit(1);
     Unit& unit = *terminal.units[0];
-    const QString topic =
-        QStringLiteral("quillon/latency/terminal/%1/1/set")
-            .arg(HubId::TopicLevel(hub->terminalName(slot)));
+    const QString topic = QStringLiteral("quillon/latency/terminal/%1/1/set")
+                              .arg(HubId::TopicLevel(hub->terminalName(slot)));
     std::vector<double> press, mqtt;
     for (int i = 0; i < 2 * LATENCY_SAMPLES; ++i) {
         const qint64 before = unit.frames;
