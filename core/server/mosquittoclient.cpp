@@ -229,7 +229,15 @@ QString MosquittoClient::cause(int rc) const
 void MosquittoClient::readReady()
 {
     noteSocketError();
-    afterStep(mosquitto_loop_read(m_mosq, 1), ServerTexts::MQTT_STEP_READ);
+    const int rc = mosquitto_loop_read(m_mosq, 1);
+    // What the message callbacks published (a command's waiting state, a refusal) is only queued
+    // by the library: it goes out now, not one more turn later on the write notifier.
+    if (rc == MOSQ_ERR_SUCCESS && m_connected && mosquitto_socket(m_mosq) == m_fd &&
+        mosquitto_want_write(m_mosq)) {
+        afterStep(mosquitto_loop_write(m_mosq, 1), ServerTexts::MQTT_STEP_WRITE);
+        return;
+    }
+    afterStep(rc, ServerTexts::MQTT_STEP_READ);
 }
 
 void MosquittoClient::writeReady()
