@@ -215,7 +215,7 @@ QString tst_MqttHub::startHub(const ServerSettings& settings)
 {
     m_engine = std::make_unique<ServerEngine>();
     m_logLines = std::make_unique<QSignalSpy>(m_engine.get(), &ServerEngine::logLine);
-    m_engine->Form_Load(false);
+    m_engine->formLoad(false);
     m_engine->setPortText(QStringLiteral("0"));
     m_engine->Cmd_NIC_Listen_Click(QStringLiteral("127.0.0.1"));
     if (!m_engine->connections().isListening())

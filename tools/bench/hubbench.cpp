@@ -59,7 +59,7 @@ void Pause(int ms)
     WaitUntil([] { return false; }, ms);
 }
 
-QTextStream& out()
+QTextStream& Out()
 {
     static QTextStream stream(stdout);
     return stream;
@@ -255,7 +255,7 @@ bool HubBench::latency(bool history, QString* error)
         kept = std::make_unique<ServerHistory>(engine, where, HistoryStore::Options{});
         kept->start();
     }
-    engine.Form_Load(false);
+    engine.formLoad(false);
     engine.setPortText(QStringLiteral("0"));
     engine.Cmd_NIC_Listen_Click(QStringLiteral("127.0.0.1"));
     ServerSettings settings;
@@ -307,13 +307,13 @@ bool HubBench::latency(bool history, QString* error)
         Pause(20); // the answer and its report settle before the next command
     }
     const SampleStats p(press), m(mqtt);
-    out() << "== MQTT publish -> 9 bytes at the pty, against the press (Com_Sg_Send_Click), "
+    Out() << "== MQTT publish -> 9 bytes at the pty, against the press (Com_Sg_Send_Click), "
           << LATENCY_SAMPLES << " each, interleaved, history " << (history ? "on" : "off") << "\n";
-    out() << "press:   median " << Ms(p.median()) << ", p99 " << Ms(p.p99()) << "\n";
-    out() << "publish: median " << Ms(m.median()) << ", p99 " << Ms(m.p99()) << "\n";
-    out() << "publish over press: median +" << Ms(m.median() - p.median())
+    Out() << "press:   median " << Ms(p.median()) << ", p99 " << Ms(p.p99()) << "\n";
+    Out() << "publish: median " << Ms(m.median()) << ", p99 " << Ms(m.p99()) << "\n";
+    Out() << "publish over press: median +" << Ms(m.median() - p.median())
           << " (target <= 1 ms): " << (m.median() - p.median() <= 1.0 ? "met" : "NOT met") << "\n";
-    out().flush();
+    Out().flush();
     publisher.stop();
     hub->stop();
     terminal.process->terminate();
@@ -410,14 +410,14 @@ bool HubBench::site(QString* error)
         for (const auto& unit : terminal->units)
             lastFrame = std::max(lastFrame, unit->lastFrameNs);
     const qint64 frames = framesSoFar() - framesBefore;
-    out() << "== a site of " << SERVERS << " servers x " << TERMINALS_PER_SERVER << " terminals x "
+    Out() << "== a site of " << SERVERS << " servers x " << TERMINALS_PER_SERVER << " terminals x "
           << UNITS << " units: one site-wide command per server\n";
-    out() << "frames at the ptys: " << frames << "/" << total << ", the last "
+    Out() << "frames at the ptys: " << frames << "/" << total << ", the last "
           << Ms(double(lastFrame - start) / 1e6) << " after the publish (target <= 50 ms)\n";
-    out() << "outcomes on result topics: " << results << "/" << total << " (" << confirmed
+    Out() << "outcomes on result topics: " << results << "/" << total << " (" << confirmed
           << " confirmed), the last " << Ms(double(lastResultNs - start) / 1e6)
           << " after the publish (target <= 600 ms)\n";
-    out().flush();
+    Out().flush();
 
     // 100 commands a second across the 10 terminals of the first server, RUNS times; what a
     // subscriber of every unit topic of that server gets meanwhile.
@@ -459,19 +459,19 @@ bool HubBench::site(QString* error)
         outcomes += results - resultsBefore;
     }
     Pause(500);
-    out() << "== server CPU at " << RATE << " MQTT commands/s across " << names[0].size()
+    Out() << "== server CPU at " << RATE << " MQTT commands/s across " << names[0].size()
           << " terminals, " << RUNS << " runs of " << RATE_SECONDS << " s\n";
-    out() << "outcomes: " << outcomes << "/" << commands * RUNS << ", CPU "
+    Out() << "outcomes: " << outcomes << "/" << commands * RUNS << ", CPU "
           << Spread(perCommand, "us") << " per MQTT command (schedstat, target <= 100 us)\n";
     const double sent = double(commands * RUNS);
-    out() << "publications per command on its unit's topics: "
+    Out() << "publications per command on its unit's topics: "
           << QString::number(double(publications.value(QStringLiteral("last"))) / sent, 'f', 2)
           << " last, "
           << QString::number(double(publications.value(QStringLiteral("result"))) / sent, 'f', 2)
           << " result, "
           << QString::number(double(publications.value(QStringLiteral("state"))) / sent, 'f', 2)
           << " state; every unit gets the same command each time\n";
-    out().flush();
+    Out().flush();
     counter.stop();
     // A slot for the health terminal: the first server's slots are all taken.
     m_terminals.front()->process->terminate();
@@ -517,15 +517,15 @@ bool HubBench::healthCpu(quint16 serverPort, pid_t pid, QString* error)
         perFrame.push_back((ProcStats::cpuUs(pid) - cpuBefore) / frames);
     }
     const bool connected = link.state() == QAbstractSocket::ConnectedState;
-    out() << "== server CPU at " << RATE << " health frames/s from one terminal of 8 units, "
+    Out() << "== server CPU at " << RATE << " health frames/s from one terminal of 8 units, "
           << RUNS << " runs of " << RATE_SECONDS
           << " s, each frame a change (past four changes of a unit in 10 s the server holds "
              "them back and tells their count once, so most of these frames are counted, not "
              "published)\n";
-    out() << "CPU " << Spread(perFrame, "us")
+    Out() << "CPU " << Spread(perFrame, "us")
           << " per health frame (schedstat; the 500 ms after each run's last frame included)"
           << (connected ? "" : "; NOT valid: the server closed the connection") << "\n";
-    out().flush();
+    Out().flush();
     link.abort();
     return true;
 }

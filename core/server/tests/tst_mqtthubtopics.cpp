@@ -88,7 +88,7 @@ struct Site
     {
         QObject::connect(&engine, &ServerEngine::logLine, &engine,
                          [this](const QString& line) { lines << line; });
-        engine.Form_Load(false);
+        engine.formLoad(false);
         // Old terminals send no names: their names settle after this wait.
         engine.connections().setNamesWait(NAMES_WAIT);
         engine.setPortText(QStringLiteral("0"));
