@@ -3,6 +3,7 @@
 #include "logcategories.h"
 #include "server/servertexts.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <utility>
 
 namespace {
 // Debian's directory of the system's certificate authorities (ca-certificates).
@@ -57,6 +59,12 @@ MosquittoClient::MosquittoClient(Options options, QObject* parent)
     connect(&m_misc, &QTimer::timeout, this, &MosquittoClient::misc);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &MosquittoClient::tryConnect);
+    m_release.setSingleShot(true);
+    m_release.setInterval(0);
+    connect(&m_release, &QTimer::timeout, this, &MosquittoClient::releaseWrites);
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                &MosquittoClient::releaseWrites);
 }
 
 MosquittoClient::~MosquittoClient()
@@ -174,6 +182,7 @@ void MosquittoClient::watchSocket()
 
 void MosquittoClient::dropSocket()
 {
+    releaseWrites();
     m_misc.stop();
     // The library closes the socket itself: the notifiers must not watch it any longer.
     for (QSocketNotifier* notifier : {m_read, m_write}) {
@@ -229,12 +238,22 @@ QString MosquittoClient::cause(int rc) const
 void MosquittoClient::readReady()
 {
     noteSocketError();
+    m_reading = true;
+    m_queuedInRead = 0;
     const int rc = mosquitto_loop_read(m_mosq, 1);
+    m_reading = false;
     // What the message callbacks published (a command's waiting state, a refusal) is only queued
-    // by the library: it goes out now, not one more turn later on the write notifier.
+    // by the library: it goes out now, not one more turn later on the write notifier; in one
+    // segment when it is more than one message.
     if (rc == MOSQ_ERR_SUCCESS && m_connected && mosquitto_socket(m_mosq) == m_fd &&
         mosquitto_want_write(m_mosq)) {
-        afterStep(mosquitto_loop_write(m_mosq, 1), ServerTexts::MQTT_STEP_WRITE);
+        const bool batch = m_queuedInRead > 1 && !m_holding;
+        if (batch)
+            holdWrites();
+        const int written = mosquitto_loop_write(m_mosq, 1);
+        if (batch)
+            releaseWrites();
+        afterStep(written, ServerTexts::MQTT_STEP_WRITE);
         return;
     }
     afterStep(rc, ServerTexts::MQTT_STEP_READ);
@@ -323,6 +342,7 @@ void MosquittoClient::stop()
         return;
     m_running = false;
     m_retry.stop();
+    releaseWrites();
     if (m_connected && m_fd >= 0) {
         // The last bytes (outcomes, an offline state, the DISCONNECT) go out before the process
         // ends: what is queued first, as a disconnecting session sends only what is on its way.
@@ -365,6 +385,10 @@ void MosquittoClient::publish(const QString& topic, const QByteArray& payload, b
     // acknowledged by the broker, so that one the broker did not take is sent again.
     if (!m_connected)
         return;
+    if (m_reading)
+        ++m_queuedInRead;
+    else
+        holdWrites();
     int id = 0;
     const int rc = mosquitto_publish(m_mosq, &id, topic.toUtf8().constData(), int(payload.size()),
                                      payload.constData(), qos, retain);
@@ -373,7 +397,29 @@ void MosquittoClient::publish(const QString& topic, const QByteArray& payload, b
     if (rc != MOSQ_ERR_SUCCESS)
         qCWarning(lcServerMqtt).noquote()
             << ServerTexts::MqttPublishFailedDetail(topic, ErrorText(rc));
-    updateWriteWatch();
+    if (!m_reading)
+        updateWriteWatch();
+}
+
+void MosquittoClient::holdWrites()
+{
+    if (m_holding || m_fd < 0)
+        return;
+    const int on = 1;
+    if (::setsockopt(m_fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on) != 0)
+        return;
+    m_holding = true;
+    m_release.start();
+}
+
+void MosquittoClient::releaseWrites()
+{
+    if (!std::exchange(m_holding, false))
+        return;
+    m_release.stop();
+    const int off = 0;
+    if (m_fd >= 0)
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
 }
 
 void MosquittoClient::subscribe(const QString& filter)

@@ -90,6 +90,10 @@ private:
     void writeReady();
     void misc();
     void updateWriteWatch();
+    // What one turn of the event loop publishes leaves in one go (TCP_CORK until the loop is
+    // about to wait): a command's outcome and its last command are one segment, not two.
+    void holdWrites();
+    void releaseWrites();
 
     Options m_options;
     mosquitto* m_mosq = nullptr;
@@ -98,6 +102,10 @@ private:
     QSocketNotifier* m_write = nullptr;
     QTimer m_misc;
     QTimer m_retry;
+    QTimer m_release; // the end of the turn where no wait marks it (a loop that only polls)
+    bool m_holding = false;
+    bool m_reading = false; // in the library's read step: its write step follows at once
+    int m_queuedInRead = 0; // what the read step's callbacks published
     int m_firstRetry = FIRST_RETRY_MS;
     int m_nextRetry = FIRST_RETRY_MS;
     bool m_running = false;
