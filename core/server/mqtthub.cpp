@@ -823,12 +823,10 @@ bool MqttHub::publishing() const
     return !m_checking && !m_refused && m_broker->isConnected();
 }
 
-bool MqttHub::publishOutcome(const QString& topic, const QByteArray& payload, bool retain)
+void MqttHub::publishOutcome(const QString& topic, const QByteArray& payload, bool retain)
 {
-    if (!publishing())
-        return false;
-    m_broker->publish(topic, payload, retain, 1);
-    return true;
+    if (publishing())
+        m_broker->publish(topic, payload, retain, 1);
 }
 
 void MqttHub::publish(const QString& topic, const QByteArray& payload, bool retain)

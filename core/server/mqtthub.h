@@ -168,9 +168,9 @@ private:
     void publishUnit(const Terminal& terminal, int unit, bool online);
     void publishDiscovery(const Terminal& terminal, int unit);
     void publish(const QString& topic, const QByteArray& payload, bool retain);
-    // An outcome, a unit's last command or its confirmed state: at QoS 1. False when it was
-    // not handed to the broker (no session, or the prefix is not yet known to be this hub's).
-    bool publishOutcome(const QString& topic, const QByteArray& payload, bool retain);
+    // An outcome, a unit's last command or its confirmed state: at QoS 1.
+    void publishOutcome(const QString& topic, const QByteArray& payload, bool retain);
+    // A session whose prefix is known to be this hub's: what is published reaches the broker.
     bool publishing() const;
 
     ServerEngine& m_engine;
