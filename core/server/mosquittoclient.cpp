@@ -3,7 +3,6 @@
 #include "logcategories.h"
 #include "server/servertexts.h"
 
-#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <cerrno>
@@ -59,12 +58,6 @@ MosquittoClient::MosquittoClient(Options options, QObject* parent)
     connect(&m_misc, &QTimer::timeout, this, &MosquittoClient::misc);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &MosquittoClient::tryConnect);
-    m_release.setSingleShot(true);
-    m_release.setInterval(0);
-    connect(&m_release, &QTimer::timeout, this, &MosquittoClient::releaseWrites);
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-                &MosquittoClient::releaseWrites);
 }
 
 MosquittoClient::~MosquittoClient()
@@ -387,8 +380,6 @@ void MosquittoClient::publish(const QString& topic, const QByteArray& payload, b
         return;
     if (m_reading)
         ++m_queuedInRead;
-    else
-        holdWrites();
     int id = 0;
     const int rc = mosquitto_publish(m_mosq, &id, topic.toUtf8().constData(), int(payload.size()),
                                      payload.constData(), qos, retain);
@@ -409,17 +400,27 @@ void MosquittoClient::holdWrites()
     if (::setsockopt(m_fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on) != 0)
         return;
     m_holding = true;
-    m_release.start();
 }
 
 void MosquittoClient::releaseWrites()
 {
     if (!std::exchange(m_holding, false))
         return;
-    m_release.stop();
     const int off = 0;
     if (m_fd >= 0)
         ::setsockopt(m_fd, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
+}
+
+void MosquittoClient::holdPublications()
+{
+    if (m_held++ == 0 && m_connected && !m_reading)
+        holdWrites();
+}
+
+void MosquittoClient::sendHeldPublications()
+{
+    if (m_held > 0 && --m_held == 0 && !m_reading)
+        releaseWrites();
 }
 
 void MosquittoClient::subscribe(const QString& filter)

@@ -58,6 +58,8 @@ public:
     void publish(const QString& topic, const QByteArray& payload, bool retain,
                  int qos = 0) override;
     void subscribe(const QString& filter) override;
+    void holdPublications() override;
+    void sendHeldPublications() override;
     QString brokerName() const override;
     bool deliversKept() const override { return m_deliveringKept; }
     qint64 keptFor() const override { return m_keptFor; }
@@ -90,8 +92,7 @@ private:
     void writeReady();
     void misc();
     void updateWriteWatch();
-    // What one turn of the event loop publishes leaves in one go (TCP_CORK until the loop is
-    // about to wait): a command's outcome and its last command are one segment, not two.
+    // Writes held back in the socket (TCP_CORK) until released: several messages, one segment.
     void holdWrites();
     void releaseWrites();
 
@@ -102,8 +103,8 @@ private:
     QSocketNotifier* m_write = nullptr;
     QTimer m_misc;
     QTimer m_retry;
-    QTimer m_release; // the end of the turn where no wait marks it (a loop that only polls)
     bool m_holding = false;
+    int m_held = 0;         // holdPublications() not yet ended
     bool m_reading = false; // in the library's read step: its write step follows at once
     int m_queuedInRead = 0; // what the read step's callbacks published
     int m_firstRetry = FIRST_RETRY_MS;

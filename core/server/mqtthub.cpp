@@ -500,8 +500,11 @@ void MqttHub::healthChanged(int slot, int unit)
     if (slot <= 0 || slot > ConnectionTable::Svr_Num || unit < 1 || unit > ALARM_UNIT_COUNT)
         return;
     const Terminal& terminal = m_terminals[size_t(slot)];
-    if (terminal.connection != 0)
-        publishUnit(terminal, unit, true);
+    if (terminal.connection == 0)
+        return;
+    m_broker->holdPublications();
+    publishUnit(terminal, unit, true);
+    m_broker->sendHeldPublications();
 }
 
 void MqttHub::commandSent(int slot, quint64 connection, int unit)
@@ -528,6 +531,8 @@ void MqttHub::settle(const DeliveryTracker::Record& record)
         return;
     const QString topic = unitTopic(*terminal, record.unit);
     const QByteArray outcome = commandJson(*terminal, record);
+    // The outcome, the last command and the state in one piece.
+    m_broker->holdPublications();
     publishOutcome(topic + QStringLiteral("/result"), outcome, false);
     // The retained last command stays the newest one sent, not an older one settling late.
     if (record.latest) {
@@ -541,6 +546,7 @@ void MqttHub::settle(const DeliveryTracker::Record& record)
     if (record.state == DeliveryTracker::State::Confirmed)
         publishRetained(*terminal, record.unit, RetainedLevel::State,
                         topic + QStringLiteral("/state"), StateOf(record.button), 1);
+    m_broker->sendHeldPublications();
 }
 
 void MqttHub::command(const QString& topic, const QByteArray& payload, bool retained, bool kept)
