@@ -42,23 +42,24 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
 
     for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit) {
         const int row = unit - 1;
-        auto line = std::make_unique<UnitLine>(unit, [this, row](QByteArrayView serialFrame) {
-            return m_rows.writeBytes(row, serialFrame,
-                                     m_holdWrites ? SerialPortManager::Flush::Later
-                                                  : SerialPortManager::Flush::Now);
-        });
+        auto line = std::make_unique<UnitLine>(
+            unit,
+            [this, row](QByteArrayView serialFrame) {
+                return m_rows.writeBytes(row, serialFrame,
+                                         m_holdWrites ? SerialPortManager::Flush::Later
+                                                      : SerialPortManager::Flush::Now);
+            },
+            &m_watchTimer);
         connect(line.get(), &UnitLine::concluded, this, &ServerLink::Watch_Concluded);
         connect(line.get(), &UnitLine::laterWritten, this, &ServerLink::Line_LaterWritten);
         connect(line.get(), &UnitLine::laterNotWritten, this, &ServerLink::Line_LaterNotWritten);
         connect(line.get(), &UnitLine::dropped, this, &ServerLink::Line_Dropped);
         // The reports of commands that end together go out in one write.
-        connect(line.get(), &UnitLine::concludingTogether, this, [this](bool starting) {
-            m_holdReports = starting;
-            if (!starting)
-                sendHeldReports();
-        });
+        connect(line.get(), &UnitLine::concludingTogether, this, &ServerLink::holdReports);
         m_lines[size_t(row)] = std::move(line);
     }
+    // So do those of the units whose waits end in one wake-up.
+    connect(&m_watchTimer, &WatchTimer::endingTogether, this, &ServerLink::holdReports);
     connect(&m_rows, &SerialPortManager::bytesRead, this, &ServerLink::MSComm_BytesRead);
     connect(&m_rows, &SerialPortManager::portLost, this, &ServerLink::MSComm_PortLost);
     connect(&m_health, &HealthReporter::report, this, &ServerLink::Net_Health_Send);
@@ -331,7 +332,7 @@ void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequ
     }
     m_heldReports.append(frame);
     // On the wire now, apart from whatever is written next.
-    if (!m_holdReports)
+    if (m_holdReports == 0)
         sendHeldReports();
     qCDebug(lcTerminalLink).noquote()
         << ReportSentDetail(PMakeBinToStr(frame), unit, outcome, lineBusy);
@@ -346,6 +347,14 @@ void ServerLink::sendHeldReports()
     // its socket.
     const int fd = speaksPlain() ? int(m_socket->socketDescriptor()) : -1;
     StraightWrite::Write(*m_socket, fd, StraightWrite::Descriptor::Socket, bytes);
+}
+
+void ServerLink::holdReports(bool starting)
+{
+    if (starting)
+        ++m_holdReports;
+    else if (m_holdReports > 0 && --m_holdReports == 0)
+        sendHeldReports();
 }
 
 void ServerLink::Net_Health_Send(int unit, UnitHealth health)
@@ -639,7 +648,7 @@ void ServerLink::forward(const QByteArrayList& commands)
     m_rows.flushPending();
     m_holdWrites = false;
     // Then the reports of the commands that went nowhere.
-    m_holdReports = true;
+    holdReports(true);
     for (const Forwarding& f : done) {
         if (f.unit == 0)
             continue;
@@ -651,8 +660,7 @@ void ServerLink::forward(const QByteArrayList& commands)
             Net_Report_Send(f.unit, DeliveryOutcome::NotWritten, f.sequence,
                             f.took == UnitLine::Took::QueueFull);
     }
-    m_holdReports = false;
-    sendHeldReports();
+    holdReports(false);
     // One line per command at info in the lasting log once it settled: for one not written,
     // now; for one on the line or waiting, once its verdict or its end comes. The rest at
     // debug. The pane shows every line; a command that waits shows its forwarding once it goes

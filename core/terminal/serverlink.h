@@ -11,6 +11,7 @@
 #include "terminal/healthreporter.h"
 #include "terminal/terminaltexts.h"
 #include "terminal/unitline.h"
+#include "terminal/watchtimer.h"
 #include "traystate.h"
 
 #include <QAbstractSocket>
@@ -165,6 +166,8 @@ private:
     void setStep(int step, bool shown);
     // The reports gathered so far, to the descriptor when nothing waits before them.
     void sendHeldReports();
+    // Reports from here on are held (starting) or, once every hold has ended, sent in one write.
+    void holdReports(bool starting);
     QString addressAndPort() const;
 
     // Qt's socket signals, sorted into the error and close events the link knows.
@@ -182,8 +185,8 @@ private:
     bool m_on = false;
     int m_step = 0;
     bool m_stepShown = false;
-    QueuedCall m_readLater;     // the next chunk of a long arrival
-    bool m_holdReports = false; // reports of one read go out in one write at its end
+    QueuedCall m_readLater; // the next chunk of a long arrival
+    int m_holdReports = 0;  // holds running: reports of one read or wake-up go out in one write
     QByteArray m_heldReports;
     qint64 m_reportsDropped = 0;     // on this connection, while the server reads nothing
     quint16 m_nextCommand = 0;       // the number the next command frame of this connection gets
@@ -206,6 +209,7 @@ private:
     QString m_serverCertificate;  // of the open TLS connection
     bool m_tlsCauseShown = false; // the handshake's failure is in the log pane already
     CommandByteFramer m_framer;
+    WatchTimer m_watchTimer; // before the lines, whose watches it serves: it goes after them
     std::array<std::unique_ptr<UnitLine>, ALARM_UNIT_COUNT> m_lines;
     std::array<qint64, ALARM_UNIT_COUNT> m_lineRefused{}; // since the line last took a command
     bool m_holdWrites = false; // the serial frames of one read go out in one write per port

@@ -213,6 +213,8 @@ private slots:
     void commandsEndingTogetherHaveALineEach_data();
     void commandsEndingTogetherHaveALineEach();
     void silentUnitUnderLoadGivesEachCommandOneEnd();
+    void everyUnitOfOneReadReportedOnceInOrder_data();
+    void everyUnitOfOneReadReportedOnceInOrder();
     void testModeCommandsAreNotReported();
     void healthWaitsForAQuietRoundThenFollowsChanges();
     void reportsKeepTheirOrderWhenTheSocketIsFull();
@@ -1118,6 +1120,70 @@ void tst_ServerLink::silentUnitUnderLoadGivesEachCommandOneEnd()
     // The others went out in turn or waited too long for the line.
     QCOMPARE(outcomes.size(), 3);
     QVERIFY(outcomes.value(QStringLiteral("not written, line busy too long")) > 0);
+}
+
+void tst_ServerLink::everyUnitOfOneReadReportedOnceInOrder_data()
+{
+    QTest::addColumn<QList<int>>("answering"); // the units that answer their command at once
+    QTest::newRow("all eight silent") << QList<int>{};
+    QTest::newRow("two answer, six silent") << QList<int>{2, 5};
+    QTest::newRow("all answer") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+}
+
+void tst_ServerLink::everyUnitOfOneReadReportedOnceInOrder()
+{
+    // A command to every unit in one read, as the server's 全部 sends it: the answered ones
+    // reported at once, the silent ones once their wait is over, not before, all in the order
+    // they were sent and each once.
+    QFETCH(QList<int>, answering);
+    LinkBench l{0, 1, 2, 3, 4, 5, 6, 7};
+    l.link.setNamesDelay(NAMES_LATER);
+    QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
+    QByteArray burst;
+    for (int unit = 1; unit <= 8; ++unit)
+        burst += frame(unit, FLASH);
+    QElapsedTimer sinceWrite;
+    l.peer->write(burst);
+    l.peer->flush();
+    sinceWrite.start();
+    for (int unit = 1; unit <= 8; ++unit)
+        QTRY_COMPARE(l.ports.port(unit - 1)->writes().size(), 1);
+    for (const int unit : std::as_const(answering))
+        l.ports.port(unit - 1)->receive(ANSWER);
+    QByteArray reports;
+    QList<qint64> at; // milliseconds since the write, as each report is read
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QByteArray more = l.peer->readAll();
+            for (qsizetype k = 0; k < more.size() / REPORT_BYTES; ++k)
+                at << sinceWrite.elapsed();
+            reports += more;
+            return reports.size() >= 8 * REPORT_BYTES;
+        }(),
+        CONNECT_WAIT);
+    QTest::qWait(AFTER_WAIT);
+    reports += l.peer->readAll();
+    QCOMPARE(reports.size(), qsizetype(8 * REPORT_BYTES));
+    QList<int> order;
+    for (int k = 0; k < 8; ++k) {
+        const QByteArray report = reports.mid(k * REPORT_BYTES, REPORT_BYTES);
+        const quint16 sequence = quint16(quint8(report[3]) << 8 | quint8(report[4]));
+        const int unit = quint8(report[8]);
+        const auto outcome = DeliveryOutcome(quint8(report[9]));
+        QCOMPARE(int(sequence), unit - 1);
+        const bool answers = answering.contains(unit);
+        QCOMPARE(outcome, answers ? DeliveryOutcome::Confirmed : DeliveryOutcome::NoAnswer);
+        if (!answers)
+            QVERIFY2(at[k] >= DeliveryReport::REPLY_WAIT, qPrintable(QString::number(at[k])));
+        order << unit;
+    }
+    // Answered first, then the silent ones in the order sent.
+    QList<int> expected = answering;
+    for (int unit = 1; unit <= 8; ++unit)
+        if (!answering.contains(unit))
+            expected << unit;
+    QCOMPARE(order, expected);
 }
 
 void tst_ServerLink::testModeCommandsAreNotReported()
