@@ -464,6 +464,8 @@ void ServerLink::lineTakesAgain(int unit)
 
 void ServerLink::MSComm_BytesRead(int row, const QByteArray& bytes)
 {
+    // Waits that are over end first, this unit's too: bytes after its wait are no answer.
+    m_watchTimer.endOverdue();
     if (row >= 0 && row < ALARM_UNIT_COUNT)
         m_lines[size_t(row)]->feed(bytes);
 }
@@ -609,6 +611,8 @@ void ServerLink::socketSslErrors(const QList<QSslError>& errors)
 void ServerLink::Winsock_Svr_DataArrival()
 {
     m_readLater.cancel();
+    // Reports of waits that are over go before what these commands bring, in this wake-up.
+    m_watchTimer.endOverdue();
     // One chunk per event, so that a flood never keeps timers and other sockets waiting.
     const QByteArray bytes = m_socket->read(LinkFrame::READ_CHUNK_BYTES);
     if (!bytes.isEmpty())

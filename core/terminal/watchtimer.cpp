@@ -66,8 +66,16 @@ void WatchTimer::arm()
     m_timer.start(left <= 0 ? 0 : int(left + GATHER));
 }
 
+void WatchTimer::endOverdue()
+{
+    if (!m_firing && !m_entries.isEmpty() && m_entries.first().deadline <= now())
+        fire();
+}
+
 void WatchTimer::fire()
 {
+    // Called before the timer's time too: armed anew below for what is left.
+    m_timer.stop();
     const qint64 at = now();
     // The watches whose wait is over, soonest first; each ends its commands that are over and
     // names its next end, which this turn leaves for the next.

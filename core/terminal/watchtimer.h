@@ -9,14 +9,16 @@ class DeliveryWatch;
 
 // One timer for the answer waits of all units' watches: each watch names the end of its oldest
 // wait, and one sorted list of those ends arms one timer. Waits that end close together end in
-// one wake-up, and an answered command costs no timer call of its own.
+// one wake-up, a wait over when the program wakes for something else ends then, and an answered
+// command costs no timer call of its own.
 class WatchTimer : public QObject
 {
     Q_OBJECT
 public:
-    // Milliseconds a wait that is over may wait for those ending just after it, so that they
-    // all end in one wake-up: well within the reply wait's tolerance, and never early.
-    static constexpr int GATHER = 10;
+    // Milliseconds a wait that is over may wait for those ending just after it, or for a
+    // wake-up of the program's own, so that they all end in one: 5 % of the reply wait, what a
+    // coarse timer allows, but never early.
+    static constexpr int GATHER = 25;
 
     explicit WatchTimer(QObject* parent = nullptr);
     ~WatchTimer() override;
@@ -28,6 +30,9 @@ public:
     // The watch waits for nothing.
     void unschedule(DeliveryWatch* watch);
     bool isScheduled(const DeliveryWatch* watch) const;
+    // Ends the waits that are over by now: for a caller that woke for something else, so that
+    // they need no wake-up of their own.
+    void endOverdue();
 
 signals:
     // Waits of several watches end in one wake-up: true before the first, false after the

@@ -21,6 +21,7 @@ private slots:
     void commandsPastTheirTimeEndTogether();
     void sharedTimerEndsWaitsInOrderOnce_data();
     void sharedTimerEndsWaitsInOrderOnce();
+    void waitsOverEndWhenTheProgramWakesAnyway();
 };
 
 void tst_DeliveryWatch::concludes_data()
@@ -309,6 +310,34 @@ void tst_DeliveryWatch::sharedTimerEndsWaitsInOrderOnce()
         QVERIFY2(l >= 0, qPrintable(QString::number(l)));
     for (const auto& watch : watches)
         QVERIFY(!watch->watching());
+}
+
+void tst_DeliveryWatch::waitsOverEndWhenTheProgramWakesAnyway()
+{
+    // The loop busy elsewhere past one wait but not the other: woken for something else, the
+    // program ends the one that is over there and then, before its timer, and only that one; an
+    // answer after its wait is no answer.
+    WatchTimer timer;
+    DeliveryWatch over(1, &timer);
+    DeliveryWatch running(2, &timer);
+    over.setWait(50);
+    running.setWait(5000);
+    QList<int> ended;
+    for (DeliveryWatch* w : {&over, &running})
+        connect(w, &DeliveryWatch::concluded, this, [&](int unit, DeliveryOutcome outcome) {
+            ended << unit * (outcome == DeliveryOutcome::NoAnswer ? 1 : -1);
+        });
+    over.start(1);
+    running.start(2);
+    timer.endOverdue(); // nothing over yet
+    QVERIFY(ended.isEmpty());
+    QTest::qSleep(80);
+    timer.endOverdue();
+    QCOMPARE(ended, QList<int>{1});
+    over.feed(QByteArray::fromHex("0110001A0001200E"));
+    QVERIFY(running.watching());
+    QTest::qWait(100);
+    QCOMPARE(ended, QList<int>{1});
 }
 
 QTEST_GUILESS_MAIN(tst_DeliveryWatch)
