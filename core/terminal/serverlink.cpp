@@ -416,7 +416,8 @@ void ServerLink::logNotWritten(int unit, const QString& payload, Unwritten why)
 void ServerLink::Line_LaterWritten(int unit, quint16 /*sequence*/, const QByteArray& command)
 {
     lineTakesAgain(unit);
-    logWritten(unit, PMakeBinToStr(command));
+    if (detailsWanted())
+        logWritten(unit, PMakeBinToStr(command));
 }
 
 void ServerLink::Line_LaterNotWritten(int unit, quint16 sequence, const QByteArray& command,
@@ -427,11 +428,32 @@ void ServerLink::Line_LaterNotWritten(int unit, quint16 sequence, const QByteArr
         lineRefused(unit, command);
     Net_Report_Send(unit, DeliveryOutcome::NotWritten, sequence, busy);
     const QString text = PMakeBinToStr(command);
-    m_log.reportDetail(ReceivedCommandLine(text));
+    detail(ReceivedCommandLine(text));
     const QString payload = text.mid(PAYLOAD_AT * LinkFrame::BYTE_DIGITS);
     logNotWritten(unit, payload, busy ? Unwritten::WaitedTooLong : Unwritten::PortClosed);
-    m_rows.setSendText(payload);
-    emit logLine(forwardLine(unit, payload));
+    if (m_paneShown) {
+        m_rows.setSendText(payload);
+        paneLine(forwardLine(unit, payload));
+    }
+}
+
+bool ServerLink::detailsWanted() const
+{
+    return m_paneShown || lcTerminalLink().isDebugEnabled();
+}
+
+void ServerLink::detail(const QString& line)
+{
+    if (m_paneShown)
+        m_log.reportDetail(line);
+    else
+        qCDebug(lcTerminalLink).noquote() << line;
+}
+
+void ServerLink::paneLine(const QString& line)
+{
+    if (m_paneShown)
+        emit logLine(line);
 }
 
 QString ServerLink::forwardLine(int unit, const QString& payload) const
@@ -443,9 +465,10 @@ QString ServerLink::forwardLine(int unit, const QString& payload) const
 void ServerLink::logWritten(int unit, const QString& command)
 {
     const QString payload = command.mid(PAYLOAD_AT * LinkFrame::BYTE_DIGITS);
-    m_rows.setSendText(payload);
+    if (m_paneShown)
+        m_rows.setSendText(payload);
     // The command's line at info comes once it settles.
-    m_log.reportDetail(forwardLine(unit, payload));
+    detail(forwardLine(unit, payload));
 }
 
 void ServerLink::lineRefused(int unit, const QByteArray& command)
@@ -669,13 +692,19 @@ void ServerLink::forward(const QByteArrayList& commands)
     // now; for one on the line or waiting, once its verdict or its end comes. The rest at
     // debug. The pane shows every line; a command that waits shows its forwarding once it goes
     // out.
+    // Without a view of the pane (headless) and with the debug lines off, a command that went
+    // out or waits needs none of it: its one line comes once it settles.
+    const bool details = detailsWanted();
     for (const Forwarding& f : done) {
+        if (!details && f.unit != 0 &&
+            (f.took == UnitLine::Took::Written || f.took == UnitLine::Took::Waits))
+            continue;
         // The hex text is made here, for the lines only.
         const QString command = PMakeBinToStr(f.command);
         if (f.logged)
-            emit logLine(ReceivedCommandLine(command));
+            paneLine(ReceivedCommandLine(command));
         else
-            m_log.reportDetail(ReceivedCommandLine(command));
+            detail(ReceivedCommandLine(command));
         if (f.unit == 0) {
             qCInfo(lcTerminalLink).noquote() << CommandForNoUnitDetail(command);
             continue;
@@ -693,7 +722,9 @@ void ServerLink::forward(const QByteArrayList& commands)
                       : ticked                            ? Unwritten::PortClosed
                                                           : Unwritten::NotInUse);
         // The pane shows it always; the lasting log only for bytes that went out.
-        m_rows.setSendText(payload);
-        emit logLine(forwardLine(f.unit, payload));
+        if (m_paneShown) {
+            m_rows.setSendText(payload);
+            paneLine(forwardLine(f.unit, payload));
+        }
     }
 }

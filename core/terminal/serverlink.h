@@ -111,6 +111,11 @@ public:
     bool isStepShown() const { return m_stepShown; }
 
     const QTimer& Tmr_Net_Connect() const { return m_netConnect; }
+    // Whether a view mirrors the log pane and the send field (true until told otherwise):
+    // without one (headless) their per-command lines and texts are not made; the lasting log
+    // gets the same lines either way.
+    void setPaneShown(bool shown) { m_paneShown = shown; }
+    bool isPaneShown() const { return m_paneShown; }
     // For tests: a shorter summary interval, in milliseconds.
     void setOutageSummaryInterval(qint64 milliseconds) { m_outageSummaryInterval = milliseconds; }
     QTcpSocket& Winsock_Svr() { return *m_socket; }
@@ -150,6 +155,12 @@ private:
     // A command that was on the line or waiting when the connection went.
     void Line_Dropped(int unit, quint16 sequence, const QByteArray& command, bool written,
                       const QByteArray& answer);
+    // Whether a command's detail lines are wanted: by the pane, or by the lasting log's debug.
+    bool detailsWanted() const;
+    // A detail line for the pane and the lasting log's debug; without a pane for the log only.
+    void detail(const QString& line);
+    // A line for the pane alone, when one is shown.
+    void paneLine(const QString& line);
     // A command's one line at info in the lasting log once it ended unwritten.
     void logNotWritten(int unit, const QString& payload, TerminalTexts::Unwritten why);
     // The forwarding line of a command that went out: pane, the lasting log's debug and the
@@ -213,6 +224,7 @@ private:
     std::array<std::unique_ptr<UnitLine>, ALARM_UNIT_COUNT> m_lines;
     std::array<qint64, ALARM_UNIT_COUNT> m_lineRefused{}; // since the line last took a command
     bool m_holdWrites = false; // the serial frames of one read go out in one write per port
+    bool m_paneShown = true;
     HealthReporter m_health;
     NameFrame::Names m_names;
     QTimer m_namesLater;

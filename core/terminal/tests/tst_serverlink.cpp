@@ -16,6 +16,7 @@
 #include <QLoggingCategory>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <array>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -215,6 +217,8 @@ private slots:
     void silentUnitUnderLoadGivesEachCommandOneEnd();
     void everyUnitOfOneReadReportedOnceInOrder_data();
     void everyUnitOfOneReadReportedOnceInOrder();
+    void withoutAPaneTheLastingLogIsTheSame_data();
+    void withoutAPaneTheLastingLogIsTheSame();
     void testModeCommandsAreNotReported();
     void healthWaitsForAQuietRoundThenFollowsChanges();
     void reportsKeepTheirOrderWhenTheSocketIsFull();
@@ -1184,6 +1188,65 @@ void tst_ServerLink::everyUnitOfOneReadReportedOnceInOrder()
         if (!answering.contains(unit))
             expected << unit;
     QCOMPARE(order, expected);
+}
+
+void tst_ServerLink::withoutAPaneTheLastingLogIsTheSame_data()
+{
+    QTest::addColumn<bool>("debug"); // the link's debug lines on in the lasting log
+    QTest::newRow("info and warnings") << false;
+    QTest::newRow("debug too") << true;
+}
+
+void tst_ServerLink::withoutAPaneTheLastingLogIsTheSame()
+{
+    // The same commands with a view of the pane and without one (headless): an answered one,
+    // one that waits behind it, a silent unit's and one for a unit not in use. The lasting log
+    // gets the same lines, in the same order; without a view the pane and the send field get
+    // nothing.
+    QFETCH(bool, debug);
+    if (debug)
+        QLoggingCategory::setFilterRules(QStringLiteral("quillon.terminal.link.debug=true"));
+    const auto rules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    QList<QStringList> logged;
+    for (const bool shown : {true, false}) {
+        LogCapture log("quillon.terminal.link");
+        LinkBench l{0, 1};
+        l.link.setNamesDelay(NAMES_LATER);
+        l.link.setPaneShown(shown);
+        QVERIFY(l.runToAnnouncement());
+        l.rows.Tmr_Com_Round_Timer();
+        constexpr std::array<QtMsgType, 3> TYPES{QtDebugMsg, QtInfoMsg, QtWarningMsg};
+        std::array<qsizetype, 3> before{};
+        for (size_t k = 0; k < TYPES.size(); ++k)
+            before[k] = log.at(TYPES[k]).size();
+        const qsizetype paneBefore = l.lines.size();
+        const QString sendBefore = l.rows.sendText();
+        l.peer->write(frame(1, SOUND1_FLASH) + frame(1, FLASH) + frame(2, ALL_OFF) +
+                      frame(3, FLASH));
+        QTRY_COMPARE(l.ports.port(0)->writes().size(), 1);
+        l.ports.port(0)->receive(ANSWER);
+        QTRY_COMPARE(l.ports.port(0)->writes().size(), 2);
+        l.ports.port(0)->receive(ANSWER);
+        QByteArray reports;
+        QTRY_VERIFY_WITH_TIMEOUT((reports += l.peer->readAll()).size() >= 4 * REPORT_BYTES,
+                                 CONNECT_WAIT);
+        QCOMPARE(l.ports.port(1)->writes().size(), 1);
+        QStringList lines;
+        for (size_t k = 0; k < TYPES.size(); ++k)
+            lines << QStringLiteral("level %1:").arg(k) << log.at(TYPES[k]).mid(before[k]);
+        QVERIFY(lines.size() > 3);
+        logged << lines;
+        if (shown) {
+            QVERIFY(l.lines.size() > paneBefore);
+            QCOMPARE(l.rows.sendText(), FLASH);
+        } else {
+            QCOMPARE(l.lines.size(), paneBefore);
+            QCOMPARE(l.rows.sendText(), sendBefore);
+        }
+    }
+    QCOMPARE(logged.at(1), logged.at(0));
+    if (debug)
+        QVERIFY(!logged.at(0).filter(QStringLiteral("转发数据")).isEmpty());
 }
 
 void tst_ServerLink::testModeCommandsAreNotReported()
