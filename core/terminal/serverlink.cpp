@@ -28,6 +28,15 @@ constexpr quint16 HIGHEST_PORT = 65535;
 // A command frame's serial frame follows FA 01 and the unit byte.
 constexpr qsizetype PAYLOAD_AT = 3;
 
+// The line qCInfo(lcTerminalLink).noquote() << line gives the message handler, without a
+// QDebug stream for every command.
+void LinkInfo(const QString& line)
+{
+    const QLoggingCategory& category = lcTerminalLink();
+    if (category.isInfoEnabled())
+        qt_message_output(QtInfoMsg,
+                          QMessageLogContext(nullptr, 0, nullptr, category.categoryName()), line);
+}
 } // namespace
 
 ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
@@ -391,8 +400,9 @@ void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequ
     }
     Net_Report_Send(unit, outcome, sequence);
     // The command's one line at info; the hex texts are made only when it is written.
-    qCInfo(lcTerminalLink).noquote() << CommandSettledDetail(
-        unit, port, PMakeBinToStr(command.mid(PAYLOAD_AT)), outcome, PMakeBinToStr(answer));
+    if (lcTerminalLink().isInfoEnabled())
+        LinkInfo(CommandSettledDetail(unit, port, PMakeBinToStr(command.mid(PAYLOAD_AT)), outcome,
+                                      PMakeBinToStr(answer)));
 }
 
 void ServerLink::Line_Dropped(int unit, quint16 /*sequence*/, const QByteArray& command,

@@ -612,14 +612,14 @@ ForwardingBench::Flood ForwardingBench::flood()
     result.rssAfterKb = ProcStats::rssKb(m_path.pid);
     result.rssPeakKb = std::max(result.rssPeakKb, result.rssAfterKb);
 
+    if (waitForOwed(REPORTS_QUIET) && floodEnd > 0)
+        result.reportsInMs = BenchClock::msSince(floodEnd);
+    result.rssSettledKb = ProcStats::rssKb(m_path.pid);
     // Keep taking what the program still sends while its memory settles.
     const std::int64_t after = BenchClock::nowNs();
     while (BenchClock::msSince(after) < AFTER_FLOOD)
         settle(RSS_SAMPLE);
     result.rssLaterKb = ProcStats::rssKb(m_path.pid);
-    if (waitForOwed(REPORTS_QUIET) && floodEnd > 0)
-        result.reportsInMs = BenchClock::msSince(floodEnd);
-    result.rssSettledKb = ProcStats::rssKb(m_path.pid);
     // The peak over the flood and all it caused.
     if (peakKept)
         result.rssPeakKb = std::max(result.rssPeakKb, ProcStats::peakRssKb(m_path.pid));
