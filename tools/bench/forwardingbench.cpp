@@ -17,7 +17,6 @@
 
 namespace {
 constexpr int DRAIN_QUIET = 800;             // milliseconds: longer than the terminal's reply wait
-constexpr qsizetype SEND_CHUNK = 256 * 1024; // bytes per send() of the flood
 
 // Nanoseconds as a ppoll() timeout; negative values wait not at all.
 timespec TimeoutOf(std::int64_t ns)
