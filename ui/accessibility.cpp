@@ -32,9 +32,8 @@ QAccessibleInterface* StatusLineFactory(const QString& className, QObject* objec
 }
 } // namespace
 
-void SetAccessibleStatus(QWidget* mark, const QString& subject, const QString& state)
+void SetAccessibleStatus(QWidget* mark, const QString& name)
 {
-    const QString name = subject + state;
     // Qt announces every set name as a change; a refresh of the same state is no news.
     if (mark->accessibleName() != name)
         mark->setAccessibleName(name);

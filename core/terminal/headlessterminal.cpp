@@ -95,7 +95,7 @@ void HeadlessTerminal::reload()
 void HeadlessTerminal::stop(int signalNumber)
 {
     if (signalNumber != 0)
-        qCInfo(lcApp).noquote() << SignalDetail(signalNumber);
+        qCInfo(lcApp).noquote() << SharedTexts::SignalDetail(signalNumber);
     // Switching off stops both timers and closes the socket and every port, quietly.
     if (m_engine.link().isOn())
         m_engine.link().switchOff();

@@ -7,6 +7,7 @@
 #include "linktlstexts.h"
 #include "logcategories.h"
 #include "messageboxes.h"
+#include "sharedtexts.h"
 #include "socketoptions.h"
 #include "straightwrite.h"
 #include "terminal/pinger.h"
@@ -129,7 +130,7 @@ void ServerLink::setServerPort(const QString& portText)
 
 QString ServerLink::addressAndPort() const
 {
-    return m_address + ADDRESS_PORT_SEPARATOR + m_portText;
+    return AddressAndPort(m_address, m_portText);
 }
 
 void ServerLink::setStep(int step, bool shown)
@@ -152,7 +153,7 @@ void ServerLink::Cmd_NIC_Connect_Click()
 void ServerLink::switchOn()
 {
     if (!m_rows.Check_Com_Num()) {
-        qCWarning(lcTerminalLink).noquote() << NO_ROWS_TITLE << NO_ROWS;
+        qCWarning(lcTerminalLink).noquote() << SharedTexts::BoxDetail(NO_ROWS_TITLE, NO_ROWS);
         MessageBoxes::show(NO_ROWS, NO_ROWS_TITLE, MessageBoxes::Icon::Stop);
         return;
     }
@@ -162,7 +163,7 @@ void ServerLink::switchOn()
     m_netConnect.start();
     emit changed();
     emit trayStateChanged(TrayState::Running);
-    m_log.report(LOG_CONNECTING + m_address + LOG_TRYING_TAIL);
+    m_log.report(ConnectingLine(m_address));
 }
 
 void ServerLink::switchOff()
@@ -206,7 +207,7 @@ void ServerLink::ping()
     if (m_pinger.PingHost(m_address, PING_PAYLOAD)) {
         if (std::exchange(m_pingFailureNoted, false))
             qCInfo(lcTerminalLink).noquote() << PingAgainDetail(m_address);
-        sequenceLine(LOG_PEER + m_address + LOG_PEER_OK);
+        sequenceLine(PeerAnswersLine(m_address));
         return;
     }
     // No connection is tried before the host answers; a firewall that drops ICMP echo looks
@@ -214,13 +215,13 @@ void ServerLink::ping()
     tryFailed(PING_UNANSWERED_CAUSE);
     if (!std::exchange(m_pingFailureNoted, true))
         qCWarning(lcTerminalLink).noquote() << PingFailureDetail(m_address, m_portText.trimmed());
-    sequenceLine(LOG_PEER + m_address + LOG_PEER_DOWN);
+    sequenceLine(PeerSilentLine(m_address));
     setStep(0, m_stepShown);
 }
 
 void ServerLink::connectToServer()
 {
-    sequenceLine(LOG_OPENING + addressAndPort() + LOG_OPENING_TAIL);
+    sequenceLine(OpeningLine(addressAndPort()));
     closeSocket();
     // Bytes kept from the last connection belong to no frame of the new one.
     m_framer.reset();
@@ -228,8 +229,9 @@ void ServerLink::connectToServer()
     const QHostAddress host(m_address);
     if (port < LOWEST_PORT || port > HIGHEST_PORT || host.isNull()) {
         closeSocket();
-        tryFailed(LOG_OPEN_FAILED + addressAndPort() + LOG_OPEN_FAILED_TAIL);
-        sequenceLine(LOG_OPEN_FAILED + addressAndPort() + LOG_OPEN_FAILED_TAIL);
+        const QString line = OpenFailedLine(addressAndPort());
+        tryFailed(line);
+        sequenceLine(line);
         setStep(0, m_stepShown);
         return;
     }
@@ -468,8 +470,7 @@ void ServerLink::paneLine(const QString& line)
 
 QString ServerLink::forwardLine(int unit, const QString& payload) const
 {
-    return LOG_FORWARD + QString::number(unit) + LOG_FORWARD_PORT + m_rows.row(unit - 1).portText +
-           LOG_FORWARD_DATA + payload + BRACKET_CLOSE;
+    return ForwardLine(unit, m_rows.row(unit - 1).portText, payload);
 }
 
 void ServerLink::logWritten(int unit, const QString& command)
@@ -520,7 +521,7 @@ void ServerLink::Winsock_Svr_Error()
     m_serverCertificate.clear();
     if (m_socket->error() == QAbstractSocket::SslHandshakeFailedError && !m_tlsCauseShown)
         m_log.report(LinkTlsTexts::ServerRefusedLine(addressAndPort(), m_socket->errorString()));
-    restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_ERROR);
+    restartSequence(ServerErrorLine(addressAndPort()));
 }
 
 void ServerLink::Winsock_Svr_Close()
@@ -528,7 +529,7 @@ void ServerLink::Winsock_Svr_Close()
     qCInfo(lcTerminalLink).noquote() << ClosedByServerDetail(m_endpoints);
     m_endpoints.clear();
     m_serverCertificate.clear();
-    restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_CLOSED);
+    restartSequence(ServerClosedLine(addressAndPort()));
 }
 
 void ServerLink::restartSequence(const QString& firstLine)
@@ -540,7 +541,7 @@ void ServerLink::restartSequence(const QString& firstLine)
     // A running sequence keeps its rhythm.
     if (!m_netConnect.isActive())
         m_netConnect.start();
-    sequenceLine(LOG_RECONNECTING + m_address + LOG_TRYING_TAIL);
+    sequenceLine(ReconnectingLine(m_address));
 }
 
 void ServerLink::sequenceLine(const QString& line)
@@ -616,17 +617,15 @@ void ServerLink::socketEncrypted()
             << LinkTlsTexts::ServerCertificateRefusedDetail(m_endpoints, cause);
         m_log.report(LinkTlsTexts::ServerRefusedLine(addressAndPort(), cause));
         closeSocket();
-        restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_ERROR);
+        restartSequence(ServerErrorLine(addressAndPort()));
         return;
     }
     const QSslCertificate server = socket.peerCertificate();
     m_serverCertificate = LinkTls::certificateName(server);
-    qCInfo(lcTerminalLink).noquote()
-        << LinkTlsTexts::ServerSessionDetail(
-               socket.sessionProtocol() == QSsl::TlsV1_3, socket.sessionCipher().name(),
-               m_serverCertificate,
-               server.issuerInfo(QSslCertificate::CommonName).join(QLatin1Char(',')))
-        << m_endpoints;
+    qCInfo(lcTerminalLink).noquote() << LinkTlsTexts::ServerSessionDetail(
+        socket.sessionProtocol() == QSsl::TlsV1_3, socket.sessionCipher().name(),
+        m_serverCertificate, server.issuerInfo(QSslCertificate::CommonName).join(QLatin1Char(',')),
+        m_endpoints);
     m_log.report(LinkTlsTexts::ServerSecuredLine(addressAndPort(), m_serverCertificate));
     emit changed();
 }
