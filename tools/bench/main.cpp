@@ -793,9 +793,10 @@ int main(int argc, char* argv[])
            "5) as the flood starts; \"reports out\": once every report the flood owes has come "
            "back.\n";
     out << "System calls: strace -c -f attached to the program (all its threads) for "
+        << ForwardingBench::SILENT_WINDOWS << " windows of the units silent, frames spread, then "
         << SYSCALL_TIME << " ms of frames at " << SYSCALL_RATE
-        << "/s, the unit silent and then answering, total calls ÷ frames (summaries in the log "
-           "directory); the floor is a do-nothing C forwarder (poll, read, write).\n\n";
+        << "/s with unit 1 answering, total calls ÷ frames (summaries in the log directory); "
+           "the floor is a do-nothing C forwarder (poll, read, write).\n\n";
     PrintForwarding(out, results, ser2net);
     out << '\n';
     PrintClicks(out, serverClicks, bareClicks);
