@@ -6,6 +6,20 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace {
+// A watch started now with this wait concludes once it is over, after every watch timer started
+// before it with the same wait or a shorter one: the barrier that shows such a timer would have
+// fired by then. True when it concluded.
+bool LaterWatchConcludes(int wait)
+{
+    DeliveryWatch later(9);
+    later.setWait(wait);
+    QSignalSpy concluded(&later, &DeliveryWatch::concluded);
+    later.start();
+    return concluded.wait(10 * wait + 5000);
+}
+} // namespace
+
 // The watch over a unit's port after a command: each way an answer can come, or not.
 class tst_DeliveryWatch : public QObject
 {
@@ -55,7 +69,7 @@ void tst_DeliveryWatch::concludes()
     QCOMPARE(int(concluded.at(0).at(1).value<DeliveryOutcome>()), outcome);
     QVERIFY(!watch.watching());
     // Nothing more comes of it: the timer does not fire a second verdict.
-    QTest::qWait(100);
+    QVERIFY(LaterWatchConcludes(50));
     QCOMPARE(concluded.size(), 1);
 }
 
@@ -65,7 +79,7 @@ void tst_DeliveryWatch::bytesOutsideAWatchAreIgnored()
     watch.setWait(50);
     QSignalSpy concluded(&watch, &DeliveryWatch::concluded);
     watch.feed(QByteArray::fromHex("0110001A0001200E"));
-    QTest::qWait(100);
+    QVERIFY(LaterWatchConcludes(50));
     QCOMPARE(concluded.size(), 0);
     // A late answer to an earlier command is not carried into the next watch.
     watch.start();
@@ -184,7 +198,7 @@ void tst_DeliveryWatch::lostPortEndsEveryWaitOnce()
     QVERIFY(!watch.watching());
     // An answer after the port went away belongs to no command.
     watch.feed(QByteArray::fromHex("0110001A0001200E"));
-    QTest::qWait(50);
+    QVERIFY(LaterWatchConcludes(0));
     QCOMPARE(concluded.size(), 2);
 }
 
