@@ -188,7 +188,7 @@ LastingLog::LastingLog(const QString& name, Options options)
     m_writing = true;
     const QDateTime now = m_clock();
     m_noteBytes = Line(now, QtWarningMsg, NOTE_CATEGORY,
-                       SharedTexts::LOG_FULL_NOTE.arg(filePath(now.date())).arg(m_cap))
+                       SharedTexts::LogFullNote(filePath(now.date()), m_cap))
                       .size();
     openFor(now.date(), now);
     flush();
@@ -459,7 +459,7 @@ void LastingLog::append(const QDateTime& moment, const QByteArray& line)
         return;
     if (m_size + line.size() + m_noteBytes > m_cap) {
         m_full = true;
-        const QString text = SharedTexts::LOG_FULL_NOTE.arg(m_file.fileName()).arg(m_cap);
+        const QString text = SharedTexts::LogFullNote(m_file.fileName(), m_cap);
         const QByteArray note = Line(moment, QtWarningMsg, NOTE_CATEGORY, text);
         toStandardError(errorLine(note, QtWarningMsg));
         writeToFile(note);
@@ -499,8 +499,7 @@ void LastingLog::openFor(QDate day, const QDateTime& moment)
 
 bool LastingLog::endsWithFullNote()
 {
-    const QByteArray tail =
-        SharedTexts::LOG_FULL_NOTE.arg(m_file.fileName()).arg(m_cap).toUtf8() + '\n';
+    const QByteArray tail = SharedTexts::LogFullNote(m_file.fileName(), m_cap).toUtf8() + '\n';
     if (m_size < tail.size())
         return false;
     QFile reader(m_file.fileName());
