@@ -163,6 +163,10 @@ inline QString LongTurnDetail(qint64 milliseconds)
 }
 inline const QString LOG_FULL_NOTE =
     QStringLiteral("%1 reached %2 bytes; the further lines of this day are left out of it");
+inline QString LogFullNote(const QString& path, qint64 cap)
+{
+    return LOG_FULL_NOTE.arg(path, QString::number(cap));
+}
 inline const QString LOG_FAILURE_NOTE =
     QStringLiteral("cannot write %1 (%2); the log goes to standard error only");
 inline const QString LOG_NO_DIRECTORY = QStringLiteral("the directory cannot be made");

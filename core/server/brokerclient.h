@@ -22,6 +22,11 @@ public:
     virtual void publish(const QString& topic, const QByteArray& payload, bool retain,
                          int qos = 0) = 0;
     virtual void subscribe(const QString& filter) = 0;
+    // What is published between the two goes to the broker in one piece where it fits (a
+    // command's outcome with its last command): fewer packets, one acknowledgement round.
+    // Nested pairs end with the outermost.
+    virtual void holdPublications() {}
+    virtual void sendHeldPublications() {}
     // Where the broker is, for log lines.
     virtual QString brokerName() const = 0;
     // A session that resumed: what arrives now the broker kept for the hub while it was away,

@@ -21,11 +21,19 @@ namespace {
 constexpr int MAX_PORT = 65535;
 constexpr char TLS_HANDSHAKE_RECORD = 0x16;  // the first byte of a ClientHello
 constexpr qint64 DEVICE_CHUNK_BYTES = 16384; // what QIODevice reads ahead at most
+
+void LimitReadBuffer(QTcpSocket* socket)
+{
+    // The TLS-capable socket reads ahead up to one device chunk above its plain socket's buffer.
+    socket->setReadBufferSize(qobject_cast<QSslSocket*>(socket)
+                                  ? LinkFrame::READ_BUFFER_BYTES - DEVICE_CHUNK_BYTES
+                                  : LinkFrame::READ_BUFFER_BYTES);
+}
 } // namespace
 
 struct ConnectionTable::Pending
 {
-    QSslSocket* socket = nullptr;
+    QTcpSocket* socket = nullptr; // a QSslSocket while TLS is usable
     QString address;
     quint16 port = 0;
     qint64 acceptedAt = 0; // on m_clock, milliseconds
@@ -69,22 +77,36 @@ void ConnectionTable::createSlotSockets()
     }
 }
 
-QSslSocket* ConnectionTable::makeSlotSocket(int i)
+QTcpSocket* ConnectionTable::makeSocket()
 {
-    auto* socket = new QSslSocket(this);
+    if (m_tls.isUsable())
+        return new QSslSocket(this);
+    return new QTcpSocket(this);
+}
+
+QTcpSocket* ConnectionTable::makeSlotSocket(int i)
+{
+    QTcpSocket* socket = makeSocket();
     attach(socket, i);
     return socket;
 }
 
-void ConnectionTable::attach(QSslSocket* socket, int i)
+QSslSocket* ConnectionTable::tlsSocket(int index) const
+{
+    return validSlot(index) ? qobject_cast<QSslSocket*>(m_sockets[size_t(index)]) : nullptr;
+}
+
+void ConnectionTable::attach(QTcpSocket* socket, int i)
 {
     socket->setObjectName(QStringLiteral("Winsock_Svr_%1").arg(i));
-    connect(socket, &QSslSocket::readyRead, this, [this, i] { Winsock_Svr_DataArrival(i); });
-    connect(socket, &QSslSocket::disconnected, this, [this, i] { Winsock_Svr_Close(i); });
-    connect(socket, &QSslSocket::errorOccurred, this, [this, i] { Winsock_Svr_Error(i); });
-    connect(socket, &QSslSocket::encrypted, this, [this, i] { encrypted(i); });
-    connect(socket, &QSslSocket::sslErrors, this,
-            [this, i](const QList<QSslError>& errors) { sslErrors(i, errors); });
+    connect(socket, &QTcpSocket::readyRead, this, [this, i] { Winsock_Svr_DataArrival(i); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, i] { Winsock_Svr_Close(i); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, i] { Winsock_Svr_Error(i); });
+    if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
+        connect(tls, &QSslSocket::encrypted, this, [this, i] { encrypted(i); });
+        connect(tls, &QSslSocket::sslErrors, this,
+                [this, i](const QList<QSslError>& errors) { sslErrors(i, errors); });
+    }
 }
 
 void ConnectionTable::setTls(LinkTls tls, bool tlsOnly)
@@ -279,7 +301,7 @@ void ConnectionTable::Winsock_Svr_ConnectionRequest(qintptr requestId)
 int ConnectionTable::freeSlot() const
 {
     for (int i = 1; i <= Svr_Num; ++i) {
-        const QSslSocket* socket = m_sockets[size_t(i)];
+        const QTcpSocket* socket = m_sockets[size_t(i)];
         if (socket && m_connection[size_t(i)] == 0 &&
             socket->state() == QAbstractSocket::UnconnectedState)
             return i;
@@ -289,10 +311,12 @@ int ConnectionTable::freeSlot() const
 
 void ConnectionTable::accept(qintptr requestId, int slot)
 {
-    QSslSocket* socket = m_sockets[size_t(slot)];
+    QTcpSocket* socket = m_sockets[size_t(slot)];
     CloseQuietly(socket);
-    // A socket that spoke TLS before starts the next connection as a new one.
-    if (socket->mode() != QSslSocket::UnencryptedMode) {
+    // A socket that spoke TLS before starts the next connection as a new one; so does one of
+    // the other kind than the TLS now configured asks for.
+    const auto* tls = qobject_cast<QSslSocket*>(socket);
+    if ((tls && tls->mode() != QSslSocket::UnencryptedMode) || bool(tls) != m_tls.isUsable()) {
         socket->deleteLater();
         socket = makeSlotSocket(slot);
         m_sockets[size_t(slot)] = socket;
@@ -304,8 +328,7 @@ void ConnectionTable::accept(qintptr requestId, int slot)
         return;
     }
     ConfigureLinkSocket(socket);
-    // The TLS-capable socket reads ahead up to one device chunk above its plain socket's buffer.
-    socket->setReadBufferSize(LinkFrame::READ_BUFFER_BYTES - DEVICE_CHUNK_BYTES);
+    LimitReadBuffer(socket);
     m_framers[size_t(slot)].reset();
     m_security[size_t(slot)] = Security::Undecided;
     m_certificateName[size_t(slot)].clear();
@@ -333,7 +356,7 @@ void ConnectionTable::Winsock_Svr_DataArrival(int index)
 {
     if (!validSlot(index))
         return;
-    QSslSocket* socket = m_sockets[size_t(index)];
+    QTcpSocket* socket = m_sockets[size_t(index)];
     if (m_connection[size_t(index)] == 0 || socket->bytesAvailable() <= 0)
         return;
     if (m_security[size_t(index)] == Security::Undecided) {
@@ -440,7 +463,7 @@ void ConnectionTable::identify(int index, const std::optional<NameFrame::Names>&
     QString source;
     if (m_security[size_t(index)] == Security::Encrypted) {
         // Under TLS the certificate says who the terminal is: no terminal poses as another.
-        const QSslCertificate peer = m_sockets[size_t(index)]->peerCertificate();
+        const QSslCertificate peer = tlsSocket(index)->peerCertificate();
         const QStringList common = peer.subjectInfo(QSslCertificate::CommonName);
         // A multi-map gives the names of one kind newest first: the certificate's first is last.
         const QStringList dns = peer.subjectAlternativeNames().values(QSsl::DnsEntry);
@@ -506,7 +529,7 @@ void ConnectionTable::announcementMissing(int index)
 
 void ConnectionTable::sniff(int index)
 {
-    QSslSocket* socket = m_sockets[size_t(index)];
+    QTcpSocket* socket = m_sockets[size_t(index)];
     const QString address = m_remoteAddress[size_t(index)];
     // Peeked, not read: the ClientHello stays for the handshake.
     const QByteArray first = socket->peek(1);
@@ -521,21 +544,24 @@ void ConnectionTable::sniff(int index)
         m_security[size_t(index)] = Security::Plain;
         return;
     }
-    if (!m_tls.isUsable()) {
+    QSslSocket* tls = tlsSocket(index);
+    if (!m_tls.isUsable() || !tls) {
         refuse(index, LinkTlsTexts::TlsUnconfiguredLine(address),
                LinkTlsTexts::TLS_UNCONFIGURED_DETAIL);
         return;
     }
     m_security[size_t(index)] = Security::Handshake;
-    m_tls.apply(*socket);
-    socket->startServerEncryption();
+    m_tls.apply(*tls);
+    tls->startServerEncryption();
 }
 
 void ConnectionTable::encrypted(int index)
 {
     if (!validSlot(index) || m_connection[size_t(index)] == 0)
         return;
-    QSslSocket* socket = m_sockets[size_t(index)];
+    const QSslSocket* socket = tlsSocket(index);
+    if (!socket)
+        return;
     const QString cause = m_tls.refusal(*socket);
     if (!cause.isEmpty()) {
         refuse(index, LinkTlsTexts::TerminalRefusedLine(m_remoteAddress[size_t(index)], cause),
@@ -547,7 +573,9 @@ void ConnectionTable::encrypted(int index)
 
 void ConnectionTable::secured(int index)
 {
-    QSslSocket* socket = m_sockets[size_t(index)];
+    const QSslSocket* socket = tlsSocket(index);
+    if (!socket)
+        return;
     const QString name = LinkTls::certificateName(socket->peerCertificate());
     m_security[size_t(index)] = Security::Encrypted;
     m_certificateName[size_t(index)] = name;
@@ -621,7 +649,7 @@ void ConnectionTable::freeSlot(int index)
 
 void ConnectionTable::addPending(qintptr requestId)
 {
-    auto* socket = new QSslSocket(this);
+    QTcpSocket* socket = makeSocket();
     if (!socket->setSocketDescriptor(requestId)) {
         delete socket;
         QTcpSocket leftover;
@@ -630,7 +658,7 @@ void ConnectionTable::addPending(qintptr requestId)
         return;
     }
     ConfigureLinkSocket(socket);
-    socket->setReadBufferSize(LinkFrame::READ_BUFFER_BYTES - DEVICE_CHUNK_BYTES);
+    LimitReadBuffer(socket);
     auto pending = std::make_unique<Pending>();
     Pending* p = pending.get();
     p->socket = socket;
@@ -647,12 +675,14 @@ void ConnectionTable::addPending(qintptr requestId)
         dropPending(oldestPending(p->address), ServerTexts::PENDING_ADDRESS_FULL_DETAIL);
     else if (m_pending.size() >= size_t(PENDING_MAX))
         dropPending(oldestPending(), ServerTexts::PENDING_FULL_DETAIL);
-    connect(socket, &QSslSocket::readyRead, this, [this, p] { pendingData(p); });
-    connect(socket, &QSslSocket::encrypted, this, [this, p] { pendingEncrypted(p); });
-    connect(socket, &QSslSocket::sslErrors, this,
-            [p](const QList<QSslError>& errors) { p->cause = LinkTls::describe(errors); });
-    connect(socket, &QSslSocket::errorOccurred, this, [this, p] { pendingError(p); });
-    connect(socket, &QSslSocket::disconnected, this,
+    connect(socket, &QTcpSocket::readyRead, this, [this, p] { pendingData(p); });
+    if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
+        connect(tls, &QSslSocket::encrypted, this, [this, p] { pendingEncrypted(p); });
+        connect(tls, &QSslSocket::sslErrors, this,
+                [p](const QList<QSslError>& errors) { p->cause = LinkTls::describe(errors); });
+    }
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, p] { pendingError(p); });
+    connect(socket, &QTcpSocket::disconnected, this,
             [this, p] { dropPending(p, ServerTexts::PENDING_CLOSED_DETAIL); });
     m_pending.push_back(std::move(pending));
     if (!m_deadline->isActive())
@@ -669,19 +699,20 @@ ConnectionTable::Pending* ConnectionTable::oldestPending(const QString& address)
 
 void ConnectionTable::pendingData(Pending* p)
 {
-    QSslSocket* socket = p->socket;
+    QTcpSocket* socket = p->socket;
     if (p->security == Security::Undecided) {
         const QByteArray first = socket->peek(1);
         if (first.isEmpty())
             return;
         if (first.at(0) == TLS_HANDSHAKE_RECORD) {
-            if (!m_tls.isUsable()) {
+            auto* tls = qobject_cast<QSslSocket*>(socket);
+            if (!m_tls.isUsable() || !tls) {
                 dropPending(p, LinkTlsTexts::TLS_UNCONFIGURED_DETAIL);
                 return;
             }
             p->security = Security::Handshake;
-            m_tls.apply(*socket);
-            socket->startServerEncryption();
+            m_tls.apply(*tls);
+            tls->startServerEncryption();
             return;
         }
         if (m_tlsOnly) {
@@ -707,7 +738,10 @@ void ConnectionTable::pendingData(Pending* p)
 
 void ConnectionTable::pendingEncrypted(Pending* p)
 {
-    const QString cause = m_tls.refusal(*p->socket);
+    const auto* tls = qobject_cast<QSslSocket*>(p->socket);
+    if (!tls)
+        return;
+    const QString cause = m_tls.refusal(*tls);
     if (!cause.isEmpty()) {
         dropPending(p, cause);
         return;
@@ -733,7 +767,7 @@ void ConnectionTable::dropPending(Pending* p, const QString& cause)
         return;
     m_storm.note(p->address, cause);
     noteTrouble();
-    QSslSocket* socket = p->socket;
+    QTcpSocket* socket = p->socket;
     disconnect(socket, nullptr, this, nullptr);
     CloseQuietly(socket);
     socket->deleteLater();
@@ -803,9 +837,9 @@ void ConnectionTable::promote(Pending* p)
     if (m_pending.empty())
         m_deadline->stop();
 
-    QSslSocket* socket = owned->socket;
+    QTcpSocket* socket = owned->socket;
     disconnect(socket, nullptr, this, nullptr);
-    QSslSocket* old = m_sockets[size_t(slot)];
+    QTcpSocket* old = m_sockets[size_t(slot)];
     CloseQuietly(old);
     old->deleteLater();
     attach(socket, slot);

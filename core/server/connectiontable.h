@@ -153,9 +153,13 @@ private:
     // A free slot, 0 when none is.
     int freeSlot() const;
     void accept(qintptr requestId, int slot);
-    QSslSocket* makeSlotSocket(int index);
+    // A QSslSocket only while TLS is usable: making one loads Qt's TLS backend and OpenSSL.
+    QTcpSocket* makeSocket();
+    QTcpSocket* makeSlotSocket(int index);
+    // The slot's socket can start TLS (nullptr: a plain socket).
+    QSslSocket* tlsSocket(int index) const;
     // Connects a socket's events to the slot that holds it.
-    void attach(QSslSocket* socket, int index);
+    void attach(QTcpSocket* socket, int index);
     // The first byte decides: a ClientHello starts TLS, anything else is plain.
     void sniff(int index);
     void encrypted(int index);
@@ -186,7 +190,7 @@ private:
     void closePending();
 
     ListenSocket m_listener;
-    std::array<QSslSocket*, Svr_Num + 1> m_sockets{}; // element 0 stays empty: the listener
+    std::array<QTcpSocket*, Svr_Num + 1> m_sockets{}; // element 0 stays empty: the listener
     std::array<QString, Svr_Num + 1> m_rcvStr{};
     // The connection each slot holds, 0 while free. Qt raises an error and then a close for one
     // lost peer: the slot is freed once.

@@ -4,9 +4,11 @@
 #include "linkprotocol.h"
 #include "server/servertexts.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 std::optional<int> ButtonOfNumber(qint64 number)
@@ -117,5 +119,19 @@ QStringList Tones()
             tones << AlarmCommands()[size_t(button)].caption;
     }
     return tones;
+}
+
+QByteArray JsonString(const QString& text)
+{
+    // Most texts need no escape: quoted UTF-8. The others (controls, quotes, backslashes and
+    // surrogates) are written by QJsonDocument itself.
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() >= 0x20 && c != QLatin1Char('"') && c != QLatin1Char('\\') &&
+               !c.isSurrogate();
+    });
+    if (plain)
+        return '"' + text.toUtf8() + '"';
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
 }
 } // namespace HubPayload

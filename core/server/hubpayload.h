@@ -23,4 +23,6 @@ QString ModeKey(int button);
 int ModeNumber(int button);
 // The five captions that sound or flash, in button order: Home Assistant's tones.
 QStringList Tones();
+// text as a JSON string, quotes included, byte for byte as QJsonDocument writes it.
+QByteArray JsonString(const QString& text);
 } // namespace HubPayload

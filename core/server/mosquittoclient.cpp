@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <utility>
 
 namespace {
 // Debian's directory of the system's certificate authorities (ca-certificates).
@@ -174,6 +175,7 @@ void MosquittoClient::watchSocket()
 
 void MosquittoClient::dropSocket()
 {
+    releaseWrites();
     m_misc.stop();
     // The library closes the socket itself: the notifiers must not watch it any longer.
     for (QSocketNotifier* notifier : {m_read, m_write}) {
@@ -229,7 +231,25 @@ QString MosquittoClient::cause(int rc) const
 void MosquittoClient::readReady()
 {
     noteSocketError();
-    afterStep(mosquitto_loop_read(m_mosq, 1), ServerTexts::MQTT_STEP_READ);
+    m_reading = true;
+    m_queuedInRead = 0;
+    const int rc = mosquitto_loop_read(m_mosq, 1);
+    m_reading = false;
+    // What the message callbacks published (a command's waiting state, a refusal) is only queued
+    // by the library: it goes out now, not one more turn later on the write notifier; in one
+    // segment when it is more than one message.
+    if (rc == MOSQ_ERR_SUCCESS && m_connected && mosquitto_socket(m_mosq) == m_fd &&
+        mosquitto_want_write(m_mosq)) {
+        const bool batch = m_queuedInRead > 1 && !m_holding;
+        if (batch)
+            holdWrites();
+        const int written = mosquitto_loop_write(m_mosq, 1);
+        if (batch)
+            releaseWrites();
+        afterStep(written, ServerTexts::MQTT_STEP_WRITE);
+        return;
+    }
+    afterStep(rc, ServerTexts::MQTT_STEP_READ);
 }
 
 void MosquittoClient::writeReady()
@@ -315,6 +335,7 @@ void MosquittoClient::stop()
         return;
     m_running = false;
     m_retry.stop();
+    releaseWrites();
     if (m_connected && m_fd >= 0) {
         // The last bytes (outcomes, an offline state, the DISCONNECT) go out before the process
         // ends: what is queued first, as a disconnecting session sends only what is on its way.
@@ -357,6 +378,8 @@ void MosquittoClient::publish(const QString& topic, const QByteArray& payload, b
     // acknowledged by the broker, so that one the broker did not take is sent again.
     if (!m_connected)
         return;
+    if (m_reading)
+        ++m_queuedInRead;
     int id = 0;
     const int rc = mosquitto_publish(m_mosq, &id, topic.toUtf8().constData(), int(payload.size()),
                                      payload.constData(), qos, retain);
@@ -365,7 +388,39 @@ void MosquittoClient::publish(const QString& topic, const QByteArray& payload, b
     if (rc != MOSQ_ERR_SUCCESS)
         qCWarning(lcServerMqtt).noquote()
             << ServerTexts::MqttPublishFailedDetail(topic, ErrorText(rc));
-    updateWriteWatch();
+    if (!m_reading)
+        updateWriteWatch();
+}
+
+void MosquittoClient::holdWrites()
+{
+    if (m_holding || m_fd < 0)
+        return;
+    const int on = 1;
+    if (::setsockopt(m_fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on) != 0)
+        return;
+    m_holding = true;
+}
+
+void MosquittoClient::releaseWrites()
+{
+    if (!std::exchange(m_holding, false))
+        return;
+    const int off = 0;
+    if (m_fd >= 0)
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
+}
+
+void MosquittoClient::holdPublications()
+{
+    if (m_held++ == 0 && m_connected && !m_reading)
+        holdWrites();
+}
+
+void MosquittoClient::sendHeldPublications()
+{
+    if (m_held > 0 && --m_held == 0 && !m_reading)
+        releaseWrites();
 }
 
 void MosquittoClient::subscribe(const QString& filter)

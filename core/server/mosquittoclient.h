@@ -58,6 +58,8 @@ public:
     void publish(const QString& topic, const QByteArray& payload, bool retain,
                  int qos = 0) override;
     void subscribe(const QString& filter) override;
+    void holdPublications() override;
+    void sendHeldPublications() override;
     QString brokerName() const override;
     bool deliversKept() const override { return m_deliveringKept; }
     qint64 keptFor() const override { return m_keptFor; }
@@ -90,6 +92,9 @@ private:
     void writeReady();
     void misc();
     void updateWriteWatch();
+    // Writes held back in the socket (TCP_CORK) until released: several messages, one segment.
+    void holdWrites();
+    void releaseWrites();
 
     Options m_options;
     mosquitto* m_mosq = nullptr;
@@ -98,6 +103,10 @@ private:
     QSocketNotifier* m_write = nullptr;
     QTimer m_misc;
     QTimer m_retry;
+    bool m_holding = false;
+    int m_held = 0;         // holdPublications() not yet ended
+    bool m_reading = false; // in the library's read step: its write step follows at once
+    int m_queuedInRead = 0; // what the read step's callbacks published
     int m_firstRetry = FIRST_RETRY_MS;
     int m_nextRetry = FIRST_RETRY_MS;
     bool m_running = false;

@@ -240,6 +240,9 @@ void MqttHub::brokerConnected()
     m_keptInstance.clear();
     m_keptStatus.clear();
     m_held.clear();
+    // A new session may be a broker that kept nothing: everything is sent again.
+    for (Terminal& terminal : m_terminals)
+        terminal.published = {};
     m_broker->subscribe(instanceTopic(p));
     m_broker->subscribe(statusTopic(p));
     m_broker->subscribe(p + QStringLiteral("/set"));
@@ -380,6 +383,7 @@ void MqttHub::terminalIdentified(int slot, quint64 connection)
     terminal.connection = connection;
     terminal.slot = slot;
     terminal.name = table.terminalName(slot);
+    terminal.nameJson = HubPayload::JsonString(terminal.name);
     terminal.address = table.remoteAddress(slot);
     terminal.port = table.remotePort(slot);
     terminal.connected = LastingLog::localNow();
@@ -496,8 +500,11 @@ void MqttHub::healthChanged(int slot, int unit)
     if (slot <= 0 || slot > ConnectionTable::Svr_Num || unit < 1 || unit > ALARM_UNIT_COUNT)
         return;
     const Terminal& terminal = m_terminals[size_t(slot)];
-    if (terminal.connection != 0)
-        publishUnit(terminal, unit, true);
+    if (terminal.connection == 0)
+        return;
+    m_broker->holdPublications();
+    publishUnit(terminal, unit, true);
+    m_broker->sendHeldPublications();
 }
 
 void MqttHub::commandSent(int slot, quint64 connection, int unit)
@@ -509,8 +516,9 @@ void MqttHub::commandSent(int slot, quint64 connection, int unit)
         return;
     const auto record = m_engine.deliveries().status(connection, unit);
     if (record && Named(*record))
-        publishOutcome(unitTopic(terminal, unit) + QStringLiteral("/last"),
-                       commandJson(terminal, *record), true);
+        publishRetained(terminal, unit, RetainedLevel::Last,
+                        unitTopic(terminal, unit) + QStringLiteral("/last"),
+                        commandJson(terminal, *record), 1);
 }
 
 void MqttHub::settle(const DeliveryTracker::Record& record)
@@ -523,16 +531,22 @@ void MqttHub::settle(const DeliveryTracker::Record& record)
         return;
     const QString topic = unitTopic(*terminal, record.unit);
     const QByteArray outcome = commandJson(*terminal, record);
+    // The outcome, the last command and the state in one piece.
+    m_broker->holdPublications();
     publishOutcome(topic + QStringLiteral("/result"), outcome, false);
     // The retained last command stays the newest one sent, not an older one settling late.
     if (record.latest) {
-        publishOutcome(topic + QStringLiteral("/last"), outcome, true);
+        publishRetained(*terminal, record.unit, RetainedLevel::Last,
+                        topic + QStringLiteral("/last"), outcome, 1);
         if (record.unit >= 1 && record.unit <= ALARM_UNIT_COUNT)
             terminal->lastOutcome[size_t(record.unit - 1)] = outcome;
     }
-    // A unit answers in order: each confirmation is the state it is in now.
+    // A unit answers in order: each confirmation is the state it is in now; sent when it
+    // differs from the one the broker keeps.
     if (record.state == DeliveryTracker::State::Confirmed)
-        publishOutcome(topic + QStringLiteral("/state"), StateOf(record.button), true);
+        publishRetained(*terminal, record.unit, RetainedLevel::State,
+                        topic + QStringLiteral("/state"), StateOf(record.button), 1);
+    m_broker->sendHeldPublications();
 }
 
 void MqttHub::command(const QString& topic, const QByteArray& payload, bool retained, bool kept)
@@ -668,19 +682,59 @@ bool MqttHub::unitAvailable(const Terminal& terminal, int unit, bool online) con
 QByteArray MqttHub::commandJson(const Terminal& terminal,
                                 const DeliveryTracker::Record& record) const
 {
-    QJsonObject json{{QStringLiteral("terminal"), terminal.name},
-                     {QStringLiteral("unit"), record.unit},
-                     {QStringLiteral("mode"), AlarmCommands()[size_t(record.button)].caption},
-                     {QStringLiteral("mode_key"), HubPayload::ModeKey(record.button)},
-                     {QStringLiteral("mode_number"), HubPayload::ModeNumber(record.button)},
-                     {QStringLiteral("outcome"), OutcomeKey(record.state)},
-                     {QStringLiteral("text"), OutcomeText(record.state)},
-                     {QStringLiteral("origin"),
-                      record.origin.isEmpty() ? QStringLiteral("window") : record.origin},
-                     {QStringLiteral("sent"), Timestamp(record.sent)}};
-    if (record.state != DeliveryTracker::State::Waiting)
-        json.insert(QStringLiteral("time"), Timestamp(record.when));
-    return Compact(json);
+    // The bytes QJsonDocument writes for the object (its keys sorted), put together from parts
+    // made once: each command has two payloads, its waiting one and its outcome.
+    struct Words
+    {
+        std::array<QByteArray, ALARM_COMMAND_COUNT> modes;
+        std::array<QByteArray, size_t(DeliveryTracker::State::Unconfirmed) + 1> states;
+        std::array<QByteArray, size_t(DeliveryTracker::State::Unconfirmed) + 1> texts;
+    };
+    static const Words words = [] {
+        Words made;
+        for (int button = 0; button < ALARM_COMMAND_COUNT; ++button)
+            made.modes[size_t(button)] =
+                "{\"mode\":" + HubPayload::JsonString(AlarmCommands()[size_t(button)].caption) +
+                ",\"mode_key\":" + HubPayload::JsonString(HubPayload::ModeKey(button)) +
+                ",\"mode_number\":" + QByteArray::number(HubPayload::ModeNumber(button)) +
+                ",\"origin\":";
+        for (size_t state = 0; state < made.states.size(); ++state) {
+            const auto each = DeliveryTracker::State(state);
+            made.states[state] =
+                ",\"outcome\":" + HubPayload::JsonString(OutcomeKey(each)) + ",\"sent\":\"";
+            made.texts[state] = ",\"text\":" + HubPayload::JsonString(OutcomeText(each));
+        }
+        return made;
+    }();
+    static const QByteArray window = HubPayload::JsonString(QStringLiteral("window"));
+    // The time it was sent, written once per command.
+    QByteArray sent;
+    if (record.unit >= 1 && record.unit <= ALARM_UNIT_COUNT) {
+        Terminal::SentText& kept = terminal.sentText[size_t(record.unit - 1)];
+        if (kept.command != record.id || kept.text.isEmpty())
+            kept = {record.id, m_timestamps.text(record.sent)};
+        sent = kept.text;
+    } else {
+        sent = m_timestamps.text(record.sent);
+    }
+    QByteArray json;
+    json.reserve(320);
+    json += words.modes[size_t(record.button)];
+    json += record.origin.isEmpty() ? window : HubPayload::JsonString(record.origin);
+    json += words.states[size_t(record.state)];
+    json += sent;
+    json += "\",\"terminal\":";
+    json += terminal.nameJson.isEmpty() ? HubPayload::JsonString(terminal.name) : terminal.nameJson;
+    json += words.texts[size_t(record.state)];
+    if (record.state != DeliveryTracker::State::Waiting) {
+        json += ",\"time\":\"";
+        json += m_timestamps.text(record.when);
+        json += '"';
+    }
+    json += ",\"unit\":";
+    json += QByteArray::number(record.unit);
+    json += '}';
+    return json;
 }
 
 void MqttHub::publishTerminal(const Terminal& terminal, bool online)
@@ -703,22 +757,26 @@ void MqttHub::publishTerminal(const Terminal& terminal, bool online)
 void MqttHub::publishUnit(const Terminal& terminal, int unit, bool online)
 {
     const QString topic = unitTopic(terminal, unit);
-    publish(topic + QStringLiteral("/health"), HealthKey(health(terminal, unit)).toUtf8(), true);
-    publish(topic + QStringLiteral("/availability"),
-            unitAvailable(terminal, unit, online) ? ONLINE : OFFLINE, true);
+    publishRetained(terminal, unit, RetainedLevel::Health, topic + QStringLiteral("/health"),
+                    HealthKey(health(terminal, unit)).toUtf8(), 0);
+    publishRetained(terminal, unit, RetainedLevel::Availability,
+                    topic + QStringLiteral("/availability"),
+                    unitAvailable(terminal, unit, online) ? ONLINE : OFFLINE, 0);
     if (terminal.connection == 0) {
         // Gone: its last command has its final outcome, which a broker that was away when it
         // came has not got.
         if (!terminal.lastOutcome[size_t(unit - 1)].isEmpty())
-            publishOutcome(topic + QStringLiteral("/last"), terminal.lastOutcome[size_t(unit - 1)],
-                           true);
+            publishRetained(terminal, unit, RetainedLevel::Last, topic + QStringLiteral("/last"),
+                            terminal.lastOutcome[size_t(unit - 1)], 1);
         return;
     }
     const DeliveryTracker& deliveries = m_engine.deliveries();
     if (const auto confirmed = deliveries.lastConfirmed(terminal.connection, unit))
-        publishOutcome(topic + QStringLiteral("/state"), StateOf(confirmed->button), true);
+        publishRetained(terminal, unit, RetainedLevel::State, topic + QStringLiteral("/state"),
+                        StateOf(confirmed->button), 1);
     if (const auto last = deliveries.status(terminal.connection, unit); last && Named(*last))
-        publishOutcome(topic + QStringLiteral("/last"), commandJson(terminal, *last), true);
+        publishRetained(terminal, unit, RetainedLevel::Last, topic + QStringLiteral("/last"),
+                        commandJson(terminal, *last), 1);
 }
 void MqttHub::publishDiscovery(const Terminal& terminal, int unit)
 {
@@ -764,15 +822,34 @@ QString MqttHub::discoveryTopic(const Terminal& terminal, int unit) const
            QStringLiteral("/config");
 }
 
-void MqttHub::publishOutcome(const QString& topic, const QByteArray& payload, bool retain)
+bool MqttHub::publishing() const
 {
     // Before the prefix is known to be this hub's, as with no session: all is sent again then.
-    if (!m_checking && !m_refused)
+    return !m_checking && !m_refused && m_broker->isConnected();
+}
+
+void MqttHub::publishOutcome(const QString& topic, const QByteArray& payload, bool retain)
+{
+    if (publishing())
         m_broker->publish(topic, payload, retain, 1);
 }
 
 void MqttHub::publish(const QString& topic, const QByteArray& payload, bool retain)
 {
-    if (!m_checking && !m_refused)
+    if (publishing())
         m_broker->publish(topic, payload, retain);
+}
+
+void MqttHub::publishRetained(const Terminal& terminal, int unit, RetainedLevel level,
+                              const QString& topic, const QByteArray& payload, int qos)
+{
+    if (unit < 1 || unit > ALARM_UNIT_COUNT || !publishing())
+        return;
+    QByteArray& published = terminal.published[size_t(unit - 1)][size_t(level)];
+    // A repeated command's confirmed state, a health change's unchanged last command: the
+    // broker keeps these bytes already.
+    if (!published.isNull() && published == payload)
+        return;
+    m_broker->publish(topic, payload, true, qos);
+    published = payload;
 }

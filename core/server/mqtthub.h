@@ -4,6 +4,7 @@
 #include "server/brokerclient.h"
 #include "server/connectiontable.h"
 #include "server/deliverytracker.h"
+#include "server/isotimestamp.h"
 #include "unithealth.h"
 
 #include <QDateTime>
@@ -76,6 +77,15 @@ public:
     bool forget(const QString& name);
 
 private:
+    // A unit's retained topics that a command or a health change may publish again unchanged.
+    enum class RetainedLevel
+    {
+        Health,
+        Availability,
+        State,
+        Last,
+    };
+    static constexpr int RETAINED_LEVELS = 4;
     // What the broker has been told of the terminal a slot holds or held last: its name in
     // topics, where it was, when it came and went, and how many units have topics. Its units,
     // their health and what became of its commands are the engine's and the tracker's.
@@ -93,6 +103,17 @@ private:
         // The last command's final outcome per unit once the connection is gone, which the
         // tracker has forgotten: published again after the broker's return.
         std::array<QByteArray, ALARM_UNIT_COUNT> lastOutcome;
+        QByteArray nameJson; // the name as a JSON string, for every command's payload
+        // What this session of the broker was last given of each unit's retained topics: the
+        // same payload again is not sent. Emptied when a session begins.
+        mutable std::array<std::array<QByteArray, RETAINED_LEVELS>, ALARM_UNIT_COUNT> published{};
+        // The newest command's time of sending per unit, as its payloads give it.
+        struct SentText
+        {
+            quint64 command = 0;
+            QByteArray text;
+        };
+        mutable std::array<SentText, ALARM_UNIT_COUNT> sentText{};
     };
 
     // What arrived while the hub looked for another server under its prefix; kept: the broker
@@ -139,6 +160,9 @@ private:
     UnitHealth health(const Terminal& terminal, int unit) const;
     bool unitAvailable(const Terminal& terminal, int unit, bool online) const;
     QByteArray commandJson(const Terminal& terminal, const DeliveryTracker::Record& record) const;
+    // Publishes a unit's retained level unless the session has that payload already.
+    void publishRetained(const Terminal& terminal, int unit, RetainedLevel level,
+                         const QString& topic, const QByteArray& payload, int qos);
     // online false: as the broker is to keep it once the server is gone.
     void publishTerminal(const Terminal& terminal, bool online);
     void publishUnit(const Terminal& terminal, int unit, bool online);
@@ -146,6 +170,8 @@ private:
     void publish(const QString& topic, const QByteArray& payload, bool retain);
     // An outcome, a unit's last command or its confirmed state: at QoS 1.
     void publishOutcome(const QString& topic, const QByteArray& payload, bool retain);
+    // A session whose prefix is known to be this hub's: what is published reaches the broker.
+    bool publishing() const;
 
     ServerEngine& m_engine;
     std::unique_ptr<BrokerClient> m_broker;
@@ -162,4 +188,5 @@ private:
     QByteArray m_keptInstance;
     QByteArray m_keptStatus;
     QList<Held> m_held;
+    mutable IsoTimestamp m_timestamps;
 };

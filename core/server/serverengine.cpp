@@ -10,6 +10,7 @@
 #include "server/servertexts.h"
 #include "sharedtexts.h"
 #include "singleinstance.h"
+#include "straightwrite.h"
 
 #include <QTcpSocket>
 #include <utility>
@@ -202,9 +203,16 @@ quint64 ServerEngine::Data_Send_Ok(int slot, int unit, int button, const QString
     if (connection == 0)
         return 0;
     const QString text = Make_Command_Str(QString::number(unit), button);
-    // SendFrame writes and flushes before the line is logged.
-    if (!SendFrame(m_table.Winsock_Svr(slot), text))
+    QTcpSocket* socket = m_table.Winsock_Svr(slot);
+    if (m_table.isPlain(slot) && socket && socket->state() == QAbstractSocket::ConnectedState) {
+        // Plain: straight to the descriptor, without the socket's buffer and its write
+        // notifier's round (what the descriptor does not take the socket sends later).
+        StraightWrite::Write(*socket, int(socket->socketDescriptor()),
+                             StraightWrite::Descriptor::Socket, PMakeStrToBin(text.trimmed()));
+    } else if (!SendFrame(socket, text)) {
+        // SendFrame writes and flushes before the line is logged.
         return 0;
+    }
     const QString line =
         origin.isEmpty() ? SentFrameLine(text) : ServerTexts::SentFromLine(text, origin);
     // The lasting log's line of a command comes once it has its outcome; this is a detail.

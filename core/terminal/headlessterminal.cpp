@@ -28,6 +28,8 @@ HeadlessTerminal::HeadlessTerminal(SerialPortFactory& ports, Pinger& pinger,
                                    QObject* parent)
     : QObject(parent), m_engine(ports, pinger, programDir, configPath)
 {
+    // No pane to mirror: the link makes no per-command lines for it.
+    m_engine.link().setPaneShown(false);
 }
 
 int HeadlessTerminal::start(SingleInstance& instance)

@@ -45,6 +45,9 @@ void tst_SharedTexts::sharedLines_data()
     row("sent", SentFrameLine(QStringLiteral("FA010101")), QStringLiteral("←发送【FA010101】指令"));
     row("received command", ReceivedCommandLine(QStringLiteral("FA02010110001A000101CE18")),
         QStringLiteral("→收到【FA02010110001A000101CE18】报警器指令信息"));
+    row("log full", SharedTexts::LogFullNote(QStringLiteral("/var/log/q/%2.log"), 52428800),
+        QStringLiteral("/var/log/q/%2.log reached 52428800 bytes; the further lines of this day "
+                       "are left out of it"));
     row("received count", ReceivedCountLine(QStringLiteral("FA010104")),
         QStringLiteral("→收到【FA010104】报警器个数信息"));
     const QString p = QStringLiteral("/etc/quillon/server.conf");

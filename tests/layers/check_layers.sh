@@ -134,6 +134,16 @@ tls_found=$(awk '{ print $6 }' "/proc/$terminal_pid/maps" | sort -u |
   grep -E '/libssl\.so|/libcrypto\.so|/plugins/tls/' | tr '\n' ' ')
 if [ -z "$tls_found" ]; then pass "the plain headless terminal maps no TLS library"
 else fail "the plain headless terminal maps $tls_found"; fi
+# Nor does the server, with a terminal in a slot: no Qt TLS backend. libssl and libcrypto come
+# with libmosquitto when the program starts; no other copy of them is opened later.
+server_tls=$(awk '{ print $6 }' "/proc/$server_pid/maps" | sort -u | grep -E '/plugins/tls/' | tr '\n' ' ')
+if [ -z "$server_tls" ]; then pass "the plain headless server maps no TLS backend"
+else fail "the plain headless server maps $server_tls"; fi
+at_exec=$(loaded_at_exec "$server" | xargs -r readlink -f)
+for library in $(awk '{ print $6 }' "/proc/$server_pid/maps" | sort -u | grep -E '/libssl\.so|/libcrypto\.so'); do
+  if grep -qxF "$(readlink -f "$library")" <<<"$at_exec"; then pass "the server maps $library as its loader did"
+  else fail "the plain headless server opened $library after its start"; fi
+done
 
 # The window mode does load its module and Qt Widgets (offscreen), so the maps check can see them.
 mkdir -m 700 "$work/window-runtime"

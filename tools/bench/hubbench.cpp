@@ -24,6 +24,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -81,6 +82,27 @@ QByteArray SaveIni(quint16 port, int units)
 QString Ms(double ms)
 {
     return QString::number(ms, 'f', 3) + QStringLiteral(" ms");
+}
+
+// "min 61.2 / median 64.0 / max 70.3 us" of the runs' figures.
+QString Spread(std::vector<double> runs, const char* unit)
+{
+    std::sort(runs.begin(), runs.end());
+    const double median = runs.size() % 2 ? runs[runs.size() / 2]
+                                          : (runs[runs.size() / 2 - 1] + runs[runs.size() / 2]) / 2;
+    return QStringLiteral("min %1 / median %2 / max %3 %4")
+        .arg(runs.front(), 0, 'f', 1)
+        .arg(median, 0, 'f', 1)
+        .arg(runs.back(), 0, 'f', 1)
+        .arg(QLatin1String(unit));
+}
+
+// The server under test: the build's, or another one's (QUILLON_HUBBENCH_SERVER) to compare
+// two builds run in turn on the same machine.
+QString ServerPath()
+{
+    const QString other = qEnvironmentVariable("QUILLON_HUBBENCH_SERVER");
+    return other.isEmpty() ? QStringLiteral(SERVER_PATH) : other;
 }
 } // namespace
 
@@ -202,11 +224,10 @@ std::unique_ptr<QProcess> HubBench::startServer(quint16 port, const QString& sit
     server->setProcessEnvironment(environment);
     server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server->setStandardOutputFile(QProcess::nullDevice());
-    server->start(QStringLiteral(SERVER_PATH),
-                  {QStringLiteral("--headless"), QStringLiteral("--port"), QString::number(port),
-                   QStringLiteral("--mqtt"),
-                   QStringLiteral("mqtt://127.0.0.1:%1").arg(m_brokerPort),
-                   QStringLiteral("--site"), site});
+    server->start(ServerPath(), {QStringLiteral("--headless"), QStringLiteral("--port"),
+                                 QString::number(port), QStringLiteral("--mqtt"),
+                                 QStringLiteral("mqtt://127.0.0.1:%1").arg(m_brokerPort),
+                                 QStringLiteral("--site"), site});
     if (!server->waitForStarted(5000)) {
         *error = QStringLiteral("quillon_server did not start");
         return nullptr;
@@ -309,13 +330,26 @@ bool HubBench::site(QString* error)
 {
     std::vector<quint16> ports;
     for (int s = 1; s <= SERVERS; ++s) {
-        ports.push_back(FreePort());
-        auto server = startServer(ports.back(), QStringLiteral("bench%1").arg(s), error);
-        if (!server)
+        // The free port may be taken by another program before the server listens on it (a
+        // shared machine): a server that ends at once tries another.
+        std::unique_ptr<QProcess> server;
+        for (int attempt = 0; attempt < 3 && !server; ++attempt) {
+            const quint16 port = FreePort();
+            server = startServer(port, QStringLiteral("bench%1").arg(s), error);
+            if (!server)
+                return false;
+            if (server->waitForFinished(1000)) {
+                server.reset();
+                continue;
+            }
+            ports.push_back(port);
+        }
+        if (!server) {
+            *error = QStringLiteral("quillon_server found no free port");
             return false;
+        }
         m_servers.push_back(std::move(server));
     }
-    Pause(1000);
     for (int s = 0; s < SERVERS; ++s)
         for (int t = 0; t < TERMINALS_PER_SERVER; ++t)
             if (!startTerminal(ports[size_t(s)], UNITS, error))
@@ -385,30 +419,64 @@ bool HubBench::site(QString* error)
           << " after the publish (target <= 600 ms)\n";
     Out().flush();
 
-    // 100 commands a second across the 10 terminals of the first server.
+    // 100 commands a second across the 10 terminals of the first server, RUNS times; what a
+    // subscriber of every unit topic of that server gets meanwhile.
     for (const QString& name : online.value(QStringLiteral("bench1")))
         names[0].push_back(name);
-    Pause(3000); // the group's answers and reports are over
+    QHash<QString, qint64> publications; // by the topic's last level
+    MosquittoClient::Options watching = options;
+    watching.clientId = QStringLiteral("quillon_hubbench-watch-%1").arg(::getpid());
+    MosquittoClient counter(watching);
+    QObject::connect(&counter, &BrokerClient::connected,
+                     [&] { counter.subscribe(QStringLiteral("quillon/bench1/terminal/+/+/+")); });
+    QObject::connect(&counter, &BrokerClient::messageReceived,
+                     [&](const QString& topic, const QByteArray&, bool retained) {
+                         if (!retained)
+                             ++publications[topic.section(QLatin1Char('/'), -1)];
+                     });
+    counter.start();
+    Pause(3000); // the group's answers and reports are over, the counter subscribed
     const pid_t pid = pid_t(m_servers[0]->processId());
-    const double cpuBefore = ProcStats::cpuUs(pid);
-    const qint64 resultsBefore = results;
     const int commands = RATE * RATE_SECONDS;
-    const std::int64_t rateStart = BenchClock::nowNs();
-    for (int i = 0; i < commands; ++i) {
-        const QString& name = names[0][size_t(i) % names[0].size()];
-        const int unit = 1 + (i / int(names[0].size())) % UNITS;
-        client.publish(QStringLiteral("quillon/bench1/terminal/%1/%2/set").arg(name).arg(unit),
-                       i % 2 ? "全关闭" : "闪光", false);
-        const std::int64_t next = rateStart + std::int64_t(i + 1) * 1000000000LL / RATE;
-        WaitUntil([&] { return BenchClock::nowNs() >= next; }, 1000);
+    std::vector<double> perCommand;
+    qint64 outcomes = 0;
+    publications.clear();
+    for (int run = 0; run < RUNS; ++run) {
+        const double cpuBefore = ProcStats::cpuUs(pid);
+        const qint64 resultsBefore = results;
+        const std::int64_t rateStart = BenchClock::nowNs();
+        for (int i = 0; i < commands; ++i) {
+            const QString& name = names[0][size_t(i) % names[0].size()];
+            const int unit = 1 + (i / int(names[0].size())) % UNITS;
+            client.publish(QStringLiteral("quillon/bench1/terminal/%1/%2/set").arg(name).arg(unit),
+                           i % 2 ? "全关闭" : "闪光", false);
+            const std::int64_t next = rateStart + std::int64_t(i + 1) * 1000000000LL / RATE;
+            WaitUntil([&] { return BenchClock::nowNs() >= next; }, 1000);
+        }
+        WaitUntil([&] { return results - resultsBefore >= commands; }, OUTCOME_WAIT);
+        Pause(200); // the last outcomes' acknowledgements are read
+        perCommand.push_back((ProcStats::cpuUs(pid) - cpuBefore) / commands);
+        outcomes += results - resultsBefore;
     }
-    WaitUntil([&] { return results - resultsBefore >= commands; }, OUTCOME_WAIT);
-    const double cpu = ProcStats::cpuUs(pid) - cpuBefore;
+    Pause(500);
     Out() << "== server CPU at " << RATE << " MQTT commands/s across " << names[0].size()
-          << " terminals, " << RATE_SECONDS << " s\n";
-    Out() << "outcomes: " << (results - resultsBefore) << "/" << commands << ", CPU "
-          << QString::number(cpu / commands, 'f', 1) << " us per MQTT command (schedstat)\n";
+          << " terminals, " << RUNS << " runs of " << RATE_SECONDS << " s\n";
+    Out() << "outcomes: " << outcomes << "/" << commands * RUNS << ", CPU "
+          << Spread(perCommand, "us") << " per MQTT command (schedstat, target <= 100 us)\n";
+    const double sent = double(commands * RUNS);
+    Out() << "publications per command on its unit's topics: "
+          << QString::number(double(publications.value(QStringLiteral("last"))) / sent, 'f', 2)
+          << " last, "
+          << QString::number(double(publications.value(QStringLiteral("result"))) / sent, 'f', 2)
+          << " result, "
+          << QString::number(double(publications.value(QStringLiteral("state"))) / sent, 'f', 2)
+          << " state; every unit gets the same command each time\n";
     Out().flush();
+    counter.stop();
+    // A slot for the health terminal: the first server's slots are all taken.
+    m_terminals.front()->process->terminate();
+    m_terminals.front()->process->waitForFinished(3000);
+    Pause(1000);
     const bool health = healthCpu(ports[0], pid, error);
     client.stop();
     return health;
@@ -428,26 +496,35 @@ bool HubBench::healthCpu(quint16 serverPort, pid_t pid, QString* error)
     link.write(QByteArray::fromHex("FA010108")); // the announcement: units 1 to 8
     link.flush();
     Pause(1000); // announced, its units published
-    const double cpuBefore = ProcStats::cpuUs(pid);
-    const int frames = RATE * RATE_SECONDS;
-    const std::int64_t start = BenchClock::nowNs();
-    for (int i = 0; i < frames; ++i) {
-        const int unit = 1 + i % UNITS;
-        const UnitHealth health = (i / UNITS) % 2 ? UnitHealth::Open : UnitHealth::Lost;
-        link.write(HealthReport::MakeFrame(unit, health));
-        link.flush();
-        const std::int64_t next = start + std::int64_t(i + 1) * 1000000000LL / RATE;
-        WaitUntil([&] { return BenchClock::nowNs() >= next; }, 1000);
+    if (link.state() != QAbstractSocket::ConnectedState) {
+        *error = QStringLiteral("the server closed the health terminal's connection");
+        return false;
     }
-    Pause(500); // the last frames' publishes are out
-    const double cpu = ProcStats::cpuUs(pid) - cpuBefore;
+    const int frames = RATE * RATE_SECONDS;
+    std::vector<double> perFrame;
+    for (int run = 0; run < RUNS; ++run) {
+        const double cpuBefore = ProcStats::cpuUs(pid);
+        const std::int64_t start = BenchClock::nowNs();
+        for (int i = 0; i < frames; ++i) {
+            const int unit = 1 + i % UNITS;
+            const UnitHealth health = (i / UNITS) % 2 ? UnitHealth::Open : UnitHealth::Lost;
+            link.write(HealthReport::MakeFrame(unit, health));
+            link.flush();
+            const std::int64_t next = start + std::int64_t(i + 1) * 1000000000LL / RATE;
+            WaitUntil([&] { return BenchClock::nowNs() >= next; }, 1000);
+        }
+        Pause(500); // the last frames' publishes are out
+        perFrame.push_back((ProcStats::cpuUs(pid) - cpuBefore) / frames);
+    }
+    const bool connected = link.state() == QAbstractSocket::ConnectedState;
     Out() << "== server CPU at " << RATE << " health frames/s from one terminal of 8 units, "
-          << RATE_SECONDS
+          << RUNS << " runs of " << RATE_SECONDS
           << " s, each frame a change (past four changes of a unit in 10 s the server holds "
              "them back and tells their count once, so most of these frames are counted, not "
              "published)\n";
-    Out() << "CPU " << QString::number(cpu / frames, 'f', 1)
-          << " us per health frame (schedstat; the 500 ms after the last frame included)\n";
+    Out() << "CPU " << Spread(perFrame, "us")
+          << " per health frame (schedstat; the 500 ms after each run's last frame included)"
+          << (connected ? "" : "; NOT valid: the server closed the connection") << "\n";
     Out().flush();
     link.abort();
     return true;

@@ -15,8 +15,8 @@ class QSocketNotifier;
 
 // The MQTT hub's figures: a publish against the engine's press to the 9 bytes at a unit's pty,
 // a site of 3 headless servers x 10 headless terminals x 8 units answering on ptys, and the
-// server's CPU per MQTT command and per health frame at 100 a second. A mosquitto broker of its own
-// on loopback.
+// server's CPU per MQTT command and per health frame at 100 a second (three runs each), and the
+// publications a command makes. A mosquitto broker of its own on loopback.
 class HubBench
 {
 public:
@@ -26,6 +26,7 @@ public:
     static constexpr int LATENCY_SAMPLES = 200; // each of press and publish
     static constexpr int RATE = 100;            // commands per second for the CPU figure
     static constexpr int RATE_SECONDS = 10;
+    static constexpr int RUNS = 3; // of each CPU figure, for its min / median / max
 
     HubBench();
     ~HubBench();

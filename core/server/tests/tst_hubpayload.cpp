@@ -1,5 +1,7 @@
 #include "server/hubpayload.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 // Every form an MQTT command takes, and what must be refused.
@@ -10,6 +12,8 @@ private slots:
     void parse_data();
     void parse();
     void tonesAndNumbers();
+    void jsonStringAsQtWritesIt_data();
+    void jsonStringAsQtWritesIt();
 };
 
 void tst_HubPayload::parse_data()
@@ -91,6 +95,28 @@ void tst_HubPayload::tonesAndNumbers()
         QCOMPARE(HubPayload::ParseCommand(HubPayload::ModeKey(button).toUtf8(), &error),
                  std::optional<int>(button));
     }
+}
+
+void tst_HubPayload::jsonStringAsQtWritesIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("ASCII") << QStringLiteral("window");
+    QTest::newRow("Chinese") << QStringLiteral("东厅 B栋3楼");
+    QTest::newRow("quotes and backslashes") << QStringLiteral("a\"b\\c\"");
+    QTest::newRow("controls") << QStringLiteral("\t\n\r\b\f") + QChar(0x01) + QChar(0x1f);
+    QTest::newRow("DEL and the line separators")
+        << QString(QChar(0x7f)) + QChar(0x2028) + QChar(0x2029);
+    QTest::newRow("beyond the BMP") << QStringLiteral("铃🔔");
+    QTest::newRow("a lone surrogate") << QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b");
+    QTest::newRow("slash") << QStringLiteral("quillon/site/terminal/%E4/1/set");
+}
+
+void tst_HubPayload::jsonStringAsQtWritesIt()
+{
+    QFETCH(QString, text);
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    QCOMPARE(HubPayload::JsonString(text), array.mid(1, array.size() - 2));
 }
 
 QTEST_APPLESS_MAIN(tst_HubPayload)

@@ -211,6 +211,10 @@ private slots:
     void unprovenConnectionReachesNoTopic();
     void outcomesAreAcknowledgedAndOutliveAnOutage_data();
     void outcomesAreAcknowledgedAndOutliveAnOutage();
+    void unchangedRetainedTopicsAreNotSentAgain_data();
+    void unchangedRetainedTopicsAreNotSentAgain();
+    void commandPayloadsAreTheJsonQtWrites_data();
+    void commandPayloadsAreTheJsonQtWrites();
 };
 
 namespace {
@@ -1167,6 +1171,160 @@ void tst_MqttHubTopics::outcomesAreAcknowledgedAndOutliveAnOutage()
             (m.topic.startsWith(unit) && m.topic.endsWith(QStringLiteral("/state")));
         QVERIFY2(m.qos == (outcomeTopic ? 1 : 0), qPrintable(m.topic));
     }
+}
+
+void tst_MqttHubTopics::unchangedRetainedTopicsAreNotSentAgain_data()
+{
+    // Steps on unit 1: "on!" 声音1 confirmed, "on?" 声音1 not answered, "off!" 全关闭 confirmed,
+    // "lost" / "open" a health frame, "session" the broker's session lost and made again.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("lasts");        // publications of unit 1's last command
+    QTest::addColumn<int>("states");       // of its confirmed state
+    QTest::addColumn<int>("healths");      // of its health
+    QTest::addColumn<QByteArray>("state"); // what the broker keeps at the end
+    // Each command still shows waiting, then its outcome; the state goes once it changes.
+    QTest::newRow("the same command three times")
+        << "on! on! on!" << 6 << 1 << 0 << QByteArray("ON");
+    QTest::newRow("on, off, on") << "on! off! on!" << 6 << 3 << 0 << QByteArray("ON");
+    QTest::newRow("off after two tones") << "on! on! off!" << 6 << 2 << 0 << QByteArray("OFF");
+    QTest::newRow("unanswered, then confirmed") << "on? on!" << 4 << 1 << 0 << QByteArray("ON");
+    // A health change publishes the health, not the last command and state it did not change.
+    QTest::newRow("health changes after a command")
+        << "on! lost open" << 2 << 1 << 2 << QByteArray("ON");
+    // A new session may be a broker that kept nothing: all of it again, once.
+    QTest::newRow("a new session between two equal commands")
+        << "on! session on!" << 5 << 2 << 1 << QByteArray("ON");
+}
+
+void tst_MqttHubTopics::unchangedRetainedTopicsAreNotSentAgain()
+{
+    QFETCH(QString, steps);
+    QFETCH(int, lasts);
+    QFETCH(int, states);
+    QFETCH(int, healths);
+    QFETCH(QByteArray, state);
+    Site site;
+    QVERIFY(site.start());
+    Terminal terminal = site.terminal(1);
+    QVERIFY(terminal.slot > 0);
+    const QString unit = site.unitTopic(terminal.slot, 1);
+    const QString set = unit + QStringLiteral("/set");
+    site.broker->clearPublished();
+    for (const QString& step : steps.split(QLatin1Char(' '))) {
+        const qsizetype results = site.broker->payloads(unit + QStringLiteral("/result")).size();
+        const qsizetype health = site.broker->payloads(unit + QStringLiteral("/health")).size();
+        if (step == QStringLiteral("session")) {
+            site.broker->dropSession();
+            site.broker->connectSession();
+        } else if (step == QStringLiteral("lost") || step == QStringLiteral("open")) {
+            terminal.write(HealthReport::MakeFrame(
+                1, step == QStringLiteral("lost") ? UnitHealth::Lost : UnitHealth::Open));
+            QVERIFY2(!site.waitFor(unit + QStringLiteral("/health"), health).isEmpty(),
+                     qPrintable(step));
+        } else {
+            const bool off = step.startsWith(QStringLiteral("off"));
+            QVERIFY(site.broker->deliver(set, off ? "全关闭" : "声音1"));
+            QVERIFY(terminal.receives(CommandBytes(1, off ? 5 : 2)));
+            terminal.write(
+                QByteArray::fromHex(step.endsWith(QLatin1Char('!')) ? "FA01030100" : "FA01030101"));
+            QVERIFY2(!site.waitFor(unit + QStringLiteral("/result"), results).isEmpty(),
+                     qPrintable(step));
+        }
+    }
+    const QList<QByteArray> last = site.broker->payloads(unit + QStringLiteral("/last"));
+    QCOMPARE(last.size(), lasts);
+    QCOMPARE(site.broker->payloads(unit + QStringLiteral("/state")).size(), states);
+    QCOMPARE(site.broker->payloads(unit + QStringLiteral("/health")).size(), healths);
+    // Every command's outcome exactly once, and what the broker keeps is what it kept before:
+    // the newest outcome, the confirmed state.
+    const QList<QByteArray> results = site.broker->payloads(unit + QStringLiteral("/result"));
+    QCOMPARE(results.size(), int(steps.count(QLatin1Char('!')) + steps.count(QLatin1Char('?'))));
+    QCOMPARE(site.broker->last(unit + QStringLiteral("/last")), results.last());
+    QCOMPARE(site.broker->last(unit + QStringLiteral("/state")), state);
+    for (const FakeBrokerClient::Message& m : site.broker->published())
+        if (m.topic == unit + QStringLiteral("/result") ||
+            m.topic == unit + QStringLiteral("/last"))
+            QVERIFY2(m.qos == 1, qPrintable(m.topic));
+    // Each outcome follows its own waiting state.
+    for (const QByteArray& result : results) {
+        const qsizetype at = last.indexOf(result);
+        QVERIFY(at > 0);
+        QCOMPARE(Json(last[at - 1]).value(QStringLiteral("outcome")).toString(),
+                 QStringLiteral("waiting"));
+        QCOMPARE(Json(last[at - 1]).value(QStringLiteral("sent")),
+                 Json(result).value(QStringLiteral("sent")));
+    }
+}
+
+void tst_MqttHubTopics::commandPayloadsAreTheJsonQtWrites_data()
+{
+    QTest::addColumn<QString>("name");      // the terminal's, from its names frame
+    QTest::addColumn<QString>("origin");    // "mqtt": a command on the unit's topic
+    QTest::addColumn<QByteArray>("report"); // empty: the terminal goes unreported
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("Chinese name, MQTT")
+        << EAST << "mqtt" << QByteArray("FA01030100") << "confirmed";
+    QTest::newRow("quotes and backslashes, an origin with a tab")
+        << QStringLiteral("A\"B\\C") << QStringLiteral("控制台\t\"x\"\\")
+        << QByteArray("FA01030101") << "no_answer";
+    QTest::newRow("a character beyond the BMP, the window")
+        << QStringLiteral("厅🔔") << QString() << QByteArray("FA01030102") << "wrong_answer";
+    QTest::newRow("slashes and percent, unconfirmed")
+        << QStringLiteral("a/b%20+#") << QStringLiteral("test") << QByteArray() << "unconfirmed";
+}
+
+void tst_MqttHubTopics::commandPayloadsAreTheJsonQtWrites()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, origin);
+    QFETCH(QByteArray, report);
+    QFETCH(QString, outcome);
+    Site site;
+    QVERIFY(site.start());
+    Terminal terminal = site.terminal(1, name);
+    QVERIFY(terminal.slot > 0);
+    QCOMPARE(site.hub->terminalName(terminal.slot), name);
+    const QString unit = site.unitTopic(terminal.slot, 1);
+    if (origin == QStringLiteral("mqtt"))
+        QVERIFY(site.broker->deliver(unit + QStringLiteral("/set"), "声音2"));
+    else
+        QVERIFY(!site.engine.sendCommand(terminal.slot, 1, 3, origin).isEmpty());
+    QVERIFY(terminal.receives(CommandBytes(1, 3)));
+    if (report.isEmpty())
+        terminal.socket->disconnectFromHost();
+    else
+        terminal.write(QByteArray::fromHex(report));
+    const QByteArray result = site.waitFor(unit + QStringLiteral("/result"));
+    QVERIFY(!result.isEmpty());
+    const QByteArray waiting = site.broker->payloads(unit + QStringLiteral("/last")).first();
+    // Byte for byte what QJsonDocument writes for the same object: keys sorted, escapes, numbers.
+    for (const QByteArray& payload : {waiting, result})
+        QCOMPARE(QJsonDocument(Json(payload)).toJson(QJsonDocument::Compact), payload);
+    const QJsonObject w = Json(waiting), r = Json(result);
+    QCOMPARE(w.value(QStringLiteral("outcome")).toString(), QStringLiteral("waiting"));
+    QCOMPARE(r.value(QStringLiteral("outcome")).toString(), outcome);
+    for (const QJsonObject& json : {w, r}) {
+        QCOMPARE(json.value(QStringLiteral("terminal")).toString(), name);
+        QCOMPARE(json.value(QStringLiteral("unit")).toInt(), 1);
+        QCOMPARE(json.value(QStringLiteral("mode")).toString(), QStringLiteral("声音2"));
+        QCOMPARE(json.value(QStringLiteral("mode_key")).toString(), HubPayload::ModeKey(3));
+        QCOMPARE(json.value(QStringLiteral("mode_number")).toInt(), HubPayload::ModeNumber(3));
+        if (origin == QStringLiteral("mqtt"))
+            QVERIFY(json.value(QStringLiteral("origin")).toString().contains(unit));
+        else
+            QCOMPARE(json.value(QStringLiteral("origin")).toString(),
+                     origin.isEmpty() ? QStringLiteral("window") : origin);
+        QVERIFY(IsTimestamp(json.value(QStringLiteral("sent"))));
+    }
+    QCOMPARE(r.value(QStringLiteral("sent")), w.value(QStringLiteral("sent")));
+    QVERIFY(!w.contains(QStringLiteral("time")));
+    const QDateTime sent =
+        QDateTime::fromString(r.value(QStringLiteral("sent")).toString(), Qt::ISODateWithMs);
+    const QDateTime time =
+        QDateTime::fromString(r.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+    QVERIFY(time.isValid() && time >= sent && sent.secsTo(time) < 60);
+    // The moment as Qt writes it, offset included.
+    QCOMPARE(r.value(QStringLiteral("time")).toString(), time.toString(Qt::ISODateWithMs));
 }
 
 QTEST_GUILESS_MAIN(tst_MqttHubTopics)

@@ -17,6 +17,7 @@
 #include <QLoggingCategory>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <array>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -245,6 +247,10 @@ private slots:
     void commandsEndingTogetherHaveALineEach_data();
     void commandsEndingTogetherHaveALineEach();
     void silentUnitUnderLoadGivesEachCommandOneEnd();
+    void everyUnitOfOneReadReportedOnceInOrder_data();
+    void everyUnitOfOneReadReportedOnceInOrder();
+    void withoutAPaneTheLastingLogIsTheSame_data();
+    void withoutAPaneTheLastingLogIsTheSame();
     void testModeCommandsAreNotReported();
     void healthWaitsForAQuietRoundThenFollowsChanges();
     void reportsKeepTheirOrderWhenTheSocketIsFull();
@@ -1170,6 +1176,129 @@ void tst_ServerLink::silentUnitUnderLoadGivesEachCommandOneEnd()
     // The others went out in turn or waited too long for the line.
     QCOMPARE(outcomes.size(), 3);
     QVERIFY(outcomes.value(QStringLiteral("not written, line busy too long")) > 0);
+}
+
+void tst_ServerLink::everyUnitOfOneReadReportedOnceInOrder_data()
+{
+    QTest::addColumn<QList<int>>("answering"); // the units that answer their command at once
+    QTest::newRow("all eight silent") << QList<int>{};
+    QTest::newRow("two answer, six silent") << QList<int>{2, 5};
+    QTest::newRow("all answer") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+}
+
+void tst_ServerLink::everyUnitOfOneReadReportedOnceInOrder()
+{
+    // A command to every unit in one read, as the server's 全部 sends it: the answered ones
+    // reported at once, the silent ones once their wait is over, not before, all in the order
+    // they were sent and each once.
+    QFETCH(QList<int>, answering);
+    LinkBench l{0, 1, 2, 3, 4, 5, 6, 7};
+    l.link.setNamesDelay(NAMES_LATER);
+    QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
+    QByteArray burst;
+    for (int unit = 1; unit <= 8; ++unit)
+        burst += Frame(unit, FLASH);
+    QElapsedTimer sinceWrite;
+    l.peer->write(burst);
+    l.peer->flush();
+    sinceWrite.start();
+    for (int unit = 1; unit <= 8; ++unit)
+        QTRY_COMPARE(l.ports.port(unit - 1)->writes().size(), 1);
+    for (const int unit : std::as_const(answering))
+        l.ports.port(unit - 1)->receive(ANSWER);
+    QByteArray reports;
+    QList<qint64> at; // milliseconds since the write, as each report is read
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QByteArray more = l.peer->readAll();
+            for (qsizetype k = 0; k < more.size() / REPORT_BYTES; ++k)
+                at << sinceWrite.elapsed();
+            reports += more;
+            return reports.size() >= 8 * REPORT_BYTES;
+        }(),
+        CONNECT_WAIT);
+    QTest::qWait(AFTER_WAIT);
+    reports += l.peer->readAll();
+    QCOMPARE(reports.size(), qsizetype(8 * REPORT_BYTES));
+    QList<int> order;
+    for (int k = 0; k < 8; ++k) {
+        const QByteArray report = reports.mid(k * REPORT_BYTES, REPORT_BYTES);
+        const quint16 sequence = quint16(quint8(report[3]) << 8 | quint8(report[4]));
+        const int unit = quint8(report[8]);
+        const auto outcome = DeliveryOutcome(quint8(report[9]));
+        QCOMPARE(int(sequence), unit - 1);
+        const bool answers = answering.contains(unit);
+        QCOMPARE(outcome, answers ? DeliveryOutcome::Confirmed : DeliveryOutcome::NoAnswer);
+        if (!answers)
+            QVERIFY2(at[k] >= DeliveryReport::REPLY_WAIT, qPrintable(QString::number(at[k])));
+        order << unit;
+    }
+    // Answered first, then the silent ones in the order sent.
+    QList<int> expected = answering;
+    for (int unit = 1; unit <= 8; ++unit)
+        if (!answering.contains(unit))
+            expected << unit;
+    QCOMPARE(order, expected);
+}
+
+void tst_ServerLink::withoutAPaneTheLastingLogIsTheSame_data()
+{
+    QTest::addColumn<bool>("debug"); // the link's debug lines on in the lasting log
+    QTest::newRow("info and warnings") << false;
+    QTest::newRow("debug too") << true;
+}
+
+void tst_ServerLink::withoutAPaneTheLastingLogIsTheSame()
+{
+    // The same commands with a view of the pane and without one (headless): an answered one,
+    // one that waits behind it, a silent unit's and one for a unit not in use. The lasting log
+    // gets the same lines, in the same order; without a view the pane and the send field get
+    // nothing.
+    QFETCH(bool, debug);
+    if (debug)
+        QLoggingCategory::setFilterRules(QStringLiteral("quillon.terminal.link.debug=true"));
+    const auto rules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    QList<QStringList> logged;
+    for (const bool shown : {true, false}) {
+        LogCapture log("quillon.terminal.link");
+        LinkBench l{0, 1};
+        l.link.setNamesDelay(NAMES_LATER);
+        l.link.setPaneShown(shown);
+        QVERIFY(l.runToAnnouncement());
+        l.rows.Tmr_Com_Round_Timer();
+        constexpr std::array<QtMsgType, 3> TYPES{QtDebugMsg, QtInfoMsg, QtWarningMsg};
+        std::array<qsizetype, 3> before{};
+        for (size_t k = 0; k < TYPES.size(); ++k)
+            before[k] = log.at(TYPES[k]).size();
+        const qsizetype paneBefore = l.lines.size();
+        const QString sendBefore = l.rows.sendText();
+        l.peer->write(Frame(1, SOUND1_FLASH) + Frame(1, FLASH) + Frame(2, ALL_OFF) +
+                      Frame(3, FLASH));
+        QTRY_COMPARE(l.ports.port(0)->writes().size(), 1);
+        l.ports.port(0)->receive(ANSWER);
+        QTRY_COMPARE(l.ports.port(0)->writes().size(), 2);
+        l.ports.port(0)->receive(ANSWER);
+        QByteArray reports;
+        QTRY_VERIFY_WITH_TIMEOUT((reports += l.peer->readAll()).size() >= 4 * REPORT_BYTES,
+                                 CONNECT_WAIT);
+        QCOMPARE(l.ports.port(1)->writes().size(), 1);
+        QStringList lines;
+        for (size_t k = 0; k < TYPES.size(); ++k)
+            lines << QStringLiteral("level %1:").arg(k) << log.at(TYPES[k]).mid(before[k]);
+        QVERIFY(lines.size() > 3);
+        logged << lines;
+        if (shown) {
+            QVERIFY(l.lines.size() > paneBefore);
+            QCOMPARE(l.rows.sendText(), FLASH);
+        } else {
+            QCOMPARE(l.lines.size(), paneBefore);
+            QCOMPARE(l.rows.sendText(), sendBefore);
+        }
+    }
+    QCOMPARE(logged.at(1), logged.at(0));
+    if (debug)
+        QVERIFY(!logged.at(0).filter(QStringLiteral("转发数据")).isEmpty());
 }
 
 void tst_ServerLink::testModeCommandsAreNotReported()
