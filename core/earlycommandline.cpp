@@ -45,7 +45,7 @@ void Print(FILE* stream, const QString& text)
 }
 } // namespace
 
-bool EarlyCommandLine::DisplayMissing(int argc, char* argv[])
+bool EarlyCommandLine::displayMissing(int argc, char* argv[])
 {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
         !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
@@ -57,12 +57,12 @@ bool EarlyCommandLine::DisplayMissing(int argc, char* argv[])
     return true;
 }
 
-QString EarlyCommandLine::ProgramDirectory()
+QString EarlyCommandLine::programDirectory()
 {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
 }
 
-QStringList EarlyCommandLine::Arguments(int argc, char* argv[])
+QStringList EarlyCommandLine::arguments(int argc, char* argv[])
 {
     QStringList arguments;
     for (int k = 0; k < argc; ++k) {
@@ -79,7 +79,7 @@ QStringList EarlyCommandLine::Arguments(int argc, char* argv[])
     return arguments;
 }
 
-void EarlyCommandLine::Prepare(QCommandLineParser& parser, const QString& programName,
+void EarlyCommandLine::prepare(QCommandLineParser& parser, const QString& programName,
                                const QString& description)
 {
     QCoreApplication::setApplicationName(programName);
@@ -89,10 +89,10 @@ void EarlyCommandLine::Prepare(QCommandLineParser& parser, const QString& progra
     parser.addVersionOption();
 }
 
-std::optional<int> EarlyCommandLine::Parse(QCommandLineParser& parser, const QStringList& arguments)
+std::optional<int> EarlyCommandLine::parse(QCommandLineParser& parser, const QStringList& arguments)
 {
     if (!parser.parse(arguments)) {
-        WriteError(parser.errorText());
+        writeError(parser.errorText());
         return EXIT_USAGE;
     }
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
@@ -107,15 +107,15 @@ std::optional<int> EarlyCommandLine::Parse(QCommandLineParser& parser, const QSt
         return 0;
     }
     if (const QStringList stray = parser.positionalArguments(); !stray.isEmpty()) {
-        WriteError(SharedTexts::UnexpectedArgumentMessage(stray.constFirst()));
+        writeError(SharedTexts::UnexpectedArgumentMessage(stray.constFirst()));
         return EXIT_USAGE;
     }
     return std::nullopt;
 }
 
-void EarlyCommandLine::WriteError(const QString& text)
+void EarlyCommandLine::writeError(const QString& text)
 {
     const QString line =
         QCoreApplication::applicationName() + QStringLiteral(": ") + text + QLatin1Char('\n');
-    Print(stderr, LastingLog::StandardErrorIsJournal() ? QStringLiteral("<3>") + line : line);
+    Print(stderr, LastingLog::standardErrorIsJournal() ? QStringLiteral("<3>") + line : line);
 }

@@ -12,7 +12,7 @@ int s_status = 1;
 FatalExit::FatalExit(int status)
 {
     s_status = status;
-    m_previous = qInstallMessageHandler(&FatalExit::Handle);
+    m_previous = qInstallMessageHandler(&FatalExit::handle);
     s_previous = m_previous;
 }
 
@@ -22,7 +22,7 @@ FatalExit::~FatalExit()
     s_previous = nullptr;
 }
 
-void FatalExit::Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void FatalExit::handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (s_previous)
         s_previous(type, context, message);

@@ -14,7 +14,7 @@ public:
     FatalExit& operator=(const FatalExit&) = delete;
 
 private:
-    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
     QtMessageHandler m_previous = nullptr;
 };

@@ -156,14 +156,14 @@ namespace {
 LastingLog::Options ProgramOptions()
 {
     LastingLog::Options options;
-    options.fileCap = LastingLog::CapFromEnvironment();
+    options.fileCap = LastingLog::capFromEnvironment();
     return options;
 }
 } // namespace
 
 LastingLog::LastingLog(const QString& name) : LastingLog(name, ProgramOptions()) {}
 
-qint64 LastingLog::CapFromEnvironment(qint64 fallback)
+qint64 LastingLog::capFromEnvironment(qint64 fallback)
 {
     const QByteArray text = qgetenv(CAP_VARIABLE);
     bool ok = false;
@@ -181,21 +181,21 @@ LastingLog::LastingLog(const QString& name, Options options)
       m_standardError(options.standardError ? std::move(options.standardError)
                                             : &WriteToStandardError),
       m_cap(options.fileCap), m_keptBytes(options.keptBytes), m_thread(QThread::currentThreadId()),
-      m_journal(!options.standardError && StandardErrorIsJournal()), m_fileOn(options.file),
+      m_journal(!options.standardError && standardErrorIsJournal()), m_fileOn(options.file),
       m_errorLevel(options.standardErrorLevel),
       m_writeFile(options.writeFile ? std::move(options.writeFile) : &WriteToFile)
 {
     m_writing = true;
     const QDateTime now = m_clock();
-    m_noteBytes = Line(now, QtWarningMsg, NOTE_CATEGORY,
-                       SharedTexts::LogFullNote(filePath(now.date()), m_cap))
+    m_noteBytes = LastingLog::line(now, QtWarningMsg, NOTE_CATEGORY,
+                                   SharedTexts::LogFullNote(filePath(now.date()), m_cap))
                       .size();
     openFor(now.date(), now);
     flush();
     m_writing = false;
     m_outer = s_current;
     s_current = this;
-    m_previous = qInstallMessageHandler(&LastingLog::Handle);
+    m_previous = qInstallMessageHandler(&LastingLog::handle);
 }
 
 LastingLog::~LastingLog()
@@ -242,7 +242,7 @@ QString LastingLog::filePath(QDate day) const
            FILE_SUFFIX;
 }
 
-QByteArray LastingLog::Line(const QDateTime& moment, QtMsgType type, const char* category,
+QByteArray LastingLog::line(const QDateTime& moment, QtMsgType type, const char* category,
                             const QString& message)
 {
     // The stamp of the last line's second and zone is kept, so that the further lines of that
@@ -275,7 +275,7 @@ QByteArray LastingLog::Line(const QDateTime& moment, QtMsgType type, const char*
 }
 
 namespace {
-// The journal's form of a line made by LastingLog::Line: the message's UTF-8 taken from it,
+// The journal's form of a line made by LastingLog::line: the message's UTF-8 taken from it,
 // not converted a second time.
 QByteArray JournalFromLine(const QByteArray& line, QtMsgType type)
 {
@@ -302,7 +302,7 @@ QByteArray JournalFromLine(const QByteArray& line, QtMsgType type)
 }
 } // namespace
 
-QByteArray LastingLog::JournalLine(QtMsgType type, const char* category, const QString& message)
+QByteArray LastingLog::journalLine(QtMsgType type, const char* category, const QString& message)
 {
     const char prefix[] = {'<', Priority(type), '>'};
     QByteArray text = message.toUtf8();
@@ -318,7 +318,7 @@ QByteArray LastingLog::JournalLine(QtMsgType type, const char* category, const Q
     return line;
 }
 
-bool LastingLog::StandardErrorIsJournal()
+bool LastingLog::standardErrorIsJournal()
 {
     const QByteArray stream = qgetenv("JOURNAL_STREAM");
     const qsizetype colon = stream.indexOf(':');
@@ -341,7 +341,7 @@ QByteArray LastingLog::errorLine(const QByteArray& line, QtMsgType type) const
     return m_journal ? JournalFromLine(line, type) : line;
 }
 
-void LastingLog::Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void LastingLog::handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     LastingLog* log = s_current;
     const char* category = context.category ? context.category : "default";
@@ -351,13 +351,13 @@ void LastingLog::Handle(QtMsgType type, const QMessageLogContext& context, const
     }
     if (!IsKept(type, category)) {
         if (log->m_journal)
-            log->m_standardError(JournalLine(type, category, message));
+            log->m_standardError(journalLine(type, category, message));
         else if (log->m_previous)
             log->m_previous(type, context, message);
         return;
     }
     const QDateTime now = log->m_clock();
-    const QByteArray line = Line(now, type, category, message);
+    const QByteArray line = LastingLog::line(now, type, category, message);
     // Messages from other threads, or raised while the file is being written, reach stderr only.
     if (log->m_writing || QThread::currentThreadId() != log->m_thread) {
         log->m_standardError(log->errorLine(line, type));
@@ -460,7 +460,7 @@ void LastingLog::append(const QDateTime& moment, const QByteArray& line)
     if (m_size + line.size() + m_noteBytes > m_cap) {
         m_full = true;
         const QString text = SharedTexts::LogFullNote(m_file.fileName(), m_cap);
-        const QByteArray note = Line(moment, QtWarningMsg, NOTE_CATEGORY, text);
+        const QByteArray note = LastingLog::line(moment, QtWarningMsg, NOTE_CATEGORY, text);
         toStandardError(errorLine(note, QtWarningMsg));
         writeToFile(note);
         return;
@@ -513,7 +513,7 @@ void LastingLog::noteRepeats(const QDateTime& moment)
     if (m_repeats == 0)
         return;
     const QString text = SharedTexts::LOG_REPEAT_NOTE.arg(std::exchange(m_repeats, 0));
-    const QByteArray note = Line(moment, m_lastType, NOTE_CATEGORY, text);
+    const QByteArray note = LastingLog::line(moment, m_lastType, NOTE_CATEGORY, text);
     m_repeatsSince = moment.toMSecsSinceEpoch();
     toStandardError(errorLine(note, m_lastType));
     append(moment, note);
@@ -599,5 +599,6 @@ void LastingLog::noteFailure(const QDateTime& moment, const QString& path, const
         return;
     m_failureNoted = true;
     const QString text = SharedTexts::LOG_FAILURE_NOTE.arg(path, what);
-    toStandardError(errorLine(Line(moment, QtWarningMsg, NOTE_CATEGORY, text), QtWarningMsg));
+    toStandardError(
+        errorLine(LastingLog::line(moment, QtWarningMsg, NOTE_CATEGORY, text), QtWarningMsg));
 }

@@ -35,7 +35,7 @@ public:
     {
         QString directory;                // empty: defaultDirectory()
         std::function<QDateTime()> clock; // empty: the local date and time (localNow())
-        qint64 fileCap = FILE_CAP;        // bytes; a program gives CapFromEnvironment()
+        qint64 fileCap = FILE_CAP;        // bytes; a program gives capFromEnvironment()
         // The program's daily files together, today's full cap counted: the oldest go first
         // past it (bytes; 0: no bound but their age).
         qint64 keptBytes = 0;
@@ -69,24 +69,24 @@ public:
     QString directory() const { return m_directory; }
     QString filePath(QDate day) const;
     // The line for a message: "2026-12-22 12:03:04.123+01:00 info quillon.server.link: text\n".
-    static QByteArray Line(const QDateTime& moment, QtMsgType type, const char* category,
+    static QByteArray line(const QDateTime& moment, QtMsgType type, const char* category,
                            const QString& message);
     // The journal's form: "<6>quillon.server.link: text\n", the prefix on every line of it.
-    static QByteArray JournalLine(QtMsgType type, const char* category, const QString& message);
+    static QByteArray journalLine(QtMsgType type, const char* category, const QString& message);
     // The cap CAP_VARIABLE names; fallback when it is unset or not a positive whole number.
-    static qint64 CapFromEnvironment(qint64 fallback = FILE_CAP);
+    static qint64 capFromEnvironment(qint64 fallback = FILE_CAP);
     // True when standard error is the journal's stream: JOURNAL_STREAM names its device:inode.
-    static bool StandardErrorIsJournal();
+    static bool standardErrorIsJournal();
 
 private:
-    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
     // Writes the gathered lines each time the thread's event loop is about to wait.
     void flushBeforeEachWait();
     // Whether a line of this type waits for the end of the turn.
     bool gathers(QtMsgType type) const;
     void toStandardError(const QByteArray& line);
     static bool below(QtMsgType type, QtMsgType level);
-    // The line for standard error: the file's line (from Line()), or the journal's form of it.
+    // The line for standard error: the file's line (from line()), or the journal's form of it.
     QByteArray errorLine(const QByteArray& line, QtMsgType type) const;
     void flushFile();
     void append(const QDateTime& moment, const QByteArray& line);

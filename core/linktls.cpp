@@ -12,7 +12,7 @@ namespace {
 QByteArray ReadAll(const QString& path, LinkTlsTexts::TlsFile what, QString* error)
 {
     QString why;
-    const std::optional<QByteArray> bytes = RegularFile::Read(path, &why);
+    const std::optional<QByteArray> bytes = RegularFile::read(path, &why);
     if (!bytes) {
         *error = LinkTlsTexts::CannotReadFileDetail(what, path, why);
         return {};
@@ -111,7 +111,7 @@ void LinkTls::warnAtStart(const QLoggingCategory& (*category)()) const
         return;
     if (const QString stale = staleListWarning(); !stale.isEmpty())
         qCWarning(category).noquote() << stale;
-    RegularFile::WarnIfOpenToOthers(m_files.keyFile, category);
+    RegularFile::warnIfOpenToOthers(m_files.keyFile, category);
 }
 
 QString LinkTls::refusal(const QSslSocket& socket) const

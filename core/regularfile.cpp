@@ -52,7 +52,7 @@ int OpenChecked(const QString& path, qint64 maxBytes, QString* error)
 }
 } // namespace
 
-std::optional<QByteArray> RegularFile::Read(const QString& path, QString* error, qint64 maxBytes)
+std::optional<QByteArray> RegularFile::read(const QString& path, QString* error, qint64 maxBytes)
 {
     const int fd = OpenChecked(path, maxBytes, error);
     if (fd < 0)
@@ -85,7 +85,7 @@ std::optional<QByteArray> RegularFile::Read(const QString& path, QString* error,
     return bytes;
 }
 
-QString RegularFile::Check(const QString& path, qint64 maxBytes)
+QString RegularFile::check(const QString& path, qint64 maxBytes)
 {
     QString error;
     const int fd = OpenChecked(path, maxBytes, &error);
@@ -94,7 +94,7 @@ QString RegularFile::Check(const QString& path, qint64 maxBytes)
     return error;
 }
 
-void RegularFile::WarnIfOpenToOthers(const QString& path, const QLoggingCategory& (*category)())
+void RegularFile::warnIfOpenToOthers(const QString& path, const QLoggingCategory& (*category)())
 {
     struct stat info
     {

@@ -16,11 +16,11 @@ public:
 
     // The whole file; nothing, with why (without the path) in *error, when it cannot be read or
     // is no small regular file.
-    static std::optional<QByteArray> Read(const QString& path, QString* error,
+    static std::optional<QByteArray> read(const QString& path, QString* error,
                                           qint64 maxBytes = MAX_BYTES);
     // The same checks without reading, for a file another library opens; empty when fine.
-    static QString Check(const QString& path, qint64 maxBytes = MAX_BYTES);
+    static QString check(const QString& path, qint64 maxBytes = MAX_BYTES);
     // A key or password file its group or others may read is warned of, in the lasting log
     // under category.
-    static void WarnIfOpenToOthers(const QString& path, const QLoggingCategory& (*category)());
+    static void warnIfOpenToOthers(const QString& path, const QLoggingCategory& (*category)());
 };

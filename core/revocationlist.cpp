@@ -68,7 +68,7 @@ bool RevocationList::load(const QString& path, const QList<QSslCertificate>& aut
 {
     m_entries.reset();
     QString why;
-    const std::optional<QByteArray> read = RegularFile::Read(path, &why);
+    const std::optional<QByteArray> read = RegularFile::read(path, &why);
     if (!read) {
         m_error = LinkTlsTexts::CannotReadListDetail(path, why);
         return false;

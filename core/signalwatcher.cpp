@@ -6,7 +6,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-void SignalWatcher::BlockStopSignals()
+void SignalWatcher::blockStopSignals()
 {
     sigset_t watched;
     sigemptyset(&watched);

@@ -13,7 +13,7 @@ public:
     // Blocks SIGINT, SIGTERM and SIGHUP in the calling thread, before any other thread exists:
     // threads inherit the mask, so no thread Qt starts later (the window system's) takes one
     // of them and ends the process. Only for a program that then makes a watcher.
-    static void BlockStopSignals();
+    static void blockStopSignals();
 
     explicit SignalWatcher(QObject* parent = nullptr);
     ~SignalWatcher() override;

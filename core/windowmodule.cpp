@@ -6,9 +6,9 @@
 #include <dlfcn.h>
 
 WindowModule::WindowModule(const QString& programName, const QString& programPath)
-    : m_path(QFileInfo(programPath.isEmpty() ? RunningProgram() : programPath)
+    : m_path(QFileInfo(programPath.isEmpty() ? runningProgram() : programPath)
                  .dir()
-                 .filePath(FileName(programName)))
+                 .filePath(fileName(programName)))
 {
 }
 
@@ -30,19 +30,19 @@ void* WindowModule::entry(const char* symbol)
     return found;
 }
 
-QString WindowModule::FileName(const QString& programName)
+QString WindowModule::fileName(const QString& programName)
 {
     return programName + QStringLiteral("_window.so");
 }
 
-QString WindowModule::RunningProgram()
+QString WindowModule::runningProgram()
 {
     return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
 }
 
-bool WindowModule::CopyBeside(const QString& program, const QString& target, QString* error)
+bool WindowModule::copyBeside(const QString& program, const QString& target, QString* error)
 {
-    const QString fileName = FileName(QFileInfo(program).fileName());
+    const QString fileName = WindowModule::fileName(QFileInfo(program).fileName());
     const QString from = QFileInfo(program).dir().filePath(fileName);
     if (!QFileInfo::exists(from))
         return true;

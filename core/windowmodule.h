@@ -19,12 +19,12 @@ public:
     QString error() const { return m_error; }
 
     // The module's file name for a program: "quillon_terminal_window.so".
-    static QString FileName(const QString& programName);
+    static QString fileName(const QString& programName);
     // The running program's own file, from the kernel (a link to it is resolved).
-    static QString RunningProgram();
+    static QString runningProgram();
     // Copies the module beside program (a built program) to beside target (its copy); true also
     // when the program has no module. For tests and the benchmark, which run copies.
-    static bool CopyBeside(const QString& program, const QString& target, QString* error);
+    static bool copyBeside(const QString& program, const QString& target, QString* error);
 
 private:
     QString m_path;

@@ -192,7 +192,7 @@ void AlarmPanel::optSgAllClick()
     emit unitPicked(ALL_UNITS_ID);
 }
 
-QColor AlarmPanel::HealthColour(UnitHealth health)
+QColor AlarmPanel::healthColour(UnitHealth health)
 {
     switch (health) {
     case UnitHealth::Open:
@@ -209,7 +209,7 @@ QColor AlarmPanel::HealthColour(UnitHealth health)
     return HEALTH_UNKNOWN_COLOUR;
 }
 
-QPixmap AlarmPanel::HealthShape(UnitHealth health, const QSize& size)
+QPixmap AlarmPanel::healthShape(UnitHealth health, const QSize& size)
 {
     // Black along the strip's top and bottom edges, never at its middle row where the colour
     // shows: open none, lost a dashed edge, busy a solid edge, absent sparse dots.
@@ -248,8 +248,8 @@ void AlarmPanel::showUnitHealth(int unit, UnitHealth health)
         return;
     m_health[size_t(unit - 1)] = health;
     QLabel* mark = m_healthMarks[size_t(unit - 1)];
-    PaintBackground(mark, HealthColour(health));
-    mark->setPixmap(HealthShape(health, mark->size()));
+    PaintBackground(mark, healthColour(health));
+    mark->setPixmap(healthShape(health, mark->size()));
     // Never the colour alone: the mark's name, the option's description and both tips say it.
     SetAccessibleStatus(mark, ServerTexts::HealthMarkName(unit, health));
     QRadioButton* option = m_units[size_t(unit - 1)];

@@ -59,9 +59,9 @@ public:
     QRadioButton* optSgAll() const { return m_all; }
     // The health mark under unit 1 to 8's option.
     QLabel* labSgHealth(int unit) const { return m_healthMarks[size_t(unit - 1)]; }
-    static QColor HealthColour(UnitHealth health);
+    static QColor healthColour(UnitHealth health);
     // What the mark shows besides its colour: a pattern on its edges for each fault.
-    static QPixmap HealthShape(UnitHealth health, const QSize& size);
+    static QPixmap healthShape(UnitHealth health, const QSize& size);
     QPushButton* Com_Sg_Send(int button) const { return m_commands[size_t(button)]; }
     QLabel* labSgState() const { return m_state; }
 

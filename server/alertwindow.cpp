@@ -207,7 +207,7 @@ void AlertWindow::open()
 
 void AlertWindow::showAlert(const AlertList::Alert& alert)
 {
-    const QString news = ServerTexts::AlertNewLine(AlertList::Describe(alert));
+    const QString news = ServerTexts::AlertNewLine(AlertList::describe(alert));
     announce(news);
     for (int row = 0; row < m_list->topLevelItemCount(); ++row)
         if (alertId(row) == alert.id)
@@ -240,7 +240,7 @@ void AlertWindow::acknowledgeAll()
 void AlertWindow::onAcknowledged(const AlertList::Alert& alert)
 {
     if (!m_acknowledgingAll)
-        announce(ServerTexts::AlertAcknowledgedLine(AlertList::Describe(alert)));
+        announce(ServerTexts::AlertAcknowledgedLine(AlertList::describe(alert)));
 }
 
 void AlertWindow::keyPressEvent(QKeyEvent* event)

@@ -199,7 +199,7 @@ void HistoryWindow::showPage(const HistoryFilter& filter)
     m_table->setRowCount(0);
     m_table->setRowCount(int(m_rows.size()));
     for (int row = 0; row < m_rows.size(); ++row) {
-        const QStringList fields = HistoryCsv::Fields(m_rows[row]);
+        const QStringList fields = HistoryCsv::fields(m_rows[row]);
         for (int column = 0; column < COLUMNS; ++column) {
             auto* item = new QTableWidgetItem(fields[column]);
             m_table->setItem(row, column, item);
@@ -220,7 +220,7 @@ bool HistoryWindow::exportCsv(const QString& path)
     qint64 rows = -1;
     if (!file.open(QIODevice::WriteOnly))
         error = file.errorString();
-    else if ((rows = HistoryCsv::Write(m_store, filter(), true, file, &error)) >= 0 &&
+    else if ((rows = HistoryCsv::write(m_store, filter(), true, file, &error)) >= 0 &&
              !file.commit())
         error = file.errorString();
     if (!error.isEmpty()) {

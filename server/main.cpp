@@ -27,16 +27,16 @@ std::optional<ServerSettings> SettingsOf(const ServerCommandLine& line)
 {
     QString error;
     std::optional<ServerSettings> settings =
-        line.settings(EarlyCommandLine::ProgramDirectory(), &error);
+        line.settings(EarlyCommandLine::programDirectory(), &error);
     if (!settings)
-        EarlyCommandLine::WriteError(error);
+        EarlyCommandLine::writeError(error);
     return settings;
 }
 
 QString ConfigPathOf(const ServerCommandLine& line)
 {
     return line.configPath.isEmpty()
-               ? ServerSettings::DefaultPath(EarlyCommandLine::ProgramDirectory())
+               ? ServerSettings::defaultPath(EarlyCommandLine::programDirectory())
                : line.configPath;
 }
 
@@ -50,7 +50,7 @@ int RunHeadless(QCoreApplication& app, const ServerCommandLine& line,
     // One hub per configuration, whoever runs it.
     SingleInstance configuration(SERVER_INSTANCE_NAME, settings.path);
     if (settings.fromFile && !configuration.acquire()) {
-        EarlyCommandLine::WriteError(
+        EarlyCommandLine::writeError(
             ServerTexts::ConfigHeldMessage(settings.path, configuration.lockPath()));
         return ServerEngine::EXIT_CONFIG_HELD;
     }
@@ -62,7 +62,7 @@ int RunHeadless(QCoreApplication& app, const ServerCommandLine& line,
         qCInfo(lcApp).noquote() << ServerTexts::ReloadDetail(ConfigPathOf(line));
         QString error;
         if (const std::optional<ServerSettings> next =
-                line.settings(EarlyCommandLine::ProgramDirectory(), &error))
+                line.settings(EarlyCommandLine::programDirectory(), &error))
             server.reload(*next);
         else
             qCWarning(lcApp).noquote() << ServerTexts::ReloadRefusedDetail(error);
@@ -77,19 +77,19 @@ int RunHeadless(QCoreApplication& app, const ServerCommandLine& line,
 int RunForget(QCoreApplication& app, const ServerSettings& settings, const QString& name)
 {
     QString error;
-    std::unique_ptr<BrokerClient> client = MqttHub::ClientFromSettings(settings, QString(), &error);
+    std::unique_ptr<BrokerClient> client = MqttHub::clientFromSettings(settings, QString(), &error);
     if (!client) {
-        EarlyCommandLine::WriteError(error.isEmpty() ? ServerTexts::ForgetNoBrokerMessage()
+        EarlyCommandLine::writeError(error.isEmpty() ? ServerTexts::ForgetNoBrokerMessage()
                                                      : error);
         return HeadlessServer::EXIT_FAILED;
     }
     constexpr int BROKER_WAIT = 10000; // milliseconds
-    const QString topic = MqttHub::ForgetTopic(settings.prefix());
+    const QString topic = MqttHub::forgetTopic(settings.prefix());
     int status = HeadlessServer::EXIT_FAILED;
     const auto send = [&] {
         client->publish(topic, name.toUtf8(), false);
         client->stop(); // sends what is queued, then leaves
-        EarlyCommandLine::WriteError(ServerTexts::ForgetSentMessage(name, topic));
+        EarlyCommandLine::writeError(ServerTexts::ForgetSentMessage(name, topic));
         status = HeadlessServer::EXIT_NORMAL;
         app.quit();
     };
@@ -97,7 +97,7 @@ int RunForget(QCoreApplication& app, const ServerSettings& settings, const QStri
     QObject::connect(client.get(), &BrokerClient::connected, &app,
                      [&] { QTimer::singleShot(0, &app, send); });
     QTimer::singleShot(BROKER_WAIT, &app, [&] {
-        EarlyCommandLine::WriteError(ServerTexts::ForgetUnreachableMessage(client->brokerName()));
+        EarlyCommandLine::writeError(ServerTexts::ForgetUnreachableMessage(client->brokerName()));
         app.quit();
     });
     client->start();
@@ -111,7 +111,7 @@ int RunWindow(int& argc, char* argv[], const ServerCommandLine& line)
     WindowModule module(SERVER_INSTANCE_NAME);
     const auto windowMain = reinterpret_cast<ServerWindowMain>(module.entry(SERVER_WINDOW_ENTRY));
     if (!windowMain) {
-        EarlyCommandLine::WriteError(
+        EarlyCommandLine::writeError(
             SharedTexts::WindowModuleMessage(module.path(), module.error()));
         return WindowModule::EXIT_NO_MODULE;
     }
@@ -123,7 +123,7 @@ int main(int argc, char* argv[])
 {
     ServerCommandLine line;
     if (const std::optional<int> end =
-            ServerCommandLine::parse(EarlyCommandLine::Arguments(argc, argv), &line))
+            ServerCommandLine::parse(EarlyCommandLine::arguments(argc, argv), &line))
         return *end;
     if (line.history) {
         // A reader beside a running server: no lasting log of its own, no lock.
@@ -136,7 +136,7 @@ int main(int argc, char* argv[])
         QCoreApplication app(argc, argv);
         QString report;
         const int status =
-            ServerConfigCheck::Run(line, EarlyCommandLine::ProgramDirectory(), &report);
+            ServerConfigCheck::run(line, EarlyCommandLine::programDirectory(), &report);
         std::fputs(report.toLocal8Bit().constData(), stdout);
         return status;
     }
@@ -149,19 +149,19 @@ int main(int argc, char* argv[])
         QCoreApplication app(argc, argv);
         return RunForget(app, *settings, *line.forget);
     }
-    if (!line.headless && EarlyCommandLine::DisplayMissing(argc, argv)) {
-        EarlyCommandLine::WriteError(SharedTexts::NO_DISPLAY_MESSAGE);
+    if (!line.headless && EarlyCommandLine::displayMissing(argc, argv)) {
+        EarlyCommandLine::writeError(SharedTexts::NO_DISPLAY_MESSAGE);
         return ExitStatus::TRANSIENT;
     }
     // Before any thread exists: none that Qt starts later may take a stop signal.
-    SignalWatcher::BlockStopSignals();
+    SignalWatcher::blockStopSignals();
     LastingLog::Options logOptions;
     logOptions.file = settings->logFile;
-    logOptions.fileCap = LastingLog::CapFromEnvironment(settings->logDailyBytes);
+    logOptions.fileCap = LastingLog::capFromEnvironment(settings->logDailyBytes);
     logOptions.keptBytes = settings->logTotalBytes;
     LastingLog lastingLog(SERVER_INSTANCE_NAME, logOptions);
     // A mistyped key is never taken silently, whichever way the program starts.
-    for (const QString& warning : ServerConfigCheck::KeyWarnings(settings->path))
+    for (const QString& warning : ServerConfigCheck::keyWarnings(settings->path))
         qCWarning(lcApp).noquote() << ServerTexts::InFileMessage(settings->path, warning);
     if (line.headless) {
         QCoreApplication app(argc, argv);

@@ -180,7 +180,7 @@ void ServerWindow::announceAlert(const AlertList::Alert& alert)
 {
     m_alertWindow->showAlert(alert);
     QApplication::alert(this);
-    const QString text = AlertList::Describe(alert);
+    const QString text = AlertList::describe(alert);
     if (m_tray->shown() && m_tray->available()) {
         // The engine's own alerts already went to the tray as its balloon.
         if (alert.source == AlertList::Source::Broker || alert.source == AlertList::Source::History)

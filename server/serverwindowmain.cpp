@@ -33,7 +33,7 @@ int RunWindow(QApplication& app, const ServerCommandLine& line)
         return HeadlessServer::EXIT_CONFIG;
     LinkTls tls = ServerTlsOptions::load({settings->tlsFiles, settings->tlsOnly});
     if (tls.isRequested() && !tls.isUsable()) {
-        EarlyCommandLine::WriteError(tls.error());
+        EarlyCommandLine::writeError(tls.error());
         return HeadlessServer::EXIT_CONFIG;
     }
     InstallChineseTranslations(app);
@@ -46,7 +46,7 @@ int RunWindow(QApplication& app, const ServerCommandLine& line)
     const QMetaObject::Connection refusing =
         QObject::connect(&stopSignals, &SignalWatcher::stopRequested, &app,
                          [] { ProcessExit::now(ServerEngine::EXIT_CONFIG_HELD); });
-    if (settings->fromFile && !ServerEngine::ClaimConfiguration(configuration, settings->path))
+    if (settings->fromFile && !ServerEngine::claimConfiguration(configuration, settings->path))
         return ServerEngine::EXIT_CONFIG_HELD;
     QObject::disconnect(refusing);
     SingleInstance single(SERVER_INSTANCE_NAME);
@@ -71,7 +71,7 @@ int RunWindow(QApplication& app, const ServerCommandLine& line)
         return 0;
     // A history that cannot be kept is warned about; the alarms run without it.
     QString historyError;
-    history = ServerHistory::FromSettings(window.engine(), *settings, &historyError);
+    history = ServerHistory::fromSettings(window.engine(), *settings, &historyError);
     if (history) {
         history->start();
         window.setHistory(&history->store());
@@ -83,7 +83,7 @@ int RunWindow(QApplication& app, const ServerCommandLine& line)
     if (configured)
         window.Txt_NIC_Port()->setText(QString::number(settings->port));
     QString error;
-    hub = MqttHub::FromSettings(window.engine(), *settings, &error);
+    hub = MqttHub::fromSettings(window.engine(), *settings, &error);
     if (!error.isEmpty())
         qCWarning(lcServerMqtt).noquote() << ServerTexts::NoHubDetail(error);
     if (hub)

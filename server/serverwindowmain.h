@@ -27,6 +27,6 @@ inline std::optional<ServerSettings> SettingsOf(const QCoreApplication& app,
     QString error;
     std::optional<ServerSettings> settings = line.settings(app.applicationDirPath(), &error);
     if (!settings)
-        EarlyCommandLine::WriteError(error);
+        EarlyCommandLine::writeError(error);
     return settings;
 }

@@ -108,7 +108,7 @@ void TerminalGrid::showAlertMark(int row, const QStringList& faults)
     if (!cell || cell->data(FAULTS_ROLE).toStringList() == faults)
         return;
     cell->setData(FAULTS_ROLE, faults);
-    cell->setData(Qt::DecorationRole, faults.isEmpty() ? QVariant() : QVariant(AlertSign()));
+    cell->setData(Qt::DecorationRole, faults.isEmpty() ? QVariant() : QVariant(alertSign()));
     cell->setToolTip(faults.isEmpty() ? QString() : ServerTexts::GridAlertTip(faults));
     nameCell(cell, ALARM_COUNT);
 }
@@ -119,7 +119,7 @@ bool TerminalGrid::alertMarked(int row) const
     return cell && !cell->data(FAULTS_ROLE).toStringList().isEmpty();
 }
 
-QIcon TerminalGrid::AlertSign()
+QIcon TerminalGrid::alertSign()
 {
     // A warning triangle with its bar and dot: the shape says it in grey as in colour.
     QPixmap sign(SIGN_PIXELS, SIGN_PIXELS);

@@ -43,7 +43,7 @@ public:
     void showAlertMark(int row, const QStringList& faults);
     bool alertMarked(int row) const;
     // The sign a marked row shows, a shape that needs no colour.
-    static QIcon AlertSign();
+    static QIcon alertSign();
 
 signals:
     // The operator clicked the grid: the clicked cell's row, or the selected row for a click

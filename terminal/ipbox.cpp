@@ -63,7 +63,7 @@ QString ipBox::Address() const
 
 ipBox::Error ipBox::setAddress(const QString& NewIP)
 {
-    const ServerAddress::Result address = ServerAddress::Parse(NewIP);
+    const ServerAddress::Result address = ServerAddress::parse(NewIP);
     if (address.isError())
         return {address.number, address.description};
     for (int i = 0; i < FIELD_COUNT; ++i)

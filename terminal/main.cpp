@@ -55,7 +55,7 @@ int RunTest(const TerminalCommandLine& line)
     const QString files = line.filesDirectory(QCoreApplication::applicationDirPath());
     const QString config = line.configFile(QCoreApplication::applicationDirPath());
     if (!QFileInfo(config).isFile()) {
-        EarlyCommandLine::WriteError(SharedTexts::ConfigNotFoundMessage(config));
+        EarlyCommandLine::writeError(SharedTexts::ConfigNotFoundMessage(config));
         return HeadlessTerminal::EXIT_CONFIG;
     }
     SingleInstance instance(TERMINAL_INSTANCE_NAME, config);
@@ -67,11 +67,11 @@ int RunTest(const TerminalCommandLine& line)
         break;
     case TerminalEngine::LoadResult::SecondCopy:
         if (!instance.lockError().isEmpty()) {
-            EarlyCommandLine::WriteError(instance.lockError());
+            EarlyCommandLine::writeError(instance.lockError());
             return HeadlessTerminal::EXIT_CONFIG;
         }
         // The running copy holds the unit's port; a test beside it would take its commands.
-        EarlyCommandLine::WriteError(
+        EarlyCommandLine::writeError(
             TerminalTexts::TestBesideCopyMessage(config, instance.lockPath()));
         return HeadlessTerminal::EXIT_SECOND_COPY;
     case TerminalEngine::LoadResult::ConfigMissing:
@@ -99,7 +99,7 @@ int RunWindow(int& argc, char* argv[], const TerminalCommandLine& line)
     const auto windowMain =
         reinterpret_cast<TerminalWindowMain>(module.entry(TERMINAL_WINDOW_ENTRY));
     if (!windowMain) {
-        EarlyCommandLine::WriteError(
+        EarlyCommandLine::writeError(
             SharedTexts::WindowModuleMessage(module.path(), module.error()));
         return WindowModule::EXIT_NO_MODULE;
     }
@@ -109,7 +109,7 @@ int RunWindow(int& argc, char* argv[], const TerminalCommandLine& line)
 // [Log] File of the configuration; without it the file is kept unless the journal has the record.
 bool LogFileWanted(const TerminalCommandLine& line)
 {
-    const QString config = line.configFile(EarlyCommandLine::ProgramDirectory());
+    const QString config = line.configFile(EarlyCommandLine::programDirectory());
     const std::optional<QString> value =
         Pub_Ini(QFileInfo(config).absolutePath())
             .iniFind(config, QStringLiteral("Log"), QStringLiteral("File"));
@@ -120,7 +120,7 @@ bool LogFileWanted(const TerminalCommandLine& line)
     if (word == QStringLiteral("true") || word == QStringLiteral("1") ||
         word == QStringLiteral("yes") || word == QStringLiteral("on"))
         return true;
-    return !LastingLog::StandardErrorIsJournal();
+    return !LastingLog::standardErrorIsJournal();
 }
 } // namespace
 
@@ -128,38 +128,38 @@ int main(int argc, char* argv[])
 {
     TerminalCommandLine line;
     if (const std::optional<int> end =
-            TerminalCommandLine::parse(EarlyCommandLine::Arguments(argc, argv), &line))
+            TerminalCommandLine::parse(EarlyCommandLine::arguments(argc, argv), &line))
         return *end;
     if (line.checkConfig) {
         // Qt's TLS backend, which reads the certificates, wants an application object.
         QCoreApplication app(argc, argv);
-        const QString directory = EarlyCommandLine::ProgramDirectory();
+        const QString directory = EarlyCommandLine::programDirectory();
         QString report;
-        const int status = TerminalConfigCheck::Run(line.configFile(directory),
+        const int status = TerminalConfigCheck::run(line.configFile(directory),
                                                     line.filesDirectory(directory), &report);
         std::fputs(report.toLocal8Bit().constData(), stdout);
         return status;
     }
-    if (!line.needsNoDisplay() && EarlyCommandLine::DisplayMissing(argc, argv)) {
+    if (!line.needsNoDisplay() && EarlyCommandLine::displayMissing(argc, argv)) {
         // The window would tell a missing file in a box; without a display it is told here.
-        const QString config = line.configFile(EarlyCommandLine::ProgramDirectory());
+        const QString config = line.configFile(EarlyCommandLine::programDirectory());
         if (!QFileInfo(config).isFile()) {
-            EarlyCommandLine::WriteError(SharedTexts::ConfigNotFoundMessage(config));
+            EarlyCommandLine::writeError(SharedTexts::ConfigNotFoundMessage(config));
             return ExitStatus::CONFIG;
         }
-        EarlyCommandLine::WriteError(SharedTexts::NO_DISPLAY_MESSAGE);
+        EarlyCommandLine::writeError(SharedTexts::NO_DISPLAY_MESSAGE);
         return ExitStatus::TRANSIENT;
     }
     LastingLog::Options logOptions;
     logOptions.file = LogFileWanted(line);
-    logOptions.fileCap = LastingLog::CapFromEnvironment();
+    logOptions.fileCap = LastingLog::capFromEnvironment();
     const bool testing = line.testUnit != 0;
     // --test answers on standard output; its log stays in the file unless asked for.
     if (testing && !line.verbose)
         logOptions.standardErrorLevel = QtCriticalMsg;
     // A test is ended by Ctrl+C as any command; the other modes end through their watcher.
     if (!testing)
-        SignalWatcher::BlockStopSignals();
+        SignalWatcher::blockStopSignals();
     LastingLog lastingLog(TERMINAL_INSTANCE_NAME, logOptions);
     if (line.needsNoDisplay()) {
         QCoreApplication app(argc, argv);

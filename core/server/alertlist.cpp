@@ -187,7 +187,7 @@ void AlertList::setHistoryFailing(bool failing, const QString& reason)
         clear(Source::History, QString(), QString());
 }
 
-QString AlertList::Describe(const Alert& alert)
+QString AlertList::describe(const Alert& alert)
 {
     return ServerTexts::AlertSentence(alert.terminal, alert.unit, alert.state, alert.detail,
                                       alert.active(), alert.acknowledged);

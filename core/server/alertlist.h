@@ -68,7 +68,7 @@ public:
     int acknowledgeAll();
 
     // The whole sentence a notification or a screen reader gives for the alert.
-    static QString Describe(const Alert& alert);
+    static QString describe(const Alert& alert);
     // For tests: the clock the alerts are stamped by.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 

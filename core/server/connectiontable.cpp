@@ -152,7 +152,7 @@ void ConnectionTable::noteTrouble()
     m_sinceTrouble.start();
 }
 
-std::optional<quint16> ConnectionTable::PortFromText(const QString& text)
+std::optional<quint16> ConnectionTable::portFromText(const QString& text)
 {
     static const QRegularExpression wholeNumber(QStringLiteral("^\\s*[0-9]+\\s*$"));
     if (!wholeNumber.match(text).hasMatch())

@@ -69,7 +69,7 @@ public:
     bool isTlsOnly() const { return m_tlsOnly; }
 
     // The port a typed text names: a whole number from 0 to 65535, nothing otherwise.
-    static std::optional<quint16> PortFromText(const QString& text);
+    static std::optional<quint16> portFromText(const QString& text);
     // Listens on every IPv4 address; on failure socket 0 is closed again and false returned.
     bool listen(quint16 port);
     // Moves the listener to another port while the slots stay connected; on failure it listens

@@ -193,7 +193,7 @@ QString DeliveryTracker::panelLine(int unit, const Record& status)
     return ServerTexts::DeliveryPanelLine(unit, stateText(status));
 }
 
-QString DeliveryTracker::LogLine(const QString& frameText, int unit, DeliveryOutcome outcome)
+QString DeliveryTracker::logLine(const QString& frameText, int unit, DeliveryOutcome outcome)
 {
     return ServerTexts::ReportLine(frameText, unit, outcome);
 }

@@ -70,7 +70,7 @@ public:
     // "报警器2：已执行（12:03:04）" and the like, for the alarm panel's line.
     static QString panelLine(int unit, const Record& status);
     // "→收到【FA01030200】报警器2执行成功" and the like, for the log.
-    static QString LogLine(const QString& frameText, int unit, DeliveryOutcome outcome);
+    static QString logLine(const QString& frameText, int unit, DeliveryOutcome outcome);
 
     // For tests: a shorter wait.
     void setConfirmWait(int milliseconds) { m_confirmWait = milliseconds; }

@@ -14,7 +14,7 @@ const QString ANY_ADDRESS = QStringLiteral("0.0.0.0");
 
 void TellUser(const QString& text)
 {
-    EarlyCommandLine::WriteError(text);
+    EarlyCommandLine::writeError(text);
 }
 } // namespace
 
@@ -30,7 +30,7 @@ int HeadlessServer::start()
     if (m_settings.fromFile)
         qCInfo(lcApp).noquote() << ServerTexts::ConfigurationDetail(m_settings.path);
     QString error;
-    m_hub = MqttHub::FromSettings(m_engine, m_settings, &error);
+    m_hub = MqttHub::fromSettings(m_engine, m_settings, &error);
     if (!error.isEmpty()) {
         TellUser(error);
         return EXIT_CONFIG;
@@ -42,12 +42,12 @@ int HeadlessServer::start()
     }
     m_engine.connections().setTls(std::move(tls), m_settings.tlsOnly);
     // A history that cannot be kept is warned about; the alarms run without it.
-    m_history = ServerHistory::FromSettings(m_engine, m_settings, &error);
+    m_history = ServerHistory::fromSettings(m_engine, m_settings, &error);
     if (m_history)
         m_history->start();
     else
         qCWarning(lcServerHistory).noquote() << error;
-    m_hubKey = HubKey(m_settings);
+    m_hubKey = hubKey(m_settings);
     m_engine.formLoad(false);
     m_engine.setPortText(QString::number(m_settings.port));
     m_engine.Cmd_NIC_Listen_Click(ANY_ADDRESS);
@@ -60,7 +60,7 @@ int HeadlessServer::start()
     return EXIT_NORMAL;
 }
 
-QStringList HeadlessServer::HubKey(const ServerSettings& settings)
+QStringList HeadlessServer::hubKey(const ServerSettings& settings)
 {
     QString error;
     return {settings.mqttUrl,          settings.mqttUser,
@@ -84,12 +84,12 @@ void HeadlessServer::reload(const ServerSettings& next)
         qCWarning(lcApp).noquote() << ServerTexts::ReloadRefusedDetail(historyError);
         return;
     }
-    const QStringList hubKey = HubKey(next);
+    const QStringList hubKey = HeadlessServer::hubKey(next);
     const bool hubChanged = hubKey != m_hubKey;
     std::unique_ptr<MqttHub> hub;
     if (hubChanged) {
         QString error;
-        hub = MqttHub::FromSettings(m_engine, next, &error);
+        hub = MqttHub::fromSettings(m_engine, next, &error);
         if (!error.isEmpty()) {
             qCWarning(lcApp).noquote() << ServerTexts::ReloadRefusedDetail(error);
             return;
@@ -140,7 +140,7 @@ void HeadlessServer::reload(const ServerSettings& next)
 bool HeadlessServer::reloadHistory(const HistoryLocation& where, const ServerSettings& next,
                                    ServerSettings* applied)
 {
-    const HistoryStore::Options options = ServerHistory::OptionsOf(next);
+    const HistoryStore::Options options = ServerHistory::optionsOf(next);
     if (!m_history) { // its password file could not be read at the start
         m_history = std::make_unique<ServerHistory>(m_engine, where, options);
         m_history->start();

@@ -44,7 +44,7 @@ signals:
 
 private:
     // What the hub was made from, its password included: a change makes a new hub.
-    static QStringList HubKey(const ServerSettings& settings);
+    static QStringList hubKey(const ServerSettings& settings);
     // The history of next: another store, other days or bound; true when anything changed.
     bool reloadHistory(const HistoryLocation& where, const ServerSettings& next,
                        ServerSettings* applied);

@@ -22,7 +22,7 @@ QString ModeText(int mode)
 }
 } // namespace
 
-QStringList HistoryCsv::Fields(const HistoryCommand& c)
+QStringList HistoryCsv::fields(const HistoryCommand& c)
 {
     return {Time(c.sent),
             c.origin,
@@ -36,7 +36,7 @@ QStringList HistoryCsv::Fields(const HistoryCommand& c)
             c.detail};
 }
 
-QByteArray HistoryCsv::Record(const QStringList& fields)
+QByteArray HistoryCsv::record(const QStringList& fields)
 {
     QByteArray line;
     for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -59,7 +59,7 @@ constexpr int EVENTS_AT_MOST = 10000000;
 QByteArray Line(const QStringList& fields, bool csv)
 {
     if (csv)
-        return HistoryCsv::Record(fields);
+        return HistoryCsv::record(fields);
     QStringList flat = fields;
     for (QString& field : flat)
         field.replace(QLatin1Char('\t'), QLatin1Char(' '))
@@ -68,13 +68,13 @@ QByteArray Line(const QStringList& fields, bool csv)
 }
 } // namespace
 
-qint64 HistoryCsv::WriteEvents(HistoryStore& store, const HistoryFilter& filter, bool csv,
+qint64 HistoryCsv::writeEvents(HistoryStore& store, const HistoryFilter& filter, bool csv,
                                QIODevice& out, QString* error)
 {
     QStringList header;
     for (const QString& column : ServerTexts::HISTORY_EVENT_HEADERS)
         header << column;
-    if ((csv && out.write(Bom()) < 0) || out.write(Line(header, csv)) < 0) {
+    if ((csv && out.write(bom()) < 0) || out.write(Line(header, csv)) < 0) {
         *error = out.errorString();
         return -1;
     }
@@ -106,14 +106,14 @@ qint64 HistoryCsv::WriteEvents(HistoryStore& store, const HistoryFilter& filter,
     return written;
 }
 
-qint64 HistoryCsv::Write(HistoryStore& store, HistoryFilter filter, bool csv, QIODevice& out,
+qint64 HistoryCsv::write(HistoryStore& store, HistoryFilter filter, bool csv, QIODevice& out,
                          QString* error)
 {
     QStringList header;
     for (const QString& column : ServerTexts::HISTORY_HEADERS)
         header << column;
     const auto line = [csv](const QStringList& fields) { return Line(fields, csv); };
-    if ((csv && out.write(Bom()) < 0) || out.write(line(header)) < 0) {
+    if ((csv && out.write(bom()) < 0) || out.write(line(header)) < 0) {
         *error = out.errorString();
         return -1;
     }
@@ -128,7 +128,7 @@ qint64 HistoryCsv::Write(HistoryStore& store, HistoryFilter filter, bool csv, QI
             return -1;
         }
         for (const HistoryCommand& row : rows) {
-            if (out.write(line(Fields(row))) < 0) {
+            if (out.write(line(fields(row))) < 0) {
                 *error = out.errorString();
                 return -1;
             }

@@ -18,16 +18,16 @@ public:
     static constexpr int PAGE = 2000; // rows read at a time
 
     // The viewer's columns of one command.
-    static QStringList Fields(const HistoryCommand& command);
+    static QStringList fields(const HistoryCommand& command);
     // One CSV record with its CRLF: fields quoted where RFC 4180 asks, quotes doubled.
-    static QByteArray Record(const QStringList& fields);
-    static QByteArray Bom() { return QByteArrayLiteral("\xEF\xBB\xBF"); }
+    static QByteArray record(const QStringList& fields);
+    static QByteArray bom() { return QByteArrayLiteral("\xEF\xBB\xBF"); }
     // Every command the filter matches (its paging ignored), newest first, with a header; the
     // number written, or -1 with the cause in *error.
-    static qint64 Write(HistoryStore& store, HistoryFilter filter, bool csv, QIODevice& out,
+    static qint64 write(HistoryStore& store, HistoryFilter filter, bool csv, QIODevice& out,
                         QString* error);
     // The events of the filter's time range (and terminal), newest first, with a header; the
     // number written, or -1 with the cause in *error.
-    static qint64 WriteEvents(HistoryStore& store, const HistoryFilter& filter, bool csv,
+    static qint64 writeEvents(HistoryStore& store, const HistoryFilter& filter, bool csv,
                               QIODevice& out, QString* error);
 };

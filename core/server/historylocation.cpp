@@ -11,18 +11,18 @@ namespace {
 const QString SQLITE_SCHEME = QStringLiteral("sqlite:");
 } // namespace
 
-QString HistoryLocation::DefaultPath()
+QString HistoryLocation::defaultPath()
 {
     return LastingLog::defaultDirectory() + QLatin1Char('/') + FILE_NAME;
 }
 
-std::optional<HistoryLocation> HistoryLocation::Parse(const QString& database,
+std::optional<HistoryLocation> HistoryLocation::parse(const QString& database,
                                                       const QString& baseDirectory, QString* error)
 {
     HistoryLocation where;
     const QString text = database.trimmed();
     if (text.isEmpty()) {
-        where.path = DefaultPath();
+        where.path = defaultPath();
         return where;
     }
     if (text.startsWith(QStringLiteral("postgresql://")) ||

@@ -24,12 +24,12 @@ struct HistoryLocation
     QString password; // from the password file, never from the setting itself
 
     // $XDG_STATE_HOME/quillon/history.sqlite (the state directory of the service).
-    static QString DefaultPath();
+    static QString defaultPath();
     // "" (the default file), an absolute path, sqlite:PATH, or
     // postgresql://USER@HOST[:PORT]/DATABASE (HOST may be ?host=/socket/directory instead).
     // A relative path is taken beside the configuration file in baseDirectory. Nothing with
     // the reason in *error for any other form.
-    static std::optional<HistoryLocation> Parse(const QString& database,
+    static std::optional<HistoryLocation> parse(const QString& database,
                                                 const QString& baseDirectory, QString* error);
     // For messages: the file, or postgresql://user@host:port/database without a password.
     QString describe() const;

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 HistoryRecorder::HistoryRecorder(ServerEngine& engine, HistorySink& sink, QObject* parent)
-    : QObject(parent), m_engine(engine), m_sink(&sink), m_operator(OperatorName())
+    : QObject(parent), m_engine(engine), m_sink(&sink), m_operator(operatorName())
 {
     connect(&engine, &ServerEngine::commandSent, this, &HistoryRecorder::onCommandSent);
     connect(&engine.deliveries(), &DeliveryTracker::commandSettled, this,
@@ -72,7 +72,7 @@ QString HistoryRecorder::unitName(int slot, int unit) const
     return ServerTexts::UnitName(unit, m_engine.connections().unitName(slot, unit));
 }
 
-QString HistoryRecorder::OperatorName()
+QString HistoryRecorder::operatorName()
 {
     if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_name)
         return QString::fromLocal8Bit(entry->pw_name);
@@ -88,7 +88,7 @@ QString HistoryRecorder::originText(const QString& origin) const
     return ServerTexts::HistoryWindowOrigin(all, m_operator);
 }
 
-QString HistoryRecorder::OutcomeOf(DeliveryTracker::State state)
+QString HistoryRecorder::outcomeOf(DeliveryTracker::State state)
 {
     using S = DeliveryTracker::State;
     switch (state) {
@@ -130,7 +130,7 @@ void HistoryRecorder::onCommandSettled(const DeliveryTracker::Record& record)
         return;
     const Sent sent = *found;
     m_sent.erase(found);
-    const QString outcome = OutcomeOf(record.state);
+    const QString outcome = outcomeOf(record.state);
     // Unconfirmed: the terminal kept silent, or its connection went before it reported.
     const bool gone = m_engine.connections().connectionId(sent.slot) != record.connection;
     sent.sink->settleCommand(sent.key, record.when.isValid() ? record.when : LastingLog::localNow(),

@@ -31,11 +31,11 @@ public:
     QString terminalName(int slot) const;
     QString unitName(int slot, int unit) const;
     // The login name of the operator at the window.
-    static QString OperatorName();
+    static QString operatorName();
     // What a row says of where a command came from; origin as the engine gives it.
     QString originText(const QString& origin) const;
     // The outcome code and detail of a command's final state.
-    static QString OutcomeOf(DeliveryTracker::State state);
+    static QString outcomeOf(DeliveryTracker::State state);
 
 signals:
     // The last command waiting in a sink other than the current one settled there.

@@ -92,12 +92,12 @@ bool MosquittoClient::configure()
     // they would wait for acknowledgements that stop() never reads, and an outcome would be
     // lost behind the offline state that follows it.
     mosquitto_max_inflight_messages_set(m_mosq, 0);
-    mosquitto_connect_with_flags_callback_set(m_mosq, &MosquittoClient::OnConnect);
-    mosquitto_subscribe_callback_set(m_mosq, &MosquittoClient::OnSubscribe);
-    mosquitto_publish_callback_set(m_mosq, &MosquittoClient::OnPublish);
-    mosquitto_disconnect_callback_set(m_mosq, &MosquittoClient::OnDisconnect);
-    mosquitto_message_callback_set(m_mosq, &MosquittoClient::OnMessage);
-    mosquitto_log_callback_set(m_mosq, &MosquittoClient::OnLog);
+    mosquitto_connect_with_flags_callback_set(m_mosq, &MosquittoClient::onConnect);
+    mosquitto_subscribe_callback_set(m_mosq, &MosquittoClient::onSubscribe);
+    mosquitto_publish_callback_set(m_mosq, &MosquittoClient::onPublish);
+    mosquitto_disconnect_callback_set(m_mosq, &MosquittoClient::onDisconnect);
+    mosquitto_message_callback_set(m_mosq, &MosquittoClient::onMessage);
+    mosquitto_log_callback_set(m_mosq, &MosquittoClient::onLog);
     int rc = MOSQ_ERR_SUCCESS;
     if (!m_options.user.isEmpty())
         rc = mosquitto_username_pw_set(
@@ -437,7 +437,7 @@ void MosquittoClient::subscribe(const QString& filter)
     updateWriteWatch();
 }
 
-void MosquittoClient::OnConnect(mosquitto* /*m*/, void* self, int rc, int flags)
+void MosquittoClient::onConnect(mosquitto* /*m*/, void* self, int rc, int flags)
 {
     auto* client = static_cast<MosquittoClient*>(self);
     if (rc != 0) {
@@ -457,7 +457,7 @@ void MosquittoClient::OnConnect(mosquitto* /*m*/, void* self, int rc, int flags)
     emit client->connected();
 }
 
-void MosquittoClient::OnSubscribe(mosquitto* /*m*/, void* self, int mid, int /*count*/,
+void MosquittoClient::onSubscribe(mosquitto* /*m*/, void* self, int mid, int /*count*/,
                                   const int* /*qos*/)
 {
     auto* client = static_cast<MosquittoClient*>(self);
@@ -467,25 +467,25 @@ void MosquittoClient::OnSubscribe(mosquitto* /*m*/, void* self, int mid, int /*c
         emit client->subscribed(filter);
 }
 
-void MosquittoClient::OnPublish(mosquitto* /*m*/, void* self, int mid)
+void MosquittoClient::onPublish(mosquitto* /*m*/, void* self, int mid)
 {
     // A QoS 1 message once the broker acknowledged it, a QoS 0 one once written.
     static_cast<MosquittoClient*>(self)->m_unacknowledged.remove(mid);
 }
 
-void MosquittoClient::OnDisconnect(mosquitto* /*m*/, void* /*self*/, int /*rc*/)
+void MosquittoClient::onDisconnect(mosquitto* /*m*/, void* /*self*/, int /*rc*/)
 {
     // afterStep sees the closed socket and takes it from there.
 }
 
-void MosquittoClient::OnLog(mosquitto* /*m*/, void* self, int level, const char* text)
+void MosquittoClient::onLog(mosquitto* /*m*/, void* self, int level, const char* text)
 {
     // The library says why a TLS handshake failed only here.
     if (level & (MOSQ_LOG_ERR | MOSQ_LOG_WARNING))
         static_cast<MosquittoClient*>(self)->m_libraryError = QString::fromLocal8Bit(text);
 }
 
-void MosquittoClient::OnMessage(mosquitto* /*m*/, void* self, const mosquitto_message* message)
+void MosquittoClient::onMessage(mosquitto* /*m*/, void* self, const mosquitto_message* message)
 {
     auto* client = static_cast<MosquittoClient*>(self);
     // What stop() reads on its way out is no command any more.

@@ -68,12 +68,12 @@ public:
     void setFirstRetry(int milliseconds) { m_firstRetry = milliseconds; }
 
 private:
-    static void OnConnect(mosquitto* m, void* self, int rc, int flags);
-    static void OnSubscribe(mosquitto* m, void* self, int mid, int count, const int* qos);
-    static void OnPublish(mosquitto* m, void* self, int mid);
-    static void OnDisconnect(mosquitto* m, void* self, int rc);
-    static void OnMessage(mosquitto* m, void* self, const mosquitto_message* message);
-    static void OnLog(mosquitto* m, void* self, int level, const char* text);
+    static void onConnect(mosquitto* m, void* self, int rc, int flags);
+    static void onSubscribe(mosquitto* m, void* self, int mid, int count, const int* qos);
+    static void onPublish(mosquitto* m, void* self, int mid);
+    static void onDisconnect(mosquitto* m, void* self, int rc);
+    static void onMessage(mosquitto* m, void* self, const mosquitto_message* message);
+    static void onLog(mosquitto* m, void* self, int level, const char* text);
     // Why an attempt or a session failed, in the words an operator acts on.
     QString cause(int rc) const;
     // While connecting: the socket's own error (refused, unreachable), kept before the library

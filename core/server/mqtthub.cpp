@@ -107,16 +107,16 @@ QString OutcomeText(DeliveryTracker::State state)
 }
 } // namespace
 
-std::unique_ptr<BrokerClient> MqttHub::ClientFromSettings(const ServerSettings& settings,
+std::unique_ptr<BrokerClient> MqttHub::clientFromSettings(const ServerSettings& settings,
                                                           const QString& clientId, QString* error)
 {
-    const auto broker = ServerSettings::ParseBroker(settings.mqttUrl);
+    const auto broker = ServerSettings::parseBroker(settings.mqttUrl);
     if (settings.mqttUrl.isEmpty() || !broker)
         return nullptr;
     const std::optional<QString> password = settings.readPassword(error);
     if (!password)
         return nullptr;
-    RegularFile::WarnIfOpenToOthers(settings.mqttKeyFile, lcServerMqtt);
+    RegularFile::warnIfOpenToOthers(settings.mqttKeyFile, lcServerMqtt);
     MosquittoClient::Options client;
     client.host = broker->host;
     client.port = broker->port;
@@ -128,13 +128,13 @@ std::unique_ptr<BrokerClient> MqttHub::ClientFromSettings(const ServerSettings& 
     client.password = *password;
     client.clientId = clientId;
     if (!clientId.isEmpty()) {
-        client.willTopic = StatusTopic(settings.prefix());
+        client.willTopic = statusTopic(settings.prefix());
         client.willPayload = OFFLINE;
     }
     return std::make_unique<MosquittoClient>(client);
 }
 
-std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const ServerSettings& settings,
+std::unique_ptr<MqttHub> MqttHub::fromSettings(ServerEngine& engine, const ServerSettings& settings,
                                                QString* error)
 {
     Options options{settings.prefix(), settings.siteName(), settings.discoveryPrefix,
@@ -151,7 +151,7 @@ std::unique_ptr<MqttHub> MqttHub::FromSettings(ServerEngine& engine, const Serve
             .arg(HubId::IdPart(options.site), HubId::IdPart(QSysInfo::machineHostName()),
                  QString::fromLatin1(file));
     options.clientId = clientId;
-    std::unique_ptr<BrokerClient> client = ClientFromSettings(settings, clientId, error);
+    std::unique_ptr<BrokerClient> client = clientFromSettings(settings, clientId, error);
     if (!client)
         return nullptr;
     return std::make_unique<MqttHub>(engine, std::move(client), std::move(options));
@@ -219,7 +219,7 @@ void MqttHub::stop()
             leaving.disconnected = now;
             publishTerminal(leaving, false);
         }
-        publish(StatusTopic(m_options.prefix), OFFLINE, true);
+        publish(statusTopic(m_options.prefix), OFFLINE, true);
     }
     m_broker->stop();
 }
@@ -243,12 +243,12 @@ void MqttHub::brokerConnected()
     // A new session may be a broker that kept nothing: everything is sent again.
     for (Terminal& terminal : m_terminals)
         terminal.published = {};
-    m_broker->subscribe(InstanceTopic(p));
-    m_broker->subscribe(StatusTopic(p));
+    m_broker->subscribe(instanceTopic(p));
+    m_broker->subscribe(statusTopic(p));
     m_broker->subscribe(p + QStringLiteral("/set"));
     m_broker->subscribe(p + TERMINAL_LEVEL + QStringLiteral("+/set"));
     m_broker->subscribe(p + TERMINAL_LEVEL + QStringLiteral("+/+/set"));
-    m_broker->subscribe(ForgetTopic(p));
+    m_broker->subscribe(forgetTopic(p));
     // States kept by the broker from an earlier run: terminals not here now are set offline.
     m_broker->subscribe(p + TERMINAL_LEVEL + QStringLiteral("+/state"));
 }
@@ -285,8 +285,8 @@ void MqttHub::checkInstance()
                                {QStringLiteral("client"), m_options.clientId},
                                {QStringLiteral("host"), QSysInfo::machineHostName()},
                                {QStringLiteral("started"), Timestamp(LastingLog::localNow())}};
-    publish(InstanceTopic(p), Compact(instance), true);
-    publish(StatusTopic(p), ONLINE, true);
+    publish(instanceTopic(p), Compact(instance), true);
+    publish(statusTopic(p), ONLINE, true);
     for (const Terminal& terminal : m_terminals) {
         if (terminal.name.isEmpty())
             continue;
@@ -302,10 +302,10 @@ void MqttHub::checkInstance()
 void MqttHub::messageReceived(const QString& topic, const QByteArray& payload, bool retained)
 {
     const QString& p = m_options.prefix;
-    if (topic == InstanceTopic(p) || topic == StatusTopic(p)) {
+    if (topic == instanceTopic(p) || topic == statusTopic(p)) {
         // What the broker keeps, told at subscription; later ones are this hub's own.
         if (m_checking && retained)
-            (topic == StatusTopic(p) ? m_keptStatus : m_keptInstance) = payload;
+            (topic == statusTopic(p) ? m_keptStatus : m_keptInstance) = payload;
         return;
     }
     if (m_refused)
@@ -328,7 +328,7 @@ void MqttHub::dispatch(const QString& topic, const QByteArray& payload, bool ret
             staleState(levels[0], payload);
         return;
     }
-    if (topic == ForgetTopic(m_options.prefix)) {
+    if (topic == forgetTopic(m_options.prefix)) {
         forgetCommand(topic, payload, retained, kept);
         return;
     }
@@ -809,7 +809,7 @@ void MqttHub::publishDiscovery(const Terminal& terminal, int unit)
         {QStringLiteral("qos"), 1},
         {QStringLiteral("availability"),
          QJsonArray{
-             QJsonObject{{QStringLiteral("topic"), StatusTopic(m_options.prefix)}},
+             QJsonObject{{QStringLiteral("topic"), statusTopic(m_options.prefix)}},
              QJsonObject{{QStringLiteral("topic"), topic + QStringLiteral("/availability")}}}},
         {QStringLiteral("availability_mode"), QStringLiteral("all")},
         {QStringLiteral("device"), device}};

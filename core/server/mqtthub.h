@@ -38,24 +38,24 @@ public:
     };
 
     // The server's availability topic, also the broker client's last will.
-    static QString StatusTopic(const QString& prefix) { return prefix + QStringLiteral("/status"); }
+    static QString statusTopic(const QString& prefix) { return prefix + QStringLiteral("/status"); }
 
     // The hub the settings ask for, on libmosquitto; nullptr without a broker, or with the
     // reason in *error when the password file cannot be read.
-    static std::unique_ptr<MqttHub> FromSettings(ServerEngine& engine,
+    static std::unique_ptr<MqttHub> fromSettings(ServerEngine& engine,
                                                  const ServerSettings& settings, QString* error);
     // The broker client the settings ask for, not yet started; nullptr without a broker, or
     // with the reason in *error. An empty clientId makes a passing, clean session.
     static std::unique_ptr<BrokerClient>
-    ClientFromSettings(const ServerSettings& settings, const QString& clientId, QString* error);
+    clientFromSettings(const ServerSettings& settings, const QString& clientId, QString* error);
     // Which server's hub runs under the prefix (retained JSON with its instance id); apart
     // from the status, whose plain online/offline Home Assistant reads.
-    static QString InstanceTopic(const QString& prefix)
+    static QString instanceTopic(const QString& prefix)
     {
         return prefix + QStringLiteral("/instance");
     }
     // The topic on which the hub takes forget requests.
-    static QString ForgetTopic(const QString& prefix) { return prefix + QStringLiteral("/forget"); }
+    static QString forgetTopic(const QString& prefix) { return prefix + QStringLiteral("/forget"); }
 
     MqttHub(ServerEngine& engine, std::unique_ptr<BrokerClient> broker, Options options,
             QObject* parent = nullptr);

@@ -41,7 +41,7 @@ using namespace ServerTexts;
 std::optional<int> ServerCommandLine::parse(const QStringList& arguments, ServerCommandLine* line)
 {
     QCommandLineParser parser;
-    EarlyCommandLine::Prepare(parser, QStringLiteral("quillon_server"), HELP_DESCRIPTION);
+    EarlyCommandLine::prepare(parser, QStringLiteral("quillon_server"), HELP_DESCRIPTION);
     parser.addOption({OPTION_HEADLESS, HELP_HEADLESS});
     parser.addOption({OPTION_CONFIG, HelpConfig(ServerSettings::FILE_NAME), HELP_VALUE_FILE});
     parser.addOption({OPTION_PORT, HELP_PORT, HELP_VALUE_N});
@@ -61,10 +61,10 @@ std::optional<int> ServerCommandLine::parse(const QStringList& arguments, Server
     parser.addOption({OPTION_EVENTS, HELP_EVENTS});
     const ServerTlsOptions tlsOptions;
     tlsOptions.addTo(parser);
-    if (const std::optional<int> end = EarlyCommandLine::Parse(parser, arguments))
+    if (const std::optional<int> end = EarlyCommandLine::parse(parser, arguments))
         return end;
     const auto refuse = [](const QString& text) {
-        EarlyCommandLine::WriteError(text);
+        EarlyCommandLine::writeError(text);
         return std::optional<int>(EXIT_USAGE);
     };
 
@@ -82,7 +82,7 @@ std::optional<int> ServerCommandLine::parse(const QStringList& arguments, Server
         l.port = quint16(port);
     }
     l.mqttUrl = ValueIfSet(parser, OPTION_MQTT);
-    if (l.mqttUrl && !ServerSettings::ParseBroker(*l.mqttUrl))
+    if (l.mqttUrl && !ServerSettings::parseBroker(*l.mqttUrl))
         return refuse(BadBrokerOptionMessage(*l.mqttUrl));
     l.mqttUser = ValueIfSet(parser, OPTION_MQTT_USER);
     l.mqttPasswordFile = ValueIfSet(parser, OPTION_MQTT_PASSWORD_FILE);
@@ -100,7 +100,7 @@ std::optional<int> ServerCommandLine::parse(const QStringList& arguments, Server
                                                    std::tuple{OPTION_UNTIL, &filter.until, true}}) {
         if (!parser.isSet(option))
             continue;
-        const std::optional<QDateTime> parsed = ParseTime(parser.value(option), endOfDay);
+        const std::optional<QDateTime> parsed = parseTime(parser.value(option), endOfDay);
         if (!parsed)
             return refuse(BadTimeOptionMessage(option, parser.value(option)));
         *moment = *parsed;
@@ -113,7 +113,7 @@ std::optional<int> ServerCommandLine::parse(const QStringList& arguments, Server
             return refuse(BadUnitOptionMessage(parser.value(OPTION_UNIT)));
     }
     if (parser.isSet(OPTION_OUTCOME)) {
-        const std::optional<QString> outcome = ParseOutcome(parser.value(OPTION_OUTCOME));
+        const std::optional<QString> outcome = parseOutcome(parser.value(OPTION_OUTCOME));
         if (!outcome)
             return refuse(BadOutcomeOptionMessage(parser.value(OPTION_OUTCOME)));
         filter.outcome = *outcome;
@@ -123,7 +123,7 @@ std::optional<int> ServerCommandLine::parse(const QStringList& arguments, Server
     return std::nullopt;
 }
 
-std::optional<QDateTime> ServerCommandLine::ParseTime(const QString& text, bool endOfDay)
+std::optional<QDateTime> ServerCommandLine::parseTime(const QString& text, bool endOfDay)
 {
     const QString value = text.trimmed();
     const QDate day = QDate::fromString(value, Qt::ISODate);
@@ -141,7 +141,7 @@ std::optional<QDateTime> ServerCommandLine::ParseTime(const QString& text, bool 
     return std::nullopt;
 }
 
-std::optional<QString> ServerCommandLine::ParseOutcome(const QString& text)
+std::optional<QString> ServerCommandLine::parseOutcome(const QString& text)
 {
     const QString value = text.trimmed();
     for (const QString& code :
@@ -159,7 +159,7 @@ int ServerCommandLine::printHistory(const ServerSettings& settings) const
     QString error;
     std::optional<HistoryLocation> where = settings.historyWithPassword(&error);
     if (!where) {
-        EarlyCommandLine::WriteError(error);
+        EarlyCommandLine::writeError(error);
         return EXIT_FAILED;
     }
     // The packaged program asked by root or an administrator on the machine of the service,
@@ -167,22 +167,22 @@ int ServerCommandLine::printHistory(const ServerSettings& settings) const
     const bool packaged =
         QCoreApplication::applicationDirPath().startsWith(QStringLiteral("/opt/quillon/"));
     if (packaged && where->engine == HistoryLocation::Engine::Sqlite &&
-        where->path == HistoryLocation::DefaultPath() && !QFileInfo::exists(where->path) &&
+        where->path == HistoryLocation::defaultPath() && !QFileInfo::exists(where->path) &&
         QFileInfo::exists(SERVICE_HISTORY))
         where->path = SERVICE_HISTORY;
     HistoryStore::Options options;
     options.readOnly = true;
     HistoryStore store(*where, options);
     if (!store.open()) {
-        EarlyCommandLine::WriteError(
+        EarlyCommandLine::writeError(
             HistoryUnreadableMessage(where->describe(), store.lastError()));
         return EXIT_FAILED;
     }
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly) ||
-        (events ? HistoryCsv::WriteEvents(store, historyFilter, csv, out, &error)
-                : HistoryCsv::Write(store, historyFilter, csv, out, &error)) < 0) {
-        EarlyCommandLine::WriteError(HistoryUnreadableMessage(where->describe(), error));
+        (events ? HistoryCsv::writeEvents(store, historyFilter, csv, out, &error)
+                : HistoryCsv::write(store, historyFilter, csv, out, &error)) < 0) {
+        EarlyCommandLine::writeError(HistoryUnreadableMessage(where->describe(), error));
         return EXIT_FAILED;
     }
     return 0;
@@ -192,8 +192,8 @@ std::optional<ServerSettings> ServerCommandLine::settings(const QString& program
                                                           QString* error) const
 {
     const bool named = !configPath.isEmpty();
-    std::optional<ServerSettings> settings = ServerSettings::Load(
-        named ? configPath : ServerSettings::DefaultPath(programDirectory), named, error);
+    std::optional<ServerSettings> settings = ServerSettings::load(
+        named ? configPath : ServerSettings::defaultPath(programDirectory), named, error);
     if (!settings)
         return std::nullopt;
     if (port)

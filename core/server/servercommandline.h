@@ -15,7 +15,7 @@ struct ServerCommandLine
 
     bool headless = false;
     bool checkConfig = false; // --check-config: report on the configuration and end
-    QString configPath;       // --config; empty: ServerSettings::DefaultPath
+    QString configPath;       // --config; empty: ServerSettings::defaultPath
     std::optional<quint16> port;
     std::optional<QString> mqttUrl;
     std::optional<QString> mqttUser;
@@ -43,7 +43,7 @@ struct ServerCommandLine
     int printHistory(const ServerSettings& settings) const;
     // "2027-01-02", "2027-01-02 10:00[:00]", ISO 8601; a date alone is its first moment, or with
     // endOfDay its last.
-    static std::optional<QDateTime> ParseTime(const QString& text, bool endOfDay);
+    static std::optional<QDateTime> parseTime(const QString& text, bool endOfDay);
     // A HistoryOutcome code, or the text the viewer shows for it.
-    static std::optional<QString> ParseOutcome(const QString& text);
+    static std::optional<QString> parseOutcome(const QString& text);
 };

@@ -49,7 +49,7 @@ void CheckKeys(const QString& path, ConfigReport& report)
         report.warn(ServerTexts::NotAnIniFileMessage(path));
         return;
     }
-    const QStringList known = ServerSettings::KnownKeys();
+    const QStringList known = ServerSettings::knownKeys();
     const QStringList keys = ini.allKeys();
     if (keys.isEmpty())
         report.warn(EmptyFileWarning(path));
@@ -61,7 +61,7 @@ void CheckKeys(const QString& path, ConfigReport& report)
             report.warn(UnknownKeyWarning(text, nearest.isEmpty() ? QString() : Shown(nearest)));
             continue;
         }
-        if (BOOLEAN_KEYS.contains(key) && !ServerSettings::ParseBoolean(value))
+        if (BOOLEAN_KEYS.contains(key) && !ServerSettings::parseBoolean(value))
             report.warn(BadValueWarning(text, EXPECTED_BOOLEAN));
         if (key == QStringLiteral("Server/Port")) {
             bool ok = false;
@@ -70,7 +70,7 @@ void CheckKeys(const QString& path, ConfigReport& report)
                 report.warn(BadValueWarning(text, EXPECTED_PORT));
         }
         if (key == QStringLiteral("MQTT/Broker") && !value.trimmed().isEmpty() &&
-            !ServerSettings::ParseBroker(value))
+            !ServerSettings::parseBroker(value))
             report.warn(BadValueWarning(text, EXPECTED_BROKER));
         if (key == QStringLiteral("History/Days") && !InRange(value, 1, 100000))
             report.warn(BadValueWarning(text, EXPECTED_DAYS));
@@ -80,7 +80,7 @@ void CheckKeys(const QString& path, ConfigReport& report)
             !InRange(value, 1, 10000000))
             report.warn(BadValueWarning(text, EXPECTED_MEGABYTES));
         if (QString bad; key == QStringLiteral("History/Database") &&
-                         !HistoryLocation::Parse(value, QFileInfo(path).absolutePath(), &bad))
+                         !HistoryLocation::parse(value, QFileInfo(path).absolutePath(), &bad))
             report.warn(BadValueWarning(text, EXPECTED_DATABASE));
     }
 }
@@ -130,14 +130,14 @@ void Plan(const ServerSettings& settings, bool filesReadable, ConfigReport& repo
                             settings.historyMaxBytes >> 20));
     std::optional<bool> logFile;
     if (settings.fromFile)
-        logFile = ServerSettings::ParseBoolean(QSettings(settings.path, QSettings::IniFormat)
+        logFile = ServerSettings::parseBoolean(QSettings(settings.path, QSettings::IniFormat)
                                                    .value(QStringLiteral("Log/File"))
                                                    .toString());
     report.plan(LogFileLine(logFile));
 }
 } // namespace
 
-QStringList ServerConfigCheck::KeyWarnings(const QString& path)
+QStringList ServerConfigCheck::keyWarnings(const QString& path)
 {
     ConfigReport report;
     if (QFileInfo(path).isFile())
@@ -145,12 +145,12 @@ QStringList ServerConfigCheck::KeyWarnings(const QString& path)
     return report.warnings();
 }
 
-int ServerConfigCheck::Run(const ServerCommandLine& line, const QString& programDirectory,
+int ServerConfigCheck::run(const ServerCommandLine& line, const QString& programDirectory,
                            QString* text)
 {
     ConfigReport report;
     const bool named = !line.configPath.isEmpty();
-    const QString path = named ? line.configPath : ServerSettings::DefaultPath(programDirectory);
+    const QString path = named ? line.configPath : ServerSettings::defaultPath(programDirectory);
     const QFileInfo info(path);
     QString first = ConfigurationLine(path);
     bool told = false; // the file's own fault is told once

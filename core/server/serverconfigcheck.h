@@ -12,8 +12,8 @@ class ServerConfigCheck
 {
 public:
     // The report for standard output in *text; 0 without warnings, 1 with any.
-    static int Run(const ServerCommandLine& line, const QString& programDirectory, QString* text);
+    static int run(const ServerCommandLine& line, const QString& programDirectory, QString* text);
     // The faults of the file's own keys (unknown keys, values the reader takes in some other
     // way), for the program to warn of at its start; empty for a file without them.
-    static QStringList KeyWarnings(const QString& path);
+    static QStringList keyWarnings(const QString& path);
 };

@@ -63,7 +63,7 @@ bool ServerEngine::formLoad(bool anotherCopyRunning)
     return true;
 }
 
-bool ServerEngine::ClaimConfiguration(SingleInstance& lock, const QString& path)
+bool ServerEngine::claimConfiguration(SingleInstance& lock, const QString& path)
 {
     if (lock.acquire())
         return true;
@@ -91,7 +91,7 @@ void ServerEngine::Cmd_NIC_Listen_Click(const QString& shownAddress)
 void ServerEngine::startListening(const QString& shownAddress)
 {
     setListenSwitch(true);
-    const std::optional<quint16> port = ConnectionTable::PortFromText(m_portText);
+    const std::optional<quint16> port = ConnectionTable::portFromText(m_portText);
     if (!port)
         qCWarning(lcServerLink).noquote() << ServerTexts::NotAPortDetail(m_portText);
     if (!port || !m_table.listen(*port)) {
@@ -274,7 +274,7 @@ void ServerEngine::onDeliveryFrameReceived(int slot, quint64 connection, const Q
     }
     // The pane shows the report itself; the command's number is the link's own bookkeeping.
     const QString line =
-        DeliveryTracker::LogLine(PMakeBinToStr(DeliveryReport::PlainPart(frame).toByteArray()),
+        DeliveryTracker::logLine(PMakeBinToStr(DeliveryReport::PlainPart(frame).toByteArray()),
                                  report->unit, report->outcome);
     // The command's own line in the lasting log says what became of it; this is a detail.
     qCDebug(lcServerAlarm).noquote()

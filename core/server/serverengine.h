@@ -44,7 +44,7 @@ public:
     bool formLoad(bool anotherCopyRunning);
     // Before anything reaches the network: false when a running server holds the configuration
     // (its box is shown and the process ends with EXIT_CONFIG_HELD).
-    static bool ClaimConfiguration(SingleInstance& lock, const QString& path);
+    static bool claimConfiguration(SingleInstance& lock, const QString& path);
 
     // Starts or stops listening, as the switch stands; shownAddress names the server in the log.
     void Cmd_NIC_Listen_Click(const QString& shownAddress);

@@ -7,15 +7,15 @@
 #include <algorithm>
 
 std::unique_ptr<ServerHistory>
-ServerHistory::FromSettings(ServerEngine& engine, const ServerSettings& settings, QString* error)
+ServerHistory::fromSettings(ServerEngine& engine, const ServerSettings& settings, QString* error)
 {
     const std::optional<HistoryLocation> where = settings.historyWithPassword(error);
     if (!where)
         return nullptr;
-    return std::make_unique<ServerHistory>(engine, *where, OptionsOf(settings));
+    return std::make_unique<ServerHistory>(engine, *where, optionsOf(settings));
 }
 
-HistoryStore::Options ServerHistory::OptionsOf(const ServerSettings& settings)
+HistoryStore::Options ServerHistory::optionsOf(const ServerSettings& settings)
 {
     HistoryStore::Options options;
     options.days = settings.historyDays;

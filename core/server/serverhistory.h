@@ -20,8 +20,8 @@ public:
     // Nothing, with the reason in *error, when the settings name a password file that cannot
     // be read.
     static std::unique_ptr<ServerHistory>
-    FromSettings(ServerEngine& engine, const ServerSettings& settings, QString* error);
-    static HistoryStore::Options OptionsOf(const ServerSettings& settings);
+    fromSettings(ServerEngine& engine, const ServerSettings& settings, QString* error);
+    static HistoryStore::Options optionsOf(const ServerSettings& settings);
     ServerHistory(ServerEngine& engine, HistoryLocation where, HistoryStore::Options options,
                   QObject* parent = nullptr);
     ~ServerHistory() override;

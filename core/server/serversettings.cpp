@@ -27,7 +27,7 @@ bool ReadBoolean(const QSettings& ini, const QString& key, bool* value, QString*
 {
     if (!ini.contains(key))
         return true;
-    if (const std::optional<bool> word = ServerSettings::ParseBoolean(ini.value(key).toString())) {
+    if (const std::optional<bool> word = ServerSettings::parseBoolean(ini.value(key).toString())) {
         *value = *word;
         return true;
     }
@@ -47,7 +47,7 @@ QString TopicSafe(QString text)
 }
 } // namespace
 
-QString ServerSettings::DefaultPath(const QString& programDirectory)
+QString ServerSettings::defaultPath(const QString& programDirectory)
 {
     if (QDir::cleanPath(programDirectory + QLatin1Char('/')).startsWith(PACKAGE_PREFIX) ||
         programDirectory == PACKAGE_PREFIX.chopped(1))
@@ -58,12 +58,12 @@ QString ServerSettings::DefaultPath(const QString& programDirectory)
     return config + QStringLiteral("/quillon/") + FILE_NAME;
 }
 
-std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool required,
+std::optional<ServerSettings> ServerSettings::load(const QString& path, bool required,
                                                    QString* error)
 {
     ServerSettings settings;
     settings.path = path;
-    settings.logFile = !LastingLog::StandardErrorIsJournal();
+    settings.logFile = !LastingLog::standardErrorIsJournal();
     const QFileInfo info(path);
     if (!info.exists()) {
         if (!required)
@@ -72,7 +72,7 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
         return std::nullopt;
     }
     // Read once as a small regular file: a device or FIFO named here must not hang the start.
-    if (QString why; !RegularFile::Read(path, &why)) {
+    if (QString why; !RegularFile::read(path, &why)) {
         *error = SharedTexts::ConfigUnreadableMessage(path, why);
         return std::nullopt;
     }
@@ -125,7 +125,7 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
     ini.beginGroup(QStringLiteral("History"));
     {
         QString bad;
-        const std::optional<HistoryLocation> history = HistoryLocation::Parse(
+        const std::optional<HistoryLocation> history = HistoryLocation::parse(
             ini.value(QStringLiteral("Database")).toString(), info.absolutePath(), &bad);
         if (!history) {
             *error = ServerTexts::InFileMessage(path, bad);
@@ -176,7 +176,7 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
                                  settings.mqttCertFile, settings.mqttKeyFile}) {
         if (named.isEmpty() || !QFileInfo::exists(named))
             continue;
-        if (const QString why = RegularFile::Check(named); !why.isEmpty()) {
+        if (const QString why = RegularFile::check(named); !why.isEmpty()) {
             *error = ServerTexts::InFileMessage(path, ServerTexts::NotAFileMessage(named, why));
             return std::nullopt;
         }
@@ -209,7 +209,7 @@ std::optional<ServerSettings> ServerSettings::Load(const QString& path, bool req
     return settings;
 }
 
-QStringList ServerSettings::KnownKeys()
+QStringList ServerSettings::knownKeys()
 {
     return {QStringLiteral("Server/Port"),
             QStringLiteral("Server/ListenAtStart"),
@@ -238,7 +238,7 @@ QStringList ServerSettings::KnownKeys()
             QStringLiteral("History/MaxMegabytes")};
 }
 
-std::optional<bool> ServerSettings::ParseBoolean(const QString& text)
+std::optional<bool> ServerSettings::parseBoolean(const QString& text)
 {
     const QString word = text.trimmed().toLower();
     if (word == QStringLiteral("true") || word == QStringLiteral("1") ||
@@ -252,7 +252,7 @@ std::optional<bool> ServerSettings::ParseBoolean(const QString& text)
 
 QString ServerSettings::Check() const
 {
-    if (!mqttUrl.isEmpty() && !ParseBroker(mqttUrl))
+    if (!mqttUrl.isEmpty() && !parseBroker(mqttUrl))
         return ServerTexts::BadBrokerSettingMessage(mqttUrl);
     if (mqttCertFile.isEmpty() != mqttKeyFile.isEmpty())
         return ServerTexts::CERT_WITHOUT_KEY_MESSAGE;
@@ -265,7 +265,7 @@ QString ServerSettings::Check() const
     return {};
 }
 
-std::optional<ServerSettings::Broker> ServerSettings::ParseBroker(const QString& url)
+std::optional<ServerSettings::Broker> ServerSettings::parseBroker(const QString& url)
 {
     const QUrl parsed(url.trimmed(), QUrl::StrictMode);
     if (!parsed.isValid() || parsed.host().isEmpty() || !parsed.userInfo().isEmpty() ||
@@ -301,10 +301,10 @@ QString ServerSettings::prefix() const
     return chosen.isEmpty() ? QStringLiteral("quillon/") + siteName() : chosen;
 }
 
-HistoryLocation ServerSettings::DefaultHistory()
+HistoryLocation ServerSettings::defaultHistory()
 {
     HistoryLocation where;
-    where.path = HistoryLocation::DefaultPath();
+    where.path = HistoryLocation::defaultPath();
     return where;
 }
 
@@ -331,12 +331,12 @@ std::optional<QString> ServerSettings::readPassword(QString* error) const
     if (mqttPasswordFile.isEmpty())
         return QString();
     QString why;
-    const std::optional<QByteArray> bytes = RegularFile::Read(mqttPasswordFile, &why);
+    const std::optional<QByteArray> bytes = RegularFile::read(mqttPasswordFile, &why);
     if (!bytes) {
         *error = ServerTexts::PasswordUnreadableMessage(mqttPasswordFile, why);
         return std::nullopt;
     }
-    RegularFile::WarnIfOpenToOthers(mqttPasswordFile, lcServerMqtt);
+    RegularFile::warnIfOpenToOthers(mqttPasswordFile, lcServerMqtt);
     const qsizetype end = bytes->indexOf('\n');
     QByteArray line = end < 0 ? *bytes : bytes->left(end);
     while (line.endsWith('\n') || line.endsWith('\r'))

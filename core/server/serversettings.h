@@ -50,7 +50,7 @@ struct ServerSettings
     int maxCommandAgeMs = DEFAULT_MAX_COMMAND_AGE_MS;
 
     // The history ([History] Database, PasswordFile, Days, MaxMegabytes).
-    HistoryLocation history = DefaultHistory();
+    HistoryLocation history = defaultHistory();
     QString historyPasswordFile; // PostgreSQL: its first line is the password
     int historyDays = HistoryStore::DEFAULT_DAYS;
     qint64 historyMaxBytes = HistoryStore::DEFAULT_MAX_BYTES;
@@ -77,27 +77,27 @@ struct ServerSettings
 
     // The configuration file looked for without --config: /etc/quillon/ for the packaged
     // program under /opt/quillon, $XDG_CONFIG_HOME/quillon/ (~/.config/quillon/) otherwise.
-    static QString DefaultPath(const QString& programDirectory);
+    static QString defaultPath(const QString& programDirectory);
 
     // Reads path; a missing file gives the defaults unless required. Nothing with the
     // reason in *error when the file cannot be read or a value is wrong.
-    static std::optional<ServerSettings> Load(const QString& path, bool required, QString* error);
+    static std::optional<ServerSettings> load(const QString& path, bool required, QString* error);
 
     // Every key the file may hold, "Section/Key" as QSettings names them.
-    static QStringList KnownKeys();
+    static QStringList knownKeys();
     // true/false, 1/0, yes/no, on/off in any letter case; nothing for any other text.
-    static std::optional<bool> ParseBoolean(const QString& text);
+    static std::optional<bool> parseBoolean(const QString& text);
 
     // Empty when the values fit together, else what is wrong.
     QString Check() const;
     // "mqtt://host:1883" and the like; nothing for any other form.
-    static std::optional<Broker> ParseBroker(const QString& url);
+    static std::optional<Broker> parseBroker(const QString& url);
     // The site's name as it goes into topics: the host name when none is set.
     QString siteName() const;
     QString prefix() const;
     // The history's location with its password read; nothing with the reason in *error.
     std::optional<HistoryLocation> historyWithPassword(QString* error) const;
-    static HistoryLocation DefaultHistory();
+    static HistoryLocation defaultHistory();
     // The password from mqttPasswordFile (first line); nothing with the reason in *error.
     std::optional<QString> readPassword(QString* error) const;
 };

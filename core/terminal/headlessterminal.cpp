@@ -19,7 +19,7 @@ const QByteArray UTF8_MARK = QByteArrayLiteral("\xEF\xBB\xBF");
 // "quillon_terminal: text", with the error priority when standard error is the journal.
 void TellUser(const QString& text)
 {
-    EarlyCommandLine::WriteError(text);
+    EarlyCommandLine::writeError(text);
 }
 } // namespace
 
@@ -43,7 +43,7 @@ int HeadlessTerminal::start(SingleInstance& instance)
     }
     // A small regular file only: a device or a FIFO named here must not hang the start.
     QString why;
-    const std::optional<QByteArray> bytes = RegularFile::Read(path, &why);
+    const std::optional<QByteArray> bytes = RegularFile::read(path, &why);
     if (!bytes) {
         TellUser(SharedTexts::ConfigUnreadableMessage(path, why));
         return EXIT_CONFIG;
@@ -72,7 +72,7 @@ int HeadlessTerminal::start(SingleInstance& instance)
     }
     // The address the window's field would take, or none: then the window would show 0.0.0.0.
     const QString serverIp = m_engine.config().Server_IP;
-    const ServerAddress::Result address = ServerAddress::Parse(serverIp);
+    const ServerAddress::Result address = ServerAddress::parse(serverIp);
     if (address.isError()) {
         TellUser(ServerIpInvalidMessage(path, serverIp, address.description.simplified()));
         return EXIT_CONFIG;

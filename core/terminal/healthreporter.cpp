@@ -10,7 +10,7 @@ HealthReporter::HealthReporter(SerialPortManager& rows, QObject* parent)
     connect(&m_rows, &SerialPortManager::comRoundDone, this, &HealthReporter::roundDone);
 }
 
-UnitHealth HealthReporter::HealthOfOpenResult(qint16 errorClass)
+UnitHealth HealthReporter::healthOfOpenResult(qint16 errorClass)
 {
     switch (errorClass) {
     case SerialPortManager::CLASS_OPEN:
@@ -53,7 +53,7 @@ std::optional<UnitHealth> HealthReporter::health(int unit) const
 
 void HealthReporter::portTried(int row, qint16 errorClass)
 {
-    UnitHealth health = HealthOfOpenResult(errorClass);
+    UnitHealth health = healthOfOpenResult(errorClass);
     // A line that failed stays lost until it opens again, whatever the tries find meanwhile.
     if (health != UnitHealth::Open && m_health[size_t(row)] == UnitHealth::Lost)
         health = UnitHealth::Lost;

@@ -33,7 +33,7 @@ public:
     // The state of unit 1 to 8 as last seen; nothing before its port was tried.
     std::optional<UnitHealth> health(int unit) const;
     // What an open attempt's result (SerialPortManager::ErrorClass) says of the line.
-    static UnitHealth HealthOfOpenResult(qint16 errorClass);
+    static UnitHealth healthOfOpenResult(qint16 errorClass);
 
 signals:
     // Send this state of the unit to the server now, in a frame and a write of its own.

@@ -182,7 +182,7 @@ QString Pub_Ini::configPath(const QString& programDir)
 QString Pub_Ini::Ini_Read(const QString& path, const QString& section, const QString& key) const
 {
     QString why;
-    const std::optional<QByteArray> bytes = RegularFile::Read(path, &why);
+    const std::optional<QByteArray> bytes = RegularFile::read(path, &why);
     if (!bytes) {
         qCWarning(lcTerminalConfig).noquote() << TerminalTexts::CannotReadDetail(path, why);
         MessageBoxes::show(TerminalTexts::NODE_NOT_FOUND, ApplicationTitle(Program::Terminal));
@@ -245,7 +245,7 @@ std::optional<QString> Pub_Ini::iniFind(const QString& path, const QString& sect
                                         const QString& key) const
 {
     QString why;
-    const std::optional<QByteArray> bytes = RegularFile::Read(path, &why);
+    const std::optional<QByteArray> bytes = RegularFile::read(path, &why);
     if (!bytes)
         return std::nullopt;
     const QStringList lines = SplitLines(Decode(*bytes));
@@ -268,7 +268,7 @@ bool Pub_Ini::Ini_Write(const QString& path, const QString& section, const QStri
                         const QString& value) const
 {
     QString why;
-    const std::optional<QByteArray> read = RegularFile::Read(path, &why);
+    const std::optional<QByteArray> read = RegularFile::read(path, &why);
     if (!read)
         return false;
     const QByteArray& oldBytes = *read;

@@ -44,7 +44,7 @@ QString ServerAddress::Result::text() const
     return parts.join(QLatin1Char('.'));
 }
 
-ServerAddress::Result ServerAddress::Parse(const QString& text)
+ServerAddress::Result ServerAddress::parse(const QString& text)
 {
     if (CountIF(text, QStringLiteral(".")) < MIN_DOTS)
         return {ERROR_FORMAT, FORMAT_ERROR, {}};

@@ -26,7 +26,7 @@ public:
         QString text() const;
     };
 
-    static Result Parse(const QString& text);
+    static Result parse(const QString& text);
     // How often the first character of nChar occurs in lzExpr.
     static int CountIF(const QString& lzExpr, const QString& nChar);
 };

@@ -43,7 +43,7 @@ std::optional<int> TerminalCommandLine::parse(const QStringList& arguments,
                                               TerminalCommandLine* line)
 {
     QCommandLineParser parser;
-    EarlyCommandLine::Prepare(parser, QStringLiteral("quillon_terminal"), HELP_DESCRIPTION);
+    EarlyCommandLine::prepare(parser, QStringLiteral("quillon_terminal"), HELP_DESCRIPTION);
     parser.addOption({OPTION_HEADLESS, HELP_HEADLESS});
     parser.addOption({OPTION_CONFIG, HELP_CONFIG, HELP_VALUE_PATH});
     parser.addOption({OPTION_CONNECT, HELP_CONNECT});
@@ -55,7 +55,7 @@ std::optional<int> TerminalCommandLine::parse(const QStringList& arguments,
     // MODE after --test N is the one positional argument there may be.
     QString modeText;
     if (!parser.parse(arguments)) {
-        EarlyCommandLine::WriteError(parser.errorText());
+        EarlyCommandLine::writeError(parser.errorText());
         return EarlyCommandLine::EXIT_USAGE;
     }
     const bool testing = parser.isSet(OPTION_TEST);
@@ -63,7 +63,7 @@ std::optional<int> TerminalCommandLine::parse(const QStringList& arguments,
         modeText = parser.positionalArguments().constFirst();
         rest.removeAt(rest.lastIndexOf(modeText));
     }
-    if (const std::optional<int> end = EarlyCommandLine::Parse(parser, rest))
+    if (const std::optional<int> end = EarlyCommandLine::parse(parser, rest))
         return end;
 
     line->headless = parser.isSet(OPTION_HEADLESS);
@@ -76,23 +76,23 @@ std::optional<int> TerminalCommandLine::parse(const QStringList& arguments,
     bool ok = false;
     line->testUnit = parser.value(OPTION_TEST).toInt(&ok);
     if (!ok || line->testUnit < 1 || line->testUnit > ALARM_UNIT_COUNT) {
-        EarlyCommandLine::WriteError(
+        EarlyCommandLine::writeError(
             BadTestUnitMessage(parser.value(OPTION_TEST), ALARM_UNIT_COUNT));
         return EarlyCommandLine::EXIT_USAGE;
     }
     if (modeText.isEmpty()) {
-        EarlyCommandLine::WriteError(TestModeMissingMessage(line->testUnit));
+        EarlyCommandLine::writeError(TestModeMissingMessage(line->testUnit));
         return EarlyCommandLine::EXIT_USAGE;
     }
     const std::optional<int> button = AlarmModeNames::ButtonOf(modeText);
     if (!button) {
-        EarlyCommandLine::WriteError(UnknownTestModeMessage(
+        EarlyCommandLine::writeError(UnknownTestModeMessage(
             modeText, AlarmModeNames::Nearest(modeText), AlarmModeNames::Listing()));
         return EarlyCommandLine::EXIT_USAGE;
     }
     line->testMode = *button;
     if (line->headless || line->connect) {
-        EarlyCommandLine::WriteError(TEST_ALONE_MESSAGE);
+        EarlyCommandLine::writeError(TEST_ALONE_MESSAGE);
         return EarlyCommandLine::EXIT_USAGE;
     }
     return std::nullopt;

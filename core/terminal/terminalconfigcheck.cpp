@@ -147,7 +147,7 @@ void CheckValues(const Values& values, ConfigReport& report)
     };
     const QMap<QString, QString> system = values.value(SECTION_SYSTEM);
     if (system.contains(KEY_SERVER_IP)) {
-        const ServerAddress::Result address = ServerAddress::Parse(system.value(KEY_SERVER_IP));
+        const ServerAddress::Result address = ServerAddress::parse(system.value(KEY_SERVER_IP));
         if (address.isError())
             report.warn(BadValueWarning(text(SECTION_SYSTEM, KEY_SERVER_IP),
                                         address.description.simplified()));
@@ -194,7 +194,7 @@ void Plan(const QString& path, const QString& filesDirectory, const Values& valu
     };
     const LinkTls::Files files{file(KEY_CERT_FILE), file(KEY_KEY_FILE), file(KEY_CA_FILE),
                                file(KEY_CRL_FILE)};
-    const ServerAddress::Result address = ServerAddress::Parse(system.value(KEY_SERVER_IP));
+    const ServerAddress::Result address = ServerAddress::parse(system.value(KEY_SERVER_IP));
     report.plan(ServerLine(address.isError() ? system.value(KEY_SERVER_IP) : address.text(),
                            system.value(KEY_SERVER_PORT), !files.isEmpty()));
     if (!files.isEmpty()) {
@@ -235,7 +235,7 @@ void Plan(const QString& path, const QString& filesDirectory, const Values& valu
 }
 } // namespace
 
-int TerminalConfigCheck::Run(const QString& path, const QString& filesDirectory, QString* text)
+int TerminalConfigCheck::run(const QString& path, const QString& filesDirectory, QString* text)
 {
     ConfigReport report;
     QFile file(path);

@@ -11,5 +11,5 @@ class TerminalConfigCheck
 public:
     // path: the configuration file; filesDirectory: where the COMn links are looked for. The
     // report for standard output in *text; 0 without warnings, 1 with any.
-    static int Run(const QString& path, const QString& filesDirectory, QString* text);
+    static int run(const QString& path, const QString& filesDirectory, QString* text);
 };

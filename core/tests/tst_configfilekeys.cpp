@@ -170,7 +170,7 @@ void tst_ConfigFileKeys::fileKeyIsRelativeToItsFile()
         QString error;
         // Named as an operator would name it from the working directory.
         const std::optional<ServerSettings> settings =
-            ServerSettings::Load(QDir::current().relativeFilePath(path), true, &error);
+            ServerSettings::load(QDir::current().relativeFilePath(path), true, &error);
         QVERIFY2(settings, qPrintable(error));
         resolved = ServerValue(*settings, section, key);
     } else {

@@ -486,7 +486,7 @@ void tst_LastingLog::journalStreamGetsPrioritiesInsteadOfDates()
                                 "<3>quillon.app: first line\n<3>second line\n"
                                 "<6>default: plain info\n"
                                 "<4>default: plain warning\n") +
-                     LastingLog::JournalLine(QtInfoMsg, "quillon.terminal.link", JOURNAL_ODD_LINE));
+                     LastingLog::journalLine(QtInfoMsg, "quillon.terminal.link", JOURNAL_ODD_LINE));
     } else {
         QCOMPARE(LinesOf(errors).size(), 9);
         QVERIFY2(!errors.contains("<6>") && !errors.contains("<4>"), errors.constData());
@@ -1003,7 +1003,7 @@ void tst_LastingLog::stampFollowsEachMoment()
     QCOMPARE(moments.size(), stamps.size());
     for (qsizetype k = 0; k < moments.size(); ++k) {
         const QByteArray line =
-            LastingLog::Line(moments.at(k), QtInfoMsg, "quillon.app", QStringLiteral("text"));
+            LastingLog::line(moments.at(k), QtInfoMsg, "quillon.app", QStringLiteral("text"));
         QCOMPARE(QString::fromUtf8(line), stamps.at(k) + " info quillon.app: text\n");
     }
 }
@@ -1070,9 +1070,9 @@ void tst_LastingLog::capFollowsTheEnvironment()
         qunsetenv(LastingLog::CAP_VARIABLE);
     else
         qputenv(LastingLog::CAP_VARIABLE, value);
-    const qint64 found = LastingLog::CapFromEnvironment();
+    const qint64 found = LastingLog::capFromEnvironment();
     // The server's own cap from its settings, when the environment names none.
-    const qint64 serverFound = LastingLog::CapFromEnvironment(7);
+    const qint64 serverFound = LastingLog::capFromEnvironment(7);
     if (had)
         qputenv(LastingLog::CAP_VARIABLE, saved);
     else

@@ -79,12 +79,12 @@ void tst_RegularFile::readsOnlySmallRegularFiles()
     QElapsedTimer clock;
     clock.start();
     QString error;
-    const std::optional<QByteArray> read = RegularFile::Read(path, &error);
+    const std::optional<QByteArray> read = RegularFile::read(path, &error);
     QCOMPARE(read.has_value(), bytes >= 0);
     if (read)
         QCOMPARE(read->size(), bytes);
     QCOMPARE(error, why);
-    QCOMPARE(RegularFile::Check(path), why);
+    QCOMPARE(RegularFile::check(path), why);
 }
 
 void tst_RegularFile::passwordFileIsAFileToo()
@@ -96,7 +96,7 @@ void tst_RegularFile::passwordFileIsAFileToo()
                QFile::encodeName(m_dir.filePath(QStringLiteral("fifo"))) + "\n");
     conf.close();
     QString error;
-    QVERIFY(!ServerSettings::Load(conf.fileName(), true, &error));
+    QVERIFY(!ServerSettings::load(conf.fileName(), true, &error));
     QVERIFY2(error.contains(m_dir.filePath(QStringLiteral("fifo"))) &&
                  error.contains(QStringLiteral("it is a FIFO, not a file")),
              qPrintable(error));
@@ -128,7 +128,7 @@ void tst_RegularFile::openSecretIsWarnedOf()
     key.close();
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
     LogCapture log("quillon.server.link");
-    RegularFile::WarnIfOpenToOthers(path, lcServerLink);
+    RegularFile::warnIfOpenToOthers(path, lcServerLink);
     const QStringList warnings = log.at(QtWarningMsg);
     if (!warned) {
         QCOMPARE(warnings, QStringList());

@@ -1606,7 +1606,7 @@ void tst_ServerWindow::gridMarksEveryTerminalWithAFault()
     QCOMPARE(CellName(grid, 2, TerminalGrid::ALARM_COUNT), QStringLiteral("报警器个数：2"));
     QVERIFY(grid->item(2, TerminalGrid::ALARM_COUNT)->icon().isNull());
     // The sign is a shape: it shows in grey as in colour.
-    const QImage sign = TerminalGrid::AlertSign().pixmap(12, 12).toImage().convertToFormat(
+    const QImage sign = TerminalGrid::alertSign().pixmap(12, 12).toImage().convertToFormat(
         QImage::Format_Grayscale8);
     QVERIFY(sign.pixelColor(6, 5).value() < 64);   // the bar, dark
     QVERIFY(sign.pixelColor(3, 10).value() > 128); // the triangle, light

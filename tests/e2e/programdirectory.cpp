@@ -18,7 +18,7 @@ bool ProgramDirectory::create(const QString& program, QString* error)
         return false;
     }
     // The window mode loads the program's window module from beside it.
-    if (!WindowModule::CopyBeside(program, m_programPath, error))
+    if (!WindowModule::copyBeside(program, m_programPath, error))
         return false;
     // The runtime directory must belong to the user alone, or Qt refuses it.
     if (!QDir(m_dir.path()).mkdir(RUNTIME) ||

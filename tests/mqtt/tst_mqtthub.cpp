@@ -236,7 +236,7 @@ QString tst_MqttHub::startHub(const ServerSettings& settings)
     if (!m_engine->connections().isListening())
         return QStringLiteral("the server engine does not listen");
     QString error;
-    m_hub = MqttHub::FromSettings(*m_engine, settings, &error);
+    m_hub = MqttHub::fromSettings(*m_engine, settings, &error);
     if (!m_hub)
         return QStringLiteral("no hub: ") + error;
     static_cast<MosquittoClient&>(m_hub->broker()).setFirstRetry(RETRY);
@@ -453,7 +453,7 @@ void tst_MqttHub::tlsWithPassword()
     settings.mqttCaFile = secure.caFile();
     settings.mqttUser = QStringLiteral("quillon");
     settings.mqttPasswordFile = passwordFile.fileName();
-    m_hub = MqttHub::FromSettings(*m_engine, settings, &error);
+    m_hub = MqttHub::fromSettings(*m_engine, settings, &error);
     QVERIFY2(m_hub, qPrintable(error));
     m_hub->start();
     QVERIFY(sub.waitFor(PREFIX + QStringLiteral("/status"), WAIT,
@@ -470,7 +470,7 @@ void tst_MqttHub::tlsWithPassword()
     passwordFile.open(QIODevice::WriteOnly);
     passwordFile.write("wrong\n");
     passwordFile.close();
-    m_hub = MqttHub::FromSettings(*m_engine, settings, &error);
+    m_hub = MqttHub::fromSettings(*m_engine, settings, &error);
     QVERIFY(m_hub);
     {
         MqttWarnings warnings;
@@ -701,11 +701,11 @@ void tst_MqttHub::tlsClientCertificate()
         config.write("CertFile=hub.crt\nKeyFile=hub.key\n");
     config.close();
     const std::optional<ServerSettings> settings =
-        ServerSettings::Load(config.fileName(), true, &error);
+        ServerSettings::load(config.fileName(), true, &error);
     QVERIFY2(settings, qPrintable(error));
 
     MqttWarnings warnings;
-    m_hub = MqttHub::FromSettings(*m_engine, *settings, &error);
+    m_hub = MqttHub::fromSettings(*m_engine, *settings, &error);
     QVERIFY2(m_hub, qPrintable(error));
     m_hub->start();
     if (withCertificate) {

@@ -63,7 +63,7 @@ int main(int argc, char* argv[])
     parser.addOption({DIR_OPTION, DIR_HELP, DIR_VALUE});
     parser.addOption({PORT_OPTION, PORT_HELP, PORT_VALUE});
     parser.addOption({NO_REPLY_OPTION, NO_REPLY_HELP});
-    if (const std::optional<int> end = EarlyCommandLine::Parse(parser, app.arguments()))
+    if (const std::optional<int> end = EarlyCommandLine::parse(parser, app.arguments()))
         return *end;
 
     const QString directory = parser.value(DIR_OPTION);

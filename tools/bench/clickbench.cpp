@@ -56,7 +56,7 @@ bool ClickBench::setUpServer(const QString& serverPath)
 {
     const QString copy = m_dir.filePath(QStringLiteral("quillon_server"));
     QString error;
-    if (!QFile::copy(serverPath, copy) || !WindowModule::CopyBeside(serverPath, copy, &error)) {
+    if (!QFile::copy(serverPath, copy) || !WindowModule::copyBeside(serverPath, copy, &error)) {
         m_server.error = QStringLiteral("cannot copy ") + serverPath;
         return false;
     }

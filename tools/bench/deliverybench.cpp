@@ -119,7 +119,7 @@ bool DeliveryBench::startServer(const QString& serverPath, quint16 port)
     const QString copy = m_serverDir.filePath(QStringLiteral("quillon_server"));
     if (!m_serverDir.isValid() || !PrivateDirectory(m_serverDir, RUNTIME) ||
         !PrivateDirectory(m_serverDir, STATE) || !QFile::copy(serverPath, copy) ||
-        !WindowModule::CopyBeside(serverPath, copy, &m_result.error)) {
+        !WindowModule::copyBeside(serverPath, copy, &m_result.error)) {
         m_result.error = QStringLiteral("cannot make the server's program directory");
         return false;
     }
@@ -150,7 +150,7 @@ bool DeliveryBench::startTerminal(const QString& terminalPath, quint16 port)
     const QByteArray contents = SaveIni(port);
     if (!m_terminalDir.isValid() || !PrivateDirectory(m_terminalDir, RUNTIME) ||
         !PrivateDirectory(m_terminalDir, STATE) || !QFile::copy(terminalPath, copy) ||
-        !WindowModule::CopyBeside(terminalPath, copy, &m_result.error) ||
+        !WindowModule::copyBeside(terminalPath, copy, &m_result.error) ||
         !ini.open(QIODevice::WriteOnly) || ini.write(contents) != contents.size()) {
         m_result.error = QStringLiteral("cannot make the terminal's program directory");
         return false;

@@ -262,7 +262,7 @@ bool HubBench::latency(bool history, QString* error)
     settings.mqttUrl = QStringLiteral("mqtt://127.0.0.1:%1").arg(m_brokerPort);
     settings.site = QStringLiteral("latency");
     settings.discoveryPrefix.clear();
-    std::unique_ptr<MqttHub> hub = MqttHub::FromSettings(engine, settings, error);
+    std::unique_ptr<MqttHub> hub = MqttHub::fromSettings(engine, settings, error);
     if (!hub)
         return false;
     hub->start();

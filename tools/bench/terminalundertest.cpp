@@ -44,7 +44,7 @@ bool MakeProgramDirectory(const QTemporaryDir& dir, const QString& terminal, qui
     *copy = dir.filePath(QStringLiteral("quillon_terminal"));
     QString error;
     return dir.isValid() && QFile::copy(terminal, *copy) &&
-           WindowModule::CopyBeside(terminal, *copy, &error) &&
+           WindowModule::copyBeside(terminal, *copy, &error) &&
            WriteFile(dir.filePath(QStringLiteral("Save.ini")), SaveIni(port)) &&
            QDir(dir.path()).mkdir(RUNTIME) &&
            QFile::setPermissions(dir.filePath(RUNTIME),

@@ -172,9 +172,9 @@ void tst_AlertList::alertsAreStampedAndDescribed()
     const AlertList::Alert unit = list.alerts().at(0);
     QCOMPARE(unit.raised, QDateTime(QDate(2027, 1, 3), QTime(8, 0, 0)));
     QCOMPARE(unit.cleared, QDateTime(QDate(2027, 1, 3), QTime(8, 0, 10)));
-    QCOMPARE(AlertList::Describe(unit),
+    QCOMPARE(AlertList::describe(unit),
              QStringLiteral("终端设备[10.0.0.5]报警器2无串口设备，已恢复，未确认"));
-    QCOMPARE(AlertList::Describe(list.alerts().at(1)),
+    QCOMPARE(AlertList::describe(list.alerts().at(1)),
              QStringLiteral("本服务器MQTT服务器联接中断（connection refused），未确认"));
     QVERIFY(list.concernsTerminal(T1));
     QVERIFY(!list.concernsTerminal(T2));
@@ -184,7 +184,7 @@ void tst_AlertList::alertsAreStampedAndDescribed()
     QVERIFY(!list.acknowledge(unit.id));
     QCOMPARE(acknowledged.size(), 1);
     const auto told = acknowledged.at(0).at(0).value<AlertList::Alert>();
-    QCOMPARE(AlertList::Describe(told),
+    QCOMPARE(AlertList::describe(told),
              QStringLiteral("终端设备[10.0.0.5]报警器2无串口设备，已恢复，已确认"));
     QVERIFY(!list.alert(unit.id));
     QVERIFY(!list.concernsTerminal(T1));

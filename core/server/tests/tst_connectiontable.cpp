@@ -62,7 +62,7 @@ void tst_ConnectionTable::portFromText()
 {
     QFETCH(QString, text);
     QFETCH(int, port);
-    const std::optional<quint16> result = ConnectionTable::PortFromText(text);
+    const std::optional<quint16> result = ConnectionTable::portFromText(text);
     if (port < 0) {
         QVERIFY(!result.has_value());
     } else {

@@ -225,7 +225,7 @@ void tst_DeliveryTracker::logLines()
     QFETCH(int, outcome);
     QFETCH(QString, line);
     const QString frame = QStringLiteral("FA0103020") + QString::number(outcome);
-    QCOMPARE(DeliveryTracker::LogLine(frame, 2, DeliveryOutcome(outcome)), line);
+    QCOMPARE(DeliveryTracker::logLine(frame, 2, DeliveryOutcome(outcome)), line);
 }
 
 void tst_DeliveryTracker::wrappedNumberFindsTheNewCommand_data()

@@ -89,7 +89,7 @@ public:
     HistoryLocation location() const
     {
         QString error;
-        HistoryLocation where = *HistoryLocation::Parse(
+        HistoryLocation where = *HistoryLocation::parse(
             QStringLiteral("postgresql://%1@127.0.0.1:%2/%3").arg(USER).arg(m_port).arg(DATABASE),
             QString(), &error);
         where.password = PASSWORD;

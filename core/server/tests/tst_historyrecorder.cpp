@@ -82,7 +82,7 @@ void tst_HistoryRecorder::eachCommandIsOneRowWithOriginAndTrueOutcome_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QStringList>("origins");
     QTest::addColumn<QList<int>>("units");
-    const QString login = HistoryRecorder::OperatorName();
+    const QString login = HistoryRecorder::operatorName();
     QVERIFY(!login.isEmpty());
     QTest::newRow("window") << QStringLiteral("window")
                             << QStringList{QStringLiteral("窗口（") + login + QStringLiteral("）")}

@@ -635,7 +635,7 @@ void tst_HistoryStore::locationParse_data()
     QTest::addColumn<QString>("setting");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("described");
-    QTest::newRow("default") << QString() << true << HistoryLocation::DefaultPath();
+    QTest::newRow("default") << QString() << true << HistoryLocation::defaultPath();
     QTest::newRow("absolute") << QStringLiteral("/var/x/h.db") << true
                               << QStringLiteral("/var/x/h.db");
     QTest::newRow("relative to the file")
@@ -665,7 +665,7 @@ void tst_HistoryStore::locationParse()
     QFETCH(QString, described);
     QString error;
     const std::optional<HistoryLocation> where =
-        HistoryLocation::Parse(setting, QStringLiteral("/etc/q"), &error);
+        HistoryLocation::parse(setting, QStringLiteral("/etc/q"), &error);
     QCOMPARE(bool(where), valid);
     if (!valid) {
         QVERIFY2(error.contains(setting), qPrintable(error));

@@ -363,8 +363,8 @@ void tst_MqttHubTopics::anotherServerKeepsItsPrefix()
     QVERIFY(site.start(SITE, true));
     Terminal east = site.terminal(1, EAST);
     QVERIFY(east.slot > 0);
-    const QString instanceTopic = MqttHub::InstanceTopic(PREFIX);
-    const QString statusTopic = MqttHub::StatusTopic(PREFIX);
+    const QString instanceTopic = MqttHub::instanceTopic(PREFIX);
+    const QString statusTopic = MqttHub::statusTopic(PREFIX);
     if (!instance.isEmpty())
         QVERIFY(site.broker->deliver(instanceTopic, instance, true));
     if (!status.isEmpty())
@@ -1031,12 +1031,12 @@ void tst_MqttHubTopics::newSessionRepublishesWhatTheEngineKnows()
     site.broker->connectSession();
     QCOMPARE(site.broker->subscriptions(),
              (QStringList{
-                 MqttHub::InstanceTopic(PREFIX), MqttHub::StatusTopic(PREFIX),
+                 MqttHub::instanceTopic(PREFIX), MqttHub::statusTopic(PREFIX),
                  PREFIX + QStringLiteral("/set"), PREFIX + QStringLiteral("/terminal/+/set"),
                  PREFIX + QStringLiteral("/terminal/+/+/set"), PREFIX + QStringLiteral("/forget"),
                  PREFIX + QStringLiteral("/terminal/+/state")}));
     // Who holds the prefix comes before it says online.
-    QCOMPARE(site.broker->published().at(0).topic, MqttHub::InstanceTopic(PREFIX));
+    QCOMPARE(site.broker->published().at(0).topic, MqttHub::instanceTopic(PREFIX));
     QCOMPARE(Json(site.broker->published().at(0).payload).value(QStringLiteral("instance")),
              QJsonValue(site.hub->instance()));
     QCOMPARE(site.broker->published().at(1).topic, PREFIX + QStringLiteral("/status"));

@@ -248,17 +248,17 @@ void tst_ServerEngine::configurationHeldByARunningServerIsRefused()
     file.close();
     const QString name = UniqueTestLockName(QStringLiteral("tst_serverengine"));
     SingleInstance service(name, path);
-    QVERIFY(ServerEngine::ClaimConfiguration(service, path));
+    QVERIFY(ServerEngine::claimConfiguration(service, path));
     QStringList events;
     OrderedBoxes boxes(events);
     FakeProcessExit exit;
     // Another file is free; the service's is not, and the refusal ends the program with 2.
     const QString other = dir.filePath(QStringLiteral("other.conf"));
     SingleInstance free(name, other);
-    QVERIFY(ServerEngine::ClaimConfiguration(free, other));
+    QVERIFY(ServerEngine::claimConfiguration(free, other));
     QVERIFY(events.isEmpty());
     SingleInstance window(name, path);
-    QVERIFY(!ServerEngine::ClaimConfiguration(window, path));
+    QVERIFY(!ServerEngine::claimConfiguration(window, path));
     QCOMPARE(events, QStringList{QStringLiteral("box:    配置文件【") + path +
                                  QStringLiteral("】已由运行中的服务器使用，本程序不再启动！   ")});
     QCOMPARE(boxes.boxes().at(0).title, QStringLiteral("出错提示"));
@@ -598,7 +598,7 @@ void tst_ServerEngine::reportOutcomeReachesPaneLineAndLastingLog()
         commands.first().contains(record) &&
             commands.first().contains(QStringLiteral(": ") + outcome + QStringLiteral(" after ")),
         qPrintable(commands.first()));
-    QVERIFY2(LastingLog::Line(QDateTime::currentDateTime(), QtWarningMsg, "quillon.server.alarm",
+    QVERIFY2(LastingLog::line(QDateTime::currentDateTime(), QtWarningMsg, "quillon.server.alarm",
                               commands.first())
                      .size() <= 200,
              qPrintable(commands.first()));

@@ -73,7 +73,7 @@ void tst_ServerSettings::load()
     file.write(contents);
     file.close();
     QString refusal;
-    const std::optional<ServerSettings> settings = ServerSettings::Load(path, true, &refusal);
+    const std::optional<ServerSettings> settings = ServerSettings::load(path, true, &refusal);
     if (!error.isEmpty()) {
         QVERIFY(!settings);
         QVERIFY2(refusal.contains(error) && refusal.contains(path), qPrintable(refusal));
@@ -95,13 +95,13 @@ void tst_ServerSettings::missingFile()
     const QString path = dir.filePath(QStringLiteral("none.conf"));
     QString error;
     // Looked for by default: the window's behaviour of old, no hub.
-    const auto defaults = ServerSettings::Load(path, false, &error);
+    const auto defaults = ServerSettings::load(path, false, &error);
     QVERIFY(defaults);
     QVERIFY(!defaults->fromFile);
     QCOMPARE(defaults->port, ServerSettings::DEFAULT_PORT);
     QVERIFY(defaults->mqttUrl.isEmpty());
     // Named with --config: an error.
-    QVERIFY(!ServerSettings::Load(path, true, &error));
+    QVERIFY(!ServerSettings::load(path, true, &error));
     QVERIFY(error.contains(path));
 }
 
@@ -131,7 +131,7 @@ void tst_ServerSettings::brokerUrl()
     QFETCH(QString, host);
     QFETCH(int, port);
     QFETCH(bool, tls);
-    const auto broker = ServerSettings::ParseBroker(url);
+    const auto broker = ServerSettings::parseBroker(url);
     QCOMPARE(bool(broker), valid);
     if (!broker)
         return;
@@ -144,12 +144,12 @@ void tst_ServerSettings::defaultPathAndPrefix()
 {
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    QCOMPARE(ServerSettings::DefaultPath(QStringLiteral("/usr/local/bin")),
+    QCOMPARE(ServerSettings::defaultPath(QStringLiteral("/usr/local/bin")),
              config.path() + QStringLiteral("/quillon/quillon_server.conf"));
-    QCOMPARE(ServerSettings::DefaultPath(QStringLiteral("/opt/quillon/server")),
+    QCOMPARE(ServerSettings::defaultPath(QStringLiteral("/opt/quillon/server")),
              QStringLiteral("/etc/quillon/quillon_server.conf"));
     qputenv("XDG_CONFIG_HOME", "relative/dir");
-    QCOMPARE(ServerSettings::DefaultPath(QStringLiteral("/usr/local/bin")),
+    QCOMPARE(ServerSettings::defaultPath(QStringLiteral("/usr/local/bin")),
              QDir::homePath() + QStringLiteral("/.config/quillon/quillon_server.conf"));
     qunsetenv("XDG_CONFIG_HOME");
 
@@ -198,7 +198,7 @@ void tst_ServerSettings::history_data()
     QTest::addColumn<qint64>("megabytes");
     QTest::addColumn<QString>("password"); // read from the file "pw" beside it
     QTest::newRow("none: the state directory's file")
-        << QByteArray() << QString() << HistoryLocation::DefaultPath() << 400 << qint64(4096)
+        << QByteArray() << QString() << HistoryLocation::defaultPath() << 400 << qint64(4096)
         << QString();
     QTest::newRow("a file beside the configuration")
         << QByteArray("[History]\nDatabase=h.sqlite\nDays=30\nMaxMegabytes=10\n") << QString()
@@ -237,7 +237,7 @@ void tst_ServerSettings::history()
     pw.write("s3cret\n");
     pw.close();
     QString refusal;
-    const std::optional<ServerSettings> settings = ServerSettings::Load(path, true, &refusal);
+    const std::optional<ServerSettings> settings = ServerSettings::load(path, true, &refusal);
     if (!error.isEmpty()) {
         QVERIFY(!settings);
         QVERIFY2(refusal.contains(error) && refusal.contains(path), qPrintable(refusal));
@@ -293,7 +293,7 @@ void tst_ServerSettings::logCaps()
     file.write(contents);
     file.close();
     QString refusal;
-    const std::optional<ServerSettings> settings = ServerSettings::Load(path, true, &refusal);
+    const std::optional<ServerSettings> settings = ServerSettings::load(path, true, &refusal);
     if (!error.isEmpty()) {
         QVERIFY(!settings);
         QVERIFY2(refusal.contains(error) && refusal.contains(path), qPrintable(refusal));
@@ -349,7 +349,7 @@ void tst_ServerSettings::booleanWords()
     file.close();
     QString error;
     const std::optional<ServerSettings> settings =
-        ServerSettings::Load(file.fileName(), true, &error);
+        ServerSettings::load(file.fileName(), true, &error);
     if (listen < 0) {
         QVERIFY(!settings);
         QVERIFY2(error.startsWith(file.fileName() + QStringLiteral(": ") + key), qPrintable(error));

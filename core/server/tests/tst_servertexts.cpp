@@ -128,13 +128,13 @@ void tst_ServerTexts::paneLines_data()
         SentFromLine(QStringLiteral(" FA01020110001A0001000FD8 "),
                      QStringLiteral("MQTT quillon/site/set")),
         QStringLiteral("←发送【 FA01020110001A0001000FD8 】指令（来自MQTT quillon/site/set）"));
-    row("report confirmed", DeliveryTracker::LogLine(REPORT, 2, DeliveryOutcome::Confirmed),
+    row("report confirmed", DeliveryTracker::logLine(REPORT, 2, DeliveryOutcome::Confirmed),
         QStringLiteral("→收到【FA01030200】报警器2执行成功"));
-    row("report no answer", DeliveryTracker::LogLine(REPORT, 2, DeliveryOutcome::NoAnswer),
+    row("report no answer", DeliveryTracker::logLine(REPORT, 2, DeliveryOutcome::NoAnswer),
         QStringLiteral("→收到【FA01030200】报警器2无应答"));
-    row("report wrong answer", DeliveryTracker::LogLine(REPORT, 2, DeliveryOutcome::WrongAnswer),
+    row("report wrong answer", DeliveryTracker::logLine(REPORT, 2, DeliveryOutcome::WrongAnswer),
         QStringLiteral("→收到【FA01030200】报警器2应答错误"));
-    row("report not written", DeliveryTracker::LogLine(REPORT, 2, DeliveryOutcome::NotWritten),
+    row("report not written", DeliveryTracker::logLine(REPORT, 2, DeliveryOutcome::NotWritten),
         QStringLiteral("→收到【FA01030200】报警器2未发送"));
     const QString topic = QStringLiteral("quillon/site/一号厅/9/set");
     const QString detail = NoSuchUnitDetail(TERMINAL, QStringLiteral("9"), 8);
@@ -235,23 +235,23 @@ void tst_ServerTexts::panelAndAlertTexts_data()
     row("alert state cleared", AlertStateText(false, ALERT_BROKER_LOST),
         QStringLiteral("○ 已恢复：MQTT服务器联接中断"));
     row("alert of a unit",
-        AlertList::Describe(
+        AlertList::describe(
             MakeAlert(ADDRESS, QStringLiteral("报警器2"), HEALTH_LOST, QString(), true, false)),
         QStringLiteral("终端设备[127.0.0.1]报警器2串口断开，未确认"));
     row("alert of a unit cleared",
-        AlertList::Describe(
+        AlertList::describe(
             MakeAlert(ADDRESS, QStringLiteral("报警器2"), HEALTH_LOST, QString(), false, true)),
         QStringLiteral("终端设备[127.0.0.1]报警器2串口断开，已恢复，已确认"));
     row("alert of a terminal",
-        AlertList::Describe(
+        AlertList::describe(
             MakeAlert(TERMINAL, QString(), ALERT_TERMINAL_LOST, QString(), true, true)),
         QStringLiteral("终端设备[一号厅]联接中断，已确认"));
     row("alert of the broker",
-        AlertList::Describe(MakeAlert(QString(), QString(), ALERT_BROKER_LOST,
+        AlertList::describe(MakeAlert(QString(), QString(), ALERT_BROKER_LOST,
                                       QStringLiteral("refused"), true, false)),
         QStringLiteral("本服务器MQTT服务器联接中断（refused），未确认"));
     row("alert of the store cleared",
-        AlertList::Describe(MakeAlert(QString(), QString(), ALERT_HISTORY_FAILING,
+        AlertList::describe(MakeAlert(QString(), QString(), ALERT_HISTORY_FAILING,
                                       QStringLiteral("disk full"), false, false)),
         QStringLiteral("本服务器历史记录存储失败（disk full），已恢复，未确认"));
     row("alert new", AlertNewLine(QStringLiteral("终端设备[127.0.0.1]联接中断，未确认")),
@@ -343,7 +343,7 @@ void tst_ServerTexts::commandDetails_data()
     row("group sent", GroupSentDetail(1, 3, 5, 6, 8),
         QStringLiteral("slot 1: connection 3: command 5 to all units, 6 of 8 frames sent"));
     row("counted",
-        DeliveryCountedDetail(DeliveryTracker::LogLine(REPORT, 2, DeliveryOutcome::Confirmed), 1, 3,
+        DeliveryCountedDetail(DeliveryTracker::logLine(REPORT, 2, DeliveryOutcome::Confirmed), 1, 3,
                               ADDRESS, 50123),
         QStringLiteral(
             "→收到【FA01030200】报警器2执行成功 (slot 1: connection 3 from 127.0.0.1 port "
