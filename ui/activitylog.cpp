@@ -222,16 +222,23 @@ void ActivityLog::AppendLogLine(const QString& text)
         applyPending();
         return;
     }
-    const qint64 waited = m_sinceApplied.isValid() ? m_sinceApplied.elapsed() : m_interval;
-    const bool due = waited >= m_interval;
-    if (due && isSeen()) {
+    if (!isSeen()) {
+        watchWindow();
+        if (!m_paint.isActive())
+            m_paint.start(FAST_INTERVAL); // looked at again until the window shows
+        return;
+    }
+    // Lines that come faster than a person reads wait until FAST_INTERVAL after the pane last
+    // took lines; the others until PAINT_INTERVAL after it.
+    const qint64 waited = m_sinceApplied.isValid() ? m_sinceApplied.elapsed() : FAST_INTERVAL;
+    const bool fast = m_pending.size() * 1000 > READABLE_RATE * waited;
+    const qint64 wait = qMax<qint64>(0, (fast ? FAST_INTERVAL : PAINT_INTERVAL) - waited);
+    if (wait == 0) {
         // Right after what brought the line, and whatever else waits, has been handled.
         if (!m_paint.isActive() || m_paint.interval() != 0)
             m_paint.start(0);
-    } else if (!m_paint.isActive()) {
-        // Lines that keep coming go in after one of them once due; the last of them a little
-        // later.
-        m_paint.start(due ? FAST_INTERVAL : int(m_interval - waited) + PAINT_INTERVAL);
+    } else if (!m_paint.isActive() || m_paint.remainingTime() + PAINT_INTERVAL < wait) {
+        m_paint.start(int(wait));
     }
 }
 
@@ -267,11 +274,7 @@ void ActivityLog::applyWhenSeen()
         m_paint.start(FAST_INTERVAL); // looked at again until the window shows
         return;
     }
-    const qint64 waited =
-        m_sinceApplied.isValid() ? qMax<qint64>(m_sinceApplied.elapsed(), 1) : FAST_INTERVAL;
-    const bool fast = m_pending.size() * 1000 > READABLE_RATE * waited;
     applyPending();
-    m_interval = fast ? FAST_INTERVAL : PAINT_INTERVAL;
 }
 
 void ActivityLog::applyPending() const

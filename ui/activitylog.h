@@ -28,7 +28,7 @@ public:
     static constexpr int LINE_CACHE_CAP = 256; // paragraphs whose display lines are remembered
     static constexpr int PAINT_INTERVAL = 40;  // milliseconds a line may wait for the pane
     static constexpr int FAST_INTERVAL = 1000; // the same while lines come fast
-    static constexpr int READABLE_RATE = 20;   // lines per second a person still reads
+    static constexpr int READABLE_RATE = 5;    // lines per second a person still reads
     static constexpr int PENDING_CAP = 2048;   // lines that may wait for the pane
 
     // Makes the read-only pane Txt_System_Info inside parent; place() puts it in its place.
@@ -95,5 +95,4 @@ private:
     QPointer<QObject> m_showWatch;
     QPointer<QWidget> m_watchedWindow;
     mutable QElapsedTimer m_sinceApplied;
-    int m_interval = PAINT_INTERVAL;
 };
