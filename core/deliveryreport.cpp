@@ -14,7 +14,7 @@ constexpr int SEQUENCED_FRAME_BYTES = LinkFrame::SEQUENCED_DELIVERY_BYTES;
 const QByteArray REPLY_HEAD = QByteArray::fromHex("0110001A0001");
 constexpr int BITS_PER_BYTE = 8;
 
-bool knownOutcome(quint8 byte)
+bool KnownOutcome(quint8 byte)
 {
     return byte <= quint8(DeliveryOutcome::NotWritten);
 }
@@ -60,7 +60,7 @@ std::optional<Report> ParseFrame(QByteArrayView frame)
         return report;
     }
     const std::optional<UnitFrame::Content> content = UnitFrame::Parse(FRAME_KIND, frame);
-    if (!content || !knownOutcome(content->value))
+    if (!content || !KnownOutcome(content->value))
         return std::nullopt;
     return Report{content->unit, DeliveryOutcome(content->value), std::nullopt};
 }

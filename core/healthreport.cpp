@@ -3,7 +3,7 @@
 #include "unitframe.h"
 
 namespace {
-bool sentState(quint8 byte)
+bool SentState(quint8 byte)
 {
     return byte <= quint8(UnitHealth::Absent);
 }
@@ -13,7 +13,7 @@ namespace HealthReport {
 
 QByteArray MakeFrame(int unit, UnitHealth health)
 {
-    if (!sentState(quint8(health)))
+    if (!SentState(quint8(health)))
         return QByteArray();
     return UnitFrame::Make(LinkFrame::KIND_HEALTH, unit, quint8(health));
 }
@@ -22,7 +22,7 @@ std::optional<Report> ParseFrame(QByteArrayView frame)
 {
     const std::optional<UnitFrame::Content> content =
         UnitFrame::Parse(LinkFrame::KIND_HEALTH, frame);
-    if (!content || !sentState(content->value))
+    if (!content || !SentState(content->value))
         return std::nullopt;
     return Report{content->unit, UnitHealth(content->value)};
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 namespace {
-bool isBlank(QChar c)
+bool IsBlank(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
 }
@@ -18,7 +18,7 @@ double LeadingNumber(const QString& text)
     std::string number;
     bool digits = false, point = false, exponent = false, exponentDigits = false;
     for (const QChar c : text) {
-        if (isBlank(c))
+        if (IsBlank(c))
             continue;
         const char16_t u = c.unicode();
         const char prev = number.empty() ? '\0' : number.back();

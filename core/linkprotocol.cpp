@@ -16,7 +16,7 @@ const QString ANNOUNCE_TEXT = ANNOUNCE_START + QLatin1Char('0');
 constexpr int UNIT_DIGITS_AT = 2 * LinkFrame::BYTE_DIGITS;          // the unit byte follows FA 01
 constexpr int PAYLOAD_AT = UNIT_DIGITS_AT + LinkFrame::BYTE_DIGITS; // then the serial frame
 
-bool isDecimalDigit(QChar c)
+bool IsDecimalDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
@@ -60,7 +60,7 @@ std::optional<ParsedCommand> Parse_Command_Str(const QString& text)
         return std::nullopt;
     // The unit is two decimal digits or the text is no command: "1A" must not pass as unit 1.
     const QChar tens = text.at(UNIT_DIGITS_AT), ones = text.at(UNIT_DIGITS_AT + 1);
-    if (!isDecimalDigit(tens) || !isDecimalDigit(ones))
+    if (!IsDecimalDigit(tens) || !IsDecimalDigit(ones))
         return std::nullopt;
     ParsedCommand command;
     command.unit = (tens.unicode() - u'0') * 10 + (ones.unicode() - u'0');

@@ -9,7 +9,7 @@
 #include <QStringList>
 
 namespace {
-QByteArray readAll(const QString& path, const QString& what, QString* error)
+QByteArray ReadAll(const QString& path, const QString& what, QString* error)
 {
     QString why;
     const std::optional<QByteArray> bytes = RegularFile::Read(path, &why);
@@ -37,7 +37,7 @@ LinkTls LinkTls::fromFiles(const Files& files)
         error = LinkTlsTexts::FILES_MISSING;
         return tls;
     }
-    const QByteArray certPem = readAll(files.certFile, LinkTlsTexts::CERTIFICATE_FILE, &error);
+    const QByteArray certPem = ReadAll(files.certFile, LinkTlsTexts::CERTIFICATE_FILE, &error);
     if (!error.isEmpty())
         return tls;
     const QList<QSslCertificate> chain = QSslCertificate::fromData(certPem, QSsl::Pem);
@@ -45,7 +45,7 @@ LinkTls LinkTls::fromFiles(const Files& files)
         error = LinkTlsTexts::NoCertificateDetail(files.certFile);
         return tls;
     }
-    const QByteArray keyPem = readAll(files.keyFile, LinkTlsTexts::KEY_FILE, &error);
+    const QByteArray keyPem = ReadAll(files.keyFile, LinkTlsTexts::KEY_FILE, &error);
     if (!error.isEmpty())
         return tls;
     QSslKey key(keyPem, QSsl::Ec, QSsl::Pem);
@@ -55,7 +55,7 @@ LinkTls LinkTls::fromFiles(const Files& files)
         error = LinkTlsTexts::NoKeyDetail(files.keyFile);
         return tls;
     }
-    const QByteArray caPem = readAll(files.caFile, LinkTlsTexts::CA_FILE, &error);
+    const QByteArray caPem = ReadAll(files.caFile, LinkTlsTexts::CA_FILE, &error);
     if (!error.isEmpty())
         return tls;
     const QList<QSslCertificate> authorities = QSslCertificate::fromData(caPem, QSsl::Pem);

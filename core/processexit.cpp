@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 namespace {
-ProcessExit::Handler& installed()
+ProcessExit::Handler& Installed()
 {
     static ProcessExit::Handler handler;
     return handler;
@@ -13,8 +13,8 @@ ProcessExit::Handler& installed()
 
 void ProcessExit::now(int code)
 {
-    if (installed()) {
-        installed()(code);
+    if (Installed()) {
+        Installed()(code);
         return;
     }
     std::fflush(nullptr);
@@ -23,5 +23,5 @@ void ProcessExit::now(int code)
 
 void ProcessExit::install(Handler handler)
 {
-    installed() = std::move(handler);
+    Installed() = std::move(handler);
 }

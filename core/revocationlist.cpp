@@ -43,7 +43,7 @@ const Crypto* TheCrypto()
     return crypto.complete() ? &crypto : nullptr;
 }
 
-X509* toX509(const Crypto& c, const QSslCertificate& certificate)
+X509* ToX509(const Crypto& c, const QSslCertificate& certificate)
 {
     const QByteArray der = certificate.toDer();
     const auto* bytes = reinterpret_cast<const unsigned char*>(der.constData());
@@ -90,7 +90,7 @@ bool RevocationList::load(const QString& path, const QList<QSslCertificate>& aut
     }
     bool signedBySite = false;
     for (const QSslCertificate& authority : authorities) {
-        X509* ca = toX509(*c, authority);
+        X509* ca = ToX509(*c, authority);
         if (!ca)
             continue;
         EVP_PKEY* key = c->X509_get0_pubkey(ca);
@@ -113,7 +113,7 @@ bool RevocationList::revokes(const QSslCertificate& certificate) const
     if (!m_entries || certificate.isNull())
         return false;
     const Crypto& c = m_entries->crypto;
-    X509* x509 = toX509(c, certificate);
+    X509* x509 = ToX509(c, certificate);
     if (!x509)
         return false;
     X509_REVOKED* entry = nullptr;

@@ -29,7 +29,7 @@ SignalWatcher::SignalWatcher(QObject* parent) : QObject(parent)
     if (m_fd < 0)
         return;
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &SignalWatcher::Signal_Arrived);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SignalWatcher::signalArrived);
 }
 
 bool SignalWatcher::watchHangUp()
@@ -52,7 +52,7 @@ SignalWatcher::~SignalWatcher()
         ::close(m_fd);
 }
 
-void SignalWatcher::Signal_Arrived()
+void SignalWatcher::signalArrived()
 {
     signalfd_siginfo info{};
     while (::read(m_fd, &info, sizeof info) == ssize_t(sizeof info)) {

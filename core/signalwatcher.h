@@ -27,7 +27,7 @@ signals:
     void reloadRequested();
 
 private:
-    void Signal_Arrived();
+    void signalArrived();
 
     int m_fd = -1;
     QSocketNotifier* m_notifier = nullptr;

@@ -14,7 +14,7 @@ struct DefaultRoute
     uint metric = 0;
 };
 
-std::optional<quint32> hexField(const QString& text)
+std::optional<quint32> HexField(const QString& text)
 {
     bool ok = false;
     const uint value = text.toUInt(&ok, 16);
@@ -22,7 +22,7 @@ std::optional<quint32> hexField(const QString& text)
 }
 
 // The table holds addresses in the kernel's byte order: the first octet is the lowest byte.
-QString dottedFromRouteHex(quint32 value)
+QString DottedFromRouteHex(quint32 value)
 {
     return QStringLiteral("%1.%2.%3.%4")
         .arg(value & 0xFF)
@@ -31,7 +31,7 @@ QString dottedFromRouteHex(quint32 value)
         .arg((value >> 24) & 0xFF);
 }
 
-QString readRouteTable(const QString& path)
+QString ReadRouteTable(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -40,7 +40,7 @@ QString readRouteTable(const QString& path)
 }
 
 // An IP-enabled adapter: up, not loopback, with an IPv4 address.
-std::optional<AdapterRecord> recordOf(const QNetworkInterface& iface,
+std::optional<AdapterRecord> RecordOf(const QNetworkInterface& iface,
                                       const QHash<QString, QString>& gateways)
 {
     const auto flags = iface.flags();
@@ -67,11 +67,11 @@ public:
 
     std::optional<QList<AdapterRecord>> listEnabled() override
     {
-        const QHash<QString, QString> gateways = DefaultGateways(readRouteTable(m_routeTablePath));
+        const QHash<QString, QString> gateways = DefaultGateways(ReadRouteTable(m_routeTablePath));
         QList<AdapterRecord> records;
         const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
         for (const QNetworkInterface& iface : interfaces) {
-            if (const auto record = recordOf(iface, gateways))
+            if (const auto record = RecordOf(iface, gateways))
                 records.append(*record);
         }
         return records;
@@ -102,12 +102,12 @@ QHash<QString, QString> DefaultGateways(const QString& routeTable)
         if (fields.size() < ROUTE_FIELDS)
             continue;
         const QString& iface = fields[0];
-        const auto destination = hexField(fields[1]);
-        const auto gateway = hexField(fields[2]);
-        const auto routeFlags = hexField(fields[3]);
+        const auto destination = HexField(fields[1]);
+        const auto gateway = HexField(fields[2]);
+        const auto routeFlags = HexField(fields[3]);
         bool metricRead = false;
         const uint metric = fields[6].toUInt(&metricRead);
-        const auto mask = hexField(fields[7]);
+        const auto mask = HexField(fields[7]);
         // The header line and anything garbled fail here; so do routes that are not the default
         // (0.0.0.0/1 of a VPN has destination 0 too, but not mask 0).
         if (!destination || !gateway || !routeFlags || !metricRead || !mask || *destination != 0 ||
@@ -116,7 +116,7 @@ QHash<QString, QString> DefaultGateways(const QString& routeTable)
         // Several default routes on one interface: the one the kernel uses, the lowest metric.
         const auto known = routes.constFind(iface);
         if (known == routes.constEnd() || metric < known->metric)
-            routes.insert(iface, {dottedFromRouteHex(*gateway), metric});
+            routes.insert(iface, {DottedFromRouteHex(*gateway), metric});
     }
     QHash<QString, QString> gateways;
     for (auto it = routes.cbegin(); it != routes.cend(); ++it)

@@ -41,7 +41,7 @@ constexpr double FIELD_FONT_POINTS = 10.5;
 const QColor FIELD_GREY(224, 224, 224);
 const QColor LIGHT_ORANGE(255, 224, 192);
 
-void paintBackground(QWidget* widget, const QColor& colour)
+void PaintBackground(QWidget* widget, const QColor& colour)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
@@ -51,7 +51,7 @@ void paintBackground(QWidget* widget, const QColor& colour)
     widget->setAutoFillBackground(true);
 }
 
-QLineEdit* makeShownField(const QString& name, const QRect& place, QWidget* parent)
+QLineEdit* MakeShownField(const QString& name, const QRect& place, QWidget* parent)
 {
     auto* field = new QLineEdit(parent);
     field->setObjectName(name);
@@ -60,11 +60,11 @@ QLineEdit* makeShownField(const QString& name, const QRect& place, QWidget* pare
     field->setEnabled(false);
     field->setAlignment(Qt::AlignCenter);
     field->setFont(SongFont(FIELD_FONT_POINTS));
-    paintBackground(field, FIELD_GREY);
+    PaintBackground(field, FIELD_GREY);
     return field;
 }
 
-QLineEdit* makeHiddenField(const QString& name, const QString& text, QWidget* parent)
+QLineEdit* MakeHiddenField(const QString& name, const QString& text, QWidget* parent)
 {
     auto* field = new QLineEdit(text, parent);
     field->setObjectName(name);
@@ -81,11 +81,11 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
 
     m_addressLabel = new QLabel(ServerTexts::TERMINAL_IP_LABEL, m_frame);
     m_addressLabel->setGeometry(ADDRESS_LABEL);
-    m_address = makeShownField(QStringLiteral("Txt_Zd_IP"), ADDRESS_FIELD, m_frame);
+    m_address = MakeShownField(QStringLiteral("Txt_Zd_IP"), ADDRESS_FIELD, m_frame);
     m_addressLabel->setBuddy(m_address);
     m_countLabel = new QLabel(ServerTexts::ALARM_COUNT_LABEL, m_frame);
     m_countLabel->setGeometry(COUNT_LABEL);
-    m_count = makeShownField(QStringLiteral("Txt_Zd_Num"), COUNT_FIELD, m_frame);
+    m_count = MakeShownField(QStringLiteral("Txt_Zd_Num"), COUNT_FIELD, m_frame);
     m_countLabel->setBuddy(m_count);
 
     m_unitFrame = MakePanel(m_frame, PanelInstance::ServerSG2, FRAME_SG2);
@@ -97,27 +97,27 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
         button->setGeometry(QRect(QPoint(UNIT_X[size_t(unit - 1)], UNIT_Y), UNIT_SIZE));
         // The caption is the bare number; a screen reader gets the unit it picks.
         button->setAccessibleName(ServerTexts::UNIT_NAME + QString::number(unit));
-        paintBackground(button, LIGHT_ORANGE);
+        PaintBackground(button, LIGHT_ORANGE);
         m_unitGroup->addButton(button, unit);
         m_units[size_t(unit - 1)] = button;
         auto* mark = new QLabel(m_unitFrame);
         mark->setObjectName(QStringLiteral("Lab_Sg_Health_%1").arg(unit));
         mark->setGeometry(QRect(QPoint(UNIT_X[unit - 1], HEALTH_Y), HEALTH_SIZE));
         m_healthMarks[size_t(unit - 1)] = mark;
-        ShowUnitHealth(unit, UnitHealth::Unknown);
+        showUnitHealth(unit, UnitHealth::Unknown);
     }
     m_all = new QRadioButton(ServerTexts::ALL_UNITS_CAPTION, m_unitFrame);
     m_all->setObjectName(QStringLiteral("Opt_Sg_All"));
     m_all->setGeometry(ALL_UNITS_OPTION);
     m_all->setAccessibleName(ServerTexts::ALL_UNITS_NAME);
-    paintBackground(m_all, LIGHT_ORANGE);
+    PaintBackground(m_all, LIGHT_ORANGE);
     m_unitGroup->addButton(m_all, ALL_UNITS_ID);
     // Toggled, not clicked: a key or an assistive technology's toggle picks the unit too.
     connect(m_unitGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (!checked)
             return;
         if (id == ALL_UNITS_ID)
-            Opt_Sg_All_Click();
+            optSgAllClick();
         else
             Opt_Sg_Num_Click(id);
     });
@@ -134,8 +134,8 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
     m_state->setGeometry(STATE_LINE);
     ShowStatusLine(m_state, QString());
 
-    m_sockNum = makeHiddenField(QStringLiteral("Txt_Sock_Num"), QStringLiteral("0"), parent);
-    m_unitNum = makeHiddenField(QStringLiteral("Cmd_Sg_Num"), QStringLiteral("1"), parent);
+    m_sockNum = MakeHiddenField(QStringLiteral("Txt_Sock_Num"), QStringLiteral("0"), parent);
+    m_unitNum = MakeHiddenField(QStringLiteral("Cmd_Sg_Num"), QStringLiteral("1"), parent);
 }
 
 void AlarmPanel::showPickedRow(const QString& address, const QString& count, int units)
@@ -187,7 +187,7 @@ void AlarmPanel::showPickedUnit(int unit)
     m_unitNum->setText(QString::number(unit));
 }
 
-void AlarmPanel::Opt_Sg_All_Click()
+void AlarmPanel::optSgAllClick()
 {
     emit unitPicked(ALL_UNITS_ID);
 }
@@ -242,13 +242,13 @@ QPixmap AlarmPanel::HealthShape(UnitHealth health, const QSize& size)
     return shape;
 }
 
-void AlarmPanel::ShowUnitHealth(int unit, UnitHealth health)
+void AlarmPanel::showUnitHealth(int unit, UnitHealth health)
 {
     if (unit < 1 || unit > ALARM_UNIT_COUNT)
         return;
     m_health[size_t(unit - 1)] = health;
     QLabel* mark = m_healthMarks[size_t(unit - 1)];
-    paintBackground(mark, HealthColour(health));
+    PaintBackground(mark, HealthColour(health));
     mark->setPixmap(HealthShape(health, mark->size()));
     const QString name = ServerTexts::UNIT_NAME + QString::number(unit);
     const QString text = ServerTexts::HealthText(health);
@@ -272,7 +272,7 @@ void AlarmPanel::showNames(const QString& terminal,
     m_address->setAccessibleDescription(terminal);
     m_unitNames = units;
     for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit)
-        ShowUnitHealth(unit, m_health[size_t(unit - 1)]);
+        showUnitHealth(unit, m_health[size_t(unit - 1)]);
 }
 
 void AlarmPanel::showDeliveryLine(const QString& line)

@@ -38,14 +38,14 @@ public:
     void showPickedUnit(int unit);
     void Opt_Sg_Num_Click(int unit);
     // The option for every unit of the picked terminal: Cmd_Sg_Num holds "0".
-    void Opt_Sg_All_Click();
+    void optSgAllClick();
     // Mirrors unit 1 to 8's health by the colour of its mark and the names of mark and option.
-    void ShowUnitHealth(int unit, UnitHealth health);
+    void showUnitHealth(int unit, UnitHealth health);
     // The picked terminal's name and its units' places: the terminal field's accessible
     // description, and each unit option's tooltip and accessible description beside its health.
     void showNames(const QString& terminal, const std::array<QString, ALARM_UNIT_COUNT>& units);
     void Com_Sg_Send_Click(int button);
-    // Mirrors the engine's line on the last command to the picked unit in Lab_Sg_State.
+    // Mirrors the engine's line on the last command to the picked unit in labSgState.
     void showDeliveryLine(const QString& line);
 
     XPContainer* Fram_SG1() const { return m_frame; }
@@ -56,14 +56,14 @@ public:
     QLineEdit* Cmd_Sg_Num() const { return m_unitNum; }
     // unit 1 to 8
     QRadioButton* Opt_Sg_Num(int unit) const { return m_units[size_t(unit - 1)]; }
-    QRadioButton* Opt_Sg_All() const { return m_all; }
+    QRadioButton* optSgAll() const { return m_all; }
     // The health mark under unit 1 to 8's option.
-    QLabel* Lab_Sg_Health(int unit) const { return m_healthMarks[size_t(unit - 1)]; }
+    QLabel* labSgHealth(int unit) const { return m_healthMarks[size_t(unit - 1)]; }
     static QColor HealthColour(UnitHealth health);
     // What the mark shows besides its colour: a pattern on its edges for each fault.
     static QPixmap HealthShape(UnitHealth health, const QSize& size);
     QPushButton* Com_Sg_Send(int button) const { return m_commands[size_t(button)]; }
-    QLabel* Lab_Sg_State() const { return m_state; }
+    QLabel* labSgState() const { return m_state; }
 
 signals:
     // A press of command button 0 to 5.

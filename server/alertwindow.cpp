@@ -36,7 +36,7 @@ public:
     }
 };
 
-QAccessibleInterface* newsFactory(const QString& className, QObject* object)
+QAccessibleInterface* NewsFactory(const QString& className, QObject* object)
 {
     auto* line = qobject_cast<QLabel*>(object);
     if (className == QLatin1String("QLabel") && line && line->property(NEWS_PROPERTY).toBool())
@@ -44,7 +44,7 @@ QAccessibleInterface* newsFactory(const QString& className, QObject* object)
     return nullptr;
 }
 
-QString stateText(const AlertList::Alert& alert)
+QString StateText(const AlertList::Alert& alert)
 {
     return alert.active() ? ServerTexts::ALERT_ACTIVE_MARK + alert.state
                           : ServerTexts::ALERT_CLEARED_MARK + alert.state;
@@ -60,7 +60,7 @@ AlertWindow::AlertWindow(AlertList& alerts, QWidget* parent) : QWidget(parent), 
     setAttribute(Qt::WA_ShowWithoutActivating);
 
     static const bool factoryInstalled = [] {
-        QAccessible::installFactory(&newsFactory);
+        QAccessible::installFactory(&NewsFactory);
         return true;
     }();
     Q_UNUSED(factoryInstalled);
@@ -160,7 +160,7 @@ void AlertWindow::refresh()
         item->setText(TERMINAL,
                       alert.terminal.isEmpty() ? ServerTexts::ALERT_THIS_SERVER : alert.terminal);
         item->setText(UNIT, alert.unit);
-        item->setText(STATE, stateText(alert));
+        item->setText(STATE, StateText(alert));
         item->setText(ACKNOWLEDGED, alert.acknowledged ? ServerTexts::ALERT_ACKNOWLEDGED
                                                        : ServerTexts::ALERT_UNACKNOWLEDGED);
         if (!alert.detail.isEmpty())

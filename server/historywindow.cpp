@@ -138,7 +138,7 @@ HistoryWindow::HistoryWindow(HistoryStore& store, QWidget* parent)
     connect(m_terminal, &QLineEdit::returnPressed, this, &HistoryWindow::search);
     connect(m_older, &QPushButton::clicked, this, &HistoryWindow::showOlder);
     connect(m_newer, &QPushButton::clicked, this, &HistoryWindow::showNewer);
-    connect(m_export, &QPushButton::clicked, this, &HistoryWindow::Cmd_History_Export_Click);
+    connect(m_export, &QPushButton::clicked, this, &HistoryWindow::cmdHistoryExportClick);
     // Paging from the keyboard wherever the focus is; Escape closes, as a dialog would.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this), &QShortcut::activated,
             this, &HistoryWindow::showOlder);
@@ -231,7 +231,7 @@ bool HistoryWindow::exportCsv(const QString& path)
     return true;
 }
 
-void HistoryWindow::Cmd_History_Export_Click()
+void HistoryWindow::cmdHistoryExportClick()
 {
     const QString path = m_chooser ? m_chooser() : QString();
     if (!path.isEmpty())

@@ -34,22 +34,22 @@ public:
     void setExportPathChooser(std::function<QString()> chooser) { m_chooser = std::move(chooser); }
 
     HistoryFilter filter() const;
-    QTableWidget* Grid_History() const { return m_table; }
-    QCheckBox* Chk_History_Since() const { return m_useSince; }
-    QDateTimeEdit* Dte_History_Since() const { return m_since; }
-    QCheckBox* Chk_History_Until() const { return m_useUntil; }
-    QDateTimeEdit* Dte_History_Until() const { return m_until; }
-    QLineEdit* Txt_History_Terminal() const { return m_terminal; }
-    QComboBox* Comb_History_Unit() const { return m_unit; }
-    QComboBox* Comb_History_Outcome() const { return m_outcome; }
-    QPushButton* Cmd_History_Older() const { return m_older; }
-    QPushButton* Cmd_History_Newer() const { return m_newer; }
-    QPushButton* Cmd_History_Export() const { return m_export; }
-    QLabel* Lab_History_Status() const { return m_status; }
+    QTableWidget* gridHistory() const { return m_table; }
+    QCheckBox* chkHistorySince() const { return m_useSince; }
+    QDateTimeEdit* dteHistorySince() const { return m_since; }
+    QCheckBox* chkHistoryUntil() const { return m_useUntil; }
+    QDateTimeEdit* dteHistoryUntil() const { return m_until; }
+    QLineEdit* txtHistoryTerminal() const { return m_terminal; }
+    QComboBox* combHistoryUnit() const { return m_unit; }
+    QComboBox* combHistoryOutcome() const { return m_outcome; }
+    QPushButton* cmdHistoryOlder() const { return m_older; }
+    QPushButton* cmdHistoryNewer() const { return m_newer; }
+    QPushButton* cmdHistoryExport() const { return m_export; }
+    QLabel* labHistoryStatus() const { return m_status; }
 
 private:
     void showPage(const HistoryFilter& filter);
-    void Cmd_History_Export_Click();
+    void cmdHistoryExportClick();
 
     HistoryStore& m_store;
     QCheckBox* m_useSince = nullptr;

@@ -42,7 +42,7 @@ QString ConfigPathOf(const ServerCommandLine& line)
 
 // No display at all: listening and the hub at once, ended by SIGTERM or SIGINT; SIGHUP reads
 // the configuration again.
-int runHeadless(QCoreApplication& app, const ServerCommandLine& line,
+int RunHeadless(QCoreApplication& app, const ServerCommandLine& line,
                 const ServerSettings& settings)
 {
     LoggingMessageBoxes boxes;
@@ -74,7 +74,7 @@ int runHeadless(QCoreApplication& app, const ServerCommandLine& line,
 }
 
 // --forget NAME: one request on the hub's forget topic, then the end; the hub does the rest.
-int runForget(QCoreApplication& app, const ServerSettings& settings, const QString& name)
+int RunForget(QCoreApplication& app, const ServerSettings& settings, const QString& name)
 {
     QString error;
     std::unique_ptr<BrokerClient> client = MqttHub::ClientFromSettings(settings, QString(), &error);
@@ -106,7 +106,7 @@ int runForget(QCoreApplication& app, const ServerSettings& settings, const QStri
 }
 
 // The window and everything on a display live in the window's own library, loaded only here.
-int runWindow(int& argc, char* argv[], const ServerCommandLine& line)
+int RunWindow(int& argc, char* argv[], const ServerCommandLine& line)
 {
     WindowModule module(SERVER_INSTANCE_NAME);
     const auto windowMain = reinterpret_cast<ServerWindowMain>(module.entry(SERVER_WINDOW_ENTRY));
@@ -147,7 +147,7 @@ int main(int argc, char* argv[])
     // A one-off request to the running hub: no display, no lasting log of its own.
     if (line.forget) {
         QCoreApplication app(argc, argv);
-        return runForget(app, *settings, *line.forget);
+        return RunForget(app, *settings, *line.forget);
     }
     if (!line.headless && EarlyCommandLine::DisplayMissing(argc, argv)) {
         EarlyCommandLine::WriteError(SharedTexts::NO_DISPLAY_MESSAGE);
@@ -167,7 +167,7 @@ int main(int argc, char* argv[])
         QCoreApplication app(argc, argv);
         qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()
                                 << ServerTexts::STARTED_HEADLESS_DETAIL;
-        return runHeadless(app, line, *settings);
+        return RunHeadless(app, line, *settings);
     }
-    return runWindow(argc, argv, line);
+    return RunWindow(argc, argv, line);
 }

@@ -49,7 +49,7 @@ constexpr int LISTEN_FONT_POINTS = 9;
 constexpr int PORT_FONT_POINTS = 12;
 const QColor LIGHT_ORANGE(255, 224, 192);
 
-void paintBase(QWidget* widget, const QColor& colour)
+void PaintBase(QWidget* widget, const QColor& colour)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Base, colour);
@@ -88,7 +88,7 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     m_portLabel->setBuddy(m_port);
     m_port->setAlignment(Qt::AlignCenter);
     m_port->setFont(SongFont(PORT_FONT_POINTS, true));
-    paintBase(m_port, LIGHT_ORANGE);
+    PaintBase(m_port, LIGHT_ORANGE);
     connect(m_port, &QLineEdit::textChanged, &m_engine, &ServerEngine::setPortText);
     m_listen = new QPushButton(m_engine.listenCaption(), settingsPanel);
     m_listen->setObjectName(QStringLiteral("Cmd_NIC_Listen"));
@@ -111,11 +111,11 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
     connect(&m_engine, &ServerEngine::unitHealthChanged, this,
             [this](int slot, int unit, UnitHealth health) {
                 if (slot == m_engine.pickedSlot())
-                    m_alarms->ShowUnitHealth(unit, health);
+                    m_alarms->showUnitHealth(unit, health);
             });
     connect(&m_engine, &ServerEngine::pickedSlotChanged, this, [this](int slot) {
         for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit)
-            m_alarms->ShowUnitHealth(unit, m_engine.unitHealth(slot, unit));
+            m_alarms->showUnitHealth(unit, m_engine.unitHealth(slot, unit));
         showNames(slot);
     });
 
@@ -132,12 +132,12 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
             [this](const QString& line) { m_log->AppendLogLine(line); });
     connect(&m_engine, &ServerEngine::listenSwitchChanged, this, &ServerWindow::showListenSwitch);
     connect(&m_engine, &ServerEngine::trayStateChanged, m_tray, &TrayIcon::SetTrayState);
-    connect(&m_engine, &ServerEngine::alert, m_tray, &TrayIcon::ShowMessage);
+    connect(&m_engine, &ServerEngine::alert, m_tray, &TrayIcon::showMessage);
     ConnectionTable& table = m_engine.connections();
     connect(&table, &ConnectionTable::slotAccepted, m_grid, &TerminalGrid::showConnection);
     connect(&table, &ConnectionTable::slotFreed, m_grid, &TerminalGrid::clearConnection);
     connect(&table, &ConnectionTable::alarmCountAnnounced, m_grid, &TerminalGrid::showAlarmCount);
-    connect(&table, &ConnectionTable::slotSecured, m_grid, &TerminalGrid::ShowSecurity);
+    connect(&table, &ConnectionTable::slotSecured, m_grid, &TerminalGrid::showSecurity);
     // Names settle a second after the announcement, maybe after the row was picked.
     connect(&table, &ConnectionTable::terminalIdentified, this, [this](int slot) {
         m_grid->showNames(slot, m_engine.rowDescription(slot));
@@ -183,7 +183,7 @@ void ServerWindow::announceAlert(const AlertList::Alert& alert)
     if (m_tray->shown() && m_tray->available()) {
         // The engine's own alerts already went to the tray as its balloon.
         if (alert.source == AlertList::Source::Broker || alert.source == AlertList::Source::History)
-            m_tray->ShowMessage(ServerTexts::ALERT_NOTIFY_SUMMARY, text, true);
+            m_tray->showMessage(ServerTexts::ALERT_NOTIFY_SUMMARY, text, true);
     } else if (m_notifier->available()) {
         m_notifier->notify(ServerTexts::ALERT_NOTIFY_SUMMARY, text, true);
     }
@@ -196,7 +196,7 @@ void ServerWindow::showAlertState()
     setWindowTitle(
         ServerTexts::AlertCaption(ServerTexts::WINDOW_TITLE, m_alertList.unacknowledgedCount()));
     for (int row = 1; row <= ConnectionTable::Svr_Num; ++row)
-        m_grid->ShowAlertMark(row, m_alertList.slotFaults(m_engine, row));
+        m_grid->showAlertMark(row, m_alertList.slotFaults(m_engine, row));
 }
 
 ServerWindow::~ServerWindow()
@@ -208,9 +208,9 @@ ServerWindow::~ServerWindow()
     m_engine.connections().closeAll();
 }
 
-bool ServerWindow::Form_Load(bool anotherCopyRunning)
+bool ServerWindow::formLoad(bool anotherCopyRunning)
 {
-    if (!m_engine.Form_Load(anotherCopyRunning))
+    if (!m_engine.formLoad(anotherCopyRunning))
         return false;
     m_grid->Grid_Mach_Format(ConnectionTable::Svr_Num);
     m_adapters->ListAdapters(false);

@@ -37,7 +37,7 @@ public:
     ~ServerWindow() override;
 
     // Start-up; false when another copy runs (its box is shown and the process is ended).
-    bool Form_Load(bool anotherCopyRunning);
+    bool formLoad(bool anotherCopyRunning);
 
     void Cmd_NIC_Listen_Click();
     void Cmd_Exit_Click();

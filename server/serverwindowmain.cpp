@@ -26,7 +26,7 @@
 #include <optional>
 
 namespace {
-int runWindow(QApplication& app, const ServerCommandLine& line)
+int RunWindow(QApplication& app, const ServerCommandLine& line)
 {
     std::optional<ServerSettings> settings = SettingsOf(app, line);
     if (!settings)
@@ -67,7 +67,7 @@ int runWindow(QApplication& app, const ServerCommandLine& line)
         }
         window.tray().RemoveTrayIcon();
     });
-    if (!window.Form_Load(!single.acquire()))
+    if (!window.formLoad(!single.acquire()))
         return 0;
     // A history that cannot be kept is warned about; the alarms run without it.
     QString historyError;
@@ -118,5 +118,5 @@ int QuillonServerWindowMain(int& argc, char** argv, const ServerCommandLine& lin
     noDisplay.reset();
     qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()
                             << ServerTexts::STARTED_DETAIL;
-    return runWindow(app, line);
+    return RunWindow(app, line);
 }

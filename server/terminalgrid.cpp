@@ -107,7 +107,7 @@ void TerminalGrid::nameCell(QTableWidgetItem* cell, int column)
     cell->setData(Qt::AccessibleTextRole, name);
 }
 
-void TerminalGrid::ShowAlertMark(int row, const QStringList& faults)
+void TerminalGrid::showAlertMark(int row, const QStringList& faults)
 {
     QTableWidgetItem* cell = item(row, ALARM_COUNT);
     if (!cell || cell->data(FAULTS_ROLE).toStringList() == faults)
@@ -157,7 +157,7 @@ void TerminalGrid::showConnection(int row, const QString& time, const QString& a
 
 void TerminalGrid::clearConnection(int row)
 {
-    ShowAlertMark(row, {});
+    showAlertMark(row, {});
     for (int column = CONNECTED_AT; column < COLUMN_COUNT; ++column)
         setCellText(row, column, QString());
     if (QTableWidgetItem* cell = item(row, ADDRESS)) {
@@ -179,7 +179,7 @@ void TerminalGrid::showAlarmCount(int row, const QString& count)
     setCellText(row, ALARM_COUNT, count);
 }
 
-void TerminalGrid::ShowSecurity(int row, const QString& certificateName)
+void TerminalGrid::showSecurity(int row, const QString& certificateName)
 {
     QTableWidgetItem* cell = item(row, ADDRESS);
     if (!cell)

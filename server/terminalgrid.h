@@ -34,13 +34,13 @@ public:
     void showAlarmCount(int row, const QString& count);
     // The terminal of a row is linked over TLS with this certificate: the address cell says so
     // in its accessible name and tip, and is marked; its text stays the bare address.
-    void ShowSecurity(int row, const QString& certificateName);
+    void showSecurity(int row, const QString& certificateName);
     // The terminal's name and its units' places, as the row's accessible description.
     void showNames(int row, const QString& description);
     // Marks the row of a terminal with these faults (its lost units, its unacknowledged
     // alerts) by a sign beside its alarm count, said to a screen reader and in the tip; no
     // faults: unmarked. The cell's text stays the count.
-    void ShowAlertMark(int row, const QStringList& faults);
+    void showAlertMark(int row, const QStringList& faults);
     bool alertMarked(int row) const;
     // The sign a marked row shows, a shape that needs no colour.
     static QIcon AlertSign();

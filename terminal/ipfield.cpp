@@ -15,7 +15,7 @@ IpField::IpField(QWidget* parent) : QLineEdit(parent)
     setAlignment(Qt::AlignCenter);
     setMaxLength(MAX_DIGITS);
     setValidator(new QRegularExpressionValidator(QRegularExpression(DIGITS_PATTERN), this));
-    connect(this, &QLineEdit::textEdited, this, &IpField::Field_TextEdited);
+    connect(this, &QLineEdit::textEdited, this, &IpField::fieldTextEdited);
 }
 
 void IpField::setNeighbours(IpField* previous, IpField* next)
@@ -63,7 +63,7 @@ void IpField::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
-void IpField::Field_TextEdited(const QString& text)
+void IpField::fieldTextEdited(const QString& text)
 {
     if (text.toInt() > MAX_VALUE)
         setText(QString::number(MAX_VALUE));

@@ -18,7 +18,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void Field_TextEdited(const QString& text);
+    void fieldTextEdited(const QString& text);
     void enterFromPrevious(bool byThirdDigit);
     void enterFromNext();
 

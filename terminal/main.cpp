@@ -24,7 +24,7 @@
 namespace {
 
 // No display at all: the engine alone, ended by SIGTERM or SIGINT, SIGHUP reads Save.ini again.
-int runHeadless(const TerminalCommandLine& line)
+int RunHeadless(const TerminalCommandLine& line)
 {
     LoggingMessageBoxes boxes;
     MessageBoxes::install(&boxes);
@@ -48,7 +48,7 @@ int runHeadless(const TerminalCommandLine& line)
 }
 
 // --test N MODE: one unit's port, one command and its answer, printed; no display.
-int runTest(const TerminalCommandLine& line)
+int RunTest(const TerminalCommandLine& line)
 {
     LoggingMessageBoxes boxes;
     MessageBoxes::install(&boxes);
@@ -62,7 +62,7 @@ int runTest(const TerminalCommandLine& line)
     QtSerialPortFactory ports(files);
     IcmpPinger pinger;
     TerminalEngine engine(ports, pinger, files, line.configPath);
-    switch (engine.Form_Load(instance)) {
+    switch (engine.formLoad(instance)) {
     case TerminalEngine::LoadResult::Loaded:
         break;
     case TerminalEngine::LoadResult::SecondCopy:
@@ -93,7 +93,7 @@ int runTest(const TerminalCommandLine& line)
 }
 
 // The window and everything on a display live in the window's own library, loaded only here.
-int runWindow(int& argc, char* argv[], const TerminalCommandLine& line)
+int RunWindow(int& argc, char* argv[], const TerminalCommandLine& line)
 {
     WindowModule module(TERMINAL_INSTANCE_NAME);
     const auto windowMain =
@@ -112,7 +112,7 @@ bool LogFileWanted(const TerminalCommandLine& line)
     const QString config = line.configFile(EarlyCommandLine::ProgramDirectory());
     const std::optional<QString> value =
         Pub_Ini(QFileInfo(config).absolutePath())
-            .Ini_Find(config, QStringLiteral("Log"), QStringLiteral("File"));
+            .iniFind(config, QStringLiteral("Log"), QStringLiteral("File"));
     const QString word = value.value_or(QString()).trimmed().toLower();
     if (word == QStringLiteral("false") || word == QStringLiteral("0") ||
         word == QStringLiteral("no") || word == QStringLiteral("off"))
@@ -163,7 +163,7 @@ int main(int argc, char* argv[])
     LastingLog lastingLog(TERMINAL_INSTANCE_NAME, logOptions);
     if (line.needsNoDisplay()) {
         QCoreApplication app(argc, argv);
-        return testing ? runTest(line) : runHeadless(line);
+        return testing ? RunTest(line) : RunHeadless(line);
     }
-    return runWindow(argc, argv, line);
+    return RunWindow(argc, argv, line);
 }

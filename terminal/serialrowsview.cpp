@@ -41,18 +41,18 @@ constexpr int HEAD_STATE_WIDTH = 37;
 constexpr int HEAD_TEST_X = 305;
 constexpr int HEAD_TEST_WIDTH = 49;
 
-QString indexed(const QString& name, int row)
+QString Indexed(const QString& name, int row)
 {
     return name + QLatin1Char('_') + QString::number(row);
 }
 
 // "报警器N": the start of every name a screen reader gets for the row's controls.
-QString rowSubject(int row)
+QString RowSubject(int row)
 {
     return CHK_CAPTION_BEFORE + QString::number(row + 1);
 }
 
-QComboBox* makeList(QWidget* panel, const QString& name, const QStringList& entries,
+QComboBox* MakeList(QWidget* panel, const QString& name, const QStringList& entries,
                     const QString& accessibleName)
 {
     auto* box = new LabelledComboBox(panel);
@@ -65,7 +65,7 @@ QComboBox* makeList(QWidget* panel, const QString& name, const QStringList& entr
 }
 
 // The list shows its own entry picked; a value outside it is shown all the same.
-void showText(QComboBox* box, const QString& text)
+void ShowText(QComboBox* box, const QString& text)
 {
     if (box->currentText() == text)
         return;
@@ -101,37 +101,37 @@ void SerialRowsView::buildRows(QWidget* panel)
 
         auto* chk =
             new QCheckBox(CHK_CAPTION_BEFORE + QString::number(row + 1) + CHK_CAPTION_AFTER, panel);
-        chk->setObjectName(indexed(QStringLiteral("Chk_Com_Sel"), row));
+        chk->setObjectName(Indexed(QStringLiteral("Chk_Com_Sel"), row));
         chk->setGeometry(CHK_X, y, CHK_WIDTH, ROW_HEIGHT);
         // Toggled, not clicked: a key or an assistive technology's toggle counts as the click.
         connect(chk, &QCheckBox::toggled, this,
                 [this, row](bool ticked) { m_engine.Chk_Com_Sel_Click(row, ticked); });
         m_chkComSel[i] = chk;
 
-        auto* num = makeList(panel, indexed(QStringLiteral("Comb_Com_Num"), row), PORT_ENTRIES,
-                             rowSubject(row) + HEAD_PORT);
+        auto* num = MakeList(panel, Indexed(QStringLiteral("Comb_Com_Num"), row), PORT_ENTRIES,
+                             RowSubject(row) + HEAD_PORT);
         num->setGeometry(NUM_X, y, NUM_WIDTH, ROW_HEIGHT);
         connect(num, &QComboBox::editTextChanged, this,
                 [this, row](const QString& text) { m_engine.setPortText(row, text); });
         m_combComNum[i] = num;
 
-        auto* bps = makeList(panel, indexed(QStringLiteral("Comb_Com_Bps"), row), RATE_ENTRIES,
-                             rowSubject(row) + HEAD_RATE);
+        auto* bps = MakeList(panel, Indexed(QStringLiteral("Comb_Com_Bps"), row), RATE_ENTRIES,
+                             RowSubject(row) + HEAD_RATE);
         bps->setGeometry(BPS_X, y, BPS_WIDTH, ROW_HEIGHT);
         connect(bps, &QComboBox::editTextChanged, this,
                 [this, row](const QString& text) { m_engine.setRateText(row, text); });
         m_combComBps[i] = bps;
 
         auto* sta = new QLabel(panel);
-        sta->setObjectName(indexed(QStringLiteral("Lab_Com_Sta"), row));
+        sta->setObjectName(Indexed(QStringLiteral("Lab_Com_Sta"), row));
         sta->setAutoFillBackground(true);
         sta->setGeometry(STA_X, y + (ROW_HEIGHT - STA_SIZE) / 2, STA_SIZE, STA_SIZE);
         m_labComSta[i] = sta;
 
         auto* opt = new QCheckBox(panel);
-        opt->setObjectName(indexed(QStringLiteral("Opt_Com_Sel"), row));
+        opt->setObjectName(Indexed(QStringLiteral("Opt_Com_Sel"), row));
         opt->setGeometry(OPT_X, y, OPT_WIDTH, ROW_HEIGHT);
-        opt->setAccessibleName(rowSubject(row) + HEAD_TEST);
+        opt->setAccessibleName(RowSubject(row) + HEAD_TEST);
         connect(opt, &QCheckBox::toggled, this, [this, row](bool ticked) {
             if (ticked)
                 emit testRequested(row);
@@ -157,8 +157,8 @@ void SerialRowsView::showRow(int row)
         // The engine's own texts coming back are no edits of the operator.
         const QSignalBlocker numBlocker(m_combComNum[i]);
         const QSignalBlocker bpsBlocker(m_combComBps[i]);
-        showText(m_combComNum[i], r.portText);
-        showText(m_combComBps[i], r.rateText);
+        ShowText(m_combComNum[i], r.portText);
+        ShowText(m_combComBps[i], r.rateText);
     }
     m_combComNum[i]->setVisible(r.shown);
     m_combComBps[i]->setVisible(r.shown);
@@ -169,7 +169,7 @@ void SerialRowsView::showRow(int row)
     if (palette.color(QPalette::Window) != colour) {
         palette.setColor(QPalette::Window, colour);
         m_labComSta[i]->setPalette(palette);
-        SetAccessibleStatus(m_labComSta[i], rowSubject(row) + MARK_SUBJECT_AFTER,
+        SetAccessibleStatus(m_labComSta[i], RowSubject(row) + MARK_SUBJECT_AFTER,
                             r.green ? MARK_OPEN : MARK_CLOSED);
     }
 }

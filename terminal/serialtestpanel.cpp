@@ -33,17 +33,17 @@ constexpr std::array<int, 3> COMMAND_X = {16, 120, 224};
 constexpr std::array<int, 2> COMMAND_Y = {96, 136}; // buttons 0, 2, 4 and 1, 3, 5
 constexpr double TRAFFIC_POINT_SIZE = 10.5;
 
-QFont trafficFont()
+QFont TrafficFont()
 {
     return SongFont(TRAFFIC_POINT_SIZE);
 }
 
-QLineEdit* trafficField(QWidget* panel, const QString& name, const QRect& geometry)
+QLineEdit* TrafficField(QWidget* panel, const QString& name, const QRect& geometry)
 {
     auto* field = new QLineEdit(panel);
     field->setObjectName(name);
     field->setReadOnly(true);
-    field->setFont(trafficFont());
+    field->setFont(TrafficFont());
     field->setGeometry(geometry);
     return field;
 }
@@ -66,11 +66,11 @@ SerialTestPanel::SerialTestPanel(QWidget* window, const QRect& geometry, SerialT
 
     auto* sendLabel = new QLabel(SEND_LABEL, m_sendPanel);
     sendLabel->setGeometry(SEND_LABEL_RECT);
-    m_txtSend = trafficField(m_sendPanel, QStringLiteral("Txt_Send"), TXT_SEND_RECT);
+    m_txtSend = TrafficField(m_sendPanel, QStringLiteral("Txt_Send"), TXT_SEND_RECT);
     sendLabel->setBuddy(m_txtSend);
     auto* receiveLabel = new QLabel(RECEIVE_LABEL, m_sendPanel);
     receiveLabel->setGeometry(RECEIVE_LABEL_RECT);
-    m_revData = trafficField(m_sendPanel, QStringLiteral("Rev_Data"), REV_DATA_RECT);
+    m_revData = TrafficField(m_sendPanel, QStringLiteral("Rev_Data"), REV_DATA_RECT);
     receiveLabel->setBuddy(m_revData);
 
     m_commands = MakeCommandButtons(m_sendPanel, COMMAND_X, COMMAND_Y, COMMAND_SIZE);

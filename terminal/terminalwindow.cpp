@@ -53,7 +53,7 @@ const QRect GATEWAY_LABEL_RECT(12, 109, 60, 21);
 const QRect GATEWAY_RECT(76, 109, 150, 21);
 const QRect REFRESH_RECT(262, 97, 95, 33);
 
-QPushButton* makeButton(QWidget* window, const QString& name, const QString& caption,
+QPushButton* MakeButton(QWidget* window, const QString& name, const QString& caption,
                         const QRect& geometry)
 {
     auto* button = new QPushButton(caption, window);
@@ -107,9 +107,9 @@ TerminalWindow::TerminalWindow(AdapterSource& adapters, TrayBackend* tray, Seria
     m_developer->setGeometry(DEVELOPER_RECT);
     m_developer->setFont(SongFont(DEVELOPER_POINT_SIZE, true));
 
-    m_save = makeButton(this, QStringLiteral("Cmd_Save_Para"), SAVE_CAPTION, SAVE_RECT);
+    m_save = MakeButton(this, QStringLiteral("Cmd_Save_Para"), SAVE_CAPTION, SAVE_RECT);
     connect(m_save, &QPushButton::clicked, this, &TerminalWindow::Cmd_Save_Para_Click);
-    m_exit = makeButton(this, QStringLiteral("Cmd_Exit"), EXIT_CAPTION, EXIT_RECT);
+    m_exit = MakeButton(this, QStringLiteral("Cmd_Exit"), EXIT_CAPTION, EXIT_RECT);
     connect(m_exit, &QPushButton::clicked, this, &TerminalWindow::Cmd_Exit_Click);
 
     m_link->setLockedWhileOn({m_adapters->Cmd_NIC_Fresh(), m_save});
@@ -129,9 +129,9 @@ QString TerminalWindow::Strpath() const
     return m_engine->Strpath();
 }
 
-bool TerminalWindow::Form_Load(SingleInstance& instance)
+bool TerminalWindow::formLoad(SingleInstance& instance)
 {
-    if (m_engine->Form_Load(instance) != TerminalEngine::LoadResult::Loaded) {
+    if (m_engine->formLoad(instance) != TerminalEngine::LoadResult::Loaded) {
         ProcessExit::now(EXIT_REFUSED);
         return false;
     }

@@ -39,7 +39,7 @@ public:
     ~TerminalWindow() override;
 
     // Start-up before the window is shown: false when the program has been ended.
-    bool Form_Load(SingleInstance& instance);
+    bool formLoad(SingleInstance& instance);
 
     // Event handlers.
     void Cmd_Save_Para_Click();

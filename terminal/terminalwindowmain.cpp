@@ -18,7 +18,7 @@
 #include <optional>
 
 namespace {
-int runWindow(QApplication& app, const TerminalCommandLine& line)
+int RunWindow(QApplication& app, const TerminalCommandLine& line)
 {
     InstallChineseTranslations(app);
     QtMessageBoxes boxes;
@@ -38,7 +38,7 @@ int runWindow(QApplication& app, const TerminalCommandLine& line)
         window.engine().closeAll();
         window.tray().RemoveTrayIcon();
     });
-    if (!window.Form_Load(instance))
+    if (!window.formLoad(instance))
         return TerminalWindow::EXIT_REFUSED;
     window.show();
     if (line.connect)
@@ -53,5 +53,5 @@ int QuillonTerminalWindowMain(int& argc, char** argv, const TerminalCommandLine&
     // A display that cannot be opened ends the start with its cause and 1, not an abort.
     QApplication app(argc, argv);
     noDisplay.reset();
-    return runWindow(app, line);
+    return RunWindow(app, line);
 }

@@ -22,7 +22,7 @@ public:
     }
 };
 
-QAccessibleInterface* statusLineFactory(const QString& className, QObject* object)
+QAccessibleInterface* StatusLineFactory(const QString& className, QObject* object)
 {
     auto* line = qobject_cast<QLabel*>(object);
     if (className == QLatin1String("QLabel") && line &&
@@ -50,7 +50,7 @@ void ShowStatusLine(QLabel* line, const QString& text)
 {
     if (!line->property(STATUS_LINE_PROPERTY).toBool()) {
         static const bool installed = [] {
-            QAccessible::installFactory(&statusLineFactory);
+            QAccessible::installFactory(&StatusLineFactory);
             return true;
         }();
         Q_UNUSED(installed);

@@ -27,7 +27,7 @@ constexpr int INK_THRESHOLD = 160;  // grey level below which a pixel is ink
 const QString GLYPH_SAMPLE = QStringLiteral("系统开始启动报警器");
 // How tall the ink of the sample's Chinese glyphs stands in font, in pixels, as drawn: faces
 // draw their glyphs at different shares of their size.
-int inkHeight(const QFont& font)
+int InkHeight(const QFont& font)
 {
     const QFontMetrics metrics(font);
     QImage image(metrics.horizontalAdvance(GLYPH_SAMPLE) + 4, 3 * metrics.height(),
@@ -118,7 +118,7 @@ void ActivityLog::place(const QRect& geometry)
     int pixels = qMax(SMALLEST_PIXELS, qRound(desktopPoints * 96 / 72));
     for (; pixels < LARGEST_PIXELS; ++pixels) {
         font.setPixelSize(pixels);
-        if (inkHeight(font) >= GLYPH_PIXELS)
+        if (InkHeight(font) >= GLYPH_PIXELS)
             break;
     }
     font.setPixelSize(pixels);

@@ -19,26 +19,26 @@ const QColor FIELD_BACKGROUND(224, 224, 224);
 const QSize FIELD_SIZE(121, 20);  // pixels, until the window places it
 const QSize SELECT_SIZE(257, 20); // pixels, until the window places it
 
-void setBackground(QWidget* widget)
+void SetBackground(QWidget* widget)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Base, FIELD_BACKGROUND);
     widget->setPalette(palette);
 }
 
-QLineEdit* makeField(const QString& name, QWidget* parent)
+QLineEdit* MakeField(const QString& name, QWidget* parent)
 {
     auto* field = new QLineEdit(parent);
     field->setObjectName(name);
     field->setReadOnly(true);
     field->setEnabled(false);
     field->setAlignment(Qt::AlignCenter);
-    setBackground(field);
+    SetBackground(field);
     field->resize(FIELD_SIZE);
     return field;
 }
 
-QLabel* makeLabel(const QString& caption, QWidget* parent)
+QLabel* MakeLabel(const QString& caption, QWidget* parent)
 {
     auto* label = new QLabel(caption, parent);
     label->adjustSize();
@@ -49,13 +49,13 @@ QLabel* makeLabel(const QString& caption, QWidget* parent)
 AdapterPanel::AdapterPanel(Program program, ActivityLog& log, AdapterSource& source,
                            QWidget* parent)
     : QObject(parent), m_program(program), m_log(log), m_source(source),
-      m_select(new LabelledComboBox(parent)), m_ip(makeField(QStringLiteral("Txt_NIC_IP"), parent)),
-      m_subnet(makeField(QStringLiteral("Txt_NIC_IPSUB"), parent)),
-      m_gateway(makeField(QStringLiteral("Txt_NIC_Wingate"), parent)),
+      m_select(new LabelledComboBox(parent)), m_ip(MakeField(QStringLiteral("Txt_NIC_IP"), parent)),
+      m_subnet(MakeField(QStringLiteral("Txt_NIC_IPSUB"), parent)),
+      m_gateway(MakeField(QStringLiteral("Txt_NIC_Wingate"), parent)),
       m_refresh(new QPushButton(REFRESH_CAPTION, parent)),
-      m_selectLabel(makeLabel(SELECT_CAPTION, parent)), m_ipLabel(makeLabel(IP_CAPTION, parent)),
-      m_subnetLabel(makeLabel(SUBNET_CAPTION, parent)),
-      m_gatewayLabel(makeLabel(
+      m_selectLabel(MakeLabel(SELECT_CAPTION, parent)), m_ipLabel(MakeLabel(IP_CAPTION, parent)),
+      m_subnetLabel(MakeLabel(SUBNET_CAPTION, parent)),
+      m_gatewayLabel(MakeLabel(
           program == Program::Terminal ? TERMINAL_GATEWAY_CAPTION : SERVER_GATEWAY_CAPTION, parent))
 {
     connect(&m_reporter, &LogReporter::paneLine, this,

@@ -6,7 +6,7 @@
 #include <QWindow>
 
 namespace {
-QPoint centredCorner(const QRect& area, const QSize& size)
+QPoint CentredCorner(const QRect& area, const QSize& size)
 {
     return area.topLeft() +
            QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
@@ -16,7 +16,7 @@ QPoint centredCorner(const QRect& area, const QSize& size)
 void FrameCentring::install(QWidget* window)
 {
     if (const QScreen* screen = window->screen())
-        window->move(centredCorner(screen->availableGeometry(), window->size()));
+        window->move(CentredCorner(screen->availableGeometry(), window->size()));
     new FrameCentring(window);
 }
 
@@ -61,7 +61,7 @@ void FrameCentring::centreByFrame()
         return;
     stop();
     // move() places the frame's corner, so the frame's own size centres it.
-    m_window->move(centredCorner(screen->availableGeometry(), m_window->frameGeometry().size()));
+    m_window->move(CentredCorner(screen->availableGeometry(), m_window->frameGeometry().size()));
 }
 
 void FrameCentring::stop()

@@ -26,7 +26,7 @@ constexpr qreal LINK_DOT_STEP = 5.5; // drawing units between dot centres
 
 using Drawing = std::function<void(QPainter&)>;
 
-QIcon drawnIcon(const Drawing& draw)
+QIcon DrawnIcon(const Drawing& draw)
 {
     QIcon icon;
     for (const int size : ICON_SIZES) {
@@ -43,7 +43,7 @@ QIcon drawnIcon(const Drawing& draw)
 }
 
 // Outlines stay one pixel wide at every size.
-QPen outlinePen(const QColor& colour = OUTLINE)
+QPen OutlinePen(const QColor& colour = OUTLINE)
 {
     QPen pen(colour, 1);
     pen.setCosmetic(true);
@@ -51,13 +51,13 @@ QPen outlinePen(const QColor& colour = OUTLINE)
 }
 
 // A monitor on a stand whose screen shows the colour; frame is the bezel's outer rectangle.
-void drawMonitor(QPainter& p, const QRectF& frame, const QColor& screen)
+void DrawMonitor(QPainter& p, const QRectF& frame, const QColor& screen)
 {
     const qreal border = frame.width() / 9;
     const qreal neckWidth = frame.width() / 5;
     const qreal footWidth = frame.width() / 2;
     const qreal standHeight = frame.height() / 5;
-    p.setPen(outlinePen());
+    p.setPen(OutlinePen());
     p.setBrush(CASE_GREY);
     p.drawRect(QRectF(frame.center().x() - neckWidth / 2, frame.bottom(), neckWidth, standHeight));
     p.drawRect(QRectF(frame.center().x() - footWidth / 2, frame.bottom() + standHeight, footWidth,
@@ -71,38 +71,38 @@ void drawMonitor(QPainter& p, const QRectF& frame, const QColor& screen)
     p.drawRect(glass);
 }
 
-void drawLamp(QPainter& p, const QPointF& centre, qreal radius, const QColor& colour)
+void DrawLamp(QPainter& p, const QPointF& centre, qreal radius, const QColor& colour)
 {
     QRadialGradient glow(centre - QPointF(radius / 3, radius / 3), radius);
     glow.setColorAt(0, colour.lighter(170));
     glow.setColorAt(1, colour);
-    p.setPen(outlinePen());
+    p.setPen(OutlinePen());
     p.setBrush(glow);
     p.drawEllipse(centre, radius, radius);
 }
 
 // A PC with a tower whose status lamp shows the colour, standing on a network line.
-void drawTerminalState(QPainter& p, const QColor& colour)
+void DrawTerminalState(QPainter& p, const QColor& colour)
 {
     p.setPen(QPen(CABLE, 3));
     p.drawLine(QPointF(2, 45), QPointF(46, 45));
     p.drawLine(QPointF(41, 40), QPointF(41, 45));
-    p.setPen(outlinePen());
+    p.setPen(OutlinePen());
     p.setBrush(CASE_DARK);
     p.drawRect(QRectF(35, 10, 12, 30));
-    drawLamp(p, QPointF(41, 17), 4, colour);
-    drawMonitor(p, QRectF(1, 4, 32, 26), colour);
+    DrawLamp(p, QPointF(41, 17), 4, colour);
+    DrawMonitor(p, QRectF(1, 4, 32, 26), colour);
 }
 
 // Two PCs, upper left and lower right, linked by a dotted line in the colour.
-void drawServerState(QPainter& p, const QColor& colour)
+void DrawServerState(QPainter& p, const QColor& colour)
 {
-    drawMonitor(p, QRectF(1, 2, 22, 16), colour);
-    drawMonitor(p, QRectF(25, 24, 22, 16), colour);
+    DrawMonitor(p, QRectF(1, 2, 22, 16), colour);
+    DrawMonitor(p, QRectF(25, 24, 22, 16), colour);
     // From the right side of the first to the top of the second.
     const QPointF corner(36, 10);
     const QList<QLineF> legs = {QLineF(QPointF(25, 10), corner), QLineF(corner, QPointF(36, 22))};
-    p.setPen(outlinePen(colour.darker(140)));
+    p.setPen(OutlinePen(colour.darker(140)));
     p.setBrush(colour);
     for (const QLineF& leg : legs) {
         for (qreal at = 0; at <= leg.length() + 0.01; at += LINK_DOT_STEP)
@@ -111,10 +111,10 @@ void drawServerState(QPainter& p, const QColor& colour)
 }
 
 // The terminal's window: a PC with an amber alarm beacon.
-void drawTerminalWindow(QPainter& p)
+void DrawTerminalWindow(QPainter& p)
 {
-    drawMonitor(p, QRectF(1, 10, 32, 26), SCREEN_BLUE);
-    p.setPen(outlinePen());
+    DrawMonitor(p, QRectF(1, 10, 32, 26), SCREEN_BLUE);
+    p.setPen(OutlinePen());
     p.setBrush(CASE_DARK);
     p.drawRect(QRectF(34, 38, 13, 6));
     QPainterPath dome;
@@ -130,9 +130,9 @@ void drawTerminalWindow(QPainter& p)
 }
 
 // The server's window: a rack of three units with lamps, sending waves.
-void drawServerWindow(QPainter& p)
+void DrawServerWindow(QPainter& p)
 {
-    p.setPen(outlinePen());
+    p.setPen(OutlinePen());
     for (int unit = 0; unit < 3; ++unit) {
         const QRectF box(4, 18 + unit * 10, 28, 9);
         p.setBrush(CASE_GREY);
@@ -150,9 +150,9 @@ void drawServerWindow(QPainter& p)
     }
 }
 
-Drawing windowDrawing(Program program)
+Drawing WindowDrawing(Program program)
 {
-    return program == Program::Terminal ? Drawing(drawTerminalWindow) : Drawing(drawServerWindow);
+    return program == Program::Terminal ? Drawing(DrawTerminalWindow) : Drawing(DrawServerWindow);
 }
 } // namespace
 
@@ -160,13 +160,13 @@ QIcon StateIcon(Program program, TrayState state)
 {
     const QColor colour = state == TrayState::Running ? GREEN : RED;
     if (program == Program::Terminal)
-        return drawnIcon([&](QPainter& p) { drawTerminalState(p, colour); });
-    return drawnIcon([&](QPainter& p) { drawServerState(p, colour); });
+        return DrawnIcon([&](QPainter& p) { DrawTerminalState(p, colour); });
+    return DrawnIcon([&](QPainter& p) { DrawServerState(p, colour); });
 }
 
 QIcon WindowIcon(Program program)
 {
-    return drawnIcon(windowDrawing(program));
+    return DrawnIcon(WindowDrawing(program));
 }
 
 void PaintWindowIcon(Program program, QPaintDevice& device, int side)
@@ -174,5 +174,5 @@ void PaintWindowIcon(Program program, QPaintDevice& device, int side)
     QPainter painter(&device);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(side / GRID, side / GRID);
-    windowDrawing(program)(painter);
+    WindowDrawing(program)(painter);
 }

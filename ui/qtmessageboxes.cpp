@@ -4,7 +4,7 @@
 #include <QMessageBox>
 
 namespace {
-QMessageBox::Icon toQt(MessageBoxes::Icon icon)
+QMessageBox::Icon ToQt(MessageBoxes::Icon icon)
 {
     switch (icon) {
     case MessageBoxes::Icon::Stop:
@@ -25,7 +25,7 @@ QMessageBox::Icon toQt(MessageBoxes::Icon icon)
 MessageBoxes::Answer QtMessageBoxes::ask(const QString& text, const QString& title, Icon icon,
                                          Buttons buttons)
 {
-    QMessageBox box(toQt(icon), title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(ToQt(icon), title, text, QMessageBox::NoButton, QApplication::activeWindow());
     switch (buttons) {
     case Buttons::Ok:
         box.setStandardButtons(QMessageBox::Ok);

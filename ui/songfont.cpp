@@ -9,13 +9,13 @@
 
 namespace {
 constexpr int WINDOW_FONT_PIXELS = 12; // 9 points at 96 dots per inch
-std::optional<QString>& familyOverride()
+std::optional<QString>& FamilyOverride()
 {
     static std::optional<QString> family;
     return family;
 }
 
-QString chooseFamily()
+QString ChooseFamily()
 {
     const QStringList families = QFontDatabase::families();
     for (const QString& preferred :
@@ -69,14 +69,14 @@ QString FontconfigFamilyFor(const char* language)
 
 QString SongFamily()
 {
-    if (!familyOverride())
-        familyOverride() = chooseFamily();
-    return *familyOverride();
+    if (!FamilyOverride())
+        FamilyOverride() = ChooseFamily();
+    return *FamilyOverride();
 }
 
 void SetSongFamily(const QString& family)
 {
-    familyOverride() = family;
+    FamilyOverride() = family;
 }
 
 QFont SongFont(qreal points, bool bold)

@@ -2,8 +2,7 @@
 
 SystemTrayBackend::SystemTrayBackend(QObject* parent) : TrayBackend(parent)
 {
-    connect(&m_icon, &QSystemTrayIcon::activated, this,
-            &SystemTrayBackend::QSystemTrayIcon_Activated);
+    connect(&m_icon, &QSystemTrayIcon::activated, this, &SystemTrayBackend::trayIconActivated);
 }
 
 void SystemTrayBackend::show(const QIcon& icon, const QString& tip)
@@ -38,7 +37,7 @@ void SystemTrayBackend::setMenuEntries(const QStringList& entries)
     m_icon.setContextMenu(entries.isEmpty() ? nullptr : &m_menu);
 }
 
-void SystemTrayBackend::QSystemTrayIcon_Activated(QSystemTrayIcon::ActivationReason reason)
+void SystemTrayBackend::trayIconActivated(QSystemTrayIcon::ActivationReason reason)
 {
     // A double click ends in a left-button release too; the right button opens the icon's menu
     // (Qt shows it), the middle button does nothing.

@@ -21,7 +21,7 @@ public:
     QSystemTrayIcon* icon() { return &m_icon; }
 
 private:
-    void QSystemTrayIcon_Activated(QSystemTrayIcon::ActivationReason reason);
+    void trayIconActivated(QSystemTrayIcon::ActivationReason reason);
 
     QSystemTrayIcon m_icon;
     QMenu m_menu;

@@ -13,7 +13,7 @@ const QString XCB_PLATFORM = QStringLiteral("xcb");
 constexpr uint32_t NET_WM_STATE_ADD = 1;   // _NET_WM_STATE client message action
 constexpr uint32_t SOURCE_APPLICATION = 1; // the request comes from a normal application
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
+xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name)
 {
     const xcb_intern_atom_cookie_t cookie =
         xcb_intern_atom(connection, 0, static_cast<uint16_t>(strlen(name)), name);
@@ -26,7 +26,7 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
 }
 
 // Once mapped the window manager owns the property: ask it through the root window.
-void requestFromManager(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root,
+void RequestFromManager(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root,
                         xcb_atom_t netWmState, xcb_atom_t state)
 {
     xcb_client_message_event_t message{};
@@ -92,8 +92,8 @@ void TaskbarHint::apply()
         return;
     xcb_connection_t* connection = x11->connection();
     const auto window = static_cast<xcb_window_t>(m_window->winId());
-    const xcb_atom_t netWmState = internAtom(connection, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t netWmState = InternAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skipTaskbar = InternAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
     if (netWmState == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE)
         return;
 
@@ -104,7 +104,7 @@ void TaskbarHint::apply()
     // Asked of the manager once it manages the window, never set before the window is mapped:
     // xfwm4 offers no minimise to a window that comes with skip-taskbar already set.
     if (attributes && tree && attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
-        requestFromManager(connection, window, tree->root, netWmState, skipTaskbar);
+        RequestFromManager(connection, window, tree->root, netWmState, skipTaskbar);
         xcb_flush(connection);
         m_pending = false;
     }

@@ -11,7 +11,7 @@ TrayIcon::TrayIcon(Program program, QWidget* window, TrayBackend* backend)
     : QObject(window), m_program(program), m_window(window),
       m_backend(backend ? backend : new SystemTrayBackend(this))
 {
-    connect(m_backend, &TrayBackend::leftClicked, this, &TrayIcon::Tray_LeftClick);
+    connect(m_backend, &TrayBackend::leftClicked, this, &TrayIcon::trayLeftClick);
     connect(m_backend, &TrayBackend::menuEntryChosen, this, [this](int index) {
         if (index >= 0 && size_t(index) < m_menuActions.size())
             m_menuActions[size_t(index)]();
@@ -42,7 +42,7 @@ void TrayIcon::RemoveTrayIcon()
     m_shown = false;
 }
 
-void TrayIcon::ShowMessage(const QString& title, const QString& text, bool warning)
+void TrayIcon::showMessage(const QString& title, const QString& text, bool warning)
 {
     // Without a tray there is nowhere to show it: the window's notes take over.
     if (m_shown && m_backend->available())
@@ -91,7 +91,7 @@ void TrayIcon::showIcon()
     m_shown = true;
 }
 
-void TrayIcon::Tray_LeftClick()
+void TrayIcon::trayLeftClick()
 {
     if (!m_window)
         return;

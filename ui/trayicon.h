@@ -47,7 +47,7 @@ public:
     void SetTrayState(TrayState state);
     void RemoveTrayIcon();
     // A message beside the icon while it is shown on a tray; nothing otherwise.
-    void ShowMessage(const QString& title, const QString& text, bool warning);
+    void showMessage(const QString& title, const QString& text, bool warning);
     // Adds an entry to the icon's menu; chosen, it runs action.
     void addMenuEntry(const QString& text, std::function<void()> action);
 
@@ -68,7 +68,7 @@ public:
     static void applyTaskbarPolicy(QWidget* window, bool trayAvailable);
 
 private:
-    void Tray_LeftClick();
+    void trayLeftClick();
     void showIcon();
 
     Program m_program;

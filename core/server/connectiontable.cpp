@@ -141,7 +141,7 @@ std::optional<quint16> ConnectionTable::PortFromText(const QString& text)
     return quint16(port);
 }
 
-bool ConnectionTable::Listen(quint16 port)
+bool ConnectionTable::listen(quint16 port)
 {
     if (m_listener.listen(QHostAddress::AnyIPv4, port))
         return true;
@@ -151,11 +151,11 @@ bool ConnectionTable::Listen(quint16 port)
     return false;
 }
 
-bool ConnectionTable::Relisten(quint16 port)
+bool ConnectionTable::relisten(quint16 port)
 {
     const quint16 old = m_listener.serverPort();
     m_listener.close();
-    if (Listen(port))
+    if (listen(port))
         return true;
     m_listener.listen(QHostAddress::AnyIPv4, old);
     return false;
@@ -258,14 +258,14 @@ QString ConnectionTable::Rcv_Str(int index) const
 void ConnectionTable::Winsock_Svr_ConnectionRequest(qintptr requestId)
 {
     // No storm: a free slot is taken at once, with its row, as a terminal has always had it.
-    const int slot = FreeSlot();
+    const int slot = freeSlot();
     if (slot != 0 && m_pending.empty() && isCalm()) {
-        Accept(requestId, slot);
+        accept(requestId, slot);
         return;
     }
     // Every slot holds a terminal that proved itself, and none would give way even to a verified
     // one: closed at once, so that a terminal retries instead of waiting on a dead connection.
-    if (slot == 0 && SlotToGiveWay(m_tls.isUsable()) == 0) {
+    if (slot == 0 && slotToGiveWay(m_tls.isUsable()) == 0) {
         QTcpSocket refused;
         if (refused.setSocketDescriptor(requestId)) {
             m_storm.note(refused.peerAddress().toString(), ServerTexts::SLOTS_TRUSTED_DETAIL);
@@ -276,7 +276,7 @@ void ConnectionTable::Winsock_Svr_ConnectionRequest(qintptr requestId)
     addPending(requestId);
 }
 
-int ConnectionTable::FreeSlot() const
+int ConnectionTable::freeSlot() const
 {
     for (int i = 1; i <= Svr_Num; ++i) {
         const QSslSocket* socket = m_sockets[size_t(i)];
@@ -287,7 +287,7 @@ int ConnectionTable::FreeSlot() const
     return 0;
 }
 
-void ConnectionTable::Accept(qintptr requestId, int slot)
+void ConnectionTable::accept(qintptr requestId, int slot)
 {
     QSslSocket* socket = m_sockets[size_t(slot)];
     CloseQuietly(socket);
@@ -644,9 +644,9 @@ void ConnectionTable::addPending(qintptr requestId)
         std::count_if(m_pending.cbegin(), m_pending.cend(),
                       [p](const auto& other) { return other->address == p->address; });
     if (fromAddress >= PENDING_PER_ADDRESS)
-        dropPending(OldestPending(p->address), ServerTexts::PENDING_ADDRESS_FULL_DETAIL);
+        dropPending(oldestPending(p->address), ServerTexts::PENDING_ADDRESS_FULL_DETAIL);
     else if (m_pending.size() >= size_t(PENDING_MAX))
-        dropPending(OldestPending(), ServerTexts::PENDING_FULL_DETAIL);
+        dropPending(oldestPending(), ServerTexts::PENDING_FULL_DETAIL);
     connect(socket, &QSslSocket::readyRead, this, [this, p] { pendingData(p); });
     connect(socket, &QSslSocket::encrypted, this, [this, p] { pendingEncrypted(p); });
     connect(socket, &QSslSocket::sslErrors, this,
@@ -659,7 +659,7 @@ void ConnectionTable::addPending(qintptr requestId)
         m_deadline->start(m_deadlineMs);
 }
 
-ConnectionTable::Pending* ConnectionTable::OldestPending(const QString& address) const
+ConnectionTable::Pending* ConnectionTable::oldestPending(const QString& address) const
 {
     for (const auto& pending : m_pending)
         if (address.isEmpty() || pending->address == address)
@@ -751,7 +751,7 @@ void ConnectionTable::pendingDeadline()
         m_deadline->start(int(m_pending.front()->acceptedAt + m_deadlineMs - now));
 }
 
-int ConnectionTable::SlotToGiveWay(bool verifiedTls) const
+int ConnectionTable::slotToGiveWay(bool verifiedTls) const
 {
     // Connection numbers grow: the lowest is the oldest.
     int oldest = 0;
@@ -776,9 +776,9 @@ int ConnectionTable::SlotToGiveWay(bool verifiedTls) const
 void ConnectionTable::promote(Pending* p)
 {
     const bool tls = p->security == Security::Encrypted;
-    int slot = FreeSlot();
+    int slot = freeSlot();
     if (slot == 0) {
-        slot = SlotToGiveWay(tls);
+        slot = slotToGiveWay(tls);
         if (slot == 0) {
             dropPending(p, ServerTexts::SLOTS_TRUSTED_DETAIL);
             return;

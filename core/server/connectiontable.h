@@ -71,10 +71,10 @@ public:
     // The port a typed text names: a whole number from 0 to 65535, nothing otherwise.
     static std::optional<quint16> PortFromText(const QString& text);
     // Listens on every IPv4 address; on failure socket 0 is closed again and false returned.
-    bool Listen(quint16 port);
+    bool listen(quint16 port);
     // Moves the listener to another port while the slots stay connected; on failure it listens
     // on its old port again and false is returned.
-    bool Relisten(quint16 port);
+    bool relisten(quint16 port);
     // Closes sockets 0 to Svr_Num in that order, raising no close event.
     void closeAll();
 
@@ -151,8 +151,8 @@ private:
     int slotNamed(const QString& name, int except) const;
     void freeSlot(int index);
     // A free slot, 0 when none is.
-    int FreeSlot() const;
-    void Accept(qintptr requestId, int slot);
+    int freeSlot() const;
+    void accept(qintptr requestId, int slot);
     QSslSocket* makeSlotSocket(int index);
     // Connects a socket's events to the slot that holds it.
     void attach(QSslSocket* socket, int index);
@@ -176,13 +176,13 @@ private:
     // Closes a waiting connection, counted in the storm's summary with its cause.
     void dropPending(Pending* pending, const QString& cause);
     // The oldest waiting connection, of address when it is given.
-    Pending* OldestPending(const QString& address = QString()) const;
+    Pending* oldestPending(const QString& address = QString()) const;
     void pendingDeadline();
     // A verified or announced connection takes a slot: a free one, else the one of the oldest
     // connection that has not proven itself, else (a TLS one, plain allowed) the one of the
     // oldest plain terminal; else it is refused.
     void promote(Pending* pending);
-    int SlotToGiveWay(bool verifiedTls) const;
+    int slotToGiveWay(bool verifiedTls) const;
     void closePending();
 
     ListenSocket m_listener;

@@ -11,7 +11,7 @@ namespace {
 // Every IPv4 address: what the log names as the listener's address without a window.
 const QString ANY_ADDRESS = QStringLiteral("0.0.0.0");
 
-void tellUser(const QString& text)
+void TellUser(const QString& text)
 {
     EarlyCommandLine::WriteError(text);
 }
@@ -31,12 +31,12 @@ int HeadlessServer::start()
     QString error;
     m_hub = MqttHub::FromSettings(m_engine, m_settings, &error);
     if (!error.isEmpty()) {
-        tellUser(error);
+        TellUser(error);
         return EXIT_CONFIG;
     }
     LinkTls tls = ServerTlsOptions::load({m_settings.tlsFiles, m_settings.tlsOnly});
     if (tls.isRequested() && !tls.isUsable()) {
-        tellUser(tls.error());
+        TellUser(tls.error());
         return EXIT_CONFIG;
     }
     m_engine.connections().setTls(std::move(tls), m_settings.tlsOnly);
@@ -47,11 +47,11 @@ int HeadlessServer::start()
     else
         qCWarning(lcServerHistory).noquote() << error;
     m_hubKey = HubKey(m_settings);
-    m_engine.Form_Load(false);
+    m_engine.formLoad(false);
     m_engine.setPortText(QString::number(m_settings.port));
     m_engine.Cmd_NIC_Listen_Click(ANY_ADDRESS);
     if (!m_engine.connections().isListening()) {
-        tellUser(ServerTexts::CannotListenMessage(m_settings.port));
+        TellUser(ServerTexts::CannotListenMessage(m_settings.port));
         return EXIT_FAILED;
     }
     if (m_hub)
@@ -63,7 +63,7 @@ QStringList HeadlessServer::HubKey(const ServerSettings& settings)
 {
     QString error;
     return {settings.mqttUrl,          settings.mqttUser,
-            settings.mqttPasswordFile, settings.ReadPassword(&error).value_or(error),
+            settings.mqttPasswordFile, settings.readPassword(&error).value_or(error),
             settings.mqttCaFile,       settings.mqttCertFile,
             settings.mqttKeyFile,      settings.siteName(),
             settings.prefix(),         settings.discoveryPrefix};
@@ -107,7 +107,7 @@ void HeadlessServer::reload(const ServerSettings& next)
         changed = true;
     }
     if (next.port != m_settings.port) {
-        if (table.Relisten(next.port)) {
+        if (table.relisten(next.port)) {
             m_engine.setPortText(QString::number(next.port));
             qCInfo(lcApp).noquote() << ServerTexts::ReloadPortDetail(m_settings.port, next.port);
         } else {

@@ -113,7 +113,7 @@ std::unique_ptr<BrokerClient> MqttHub::ClientFromSettings(const ServerSettings& 
     const auto broker = ServerSettings::ParseBroker(settings.mqttUrl);
     if (settings.mqttUrl.isEmpty() || !broker)
         return nullptr;
-    const std::optional<QString> password = settings.ReadPassword(error);
+    const std::optional<QString> password = settings.readPassword(error);
     if (!password)
         return nullptr;
     RegularFile::WarnIfOpenToOthers(settings.mqttKeyFile, lcServerMqtt);

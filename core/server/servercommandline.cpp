@@ -30,7 +30,7 @@ const QString OPTION_OUTCOME = QStringLiteral("outcome");
 const QString OPTION_CSV = QStringLiteral("csv");
 const QString OPTION_EVENTS = QStringLiteral("events");
 
-std::optional<QString> valueIfSet(const QCommandLineParser& parser, const QString& name)
+std::optional<QString> ValueIfSet(const QCommandLineParser& parser, const QString& name)
 {
     return parser.isSet(name) ? std::optional<QString>(parser.value(name)) : std::nullopt;
 }
@@ -81,13 +81,13 @@ std::optional<int> ServerCommandLine::parse(const QStringList& arguments, Server
             return refuse(BadPortOptionMessage(parser.value(OPTION_PORT)));
         l.port = quint16(port);
     }
-    l.mqttUrl = valueIfSet(parser, OPTION_MQTT);
+    l.mqttUrl = ValueIfSet(parser, OPTION_MQTT);
     if (l.mqttUrl && !ServerSettings::ParseBroker(*l.mqttUrl))
         return refuse(BadBrokerOptionMessage(*l.mqttUrl));
-    l.mqttUser = valueIfSet(parser, OPTION_MQTT_USER);
-    l.mqttPasswordFile = valueIfSet(parser, OPTION_MQTT_PASSWORD_FILE);
-    l.site = valueIfSet(parser, OPTION_SITE);
-    l.forget = valueIfSet(parser, OPTION_FORGET);
+    l.mqttUser = ValueIfSet(parser, OPTION_MQTT_USER);
+    l.mqttPasswordFile = ValueIfSet(parser, OPTION_MQTT_PASSWORD_FILE);
+    l.site = ValueIfSet(parser, OPTION_SITE);
+    l.forget = ValueIfSet(parser, OPTION_FORGET);
 
     l.history = parser.isSet(OPTION_HISTORY);
     for (const QString& option : {OPTION_SINCE, OPTION_UNTIL, OPTION_TERMINAL, OPTION_UNIT,

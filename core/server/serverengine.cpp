@@ -47,7 +47,7 @@ ServerEngine::~ServerEngine()
     m_table.closeAll();
 }
 
-bool ServerEngine::Form_Load(bool anotherCopyRunning)
+bool ServerEngine::formLoad(bool anotherCopyRunning)
 {
     if (anotherCopyRunning) {
         MessageBoxes::show(ServerTexts::SECOND_COPY, ServerTexts::SECOND_COPY_TITLE,
@@ -92,7 +92,7 @@ void ServerEngine::startListening(const QString& shownAddress)
     const std::optional<quint16> port = ConnectionTable::PortFromText(m_portText);
     if (!port)
         qCWarning(lcServerLink).noquote() << ServerTexts::NotAPortDetail(m_portText);
-    if (!port || !m_table.Listen(*port)) {
+    if (!port || !m_table.listen(*port)) {
         listenFailed();
         return;
     }

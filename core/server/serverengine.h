@@ -41,7 +41,7 @@ public:
     void setIgnoredSummaryInterval(qint64 ms) { m_ignoredSummaryInterval = ms; }
 
     // Start-up; false when another copy runs (its box is shown and the process is ended).
-    bool Form_Load(bool anotherCopyRunning);
+    bool formLoad(bool anotherCopyRunning);
     // Before anything reaches the network: false when a running server holds the configuration
     // (its box is shown and the process ends with EXIT_CONFIG_HELD).
     static bool ClaimConfiguration(SingleInstance& lock, const QString& path);

@@ -326,7 +326,7 @@ std::optional<HistoryLocation> ServerSettings::historyWithPassword(QString* erro
     return where;
 }
 
-std::optional<QString> ServerSettings::ReadPassword(QString* error) const
+std::optional<QString> ServerSettings::readPassword(QString* error) const
 {
     if (mqttPasswordFile.isEmpty())
         return QString();

@@ -99,5 +99,5 @@ struct ServerSettings
     std::optional<HistoryLocation> historyWithPassword(QString* error) const;
     static HistoryLocation DefaultHistory();
     // The password from mqttPasswordFile (first line); nothing with the reason in *error.
-    std::optional<QString> ReadPassword(QString* error) const;
+    std::optional<QString> readPassword(QString* error) const;
 };

@@ -17,7 +17,7 @@ namespace {
 const QByteArray UTF8_MARK = QByteArrayLiteral("\xEF\xBB\xBF");
 
 // "quillon_terminal: text", with the error priority when standard error is the journal.
-void tellUser(const QString& text)
+void TellUser(const QString& text)
 {
     EarlyCommandLine::WriteError(text);
 }
@@ -36,49 +36,49 @@ int HeadlessTerminal::start(SingleInstance& instance)
     // One look at the file, before the lock: whether it is there, can be read, and starts with
     // a UTF-8 mark. A missing or unreadable file is told before a second copy is.
     if (!QFileInfo::exists(path)) {
-        tellUser(SharedTexts::ConfigNotFoundMessage(path));
+        TellUser(SharedTexts::ConfigNotFoundMessage(path));
         return EXIT_CONFIG;
     }
     // A small regular file only: a device or a FIFO named here must not hang the start.
     QString why;
     const std::optional<QByteArray> bytes = RegularFile::Read(path, &why);
     if (!bytes) {
-        tellUser(SharedTexts::ConfigUnreadableMessage(path, why));
+        TellUser(SharedTexts::ConfigUnreadableMessage(path, why));
         return EXIT_CONFIG;
     }
     // Read as GBK, a UTF-8 mark swallows the "[" of the first section: the window would find
     // no [System] and take no server address from it.
     const bool utf8Mark = bytes->startsWith(UTF8_MARK);
-    switch (m_engine.Form_Load(instance)) {
+    switch (m_engine.formLoad(instance)) {
     case TerminalEngine::LoadResult::Loaded:
         break;
     case TerminalEngine::LoadResult::SecondCopy:
         if (!instance.lockError().isEmpty()) {
-            tellUser(instance.lockError());
+            TellUser(instance.lockError());
             return EXIT_CONFIG;
         }
-        tellUser(SecondCopyMessage(instance.lockPath()));
+        TellUser(SecondCopyMessage(instance.lockPath()));
         return EXIT_SECOND_COPY;
     case TerminalEngine::LoadResult::ConfigMissing:
         // Found above, so it went away in between: told as missing all the same.
-        tellUser(SharedTexts::ConfigNotFoundMessage(path));
+        TellUser(SharedTexts::ConfigNotFoundMessage(path));
         return EXIT_CONFIG;
     }
     if (utf8Mark) {
-        tellUser(Utf8MarkMessage(path));
+        TellUser(Utf8MarkMessage(path));
         return EXIT_CONFIG;
     }
     // The address the window's field would take, or none: then the window would show 0.0.0.0.
     const QString serverIp = m_engine.config().Server_IP;
     const ServerAddress::Result address = ServerAddress::Parse(serverIp);
     if (address.isError()) {
-        tellUser(ServerIpInvalidMessage(path, serverIp, address.description.simplified()));
+        TellUser(ServerIpInvalidMessage(path, serverIp, address.description.simplified()));
         return EXIT_CONFIG;
     }
     m_engine.link().setServerAddress(address.text());
     m_engine.link().switchOn();
     if (!m_engine.link().isOn()) {
-        tellUser(NoUnitInUseMessage(path));
+        TellUser(NoUnitInUseMessage(path));
         return EXIT_CONFIG;
     }
     return EXIT_NORMAL;

@@ -5,9 +5,9 @@
 HealthReporter::HealthReporter(SerialPortManager& rows, QObject* parent)
     : QObject(parent), m_rows(rows)
 {
-    connect(&m_rows, &SerialPortManager::portTried, this, &HealthReporter::PortTried);
-    connect(&m_rows, &SerialPortManager::portLost, this, &HealthReporter::PortLost);
-    connect(&m_rows, &SerialPortManager::comRoundDone, this, &HealthReporter::RoundDone);
+    connect(&m_rows, &SerialPortManager::portTried, this, &HealthReporter::portTried);
+    connect(&m_rows, &SerialPortManager::portLost, this, &HealthReporter::portLost);
+    connect(&m_rows, &SerialPortManager::comRoundDone, this, &HealthReporter::roundDone);
 }
 
 UnitHealth HealthReporter::HealthOfOpenResult(qint16 errorClass)
@@ -51,7 +51,7 @@ std::optional<UnitHealth> HealthReporter::health(int unit) const
     return m_health[size_t(unit - 1)];
 }
 
-void HealthReporter::PortTried(int row, qint16 errorClass)
+void HealthReporter::portTried(int row, qint16 errorClass)
 {
     UnitHealth health = HealthOfOpenResult(errorClass);
     // A line that failed stays lost until it opens again, whatever the tries find meanwhile.
@@ -60,7 +60,7 @@ void HealthReporter::PortTried(int row, qint16 errorClass)
     set(row, health);
 }
 
-void HealthReporter::PortLost(int row)
+void HealthReporter::portLost(int row)
 {
     if (row >= 0 && row < int(m_health.size()) && m_rows.row(row).ticked)
         set(row, UnitHealth::Lost);
@@ -75,7 +75,7 @@ void HealthReporter::set(int row, UnitHealth health)
         emit report(row + 1, health);
 }
 
-void HealthReporter::RoundDone()
+void HealthReporter::roundDone()
 {
     if (!m_snapshotDue || m_sinceAnnounce.elapsed() < QUIET_AFTER_ANNOUNCE)
         return;

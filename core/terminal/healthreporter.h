@@ -40,9 +40,9 @@ signals:
     void report(int unit, UnitHealth health);
 
 private:
-    void PortTried(int row, qint16 errorClass);
-    void PortLost(int row);
-    void RoundDone();
+    void portTried(int row, qint16 errorClass);
+    void portLost(int row);
+    void roundDone();
     void set(int row, UnitHealth health);
 
     SerialPortManager& m_rows;

@@ -25,31 +25,31 @@ constexpr int TEMPORARY_SUFFIX_LETTERS = 6; // of a replacement's temporary file
 // The 8-bit code page of the Chinese Windows installations the file comes from.
 constexpr const char* CODE_PAGE = "GBK";
 
-QString decode(const QByteArray& bytes)
+QString Decode(const QByteArray& bytes)
 {
     QStringDecoder decoder(CODE_PAGE);
     return decoder(bytes);
 }
 
-QByteArray encode(const QString& text)
+QByteArray Encode(const QString& text)
 {
     QStringEncoder encoder(CODE_PAGE);
     return encoder(text);
 }
 
-bool isLineEnd(QChar c)
+bool IsLineEnd(QChar c)
 {
     return c == QLatin1Char('\r') || c == QLatin1Char('\n');
 }
 
 // Reads from pos to the line end, which is consumed but not returned. False at the end of the
 // text, where a sequential file has no line left to give.
-bool readLine(const QString& text, qsizetype& pos, QString* line)
+bool ReadLine(const QString& text, qsizetype& pos, QString* line)
 {
     if (pos >= text.size())
         return false;
     const qsizetype start = pos;
-    while (pos < text.size() && !isLineEnd(text.at(pos)))
+    while (pos < text.size() && !IsLineEnd(text.at(pos)))
         ++pos;
     *line = text.mid(start, pos - start);
     if (pos < text.size() && text.at(pos) == QLatin1Char('\r'))
@@ -59,34 +59,34 @@ bool readLine(const QString& text, qsizetype& pos, QString* line)
     return true;
 }
 
-QStringList splitLines(const QString& text)
+QStringList SplitLines(const QString& text)
 {
     QStringList lines;
     qsizetype pos = 0;
     QString line;
-    while (readLine(text, pos, &line))
+    while (ReadLine(text, pos, &line))
         lines.append(line);
     return lines;
 }
 
-bool equalIgnoringCase(const QString& a, const QString& b)
+bool EqualIgnoringCase(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool isSectionHeader(const QString& line)
+bool IsSectionHeader(const QString& line)
 {
     return line.trimmed().startsWith(QLatin1Char('['));
 }
 
-bool isBlank(const QString& line)
+bool IsBlank(const QString& line)
 {
     return line.trimmed().isEmpty();
 }
 
 // The copy pass: the file's lines with the key's line of the section replaced. A section
 // without the key gets it after its last key line; other sections are never touched.
-QStringList replaceKeyLine(const QStringList& lines, const QString& section, const QString& key,
+QStringList ReplaceKeyLine(const QStringList& lines, const QString& section, const QString& key,
                            const QString& value)
 {
     const QString wantedSection = section.trimmed();
@@ -101,7 +101,7 @@ QStringList replaceKeyLine(const QStringList& lines, const QString& section, con
         if (!trimmed.contains(QLatin1Char('[')) || !trimmed.contains(wantedSection))
             continue;
         QStringList heldBlanks;
-        while (i < lines.size() && !isSectionHeader(lines.at(i))) {
+        while (i < lines.size() && !IsSectionHeader(lines.at(i))) {
             const QString& member = lines.at(i++);
             if (member.trimmed().contains(wantedKey)) {
                 // The key line is replaced at its own place, blank lines before it kept there.
@@ -109,7 +109,7 @@ QStringList replaceKeyLine(const QStringList& lines, const QString& section, con
                 heldBlanks.clear();
                 break;
             }
-            if (isBlank(member)) {
+            if (IsBlank(member)) {
                 heldBlanks.append(member);
                 continue;
             }
@@ -123,12 +123,12 @@ QStringList replaceKeyLine(const QStringList& lines, const QString& section, con
     return out;
 }
 
-bool writeWhole(QFileDevice& file, const QByteArray& bytes)
+bool WriteWhole(QFileDevice& file, const QByteArray& bytes)
 {
     return file.write(bytes) == bytes.size() && file.flush();
 }
 
-bool isAsciiLetter(QChar c)
+bool IsAsciiLetter(QChar c)
 {
     return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
            (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
@@ -136,7 +136,7 @@ bool isAsciiLetter(QChar c)
 
 // Qt draws each of its 6 letters from both cases; a name in one case only ("backup") is far
 // more likely an operator's own copy than a leftover, and is kept.
-bool mixedCase(QStringView letters)
+bool MixedCase(QStringView letters)
 {
     const auto upper = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); };
     return std::any_of(letters.begin(), letters.end(), upper) &&
@@ -145,7 +145,7 @@ bool mixedCase(QStringView letters)
 
 // Where the system has no unnamed temporary files, the replacement is written to the file's
 // name + "." + 6 random letters first; a save killed before its rename leaves that file behind.
-void removeKilledSaves(const QString& path)
+void RemoveKilledSaves(const QString& path)
 {
     const QFileInfo target(path);
     const QString prefix = target.fileName() + QLatin1Char('.');
@@ -156,7 +156,7 @@ void removeKilledSaves(const QString& path)
         if (name.size() != prefix.size() + TEMPORARY_SUFFIX_LETTERS || !name.startsWith(prefix))
             continue;
         const QStringView suffix = QStringView(name).mid(prefix.size());
-        if (!std::all_of(suffix.begin(), suffix.end(), isAsciiLetter) || !mixedCase(suffix) ||
+        if (!std::all_of(suffix.begin(), suffix.end(), IsAsciiLetter) || !MixedCase(suffix) ||
             entry.ownerId() != ::geteuid())
             continue;
         QFile::remove(entry.filePath());
@@ -188,7 +188,7 @@ QString Pub_Ini::Ini_Read(const QString& path, const QString& section, const QSt
         MessageBoxes::show(TerminalTexts::NODE_NOT_FOUND, ApplicationTitle(Program::Terminal));
         return {};
     }
-    const QString text = decode(*bytes);
+    const QString text = Decode(*bytes);
 
     qsizetype pos = 0;
     while (pos < text.size()) {
@@ -201,7 +201,7 @@ QString Pub_Ini::Ini_Read(const QString& path, const QString& section, const QSt
                 header.append(c);
             }
         }
-        if (equalIgnoringCase(header, section)) {
+        if (EqualIgnoringCase(header, section)) {
             // The two characters of the header's line end.
             if (text.size() - pos < 2) {
                 MessageBoxes::show(TerminalTexts::NODE_NOT_FOUND,
@@ -223,7 +223,7 @@ QString Pub_Ini::Ini_Read(const QString& path, const QString& section, const QSt
             name.append(c);
         }
         QString rest;
-        while (!readLine(text, pos, &rest)) {
+        while (!ReadLine(text, pos, &rest)) {
             // A file edited on Linux: read as ever, but the warning says what is likely wrong.
             const bool lfLineEnds =
                 text.count(QLatin1Char('\n')) > text.count(QStringLiteral("\r\n"));
@@ -236,29 +236,29 @@ QString Pub_Ini::Ini_Read(const QString& path, const QString& section, const QSt
             if (answer == MessageBoxes::Answer::Abort)
                 return {};
         }
-        if (equalIgnoringCase(name, key))
+        if (EqualIgnoringCase(name, key))
             return rest;
     }
 }
 
-std::optional<QString> Pub_Ini::Ini_Find(const QString& path, const QString& section,
-                                         const QString& key) const
+std::optional<QString> Pub_Ini::iniFind(const QString& path, const QString& section,
+                                        const QString& key) const
 {
     QString why;
     const std::optional<QByteArray> bytes = RegularFile::Read(path, &why);
     if (!bytes)
         return std::nullopt;
-    const QStringList lines = splitLines(decode(*bytes));
+    const QStringList lines = SplitLines(Decode(*bytes));
     const QString wantedHeader = QLatin1Char('[') + section.trimmed() + QLatin1Char(']');
     bool inSection = false;
     for (const QString& line : lines) {
         const QString trimmed = line.trimmed();
-        if (isSectionHeader(trimmed)) {
-            inSection = equalIgnoringCase(trimmed, wantedHeader);
+        if (IsSectionHeader(trimmed)) {
+            inSection = EqualIgnoringCase(trimmed, wantedHeader);
             continue;
         }
         const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
-        if (inSection && equals > 0 && equalIgnoringCase(trimmed.left(equals).trimmed(), key))
+        if (inSection && equals > 0 && EqualIgnoringCase(trimmed.left(equals).trimmed(), key))
             return trimmed.mid(equals + 1).trimmed();
     }
     return std::nullopt;
@@ -273,24 +273,24 @@ bool Pub_Ini::Ini_Write(const QString& path, const QString& section, const QStri
         return false;
     const QByteArray& oldBytes = *read;
 
-    const QStringList lines = replaceKeyLine(splitLines(decode(oldBytes)), section, key, value);
+    const QStringList lines = ReplaceKeyLine(SplitLines(Decode(oldBytes)), section, key, value);
     QString newText;
     for (const QString& line : lines)
         newText += line + LINE_END;
-    const QByteArray newBytes = encode(newText);
+    const QByteArray newBytes = Encode(newText);
 
     QFile scratch(scratchPath());
-    if (!scratch.open(QIODevice::WriteOnly | QIODevice::Truncate) || !writeWhole(scratch, newBytes))
+    if (!scratch.open(QIODevice::WriteOnly | QIODevice::Truncate) || !WriteWhole(scratch, newBytes))
         return false;
     scratch.close();
 
     // A read-only file stays protected, although a rename could replace it.
     if (!QFileInfo(path).isWritable())
         return false;
-    removeKilledSaves(path);
+    RemoveKilledSaves(path);
     // Replaced whole by a rename, so that a power cut never leaves half a file.
     QSaveFile replacement(path);
-    if (!replacement.open(QIODevice::WriteOnly) || !writeWhole(replacement, newBytes))
+    if (!replacement.open(QIODevice::WriteOnly) || !WriteWhole(replacement, newBytes))
         return false;
     return replacement.commit();
 }

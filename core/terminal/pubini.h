@@ -15,8 +15,8 @@ public:
     QString Ini_Read(const QString& path, const QString& section, const QString& key) const;
     // The value of a key of an optional section, read by lines and without any box: nothing when
     // the file, the section or the key is missing.
-    std::optional<QString> Ini_Find(const QString& path, const QString& section,
-                                    const QString& key) const;
+    std::optional<QString> iniFind(const QString& path, const QString& section,
+                                   const QString& key) const;
     // Replaces the key's line by key + "=" + value. False when a file could not be read or
     // written; the configuration file then stays as it was. Temporary files that killed
     // earlier saves left beside it are removed first.

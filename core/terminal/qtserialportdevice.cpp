@@ -11,7 +11,7 @@ namespace {
 const QString COM_FILE_PREFIX = QStringLiteral("COM");
 const QString SYSTEM_PORT_PREFIX = QStringLiteral("/dev/ttyS");
 
-QString systemPort(int portNumber)
+QString SystemPort(int portNumber)
 {
     return SYSTEM_PORT_PREFIX + QString::number(portNumber - 1);
 }
@@ -21,7 +21,7 @@ QtSerialPortDevice::QtSerialPortDevice(const QString& programDirectory, QObject*
     : SerialPort(parent), m_programDirectory(programDirectory)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialPort::bytesReceived);
-    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPortDevice::Port_ErrorOccurred);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPortDevice::portErrorOccurred);
 }
 
 QString QtSerialPortDevice::devicePath(const QString& programDirectory, int portNumber,
@@ -34,7 +34,7 @@ QString QtSerialPortDevice::devicePath(const QString& programDirectory, int port
     // vanished link of a port once opened through it: the system port may belong to anything.
     if (link.exists() || link.isSymLink() || linkedBefore)
         return link.absoluteFilePath();
-    return systemPort(portNumber);
+    return SystemPort(portNumber);
 }
 
 SerialPort::OpenError QtSerialPortDevice::open(const QString& settings, int portNumber)
@@ -60,7 +60,7 @@ SerialPort::OpenError QtSerialPortDevice::open(const QString& settings, int port
     m_openError.clear();
     // The settings are applied by the open itself; a line that refuses one fails it.
     if (m_port.open(QIODevice::ReadWrite)) {
-        if (path != systemPort(portNumber))
+        if (path != SystemPort(portNumber))
             m_linkedPorts.insert(portNumber);
         return OpenError::None;
     }
@@ -125,7 +125,7 @@ QByteArray QtSerialPortDevice::readAll()
     return m_port.readAll();
 }
 
-void QtSerialPortDevice::Port_ErrorOccurred(QSerialPort::SerialPortError error)
+void QtSerialPortDevice::portErrorOccurred(QSerialPort::SerialPortError error)
 {
     // A gone device keeps the port open and repeats ReadError without end; report it once.
     if (error == QSerialPort::NoError || !m_port.isOpen() || m_lostPending)

@@ -35,7 +35,7 @@ public:
     QString openErrorText() const override { return m_openError; }
 
 private:
-    void Port_ErrorOccurred(QSerialPort::SerialPortError error);
+    void portErrorOccurred(QSerialPort::SerialPortError error);
     void reportLost();
 
     QString m_programDirectory;

@@ -13,7 +13,7 @@
 using namespace TerminalTexts;
 
 namespace {
-SerialPortManager::ErrorClass classOf(SerialPort::OpenError error)
+SerialPortManager::ErrorClass ClassOf(SerialPort::OpenError error)
 {
     switch (error) {
     case SerialPort::OpenError::None:
@@ -30,7 +30,7 @@ SerialPortManager::ErrorClass classOf(SerialPort::OpenError error)
     return SerialPortManager::CLASS_OTHER;
 }
 
-QString withoutOuterBlanks(const QString& text)
+QString WithoutOuterBlanks(const QString& text)
 {
     qsizetype from = 0;
     qsizetype to = text.size();
@@ -70,7 +70,7 @@ void SerialPortManager::createPorts(SerialPortFactory& factory)
         m_msComm[size_t(row)] = factory.create(row);
         SerialPort* port = m_msComm[size_t(row)].get();
         connect(port, &SerialPort::bytesReceived, this, [this, row] { MSComm_OnComm(row); });
-        connect(port, &SerialPort::deviceLost, this, [this, row] { MSComm_DeviceLost(row); });
+        connect(port, &SerialPort::deviceLost, this, [this, row] { msCommDeviceLost(row); });
     }
 }
 
@@ -109,7 +109,7 @@ SerialPortManager::ErrorClass SerialPortManager::Comm_Open(int row)
         result = CLASS_IN_USE;
     else if (port && number >= std::numeric_limits<qint16>::min() &&
              number <= std::numeric_limits<qint16>::max())
-        result = classOf(port->open(settings, int(number)));
+        result = ClassOf(port->open(settings, int(number)));
 
     if (result == CLASS_OPEN) {
         paintMark(row, true);
@@ -169,7 +169,7 @@ bool SerialPortManager::Comm_Data_Send(int row, const QString& text, Flush flush
     // A closed port or a broken text gets nothing rather than part of a frame.
     if (!openForWrite(row, [&text] { return text; }))
         return false;
-    return writeBytes(row, DigitPairsToBytes(withoutOuterBlanks(text)), flush);
+    return writeBytes(row, DigitPairsToBytes(WithoutOuterBlanks(text)), flush);
 }
 
 bool SerialPortManager::writeBytes(int row, QByteArrayView bytes, Flush flush)
@@ -328,7 +328,7 @@ QString SerialPortManager::revData() const
     return PMakeBinToStr(m_revBytes);
 }
 
-void SerialPortManager::MSComm_DeviceLost(int row)
+void SerialPortManager::msCommDeviceLost(int row)
 {
     if (!validRow(row))
         return;

@@ -75,7 +75,7 @@ public:
     void Chk_Com_Sel_Click(int row, bool ticked);
     void Tmr_Com_Round_Timer();
     void MSComm_OnComm(int row);
-    void MSComm_DeviceLost(int row);
+    void msCommDeviceLost(int row);
 
     // The operator's edits of a row's texts.
     void setPortText(int row, const QString& text);

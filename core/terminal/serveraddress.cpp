@@ -10,7 +10,7 @@ constexpr int MIN_DOTS = 3;
 constexpr int MAX_FIELD_VALUE = 255;
 
 // A part of the address as an 8-bit unsigned number; blanks around the digits are allowed.
-ServerAddress::Result toByte(const QString& part, int* value)
+ServerAddress::Result ToByte(const QString& part, int* value)
 {
     QString digits = part.trimmed();
     bool negative = false;
@@ -51,7 +51,7 @@ ServerAddress::Result ServerAddress::Parse(const QString& text)
     const QStringList parts = text.split(QLatin1Char('.'));
     Result result;
     for (int i = 0; i < FIELD_COUNT; ++i) {
-        const Result error = toByte(parts.at(i), &result.fields[size_t(i)]);
+        const Result error = ToByte(parts.at(i), &result.fields[size_t(i)]);
         if (error.isError())
             return error;
     }

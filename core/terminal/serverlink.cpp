@@ -47,10 +47,10 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
                                      m_holdWrites ? SerialPortManager::Flush::Later
                                                   : SerialPortManager::Flush::Now);
         });
-        connect(line.get(), &UnitLine::concluded, this, &ServerLink::Watch_Concluded);
-        connect(line.get(), &UnitLine::laterWritten, this, &ServerLink::Line_LaterWritten);
-        connect(line.get(), &UnitLine::laterNotWritten, this, &ServerLink::Line_LaterNotWritten);
-        connect(line.get(), &UnitLine::dropped, this, &ServerLink::Line_Dropped);
+        connect(line.get(), &UnitLine::concluded, this, &ServerLink::watchConcluded);
+        connect(line.get(), &UnitLine::laterWritten, this, &ServerLink::lineLaterWritten);
+        connect(line.get(), &UnitLine::laterNotWritten, this, &ServerLink::lineLaterNotWritten);
+        connect(line.get(), &UnitLine::dropped, this, &ServerLink::lineDropped);
         // The reports of commands that end together go out in one write.
         connect(line.get(), &UnitLine::concludingTogether, this, [this](bool starting) {
             m_holdReports = starting;
@@ -59,12 +59,12 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
         });
         m_lines[size_t(row)] = std::move(line);
     }
-    connect(&m_rows, &SerialPortManager::bytesRead, this, &ServerLink::MSComm_BytesRead);
-    connect(&m_rows, &SerialPortManager::portLost, this, &ServerLink::MSComm_PortLost);
-    connect(&m_health, &HealthReporter::report, this, &ServerLink::Net_Health_Send);
+    connect(&m_rows, &SerialPortManager::bytesRead, this, &ServerLink::msCommBytesRead);
+    connect(&m_rows, &SerialPortManager::portLost, this, &ServerLink::msCommPortLost);
+    connect(&m_health, &HealthReporter::report, this, &ServerLink::netHealthSend);
     m_namesLater.setSingleShot(true);
     m_namesLater.setInterval(NAMES_AFTER_ANNOUNCE);
-    connect(&m_namesLater, &QTimer::timeout, this, &ServerLink::Net_Names_Send);
+    connect(&m_namesLater, &QTimer::timeout, this, &ServerLink::netNamesSend);
 }
 
 ServerLink::~ServerLink()
@@ -271,7 +271,7 @@ void ServerLink::announce()
         m_rows.startComRound();
 }
 
-void ServerLink::Net_Names_Send()
+void ServerLink::netNamesSend()
 {
     // A server that knows no names frame passes over it.
     if (m_socket->state() != QAbstractSocket::ConnectedState)
@@ -309,7 +309,7 @@ void ServerLink::closeSocket()
     }
 }
 
-void ServerLink::Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequence, bool lineBusy)
+void ServerLink::netReportSend(int unit, DeliveryOutcome outcome, quint16 sequence, bool lineBusy)
 {
     const QByteArray frame = DeliveryReport::MakeSequencedFrame(unit, outcome, sequence);
     if (frame.isEmpty())
@@ -348,7 +348,7 @@ void ServerLink::sendHeldReports()
     StraightWrite::Write(*m_socket, fd, StraightWrite::Descriptor::Socket, bytes);
 }
 
-void ServerLink::Net_Health_Send(int unit, UnitHealth health)
+void ServerLink::netHealthSend(int unit, UnitHealth health)
 {
     const QByteArray frame = HealthReport::MakeFrame(unit, health);
     if (frame.isEmpty())
@@ -367,8 +367,8 @@ void ServerLink::Net_Health_Send(int unit, UnitHealth health)
     qCInfo(lcTerminalLink).noquote() << HealthSentDetail(text, unit, health);
 }
 
-void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence,
-                                 const QByteArray& command, const QByteArray& answer)
+void ServerLink::watchConcluded(int unit, DeliveryOutcome outcome, quint16 sequence,
+                                const QByteArray& command, const QByteArray& answer)
 {
     // A unit that stops confirming is a fault: warned once, noted once when it answers again.
     bool& failing = m_unitFailing[size_t(unit - 1)];
@@ -380,14 +380,14 @@ void ServerLink::Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequ
         qCWarning(lcTerminalLink).noquote()
             << UnitNotConfirmingDetail(unit, port, outcome == DeliveryOutcome::NoAnswer);
     }
-    Net_Report_Send(unit, outcome, sequence);
+    netReportSend(unit, outcome, sequence);
     // The command's one line at info; the hex texts are made only when it is written.
     qCInfo(lcTerminalLink).noquote() << CommandSettledDetail(
         unit, port, PMakeBinToStr(command.mid(PAYLOAD_AT)), outcome, PMakeBinToStr(answer));
 }
 
-void ServerLink::Line_Dropped(int unit, quint16 /*sequence*/, const QByteArray& command,
-                              bool written, const QByteArray& answer)
+void ServerLink::lineDropped(int unit, quint16 /*sequence*/, const QByteArray& command,
+                             bool written, const QByteArray& answer)
 {
     const QString payload = PMakeBinToStr(command.mid(PAYLOAD_AT));
     if (!written) {
@@ -404,19 +404,19 @@ void ServerLink::logNotWritten(int unit, const QString& payload, Unwritten why)
         << CommandNotWrittenDetail(unit, m_rows.row(unit - 1).portText, payload, why);
 }
 
-void ServerLink::Line_LaterWritten(int unit, quint16 /*sequence*/, const QByteArray& command)
+void ServerLink::lineLaterWritten(int unit, quint16 /*sequence*/, const QByteArray& command)
 {
     lineTakesAgain(unit);
     logWritten(unit, PMakeBinToStr(command));
 }
 
-void ServerLink::Line_LaterNotWritten(int unit, quint16 sequence, const QByteArray& command,
-                                      UnitLine::Took why)
+void ServerLink::lineLaterNotWritten(int unit, quint16 sequence, const QByteArray& command,
+                                     UnitLine::Took why)
 {
     const bool busy = why == UnitLine::Took::WaitedTooLong;
     if (busy)
         lineRefused(unit, command);
-    Net_Report_Send(unit, DeliveryOutcome::NotWritten, sequence, busy);
+    netReportSend(unit, DeliveryOutcome::NotWritten, sequence, busy);
     const QString text = PMakeBinToStr(command);
     m_log.reportDetail(ReceivedCommandLine(text));
     const QString payload = text.mid(PAYLOAD_AT * LinkFrame::BYTE_DIGITS);
@@ -453,13 +453,13 @@ void ServerLink::lineTakesAgain(int unit)
             << LineBusyEndedDetail(unit, m_rows.row(unit - 1).portText, refused);
 }
 
-void ServerLink::MSComm_BytesRead(int row, const QByteArray& bytes)
+void ServerLink::msCommBytesRead(int row, const QByteArray& bytes)
 {
     if (row >= 0 && row < ALARM_UNIT_COUNT)
         m_lines[size_t(row)]->feed(bytes);
 }
 
-void ServerLink::MSComm_PortLost(int row)
+void ServerLink::msCommPortLost(int row)
 {
     if (row >= 0 && row < ALARM_UNIT_COUNT)
         m_lines[size_t(row)]->finish();
@@ -648,8 +648,8 @@ void ServerLink::forward(const QByteArrayList& commands)
         if (f.took == UnitLine::Took::QueueFull)
             lineRefused(f.unit, f.command);
         if (f.took == UnitLine::Took::PortClosed || f.took == UnitLine::Took::QueueFull)
-            Net_Report_Send(f.unit, DeliveryOutcome::NotWritten, f.sequence,
-                            f.took == UnitLine::Took::QueueFull);
+            netReportSend(f.unit, DeliveryOutcome::NotWritten, f.sequence,
+                          f.took == UnitLine::Took::QueueFull);
     }
     m_holdReports = false;
     sendHeldReports();

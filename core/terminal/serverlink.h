@@ -65,10 +65,9 @@ public:
     // Sends the delivery report of the command numbered sequence on this connection, FA 01 05
     // sequence FA 01 03 unit outcome, in a write of its own when connected. lineBusy: a command
     // not written because the unit's line stayed busy.
-    void Net_Report_Send(int unit, DeliveryOutcome outcome, quint16 sequence,
-                         bool lineBusy = false);
+    void netReportSend(int unit, DeliveryOutcome outcome, quint16 sequence, bool lineBusy = false);
     // Sends a health frame FA 01 04 unit state in a write of its own when connected.
-    void Net_Health_Send(int unit, UnitHealth health);
+    void netHealthSend(int unit, UnitHealth health);
     // The program's own close of the socket: no close event follows. Watches still running
     // end without a report, which could only reach another connection.
     void closeSocket();
@@ -132,7 +131,7 @@ private:
     void ping();
     void connectToServer();
     void announce();
-    void Net_Names_Send();
+    void netNamesSend();
     void restartSequence(const QString& firstLine);
     // A line of the connection sequence: for the pane and the lasting log, but only for the
     // pane (the lasting log's debug) while the server stays unreachable.
@@ -140,15 +139,15 @@ private:
     // A try that failed; true when it is the first of an outage, whose warning the caller gives.
     bool tryFailed(const QString& cause);
     void forward(const QByteArrayList& commands);
-    void Watch_Concluded(int unit, DeliveryOutcome outcome, quint16 sequence,
-                         const QByteArray& command, const QByteArray& answer);
+    void watchConcluded(int unit, DeliveryOutcome outcome, quint16 sequence,
+                        const QByteArray& command, const QByteArray& answer);
     // A command that waited for its unit's line went out, or ends unwritten.
-    void Line_LaterWritten(int unit, quint16 sequence, const QByteArray& command);
-    void Line_LaterNotWritten(int unit, quint16 sequence, const QByteArray& command,
-                              UnitLine::Took why);
+    void lineLaterWritten(int unit, quint16 sequence, const QByteArray& command);
+    void lineLaterNotWritten(int unit, quint16 sequence, const QByteArray& command,
+                             UnitLine::Took why);
     // A command that was on the line or waiting when the connection went.
-    void Line_Dropped(int unit, quint16 sequence, const QByteArray& command, bool written,
-                      const QByteArray& answer);
+    void lineDropped(int unit, quint16 sequence, const QByteArray& command, bool written,
+                     const QByteArray& answer);
     // A command's one line at info in the lasting log once it ended unwritten.
     void logNotWritten(int unit, const QString& payload, TerminalTexts::Unwritten why);
     // The forwarding line of a command that went out: pane, the lasting log's debug and the
@@ -160,8 +159,8 @@ private:
     // commands again.
     void lineRefused(int unit, const QByteArray& command);
     void lineTakesAgain(int unit);
-    void MSComm_BytesRead(int row, const QByteArray& bytes);
-    void MSComm_PortLost(int row);
+    void msCommBytesRead(int row, const QByteArray& bytes);
+    void msCommPortLost(int row);
     void setStep(int step, bool shown);
     // The reports gathered so far, to the descriptor when nothing waits before them.
     void sendHeldReports();

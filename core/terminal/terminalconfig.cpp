@@ -26,14 +26,14 @@ TerminalConfig TerminalConfig::read(const Pub_Ini& ini, const QString& path)
     }
     // Read quietly: a file without them is as valid as before.
     const QString ownName =
-        NameFrame::Clean(ini.Ini_Find(path, SECTION_SYSTEM, KEY_NAME).value_or(QString()));
+        NameFrame::Clean(ini.iniFind(path, SECTION_SYSTEM, KEY_NAME).value_or(QString()));
     config.names.terminal =
         ownName.isEmpty() ? NameFrame::Clean(QSysInfo::machineHostName()) : ownName;
     for (int row = 0; row < ROW_COUNT; ++row)
         config.names.units[size_t(row)] =
-            NameFrame::Clean(ini.Ini_Find(path, comSection(row), KEY_NAME).value_or(QString()));
+            NameFrame::Clean(ini.iniFind(path, comSection(row), KEY_NAME).value_or(QString()));
     const auto file = [&](const QString& key) {
-        return ConfigFilePath(path, ini.Ini_Find(path, SECTION_SECURITY, key).value_or(QString()));
+        return ConfigFilePath(path, ini.iniFind(path, SECTION_SECURITY, key).value_or(QString()));
     };
     config.security.caFile = file(KEY_CA_FILE);
     config.security.certFile = file(KEY_CERT_FILE);

@@ -14,7 +14,7 @@
 using namespace TerminalTexts;
 
 namespace {
-QString directoryOf(const QString& programDir, const QString& configPath)
+QString DirectoryOf(const QString& programDir, const QString& configPath)
 {
     if (!configPath.isEmpty())
         return QFileInfo(configPath).absolutePath();
@@ -24,7 +24,7 @@ QString directoryOf(const QString& programDir, const QString& configPath)
 
 TerminalEngine::TerminalEngine(SerialPortFactory& ports, Pinger& pinger, const QString& programDir,
                                const QString& configPath, QObject* parent)
-    : QObject(parent), m_ini(directoryOf(programDir, configPath)),
+    : QObject(parent), m_ini(DirectoryOf(programDir, configPath)),
       m_strpath(configPath.isEmpty() ? Pub_Ini::configPath(m_ini.programDir()) : configPath),
       m_portFactory(ports), m_link(m_rows, pinger), m_testMode(m_rows)
 {
@@ -41,7 +41,7 @@ QString TerminalEngine::startLine(const QDateTime& when)
     return START_BEFORE + RegionalDateTime(when) + START_AFTER;
 }
 
-TerminalEngine::LoadResult TerminalEngine::Form_Load(SingleInstance& instance)
+TerminalEngine::LoadResult TerminalEngine::formLoad(SingleInstance& instance)
 {
     if (!instance.acquire()) {
         qCWarning(lcApp).noquote() << SECOND_COPY << instance.lockPath();

@@ -37,7 +37,7 @@ public:
 
     // Start-up: one copy, the start line, the configuration into the rows and the link, the
     // serial port objects. Tells the operator through the message boxes when it refuses.
-    LoadResult Form_Load(SingleInstance& instance);
+    LoadResult formLoad(SingleInstance& instance);
     // Parameter saving, after the operator's Yes.
     void Cmd_Save_Para_Click();
     // The close question; on Yes the socket and every port are closed and true returned.

@@ -7,7 +7,7 @@ using namespace DeliveryReport;
 
 namespace {
 // The CRC of some hex bytes as the two bytes a unit sends after them, low byte first.
-QByteArray crcOf(const char* hex)
+QByteArray CrcOf(const char* hex)
 {
     const quint16 crc = Crc16Modbus(QByteArray::fromHex(hex));
     return QByteArray{char(crc & 0xFF), char(crc >> 8)};
@@ -126,9 +126,9 @@ void tst_DeliveryReport::replyVerdict_data()
     QTest::newRow("wrong crc") << QByteArray::fromHex("0110001A0001200F") << wrong;
     QTest::newRow("crc bytes swapped") << QByteArray::fromHex("0110001A00010E20") << wrong;
     QTest::newRow("wrong register")
-        << QByteArray::fromHex("0110001B0001") + crcOf("0110001B0001") << wrong;
+        << QByteArray::fromHex("0110001B0001") + CrcOf("0110001B0001") << wrong;
     QTest::newRow("wrong address")
-        << QByteArray::fromHex("0210001A0001") + crcOf("0210001A0001") << wrong;
+        << QByteArray::fromHex("0210001A0001") + CrcOf("0210001A0001") << wrong;
     QTest::newRow("exception reply") << QByteArray::fromHex("0190028D0000FFFF") << wrong;
     QTest::newRow("right answer and more") << QByteArray::fromHex("0110001A0001200E00") << wrong;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 // CRC-16/MODBUS, computed here independently of the stored texts.
-quint16 crc16Modbus(const QByteArray& data)
+quint16 Crc16Modbus(const QByteArray& data)
 {
     quint16 crc = 0xFFFF;
     for (const char c : data) {
@@ -66,7 +66,7 @@ void tst_LinkProtocol::storedCommands()
     QCOMPARE(frame.size(), 9);
     QCOMPARE(frame.left(6), QByteArray::fromHex("0110001A0001"));
     QCOMPARE(quint8(frame.at(6)), quint8(mode));
-    const quint16 crc = crc16Modbus(frame.left(7));
+    const quint16 crc = Crc16Modbus(frame.left(7));
     QCOMPARE(quint8(frame.at(7)), quint8(crc & 0xFF)); // low byte first
     QCOMPARE(quint8(frame.at(8)), quint8(crc >> 8));
 }

@@ -45,7 +45,7 @@ const QString RECONNECTING = QStringLiteral("◆正在重新联接对方IP【127
 const QString PAST_START = QStringLiteral("20200101000000Z");
 const QString PAST_END = QStringLiteral("20200201000000Z");
 
-int tcpOption(qintptr fd, int option)
+int TcpOption(qintptr fd, int option)
 {
     int value = -1;
     socklen_t size = sizeof value;
@@ -76,7 +76,7 @@ struct Site
         link.closeSocket();
         table.closeAll();
     }
-    bool listen() { return table.Listen(0); }
+    bool listen() { return table.listen(0); }
     void pointTerminalAt(quint16 port)
     {
         link.setServerAddress(LOOPBACK);
@@ -312,8 +312,8 @@ void tst_LinkTls::linkAcceptsOrRefuses()
     for (const qintptr fd : {site.table.Winsock_Svr(1)->socketDescriptor(),
                              site.link.Winsock_Svr().socketDescriptor()}) {
         QVERIFY(fd >= 0);
-        QCOMPARE(tcpOption(fd, TCP_USER_TIMEOUT), USER_TIMEOUT_MS);
-        QCOMPARE(tcpOption(fd, TCP_KEEPIDLE), KEEPALIVE_IDLE);
+        QCOMPARE(TcpOption(fd, TCP_USER_TIMEOUT), USER_TIMEOUT_MS);
+        QCOMPARE(TcpOption(fd, TCP_KEEPIDLE), KEEPALIVE_IDLE);
     }
 
     site.rows.Tmr_Com_Round_Timer(); // opens the unit's port

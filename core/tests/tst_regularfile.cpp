@@ -102,7 +102,7 @@ void tst_RegularFile::passwordFileIsAFileToo()
              qPrintable(error));
     ServerSettings settings;
     settings.mqttPasswordFile = QStringLiteral("/dev/zero");
-    QVERIFY(!settings.ReadPassword(&error));
+    QVERIFY(!settings.readPassword(&error));
     QCOMPARE(error, QStringLiteral("MQTT password file /dev/zero cannot be read: it is a device, "
                                    "not a file"));
 }

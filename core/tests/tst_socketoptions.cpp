@@ -28,7 +28,7 @@ constexpr int DROP_LIMIT = 30000;     // milliseconds from a peer's silence to t
 constexpr int DROP_MARGIN = 5000;     // milliseconds of scheduling slack on a loaded machine
 const QByteArray COMMAND = QByteArray::fromHex("FA01020110001A000101CE18");
 
-int intOption(qintptr fd, int level, int name)
+int IntOption(qintptr fd, int level, int name)
 {
     int value = -1;
     socklen_t size = sizeof value;
@@ -71,12 +71,12 @@ void tst_SocketOptions::linkSocketGetsOptions()
 
     ConfigureLinkSocket(socket);
     const qintptr fd = socket->socketDescriptor();
-    QCOMPARE(intOption(fd, IPPROTO_TCP, TCP_NODELAY), 1);
-    QCOMPARE(intOption(fd, SOL_SOCKET, SO_KEEPALIVE), 1);
-    QCOMPARE(intOption(fd, IPPROTO_TCP, TCP_KEEPIDLE), 10);
-    QCOMPARE(intOption(fd, IPPROTO_TCP, TCP_KEEPINTVL), 5);
-    QCOMPARE(intOption(fd, IPPROTO_TCP, TCP_KEEPCNT), 3);
-    QCOMPARE(intOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT), 25000);
+    QCOMPARE(IntOption(fd, IPPROTO_TCP, TCP_NODELAY), 1);
+    QCOMPARE(IntOption(fd, SOL_SOCKET, SO_KEEPALIVE), 1);
+    QCOMPARE(IntOption(fd, IPPROTO_TCP, TCP_KEEPIDLE), 10);
+    QCOMPARE(IntOption(fd, IPPROTO_TCP, TCP_KEEPINTVL), 5);
+    QCOMPARE(IntOption(fd, IPPROTO_TCP, TCP_KEEPCNT), 3);
+    QCOMPARE(IntOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT), 25000);
 }
 
 // A server slot that sent a command and a terminal waiting in silence, both towards a peer that

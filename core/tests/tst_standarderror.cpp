@@ -15,7 +15,7 @@ private slots:
 
 namespace {
 // Everything the pipe holds now.
-QByteArray readAll(int fd)
+QByteArray ReadAll(int fd)
 {
     QByteArray got;
     char buffer[65536];
@@ -41,17 +41,17 @@ void tst_StandardError::fullPipeNeverHoldsTheWriter()
     QVERIFY(writer.waiting() <= StandardError::KEPT);
     QVERIFY(writer.dropped() > 0);
     // Whole lines only, in their order.
-    QByteArray got = readAll(fds[0]);
+    QByteArray got = ReadAll(fds[0]);
     QVERIFY(got.size() > 0);
     QVERIFY(got.endsWith('\n'));
     // The reader is back: what waited comes, then the count of what was dropped, then new lines.
     const qint64 dropped = writer.dropped();
     while (writer.waiting() > 0) {
-        got += readAll(fds[0]);
+        got += ReadAll(fds[0]);
         writer.write(QByteArrayView());
     }
     writer.write(QByteArray("last\n"));
-    got += readAll(fds[0]);
+    got += ReadAll(fds[0]);
     QCOMPARE(writer.waiting(), 0);
     QCOMPARE(writer.dropped(), 0);
     const QByteArray note = QByteArray::number(dropped) +

@@ -12,7 +12,7 @@ const QString HEADER = QStringLiteral(
     "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT"
     "                                                       \n");
 
-QString routeLine(const char* iface, const char* destination, const char* gateway,
+QString RouteLine(const char* iface, const char* destination, const char* gateway,
                   const char* flags, const char* metric, const char* mask)
 {
     return QStringLiteral("%1\t%2\t%3\t%4\t0\t0\t%5\t%6\t0\t0\t0            \n")
@@ -41,39 +41,39 @@ void tst_SystemAdapterSource::readsDefaultGateways_data()
     QTest::newRow("empty text") << QString() << Gateways();
     QTest::newRow("header only") << HEADER << Gateways();
     QTest::newRow("default route, little-endian gateway")
-        << HEADER + routeLine("eth0", "00000000", "0101A8C0", "0003", "100", "00000000") +
-               routeLine("eth0", "0001A8C0", "00000000", "0001", "100", "00FFFFFF")
+        << HEADER + RouteLine("eth0", "00000000", "0101A8C0", "0003", "100", "00000000") +
+               RouteLine("eth0", "0001A8C0", "00000000", "0001", "100", "00FFFFFF")
         << Gateways{{QStringLiteral("eth0"), QStringLiteral("192.168.1.1")}};
     QTest::newRow("interface with only its own subnet has none")
-        << HEADER + routeLine("eth0", "00000000", "FE01A8C0", "0003", "0", "00000000") +
-               routeLine("wlan0", "0000000A", "00000000", "0001", "600", "000000FF")
+        << HEADER + RouteLine("eth0", "00000000", "FE01A8C0", "0003", "0", "00000000") +
+               RouteLine("wlan0", "0000000A", "00000000", "0001", "600", "000000FF")
         << Gateways{{QStringLiteral("eth0"), QStringLiteral("192.168.1.254")}};
     QTest::newRow("default route without the gateway flag")
-        << HEADER + routeLine("tun0", "00000000", "0100000A", "0001", "0", "00000000")
+        << HEADER + RouteLine("tun0", "00000000", "0100000A", "0001", "0", "00000000")
         << Gateways();
     QTest::newRow("half of the address space is no default route")
-        << HEADER + routeLine("tun0", "00000000", "0100080A", "0003", "0", "00000080")
+        << HEADER + RouteLine("tun0", "00000000", "0100080A", "0003", "0", "00000080")
         << Gateways();
     QTest::newRow("lowest metric wins on one interface")
-        << HEADER + routeLine("eth0", "00000000", "0200000A", "0003", "200", "00000000") +
-               routeLine("eth0", "00000000", "0100000A", "0003", "100", "00000000") +
-               routeLine("eth0", "00000000", "0300000A", "0003", "100", "00000000")
+        << HEADER + RouteLine("eth0", "00000000", "0200000A", "0003", "200", "00000000") +
+               RouteLine("eth0", "00000000", "0100000A", "0003", "100", "00000000") +
+               RouteLine("eth0", "00000000", "0300000A", "0003", "100", "00000000")
         << Gateways{{QStringLiteral("eth0"), QStringLiteral("10.0.0.1")}};
     QTest::newRow("one gateway per interface")
-        << HEADER + routeLine("eth0", "00000000", "0101A8C0", "0003", "100", "00000000") +
-               routeLine("wlan0", "00000000", "0100000A", "0003", "600", "00000000")
+        << HEADER + RouteLine("eth0", "00000000", "0101A8C0", "0003", "100", "00000000") +
+               RouteLine("wlan0", "00000000", "0100000A", "0003", "600", "00000000")
         << Gateways{{QStringLiteral("eth0"), QStringLiteral("192.168.1.1")},
                     {QStringLiteral("wlan0"), QStringLiteral("10.0.0.1")}};
     QTest::newRow("malformed lines are skipped")
         << HEADER + QStringLiteral("eth1\t00000000\n") +
-               routeLine("eth2", "0000000G", "0101A8C0", "0003", "0", "00000000") +
-               routeLine("eth3", "00000000", "zz01A8C0", "0003", "0", "00000000") +
-               routeLine("eth4", "00000000", "0101A8C0", "0003", "x", "00000000") +
+               RouteLine("eth2", "0000000G", "0101A8C0", "0003", "0", "00000000") +
+               RouteLine("eth3", "00000000", "zz01A8C0", "0003", "0", "00000000") +
+               RouteLine("eth4", "00000000", "0101A8C0", "0003", "x", "00000000") +
                QStringLiteral("garbage garbage garbage garbage garbage garbage garbage garbage\n") +
-               routeLine("eth0", "00000000", "0101A8C0", "0003", "0", "00000000")
+               RouteLine("eth0", "00000000", "0101A8C0", "0003", "0", "00000000")
         << Gateways{{QStringLiteral("eth0"), QStringLiteral("192.168.1.1")}};
     QTest::newRow("no trailing line end")
-        << HEADER + routeLine("eth0", "00000000", "0101A8C0", "0003", "0", "00000000").trimmed()
+        << HEADER + RouteLine("eth0", "00000000", "0101A8C0", "0003", "0", "00000000").trimmed()
         << Gateways{{QStringLiteral("eth0"), QStringLiteral("192.168.1.1")}};
 }
 

@@ -10,7 +10,7 @@ const QStringList NEW_EC_KEY = {
     QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-nodes")};
 constexpr int OPENSSL_WAIT_MS = 60000;
 
-bool writeText(const QString& path, const QByteArray& text)
+bool WriteText(const QString& path, const QByteArray& text)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
@@ -59,9 +59,9 @@ bool TestCertificates::makeAuthority(const QString& ca, const QString& commonNam
                                           "[anything]\ncommonName = supplied\n")
                                .arg(base)
                                .toUtf8();
-    if (!writeText(config(ca), cnf) || !writeText(base + QStringLiteral(".index"), {}) ||
-        !writeText(base + QStringLiteral(".serial"), "1000\n") ||
-        !writeText(base + QStringLiteral(".crlnumber"), "1000\n")) {
+    if (!WriteText(config(ca), cnf) || !WriteText(base + QStringLiteral(".index"), {}) ||
+        !WriteText(base + QStringLiteral(".serial"), "1000\n") ||
+        !WriteText(base + QStringLiteral(".crlnumber"), "1000\n")) {
         m_error = QStringLiteral("cannot write the files of %1").arg(ca);
         return false;
     }

@@ -15,7 +15,7 @@ constexpr int SVG_SIZE = 48; // pixels, the SVG's nominal size (the drawing grid
 constexpr int USAGE_ERROR = 2;
 constexpr int WRITE_ERROR = 1;
 
-bool makeDirectory(const QString& path)
+bool MakeDirectory(const QString& path)
 {
     if (QDir().mkpath(path))
         return true;
@@ -23,7 +23,7 @@ bool makeDirectory(const QString& path)
     return false;
 }
 
-bool writeSvg(Program program, const QString& path)
+bool WriteSvg(Program program, const QString& path)
 {
     QSvgGenerator svg;
     svg.setFileName(path);
@@ -51,7 +51,7 @@ int main(int argc, char* argv[])
     for (const auto& [program, name] : icons) {
         for (const int size : PNG_SIZES) {
             const QString dir = theme.filePath(QStringLiteral("%1x%1/apps").arg(size));
-            if (!makeDirectory(dir))
+            if (!MakeDirectory(dir))
                 return WRITE_ERROR;
             QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
@@ -64,7 +64,7 @@ int main(int argc, char* argv[])
         }
         const QString dir = theme.filePath(QStringLiteral("scalable/apps"));
         const QString path = QDir(dir).filePath(name + QStringLiteral(".svg"));
-        if (!makeDirectory(dir) || !writeSvg(program, path)) {
+        if (!MakeDirectory(dir) || !WriteSvg(program, path)) {
             std::fprintf(stderr, "quillon_iconwriter: cannot write %s\n", qPrintable(path));
             return WRITE_ERROR;
         }

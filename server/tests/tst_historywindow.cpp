@@ -90,25 +90,25 @@ void tst_HistoryWindow::showsNewestFirstAndPagesBothWays()
     window.show();
     QApplication::setActiveWindow(&window);
     window.search();
-    QTableWidget* table = window.Grid_History();
+    QTableWidget* table = window.gridHistory();
     QCOMPARE(table->rowCount(), HistoryFilter::PAGE);
     QCOMPARE(table->item(0, 9)->text(), QStringLiteral("甲,\"乙\""));
     QCOMPARE(Column(table, 9).mid(1, 3), Numbers(448, 3));
     QCOMPARE(table->item(1, 8)->text(), QStringLiteral("已执行"));
     QCOMPARE(table->item(0, 4)->text(), QStringLiteral("3")); // 449 % 3 + 1
-    QVERIFY(!window.Cmd_History_Newer()->isEnabled());
-    QVERIFY(window.Cmd_History_Older()->isEnabled());
-    window.Cmd_History_Older()->click();
+    QVERIFY(!window.cmdHistoryNewer()->isEnabled());
+    QVERIFY(window.cmdHistoryOlder()->isEnabled());
+    window.cmdHistoryOlder()->click();
     QCOMPARE(Column(table, 9), Numbers(249, HistoryFilter::PAGE));
     QTest::keyClick(&window, Qt::Key_PageDown, Qt::ControlModifier);
     QCOMPARE(Column(table, 9), Numbers(49, 50));
-    QVERIFY(!window.Cmd_History_Older()->isEnabled());
-    QCOMPARE(window.Lab_History_Status()->text(), QStringLiteral("第3页，50条"));
+    QVERIFY(!window.cmdHistoryOlder()->isEnabled());
+    QCOMPARE(window.labHistoryStatus()->text(), QStringLiteral("第3页，50条"));
     QTest::keyClick(&window, Qt::Key_PageUp, Qt::ControlModifier);
     QCOMPARE(Column(table, 9), Numbers(249, HistoryFilter::PAGE));
-    window.Cmd_History_Newer()->click();
+    window.cmdHistoryNewer()->click();
     QCOMPARE(Column(table, 9).mid(1, 3), Numbers(448, 3));
-    QCOMPARE(window.Lab_History_Status()->text(), QStringLiteral("第1页，200条"));
+    QCOMPARE(window.labHistoryStatus()->text(), QStringLiteral("第1页，200条"));
 }
 
 void tst_HistoryWindow::filtersNarrowThePage_data()
@@ -137,18 +137,18 @@ void tst_HistoryWindow::filtersNarrowThePage()
     FilledStore s;
     HistoryWindow window(*s.store);
     window.show();
-    window.Txt_History_Terminal()->setText(terminal);
-    window.Comb_History_Unit()->setCurrentIndex(unitIndex);
-    window.Comb_History_Outcome()->setCurrentIndex(outcomeIndex);
+    window.txtHistoryTerminal()->setText(terminal);
+    window.combHistoryUnit()->setCurrentIndex(unitIndex);
+    window.combHistoryOutcome()->setCurrentIndex(outcomeIndex);
     if (sinceSeconds >= 0) {
-        window.Chk_History_Since()->setChecked(true);
-        QVERIFY(window.Dte_History_Since()->isEnabled());
-        window.Dte_History_Since()->setDateTime(
+        window.chkHistorySince()->setChecked(true);
+        QVERIFY(window.dteHistorySince()->isEnabled());
+        window.dteHistorySince()->setDateTime(
             QDateTime::fromMSecsSinceEpoch(BASE + 1000 * sinceSeconds));
     }
     // Enter in the terminal field searches, as the 查询 button does.
-    QTest::keyClick(window.Txt_History_Terminal(), Qt::Key_Return);
-    QCOMPARE(Column(window.Grid_History(), 9), details);
+    QTest::keyClick(window.txtHistoryTerminal(), Qt::Key_Return);
+    QCOMPARE(Column(window.gridHistory(), 9), details);
 }
 
 void tst_HistoryWindow::exportWritesEveryMatchAsCsv()
@@ -156,11 +156,11 @@ void tst_HistoryWindow::exportWritesEveryMatchAsCsv()
     FilledStore s;
     HistoryWindow window(*s.store);
     window.show();
-    window.Txt_History_Terminal()->setText(QStringLiteral("b"));
+    window.txtHistoryTerminal()->setText(QStringLiteral("b"));
     const QString path = s.dir.filePath(QStringLiteral("out.csv"));
     window.setExportPathChooser([&path] { return path; });
-    window.Cmd_History_Export()->click();
-    QCOMPARE(window.Lab_History_Status()->text(), QStringLiteral("已导出225条：") + path);
+    window.cmdHistoryExport()->click();
+    QCOMPARE(window.labHistoryStatus()->text(), QStringLiteral("已导出225条：") + path);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray csv = file.readAll();
@@ -182,7 +182,7 @@ void tst_HistoryWindow::exportWritesEveryMatchAsCsv()
     // A path that cannot be written says so and leaves nothing behind.
     const QString bad = s.dir.filePath(QStringLiteral("missing/out.csv"));
     QVERIFY(!window.exportCsv(bad));
-    QVERIFY(window.Lab_History_Status()->text().startsWith(QStringLiteral("导出失败：") + bad));
+    QVERIFY(window.labHistoryStatus()->text().startsWith(QStringLiteral("导出失败：") + bad));
 }
 
 void tst_HistoryWindow::everyControlHasANameForScreenReaders()
@@ -192,10 +192,10 @@ void tst_HistoryWindow::everyControlHasANameForScreenReaders()
     window.show();
     window.search();
     QCOMPARE(UnnamedControls(&window).join(QLatin1Char(' ')), QString());
-    QCOMPARE(window.Comb_History_Outcome()->accessibleName(), QStringLiteral("结果"));
-    QCOMPARE(window.Grid_History()->accessibleName(), QStringLiteral("指令历史"));
+    QCOMPARE(window.combHistoryOutcome()->accessibleName(), QStringLiteral("结果"));
+    QCOMPARE(window.gridHistory()->accessibleName(), QStringLiteral("指令历史"));
     // Tab walks the filters into the table and out of it again, never stuck in its cells.
-    QVERIFY(!window.Grid_History()->tabKeyNavigation());
+    QVERIFY(!window.gridHistory()->tabKeyNavigation());
 }
 
 void tst_HistoryWindow::opensFromTrayMenuAndShortcut()
@@ -206,7 +206,7 @@ void tst_HistoryWindow::opensFromTrayMenuAndShortcut()
     FakeAdapterSource adapters;
     FakeTrayBackend tray;
     ServerWindow server(adapters, &tray);
-    server.Form_Load(false);
+    server.formLoad(false);
     server.show();
     QVERIFY(tray.menuEntries().contains(QStringLiteral("历史记录")));
     QVERIFY(tray.chooseMenuEntry(QStringLiteral("历史记录"))); // no store yet: nothing opens
@@ -216,7 +216,7 @@ void tst_HistoryWindow::opensFromTrayMenuAndShortcut()
     auto* history = server.findChild<HistoryWindow*>();
     QVERIFY(history && history->isVisible());
     QCOMPARE(history->windowTitle(), QStringLiteral("历史记录"));
-    QCOMPARE(history->Grid_History()->rowCount(), HistoryFilter::PAGE);
+    QCOMPARE(history->gridHistory()->rowCount(), HistoryFilter::PAGE);
     history->close();
     QVERIFY(QTest::qWaitForWindowExposed(&server));
     QApplication::setActiveWindow(&server);
@@ -242,7 +242,7 @@ void tst_HistoryWindow::failingStoreIsAnAlert()
     FakeAdapterSource adapters;
     FakeTrayBackend tray;
     ServerWindow server(adapters, &tray);
-    server.Form_Load(false);
+    server.formLoad(false);
     server.setHistory(&store);
     const auto historyAlerts = [&server] {
         QList<AlertList::Alert> found;

@@ -50,7 +50,7 @@ const QString ADAPTER_IP = QStringLiteral("192.168.1.10");
 const AdapterRecord ADAPTER{QStringLiteral("eth0"), ADAPTER_IP, QStringLiteral("255.255.255.0"),
                             QStringLiteral("192.168.1.1")};
 
-quint16 freePort()
+quint16 FreePort()
 {
     return FreeLoopbackPort();
 }
@@ -83,7 +83,7 @@ struct Server
     Server()
     {
         adapters.setRecords({ADAPTER});
-        window.Form_Load(false);
+        window.formLoad(false);
         window.show();
     }
 
@@ -111,7 +111,7 @@ struct Server
 
     bool listen()
     {
-        const quint16 port = freePort();
+        const quint16 port = FreePort();
         window.Txt_NIC_Port()->setText(QString::number(port));
         window.Cmd_NIC_Listen()->click();
         return window.connections().isListening() && window.connections().listeningPort() == port;
@@ -127,7 +127,7 @@ struct Server
 };
 
 // A terminal stand-in on loopback.
-std::unique_ptr<QTcpSocket> connectClient(quint16 port)
+std::unique_ptr<QTcpSocket> ConnectClient(quint16 port)
 {
     auto client = std::make_unique<QTcpSocket>();
     client->connectToHost(QHostAddress::LocalHost, port);
@@ -135,9 +135,9 @@ std::unique_ptr<QTcpSocket> connectClient(quint16 port)
 }
 
 // A terminal stand-in accepted into the given row. Empty when it did not get there.
-std::unique_ptr<QTcpSocket> connectIntoRow(Server& s, int row)
+std::unique_ptr<QTcpSocket> ConnectIntoRow(Server& s, int row)
 {
-    auto client = connectClient(s.port());
+    auto client = ConnectClient(s.port());
     if (!QTest::qWaitFor([&] {
             return s.cell(row, TerminalGrid::ADDRESS) == QStringLiteral("127.0.0.1") &&
                    client->state() == QAbstractSocket::ConnectedState;
@@ -148,9 +148,9 @@ std::unique_ptr<QTcpSocket> connectIntoRow(Server& s, int row)
 
 // A terminal stand-in accepted into the given row that announced count units, 0 to 9, once
 // the grid shows them. Empty when it did not get there.
-std::unique_ptr<QTcpSocket> announcedIntoRow(Server& s, int row, int count)
+std::unique_ptr<QTcpSocket> AnnouncedIntoRow(Server& s, int row, int count)
 {
-    auto client = connectIntoRow(s, row);
+    auto client = ConnectIntoRow(s, row);
     if (!client)
         return {};
     client->write(QByteArray::fromHex("FA01010" + QByteArray::number(count)));
@@ -162,9 +162,9 @@ std::unique_ptr<QTcpSocket> announcedIntoRow(Server& s, int row, int count)
 
 // A terminal that announced 2 units, picked in the alarm panel, then gone from row 1.
 // Empty when a step did not happen.
-std::unique_ptr<QTcpSocket> pickDisconnectedTerminal(Server& s)
+std::unique_ptr<QTcpSocket> PickDisconnectedTerminal(Server& s)
 {
-    auto terminal = connectClient(s.port());
+    auto terminal = ConnectClient(s.port());
     if (!QTest::qWaitFor([&] { return terminal->state() == QAbstractSocket::ConnectedState; }))
         return {};
     terminal->write(QByteArray::fromHex("FA010102"));
@@ -181,11 +181,11 @@ std::unique_ptr<QTcpSocket> pickDisconnectedTerminal(Server& s)
 }
 // A terminal in row 1 that announced eight units, picked in the alarm panel.
 // Empty when a step did not happen.
-std::unique_ptr<QTcpSocket> pickTerminalOfEight(Server& s)
+std::unique_ptr<QTcpSocket> PickTerminalOfEight(Server& s)
 {
     if (!s.listen())
         return {};
-    auto terminal = announcedIntoRow(s, 1, 8);
+    auto terminal = AnnouncedIntoRow(s, 1, 8);
     if (!terminal)
         return {};
     s.clickRow(1);
@@ -195,7 +195,7 @@ std::unique_ptr<QTcpSocket> pickTerminalOfEight(Server& s)
 }
 
 // What a screen reader gets for a cell of the grid.
-QString cellName(TerminalGrid* grid, int row, int column)
+QString CellName(TerminalGrid* grid, int row, int column)
 {
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
     if (!table || !table->tableInterface())
@@ -314,7 +314,7 @@ void tst_ServerWindow::startsWithoutAdapterButCannotListen()
     FakeAdapterSource adapters;
     FakeTrayBackend trayBackend;
     ServerWindow window(adapters, &trayBackend);
-    QVERIFY(window.Form_Load(false));
+    QVERIFY(window.formLoad(false));
     QCOMPARE(boxes.boxes().size(), 1);
     QCOMPARE(boxes.boxes().at(0).text,
              QStringLiteral(" 未找到可用的网卡，请检查网卡口是否正常工作？ "));
@@ -339,7 +339,7 @@ void tst_ServerWindow::controlsStandInsideTheirPanels()
     QVERIFY(placed.size() > 30);
     // The hidden fields hold state only; Fram_SG1 is hidden until a terminal is picked. The
     // line on the last command is a label that names no field: it stands clear of everything.
-    QLabel* stateLine = s.window.alarms().Lab_Sg_State();
+    QLabel* stateLine = s.window.alarms().labSgState();
     QVERIFY(placed.contains(stateLine));
     const auto takesPlace = [&](const QWidget* widget) {
         return (!qobject_cast<const QLabel*>(widget) || widget == stateLine) &&
@@ -391,7 +391,7 @@ void tst_ServerWindow::secondCopyIsRefusedAndEnds()
     adapters.setRecords({ADAPTER});
     FakeTrayBackend trayBackend;
     ServerWindow window(adapters, &trayBackend);
-    QVERIFY(!window.Form_Load(true));
+    QVERIFY(!window.formLoad(true));
     QCOMPARE(boxes.boxes().size(), 1);
     const Box box = boxes.boxes().at(0);
     QCOMPARE(box.text, QStringLiteral("服务器端软件已运行！"));
@@ -421,7 +421,7 @@ void tst_ServerWindow::listeningStartsWithLineAndGreenTray()
     QCOMPARE(s.trayBackend.currentTip(), TrayIcon::versionTip(Program::Server));
     QVERIFY(s.boxes.boxes().isEmpty());
 
-    auto client = connectClient(s.port());
+    auto client = ConnectClient(s.port());
     QTRY_COMPARE(client->state(), QAbstractSocket::ConnectedState);
 }
 
@@ -470,7 +470,7 @@ void tst_ServerWindow::terminalsTakeTheLowestFreeSlot()
     QVERIFY(s.listen());
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     for (int slot = 1; slot <= 3; ++slot) {
-        clients.push_back(connectClient(s.port()));
+        clients.push_back(ConnectClient(s.port()));
         QTRY_COMPARE(s.cell(slot, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
         QTRY_COMPARE(clients.back()->state(), QAbstractSocket::ConnectedState);
         QCOMPARE(s.cell(slot, TerminalGrid::PORT), QString::number(clients.back()->localPort()));
@@ -487,7 +487,7 @@ void tst_ServerWindow::terminalsTakeTheLowestFreeSlot()
     QCOMPARE(s.row(1), row1);
     QCOMPARE(s.row(3), row3);
 
-    auto next = connectClient(s.port());
+    auto next = ConnectClient(s.port());
     QTRY_COMPARE(s.cell(2, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
     QTRY_COMPARE(next->state(), QAbstractSocket::ConnectedState);
     QCOMPARE(s.cell(2, TerminalGrid::PORT), QString::number(next->localPort()));
@@ -501,7 +501,7 @@ void tst_ServerWindow::eleventhTerminalIsClosedAndTableUnchanged()
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     // Ten terminals that announced: a silent one would make room for the newcomer.
     for (int slot = 1; slot <= 10; ++slot) {
-        clients.push_back(announcedIntoRow(s, slot, 1));
+        clients.push_back(AnnouncedIntoRow(s, slot, 1));
         QVERIFY(clients.back());
     }
     QStringList before;
@@ -509,7 +509,7 @@ void tst_ServerWindow::eleventhTerminalIsClosedAndTableUnchanged()
         before << s.row(r);
     const QString logBefore = s.window.log().text();
 
-    auto eleventh = connectClient(s.port());
+    auto eleventh = ConnectClient(s.port());
     QSignalSpy closed(eleventh.get(), &QTcpSocket::disconnected);
     QVERIFY(closed.isValid());
     QTRY_COMPARE(closed.count(), 1);
@@ -550,9 +550,9 @@ void tst_ServerWindow::announcementFillsAlarmCount()
     QFETCH(QString, count);
     Server s;
     QVERIFY(s.listen());
-    auto first = connectIntoRow(s, 1);
+    auto first = ConnectIntoRow(s, 1);
     QVERIFY(first);
-    auto second = connectIntoRow(s, 2);
+    auto second = ConnectIntoRow(s, 2);
     QVERIFY(second);
     const QString logBefore = s.window.log().text();
     const QStringList row2 = s.row(2);
@@ -585,9 +585,9 @@ void tst_ServerWindow::gridClickShowsTheEnginesPick()
     // The rules are the engine's; the panel mirrors a pick, a refused count and a refused row.
     Server s;
     QVERIFY(s.listen());
-    auto first = announcedIntoRow(s, 1, 9);
+    auto first = AnnouncedIntoRow(s, 1, 9);
     QVERIFY(first);
-    auto second = announcedIntoRow(s, 2, 0);
+    auto second = AnnouncedIntoRow(s, 2, 0);
     QVERIFY(second);
     AlarmPanel& panel = s.window.alarms();
 
@@ -618,9 +618,9 @@ void tst_ServerWindow::commandPressSendsFrameToPickedTerminal()
 {
     Server s;
     QVERIFY(s.listen());
-    auto first = connectIntoRow(s, 1);
+    auto first = ConnectIntoRow(s, 1);
     QVERIFY(first);
-    auto second = announcedIntoRow(s, 2, 3);
+    auto second = AnnouncedIntoRow(s, 2, 3);
     QVERIFY(second);
 
     s.clickRow(2);
@@ -643,7 +643,7 @@ void tst_ServerWindow::clickBesideTheCellsPicksTheSelectedRow()
 {
     Server s;
     QVERIFY(s.listen());
-    auto terminal = connectClient(s.port());
+    auto terminal = ConnectClient(s.port());
     QTRY_COMPARE(terminal->state(), QAbstractSocket::ConnectedState);
     terminal->write(QByteArray::fromHex("FA010103"));
     QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("3"));
@@ -663,7 +663,7 @@ void tst_ServerWindow::commandPressAfterDisconnectDoesNothing()
 {
     Server s;
     QVERIFY(s.listen());
-    auto terminal = pickDisconnectedTerminal(s);
+    auto terminal = PickDisconnectedTerminal(s);
     QVERIFY(terminal);
     AlarmPanel& panel = s.window.alarms();
     // The panel is not told: it still shows the terminal.
@@ -679,10 +679,10 @@ void tst_ServerWindow::commandPressReachesTerminalThatTookThePickedSlot()
 {
     Server s;
     QVERIFY(s.listen());
-    auto first = pickDisconnectedTerminal(s);
+    auto first = PickDisconnectedTerminal(s);
     QVERIFY(first);
     AlarmPanel& panel = s.window.alarms();
-    auto second = connectClient(s.port());
+    auto second = ConnectClient(s.port());
     QTRY_COMPARE(s.cell(1, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
     QTRY_COMPARE(second->state(), QAbstractSocket::ConnectedState);
 
@@ -700,9 +700,9 @@ void tst_ServerWindow::stopKeepsRowsAndClosesTerminals()
 {
     Server s;
     QVERIFY(s.listen());
-    auto first = connectIntoRow(s, 1);
+    auto first = ConnectIntoRow(s, 1);
     QVERIFY(first);
-    auto second = connectIntoRow(s, 2);
+    auto second = ConnectIntoRow(s, 2);
     QVERIFY(second);
     first->write(QByteArray::fromHex("FA010104"));
     QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("4"));
@@ -735,7 +735,7 @@ void tst_ServerWindow::stopKeepsRowsAndClosesTerminals()
     s.window.Txt_NIC_Port()->setText(port);
     s.window.Cmd_NIC_Listen()->click();
     QVERIFY(s.window.connections().isListening());
-    auto third = connectClient(s.port());
+    auto third = ConnectClient(s.port());
     QTRY_COMPARE(third->state(), QAbstractSocket::ConnectedState);
     QTRY_COMPARE(s.cell(1, TerminalGrid::PORT), QString::number(third->localPort()));
     QCOMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("4"));
@@ -762,11 +762,11 @@ void tst_ServerWindow::commandStateShowsInPanelAndLog()
     Server s;
     s.window.engine().deliveries().setConfirmWait(WAIT_MS);
     QVERIFY(s.listen());
-    auto terminal = announcedIntoRow(s, 1, 3);
+    auto terminal = AnnouncedIntoRow(s, 1, 3);
     QVERIFY(terminal);
     s.clickRow(1);
     AlarmPanel& panel = s.window.alarms();
-    QLabel* state = panel.Lab_Sg_State();
+    QLabel* state = panel.labSgState();
     QTest::mouseClick(panel.Opt_Sg_Num(2), Qt::LeftButton);
     QCOMPARE(state->text(), QString());
     QList<QRect> places;
@@ -802,14 +802,14 @@ void tst_ServerWindow::commandStateFollowsPickedUnitAndRow()
 {
     Server s;
     QVERIFY(s.listen());
-    auto first = announcedIntoRow(s, 1, 3);
+    auto first = AnnouncedIntoRow(s, 1, 3);
     QVERIFY(first);
-    auto second = connectClient(s.port());
+    auto second = ConnectClient(s.port());
     QTRY_COMPARE(s.cell(2, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
     second->write(QByteArray::fromHex("FA010103"));
     QTRY_COMPARE(s.cell(2, TerminalGrid::ALARM_COUNT), QStringLiteral("3"));
     AlarmPanel& panel = s.window.alarms();
-    QLabel* state = panel.Lab_Sg_State();
+    QLabel* state = panel.labSgState();
 
     s.clickRow(1);
     QTest::mouseClick(panel.Opt_Sg_Num(2), Qt::LeftButton);
@@ -866,7 +866,7 @@ void tst_ServerWindow::closeRequest()
     const bool yes = Answer(answer) == Answer::Yes;
     Server s;
     QVERIFY(s.listen());
-    auto terminal = connectClient(s.port());
+    auto terminal = ConnectClient(s.port());
     QTRY_COMPARE(s.cell(1, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
     QTRY_COMPARE(terminal->state(), QAbstractSocket::ConnectedState);
     QSignalSpy closed(terminal.get(), &QTcpSocket::disconnected);
@@ -940,7 +940,7 @@ void tst_ServerWindow::controlsTellAScreenReaderTheirNames()
     QFETCH(QString, name);
     QFETCH(QString, spoken);
     Server s;
-    auto terminal = pickTerminalOfEight(s);
+    auto terminal = PickTerminalOfEight(s);
     QVERIFY(terminal);
     QWidget* control =
         name == s.window.objectName() ? &s.window : s.window.findChild<QWidget*>(name);
@@ -953,7 +953,7 @@ void tst_ServerWindow::everyShownControlHasAName()
 {
     Server s;
     QCOMPARE(UnnamedControls(&s.window), QStringList());
-    auto terminal = pickTerminalOfEight(s);
+    auto terminal = PickTerminalOfEight(s);
     QVERIFY(terminal);
     QCOMPARE(UnnamedControls(&s.window), QStringList());
     // The hidden helper fields may stay unnamed only while hidden.
@@ -965,24 +965,24 @@ void tst_ServerWindow::gridCellsTellTheirColumnAndText()
 {
     Server s;
     TerminalGrid* grid = s.window.Grid_Mach();
-    QCOMPARE(cellName(grid, 0, TerminalGrid::ROW_NUMBER), QStringLiteral("序号"));
-    QCOMPARE(cellName(grid, 0, TerminalGrid::ALARM_COUNT), QStringLiteral("报警器个数"));
-    QCOMPARE(cellName(grid, 3, TerminalGrid::ROW_NUMBER), QStringLiteral("序号：3"));
-    QCOMPARE(cellName(grid, 1, TerminalGrid::ADDRESS), QStringLiteral("终端IP：无"));
+    QCOMPARE(CellName(grid, 0, TerminalGrid::ROW_NUMBER), QStringLiteral("序号"));
+    QCOMPARE(CellName(grid, 0, TerminalGrid::ALARM_COUNT), QStringLiteral("报警器个数"));
+    QCOMPARE(CellName(grid, 3, TerminalGrid::ROW_NUMBER), QStringLiteral("序号：3"));
+    QCOMPARE(CellName(grid, 1, TerminalGrid::ADDRESS), QStringLiteral("终端IP：无"));
 
-    auto terminal = pickTerminalOfEight(s);
+    auto terminal = PickTerminalOfEight(s);
     QVERIFY(terminal);
-    QCOMPARE(cellName(grid, 1, TerminalGrid::ADDRESS), QStringLiteral("终端IP：127.0.0.1"));
-    QCOMPARE(cellName(grid, 1, TerminalGrid::PORT),
+    QCOMPARE(CellName(grid, 1, TerminalGrid::ADDRESS), QStringLiteral("终端IP：127.0.0.1"));
+    QCOMPARE(CellName(grid, 1, TerminalGrid::PORT),
              QStringLiteral("端口：") + QString::number(terminal->localPort()));
-    QCOMPARE(cellName(grid, 1, TerminalGrid::ALARM_COUNT), QStringLiteral("报警器个数：8"));
-    QCOMPARE(cellName(grid, 1, TerminalGrid::CONNECTED_AT),
+    QCOMPARE(CellName(grid, 1, TerminalGrid::ALARM_COUNT), QStringLiteral("报警器个数：8"));
+    QCOMPARE(CellName(grid, 1, TerminalGrid::CONNECTED_AT),
              QStringLiteral("联接时间：") + s.cell(1, TerminalGrid::CONNECTED_AT));
-    QCOMPARE(cellName(grid, 2, TerminalGrid::ADDRESS), QStringLiteral("终端IP：无"));
+    QCOMPARE(CellName(grid, 2, TerminalGrid::ADDRESS), QStringLiteral("终端IP：无"));
 
     terminal->disconnectFromHost();
-    QTRY_COMPARE(cellName(grid, 1, TerminalGrid::ADDRESS), QStringLiteral("终端IP：无"));
-    QCOMPARE(cellName(grid, 1, TerminalGrid::ALARM_COUNT), QStringLiteral("报警器个数：无"));
+    QTRY_COMPARE(CellName(grid, 1, TerminalGrid::ADDRESS), QStringLiteral("终端IP：无"));
+    QCOMPARE(CellName(grid, 1, TerminalGrid::ALARM_COUNT), QStringLiteral("报警器个数：无"));
 }
 
 void tst_ServerWindow::gridHeadersTellTheirCaptions()
@@ -1016,7 +1016,7 @@ void tst_ServerWindow::textsShowWholeAtDesktopFontSizes()
     const DesktopFont desktop(points);
     Server s;
     // The alarm panel shown too, and the listener's longest caption.
-    auto terminal = pickTerminalOfEight(s);
+    auto terminal = PickTerminalOfEight(s);
     QVERIFY(terminal);
     QCOMPARE(s.window.adapters().Txt_NIC_IPSUB()->text(), QStringLiteral("255.255.255.0"));
     QCOMPARE(CutTexts(&s.window), QStringList());
@@ -1062,10 +1062,10 @@ void tst_ServerWindow::keyOnTheHighlightedRowPicksIt()
     QFETCH(int, key);
     Server s;
     QVERIFY(s.listen());
-    auto first = connectIntoRow(s, 1);
+    auto first = ConnectIntoRow(s, 1);
     QVERIFY(first);
     first->write(QByteArray::fromHex("FA010102"));
-    auto second = announcedIntoRow(s, 2, 5);
+    auto second = AnnouncedIntoRow(s, 2, 5);
     QVERIFY(second);
     QTRY_COMPARE(s.cell(1, TerminalGrid::ALARM_COUNT), QStringLiteral("2"));
     s.clickRow(1);
@@ -1108,7 +1108,7 @@ void tst_ServerWindow::unitToggledByAnAssistiveTechnologyIsAddressed()
 {
     QFETCH(bool, byToggle);
     Server s;
-    auto terminal = pickTerminalOfEight(s);
+    auto terminal = PickTerminalOfEight(s);
     QVERIFY(terminal);
     AlarmPanel& panel = s.window.alarms();
     QRadioButton* unit2 = panel.Opt_Sg_Num(2);
@@ -1132,13 +1132,13 @@ void tst_ServerWindow::unitToggledByAnAssistiveTechnologyIsAddressed()
 
 namespace {
 // The colour a health mark shows on the screen, from its middle.
-QColor shownColour(QLabel* mark)
+QColor ShownColour(QLabel* mark)
 {
     const QImage image = mark->grab().toImage();
     return image.pixelColor(image.rect().center());
 }
 
-QList<FakeTrayBackend::Call> trayMessages(const FakeTrayBackend& tray)
+QList<FakeTrayBackend::Call> TrayMessages(const FakeTrayBackend& tray)
 {
     QList<FakeTrayBackend::Call> messages;
     for (const FakeTrayBackend::Call& call : tray.calls())
@@ -1167,31 +1167,30 @@ void tst_ServerWindow::unitHealthShowsByColourAndName()
     QFETCH(QColor, colour);
     QFETCH(bool, alert);
     Server s;
-    auto terminal = pickTerminalOfEight(s);
+    auto terminal = PickTerminalOfEight(s);
     QVERIFY(terminal);
     AlarmPanel& panel = s.window.alarms();
     const QColor unknown(160, 160, 160);
     for (int unit = 1; unit <= 8; ++unit) {
-        QCOMPARE(AccessibleName(panel.Lab_Sg_Health(unit)),
+        QCOMPARE(AccessibleName(panel.labSgHealth(unit)),
                  QStringLiteral("报警器%1串口状态：状态未知").arg(unit));
-        QCOMPARE(shownColour(panel.Lab_Sg_Health(unit)), unknown);
+        QCOMPARE(ShownColour(panel.labSgHealth(unit)), unknown);
     }
 
     terminal->write(QByteArray::fromHex("FA010403" + state.toLatin1()));
-    QTRY_COMPARE(AccessibleName(panel.Lab_Sg_Health(3)),
-                 QStringLiteral("报警器3串口状态：") + text);
-    QCOMPARE(shownColour(panel.Lab_Sg_Health(3)), colour);
+    QTRY_COMPARE(AccessibleName(panel.labSgHealth(3)), QStringLiteral("报警器3串口状态：") + text);
+    QCOMPARE(ShownColour(panel.labSgHealth(3)), colour);
     // The option keeps its name and tells the state as its description; the tips say it too.
     QCOMPARE(AccessibleName(panel.Opt_Sg_Num(3)), QStringLiteral("报警器3"));
     QCOMPARE(panel.Opt_Sg_Num(3)->accessibleDescription(), text);
     QCOMPARE(panel.Opt_Sg_Num(3)->toolTip(), QStringLiteral("报警器3：") + text);
     // The others are untouched.
-    QCOMPARE(shownColour(panel.Lab_Sg_Health(2)), unknown);
-    QCOMPARE(AccessibleName(panel.Lab_Sg_Health(4)), QStringLiteral("报警器4串口状态：状态未知"));
+    QCOMPARE(ShownColour(panel.labSgHealth(2)), unknown);
+    QCOMPARE(AccessibleName(panel.labSgHealth(4)), QStringLiteral("报警器4串口状态：状态未知"));
 
     const QString line =
         QStringLiteral("◆终端设备[127.0.0.1]报警器3") + text + QStringLiteral("！");
-    const QList<FakeTrayBackend::Call> messages = trayMessages(s.trayBackend);
+    const QList<FakeTrayBackend::Call> messages = TrayMessages(s.trayBackend);
     if (alert) {
         QCOMPARE(s.logLines().count(line), 1);
         QCOMPARE(messages.size(), 1);
@@ -1207,28 +1206,27 @@ void tst_ServerWindow::unitHealthShowsByColourAndName()
 void tst_ServerWindow::healthMarksFollowThePickedTerminal()
 {
     Server s;
-    auto first = pickTerminalOfEight(s);
+    auto first = PickTerminalOfEight(s);
     QVERIFY(first);
-    auto second = announcedIntoRow(s, 2, 4);
+    auto second = AnnouncedIntoRow(s, 2, 4);
     QVERIFY(second);
     second->write(QByteArray::fromHex("FA01040101"));
-    QTRY_COMPARE(trayMessages(s.trayBackend).size(), 1);
+    QTRY_COMPARE(TrayMessages(s.trayBackend).size(), 1);
     AlarmPanel& panel = s.window.alarms();
     // Row 1 is picked: the second terminal's unit 1 is not its unit 1.
-    QCOMPARE(AccessibleName(panel.Lab_Sg_Health(1)), QStringLiteral("报警器1串口状态：状态未知"));
+    QCOMPARE(AccessibleName(panel.labSgHealth(1)), QStringLiteral("报警器1串口状态：状态未知"));
     s.clickRow(2);
-    QCOMPARE(AccessibleName(panel.Lab_Sg_Health(1)), QStringLiteral("报警器1串口状态：串口断开"));
-    QCOMPARE(shownColour(panel.Lab_Sg_Health(1)), QColor(255, 0, 0));
+    QCOMPARE(AccessibleName(panel.labSgHealth(1)), QStringLiteral("报警器1串口状态：串口断开"));
+    QCOMPARE(ShownColour(panel.labSgHealth(1)), QColor(255, 0, 0));
     // A mark stands only under an offered option: four units, four marks.
     for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit)
-        QCOMPARE(panel.Lab_Sg_Health(unit)->isHidden(), unit > 4);
+        QCOMPARE(panel.labSgHealth(unit)->isHidden(), unit > 4);
 
     // The picked terminal drops: its units are unknown again, and the drop is an alert.
     second->disconnectFromHost();
-    QTRY_COMPARE(AccessibleName(panel.Lab_Sg_Health(1)),
-                 QStringLiteral("报警器1串口状态：状态未知"));
-    QTRY_COMPARE(trayMessages(s.trayBackend).size(), 2);
-    QCOMPARE(trayMessages(s.trayBackend).last().text,
+    QTRY_COMPARE(AccessibleName(panel.labSgHealth(1)), QStringLiteral("报警器1串口状态：状态未知"));
+    QTRY_COMPARE(TrayMessages(s.trayBackend).size(), 2);
+    QCOMPARE(TrayMessages(s.trayBackend).last().text,
              QStringLiteral("终端设备[127.0.0.1]联接中断！"));
     QVERIFY(s.logLines().contains(QStringLiteral("◆终端设备[127.0.0.1]联接中断！")));
 }
@@ -1236,10 +1234,10 @@ void tst_ServerWindow::healthMarksFollowThePickedTerminal()
 void tst_ServerWindow::allUnitsOptionSendsToEveryUnitAndSumsUp()
 {
     Server s;
-    auto terminal = pickTerminalOfEight(s);
+    auto terminal = PickTerminalOfEight(s);
     QVERIFY(terminal);
     AlarmPanel& panel = s.window.alarms();
-    QRadioButton* all = panel.Opt_Sg_All();
+    QRadioButton* all = panel.optSgAll();
     QVERIFY(all->isVisibleTo(&s.window));
     QCOMPARE(all->text(), QStringLiteral("全部"));
     QCOMPARE(AccessibleName(all), QStringLiteral("全部报警器"));
@@ -1260,7 +1258,7 @@ void tst_ServerWindow::allUnitsOptionSendsToEveryUnitAndSumsUp()
     QByteArray arrived;
     QTRY_VERIFY((arrived += terminal->readAll()).size() >= expected.size());
     QCOMPARE(arrived, expected);
-    QCOMPARE(panel.Lab_Sg_State()->text(), QStringLiteral("全部报警器：0/8已执行，8等待应答"));
+    QCOMPARE(panel.labSgState()->text(), QStringLiteral("全部报警器：0/8已执行，8等待应答"));
     QCOMPARE(s.logLines().filter(QStringLiteral("←发送【FA010")).size(), 8);
 
     QByteArray reports;
@@ -1270,7 +1268,7 @@ void tst_ServerWindow::allUnitsOptionSendsToEveryUnitAndSumsUp()
                                            .arg(unit == 4 ? 1 : 0, 2, 10, QLatin1Char('0'))
                                            .toLatin1());
     terminal->write(reports);
-    QTRY_COMPARE(panel.Lab_Sg_State()->text(), QStringLiteral("全部报警器：7/8已执行，1无应答"));
+    QTRY_COMPARE(panel.labSgState()->text(), QStringLiteral("全部报警器：7/8已执行，1无应答"));
 
     // A new click on the row starts again at unit 1, and a press sends to it alone.
     s.clickRow(1);
@@ -1312,12 +1310,12 @@ void tst_ServerWindow::pressReachesMqtt()
     broker.connectSession();
     // A stand-in of an older terminal: MQTT knows it once its name (its address) is settled.
     s.window.engine().connections().setNamesWait(300);
-    auto terminal = announcedIntoRow(s, 1, 3);
+    auto terminal = AnnouncedIntoRow(s, 1, 3);
     QVERIFY(terminal);
     QTRY_VERIFY(s.window.engine().connections().isIdentified(1));
     s.clickRow(1);
     AlarmPanel& panel = s.window.alarms();
-    QTest::mouseClick(option == 0 ? panel.Opt_Sg_All() : panel.Opt_Sg_Num(option), Qt::LeftButton);
+    QTest::mouseClick(option == 0 ? panel.optSgAll() : panel.Opt_Sg_Num(option), Qt::LeftButton);
     QTest::mouseClick(panel.Com_Sg_Send(button), Qt::LeftButton);
 
     QByteArray expected, reports;
@@ -1350,8 +1348,8 @@ void tst_ServerWindow::pressReachesMqtt()
                           QStringLiteral("/result"))
                 .isEmpty());
     const QRegularExpression pattern(panelLine);
-    QTRY_VERIFY2(pattern.match(panel.Lab_Sg_State()->text()).hasMatch(),
-                 qPrintable(panel.Lab_Sg_State()->text()));
+    QTRY_VERIFY2(pattern.match(panel.labSgState()->text()).hasMatch(),
+                 qPrintable(panel.labSgState()->text()));
     // The press's lines, as before there was a hub.
     QCOMPARE(s.logLines().filter(QStringLiteral("←发送【")).size(), units.size());
     QVERIFY(s.logLines().filter(QStringLiteral("来自")).isEmpty());
@@ -1361,19 +1359,19 @@ void tst_ServerWindow::tlsRowNamesItsCertificate()
 {
     Server s;
     TerminalGrid* grid = s.window.Grid_Mach();
-    auto terminal = pickTerminalOfEight(s);
+    auto terminal = PickTerminalOfEight(s);
     QVERIFY(terminal);
     // What the table reports once a terminal's TLS handshake has been verified.
     emit s.window.engine().connections().slotSecured(1, QStringLiteral("terminal-1"));
     QCOMPARE(s.cell(1, TerminalGrid::ADDRESS), QStringLiteral("127.0.0.1"));
-    QCOMPARE(cellName(grid, 1, TerminalGrid::ADDRESS),
+    QCOMPARE(CellName(grid, 1, TerminalGrid::ADDRESS),
              QStringLiteral("终端IP：127.0.0.1，TLS 证书【terminal-1】"));
     QCOMPARE(grid->item(1, TerminalGrid::ADDRESS)->toolTip(),
              QStringLiteral("TLS 证书【terminal-1】"));
     QVERIFY(grid->item(1, TerminalGrid::ADDRESS)->font().bold());
 
     terminal->disconnectFromHost();
-    QTRY_COMPARE(cellName(grid, 1, TerminalGrid::ADDRESS), QStringLiteral("终端IP：无"));
+    QTRY_COMPARE(CellName(grid, 1, TerminalGrid::ADDRESS), QStringLiteral("终端IP：无"));
     QVERIFY(grid->item(1, TerminalGrid::ADDRESS)->toolTip().isEmpty());
     QVERIFY(!grid->item(1, TerminalGrid::ADDRESS)->font().bold());
 }
@@ -1382,7 +1380,7 @@ namespace {
 const QString LOST_2 = QStringLiteral("终端设备[127.0.0.1]报警器2串口断开，未确认");
 
 // The rows of the alert window: its five columns but the time, joined by '|'.
-QStringList alertRows(AlertWindow& w)
+QStringList AlertRows(AlertWindow& w)
 {
     QStringList rows;
     for (int row = 0; row < w.list()->topLevelItemCount(); ++row) {
@@ -1418,7 +1416,7 @@ void tst_ServerWindow::unitLostReachesTheOperatorEveryWay()
     s.trayBackend.setAvailable(tray);
     s.notifier.m_available = service;
     QVERIFY(s.listen());
-    auto terminal = announcedIntoRow(s, 1, 3);
+    auto terminal = AnnouncedIntoRow(s, 1, 3);
     QVERIFY(terminal);
     AlertWindow& alerts = s.window.alertWindow();
     QVERIFY(!alerts.isVisible());
@@ -1428,10 +1426,10 @@ void tst_ServerWindow::unitLostReachesTheOperatorEveryWay()
     terminal->write(QByteArray::fromHex("FA01040201"));
     QTRY_VERIFY(alerts.isVisible());
     QCOMPARE(alerts.windowTitle(), QStringLiteral("告警"));
-    QCOMPARE(alertRows(alerts), QStringList{QStringLiteral("127.0.0.1|报警器2|▲ 串口断开|未确认")});
+    QCOMPARE(AlertRows(alerts), QStringList{QStringLiteral("127.0.0.1|报警器2|▲ 串口断开|未确认")});
     QCOMPARE(alerts.statusLine()->text(), QStringLiteral("新告警：") + LOST_2);
     QCOMPARE(s.window.windowTitle(), QStringLiteral("QuillonV1.0 [未确认告警1条]"));
-    QCOMPARE(trayMessages(s.trayBackend).size(), balloon ? 1 : 0);
+    QCOMPARE(TrayMessages(s.trayBackend).size(), balloon ? 1 : 0);
     QCOMPARE(s.notifier.notes,
              note ? QStringList{QStringLiteral("告警|") + LOST_2} : QStringList{});
     QVERIFY(s.notifier.allUrgent);
@@ -1439,8 +1437,8 @@ void tst_ServerWindow::unitLostReachesTheOperatorEveryWay()
 
     // The same state again is no news; another unit's is.
     terminal->write(QByteArray::fromHex("FA01040201FA01040302"));
-    QTRY_COMPARE(alertRows(alerts).size(), 2);
-    QCOMPARE(alertRows(alerts).last(), QStringLiteral("127.0.0.1|报警器3|▲ 串口被占用|未确认"));
+    QTRY_COMPARE(AlertRows(alerts).size(), 2);
+    QCOMPARE(AlertRows(alerts).last(), QStringLiteral("127.0.0.1|报警器3|▲ 串口被占用|未确认"));
     QCOMPARE(s.notifier.notes.size(), note ? 2 : 0);
     QCOMPARE(sounds, 2);
     QCOMPARE(s.window.windowTitle(), QStringLiteral("QuillonV1.0 [未确认告警2条]"));
@@ -1467,14 +1465,14 @@ void tst_ServerWindow::alertStaysUntilAcknowledged()
     QFETCH(bool, onButton);
     Server s;
     QVERIFY(s.listen());
-    auto terminal = announcedIntoRow(s, 1, 3);
+    auto terminal = AnnouncedIntoRow(s, 1, 3);
     QVERIFY(terminal);
     AlertWindow& alerts = s.window.alertWindow();
     terminal->write(QByteArray::fromHex("FA01040201"));
     QTRY_VERIFY(alerts.isVisible());
     // Back before anyone looked: it stays, shown as cleared, still to be acknowledged.
     terminal->write(QByteArray::fromHex("FA01040200"));
-    QTRY_COMPARE(alertRows(alerts),
+    QTRY_COMPARE(AlertRows(alerts),
                  QStringList{QStringLiteral("127.0.0.1|报警器2|○ 已恢复：串口断开|未确认")});
     QVERIFY(s.window.Grid_Mach()->alertMarked(1));
     QCOMPARE(s.window.windowTitle(), QStringLiteral("QuillonV1.0 [未确认告警1条]"));
@@ -1491,7 +1489,7 @@ void tst_ServerWindow::alertStaysUntilAcknowledged()
     else
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     // Cleared and acknowledged, it leaves: the list, the mark and the caption say so.
-    QTRY_VERIFY(alertRows(alerts).isEmpty());
+    QTRY_VERIFY(AlertRows(alerts).isEmpty());
     QVERIFY(!s.window.Grid_Mach()->alertMarked(1));
     QCOMPARE(s.window.windowTitle(), QStringLiteral("QuillonV1.0"));
     QCOMPARE(alerts.statusLine()->text(),
@@ -1504,7 +1502,7 @@ void tst_ServerWindow::alertsAndAcknowledgementsAreSaidToAScreenReader()
     // desktop test (offscreen, Qt hands no accessibility event on).
     Server s;
     QVERIFY(s.listen());
-    auto terminal = announcedIntoRow(s, 1, 3);
+    auto terminal = AnnouncedIntoRow(s, 1, 3);
     QVERIFY(terminal);
     QLabel* news = s.window.alertWindow().statusLine();
     terminal->write(QByteArray::fromHex("FA01040201FA01040303"));
@@ -1517,7 +1515,7 @@ void tst_ServerWindow::alertsAndAcknowledgementsAreSaidToAScreenReader()
     s.window.alertWindow().acknowledgeAllButton()->click();
     QCOMPARE(line->text(QAccessible::Name), QStringLiteral("已确认全部告警（2条）"));
     // Still active, acknowledged: they stay, no longer bold.
-    QCOMPARE(alertRows(s.window.alertWindow()),
+    QCOMPARE(AlertRows(s.window.alertWindow()),
              (QStringList{QStringLiteral("127.0.0.1|报警器2|▲ 串口断开|已确认"),
                           QStringLiteral("127.0.0.1|报警器3|▲ 无串口设备|已确认")}));
     QVERIFY(!s.window.alertWindow().list()->topLevelItem(0)->font(0).bold());
@@ -1542,7 +1540,7 @@ void tst_ServerWindow::everyAlertAcknowledgedAtOnce()
     QFETCH(QKeySequence, keys);
     Server s;
     QVERIFY(s.listen());
-    auto terminal = announcedIntoRow(s, 1, 3);
+    auto terminal = AnnouncedIntoRow(s, 1, 3);
     QVERIFY(terminal);
     terminal->write(QByteArray::fromHex("FA01040201FA01040303"));
     QTRY_COMPARE(s.window.alertList().unacknowledgedCount(), 2);
@@ -1564,7 +1562,7 @@ void tst_ServerWindow::gridMarksEveryTerminalWithAFault()
 {
     Server s;
     QVERIFY(s.listen());
-    auto first = announcedIntoRow(s, 1, 3);
+    auto first = AnnouncedIntoRow(s, 1, 3);
     QVERIFY(first);
     // Another terminal at another loopback address, as alerts tell terminals apart by it.
     auto second = std::make_unique<QTcpSocket>();
@@ -1580,7 +1578,7 @@ void tst_ServerWindow::gridMarksEveryTerminalWithAFault()
     QTRY_VERIFY(grid->alertMarked(2));
     QVERIFY(!grid->alertMarked(1));
     QCOMPARE(grid->cellText(2, TerminalGrid::ALARM_COUNT), QStringLiteral("2"));
-    QCOMPARE(cellName(grid, 2, TerminalGrid::ALARM_COUNT),
+    QCOMPARE(CellName(grid, 2, TerminalGrid::ALARM_COUNT),
              QStringLiteral("报警器个数：2，告警：报警器1串口断开"));
     QCOMPARE(grid->item(2, TerminalGrid::ALARM_COUNT)->toolTip(),
              QStringLiteral("⚠告警：报警器1串口断开"));
@@ -1591,7 +1589,7 @@ void tst_ServerWindow::gridMarksEveryTerminalWithAFault()
     // Back: acknowledged and cleared, the mark goes.
     second->write(QByteArray::fromHex("FA01040100"));
     QTRY_VERIFY(!grid->alertMarked(2));
-    QCOMPARE(cellName(grid, 2, TerminalGrid::ALARM_COUNT), QStringLiteral("报警器个数：2"));
+    QCOMPARE(CellName(grid, 2, TerminalGrid::ALARM_COUNT), QStringLiteral("报警器个数：2"));
     QVERIFY(grid->item(2, TerminalGrid::ALARM_COUNT)->icon().isNull());
     // The sign is a shape: it shows in grey as in colour.
     const QImage sign = TerminalGrid::AlertSign().pixmap(12, 12).toImage().convertToFormat(
@@ -1637,7 +1635,7 @@ void tst_ServerWindow::returnPressesAFocusedButton()
     QFETCH(int, modifiers);
     Server s;
     QVERIFY(QTest::qWaitForWindowActive(&s.window));
-    s.window.Txt_NIC_Port()->setText(QString::number(freePort()));
+    s.window.Txt_NIC_Port()->setText(QString::number(FreePort()));
     QPushButton* listen = s.window.Cmd_NIC_Listen();
     listen->setFocus();
     QTest::keyClick(listen, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -1669,16 +1667,16 @@ void tst_ServerWindow::healthMarksDifferBeyondColour()
 {
     // Seen without colour (grey levels reduced to black or not), every state's mark differs.
     Server s;
-    auto terminal = pickTerminalOfEight(s);
+    auto terminal = PickTerminalOfEight(s);
     QVERIFY(terminal);
     terminal->write(QByteArray::fromHex("FA01040100FA01040201FA01040302FA01040403"));
     AlarmPanel& panel = s.window.alarms();
-    QTRY_COMPARE(AccessibleName(panel.Lab_Sg_Health(4)),
+    QTRY_COMPARE(AccessibleName(panel.labSgHealth(4)),
                  QStringLiteral("报警器4串口状态：无串口设备"));
     QList<QByteArray> shapes;
     for (int unit = 1; unit <= 5; ++unit) { // 5: unknown
         const QImage grey =
-            panel.Lab_Sg_Health(unit)->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+            panel.labSgHealth(unit)->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
         QByteArray dark;
         for (int y = 0; y < grey.height(); ++y)
             for (int x = 0; x < grey.width(); ++x)
@@ -1703,17 +1701,17 @@ void tst_ServerWindow::brokerLostIsAnAlertUntilItIsBack()
     broker.dropSession(QStringLiteral("connection refused"));
     AlertWindow& alerts = s.window.alertWindow();
     QTRY_VERIFY(alerts.isVisible());
-    QCOMPARE(alertRows(alerts),
+    QCOMPARE(AlertRows(alerts),
              QStringList{QStringLiteral("本服务器||▲ MQTT服务器联接中断|未确认")});
-    const QList<FakeTrayBackend::Call> messages = trayMessages(s.trayBackend);
+    const QList<FakeTrayBackend::Call> messages = TrayMessages(s.trayBackend);
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text,
              QStringLiteral("本服务器MQTT服务器联接中断（connection refused），未确认"));
     // Every failed retry says so again: no news.
     broker.dropSession(QStringLiteral("connection refused"));
-    QCOMPARE(trayMessages(s.trayBackend).size(), 1);
+    QCOMPARE(TrayMessages(s.trayBackend).size(), 1);
     broker.connectSession();
-    QCOMPARE(alertRows(alerts),
+    QCOMPARE(AlertRows(alerts),
              QStringList{QStringLiteral("本服务器||○ 已恢复：MQTT服务器联接中断|未确认")});
 }
 
@@ -1732,7 +1730,7 @@ void tst_ServerWindow::alertWindowFollowsTheDesktopFontSize()
     const DesktopFont desktop(points);
     Server s;
     QVERIFY(s.listen());
-    auto terminal = announcedIntoRow(s, 1, 3);
+    auto terminal = AnnouncedIntoRow(s, 1, 3);
     QVERIFY(terminal);
     terminal->write(QByteArray::fromHex("FA01040201FA01040302"));
     QTRY_COMPARE(s.window.alertList().alerts().size(), 2);
@@ -1774,7 +1772,7 @@ void tst_ServerWindow::namesShowInTheUnitOptionsAndThePickedRow()
 {
     Server s;
     QVERIFY(s.listen());
-    auto terminal = announcedIntoRow(s, 1, 3);
+    auto terminal = AnnouncedIntoRow(s, 1, 3);
     QVERIFY(terminal);
     // Picked before its names arrive: the options show them once they do.
     s.clickRow(1);

@@ -28,7 +28,7 @@ TerminalBench::~TerminalBench() = default;
 
 bool TerminalBench::load()
 {
-    return window->Form_Load(instance);
+    return window->formLoad(instance);
 }
 
 QString TerminalBench::iniPath() const

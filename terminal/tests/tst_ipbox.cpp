@@ -9,7 +9,7 @@ namespace {
 const QString PREVIOUS = QStringLiteral("9.8.7.6");
 
 // Types each character into whichever field has the focus, as the operator's keyboard does.
-void typeIntoFocus(const QString& keys)
+void TypeIntoFocus(const QString& keys)
 {
     for (const QChar c : keys) {
         QWidget* target = QApplication::focusWidget();
@@ -154,7 +154,7 @@ void tst_IpBox::typing()
     box.field(0)->selectAll();
     QCOMPARE(QApplication::focusWidget(), box.field(0));
 
-    typeIntoFocus(keys);
+    TypeIntoFocus(keys);
     QCOMPARE(box.Address(), address);
 }
 

@@ -23,7 +23,7 @@ namespace {
 const QString SAVE_QUESTION = QStringLiteral("    确定保存以上的参数吗？   ");
 
 // Lines of the file that differ from the sample's, as "number: text".
-QStringList changedLines(const QStringList& before, const QStringList& after)
+QStringList ChangedLines(const QStringList& before, const QStringList& after)
 {
     QStringList changes;
     for (int i = 0; i < std::max(before.size(), after.size()); ++i) {
@@ -130,7 +130,7 @@ void tst_ParameterSaving::onlyChangedSettingsChangeTheirLines()
     const QStringList after = IniLines(b.iniBytes());
     QCOMPARE(after.size(), before.size());
     QCOMPARE(
-        changedLines(before, after),
+        ChangedLines(before, after),
         QStringList({QStringLiteral("4: Server_IP=10.0.0.5"),
                      QStringLiteral("5: Server_Port=50001"), QStringLiteral("9: Com_Bps=115200"),
                      QStringLiteral("11: Enabled=0"), QStringLiteral("36: Com_Num=COM9")}));

@@ -29,7 +29,7 @@ struct Bench
     SerialRowsView view{&panel, engine};
 };
 
-QStringList items(const QComboBox* box)
+QStringList Items(const QComboBox* box)
 {
     QStringList list;
     for (int i = 0; i < box->count(); ++i)
@@ -37,7 +37,7 @@ QStringList items(const QComboBox* box)
     return list;
 }
 
-QColor markColour(const SerialRowsView& m, int row)
+QColor MarkColour(const SerialRowsView& m, int row)
 {
     return m.Lab_Com_Sta(row)->palette().color(QPalette::Window);
 }
@@ -99,11 +99,11 @@ void tst_SerialRowsView::rowsAreBuiltInsideThePanelBody()
 void tst_SerialRowsView::clicksAndEditsReachTheEngine()
 {
     Bench b;
-    QVERIFY(rowHidden(b.view, 2));
+    QVERIFY(RowHidden(b.view, 2));
     b.view.Chk_Com_Sel(2)->click();
     QVERIFY(b.engine.row(2).ticked);
-    QVERIFY(rowShown(b.view, 2));
-    QVERIFY(rowHidden(b.view, 1));
+    QVERIFY(RowShown(b.view, 2));
+    QVERIFY(RowHidden(b.view, 1));
     b.view.Comb_Com_Num(2)->setEditText(QStringLiteral("7"));
     b.view.Comb_Com_Bps(2)->setCurrentIndex(2);
     QCOMPARE(b.engine.row(2).portText, QStringLiteral("7"));
@@ -111,7 +111,7 @@ void tst_SerialRowsView::clicksAndEditsReachTheEngine()
 
     b.view.Chk_Com_Sel(2)->click();
     QVERIFY(!b.engine.row(2).ticked);
-    QVERIFY(rowHidden(b.view, 2));
+    QVERIFY(RowHidden(b.view, 2));
     QVERIFY(!b.view.Chk_Com_Sel(2)->isHidden());
     QVERIFY(b.factory.port(2)->openCalls().isEmpty());
 }
@@ -128,20 +128,20 @@ void tst_SerialRowsView::controlsMirrorTheLoadedRows()
                                "9", "10", "11", "12", "13", "14", "15", "16"};
     const QStringList rates = {"4800", "9600", "38400"};
     for (int row = 0; row < SerialRowsView::ROW_COUNT; ++row) {
-        QCOMPARE(items(b.view.Comb_Com_Num(row)), ports);
-        QCOMPARE(items(b.view.Comb_Com_Bps(row)), rates);
+        QCOMPARE(Items(b.view.Comb_Com_Num(row)), ports);
+        QCOMPARE(Items(b.view.Comb_Com_Bps(row)), rates);
         QVERIFY(!b.view.Chk_Com_Sel(row)->isHidden());
         QCOMPARE(b.view.Chk_Com_Sel(row)->isChecked(), b.engine.row(row).ticked);
         QCOMPARE(b.view.Comb_Com_Num(row)->currentText(), b.engine.row(row).portText);
         QCOMPARE(b.view.Comb_Com_Bps(row)->currentText(), b.engine.row(row).rateText);
     }
-    QVERIFY(rowShown(b.view, 0));
+    QVERIFY(RowShown(b.view, 0));
     QCOMPARE(b.view.Comb_Com_Num(0)->currentIndex(), 2);
-    QVERIFY(rowHidden(b.view, 1));
-    QVERIFY(rowShown(b.view, 2));
+    QVERIFY(RowHidden(b.view, 1));
+    QVERIFY(RowShown(b.view, 2));
     QCOMPARE(b.view.Comb_Com_Num(2)->currentText(), QStringLiteral("20"));
     QVERIFY(b.view.Chk_Com_Sel(3)->isChecked());
-    QVERIFY(rowHidden(b.view, 3));
+    QVERIFY(RowHidden(b.view, 3));
 }
 
 void tst_SerialRowsView::marksMirrorThePorts()
@@ -149,12 +149,12 @@ void tst_SerialRowsView::marksMirrorThePorts()
     Bench b;
     b.view.Chk_Com_Sel(0)->click();
     b.view.Comb_Com_Bps(0)->setEditText(QStringLiteral("9600"));
-    QCOMPARE(markColour(b.view, 0), QColor(255, 0, 0));
+    QCOMPARE(MarkColour(b.view, 0), QColor(255, 0, 0));
     QCOMPARE(b.engine.Comm_Open(0), SerialPortManager::CLASS_OPEN);
-    QCOMPARE(markColour(b.view, 0), QColor(0, 255, 0));
+    QCOMPARE(MarkColour(b.view, 0), QColor(0, 255, 0));
     QVERIFY(b.view.isMarkGreen(0));
     b.factory.port(0)->loseDevice();
-    QCOMPARE(markColour(b.view, 0), QColor(255, 0, 0));
+    QCOMPARE(MarkColour(b.view, 0), QColor(255, 0, 0));
     QVERIFY(!b.view.isMarkGreen(0));
 }
 

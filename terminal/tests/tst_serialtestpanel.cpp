@@ -24,7 +24,7 @@ Q_DECLARE_METATYPE(OpenError)
 
 namespace {
 // Units 1 and 3 in use, on COM1 and COM7.
-SaveIni testIni()
+SaveIni TestIni()
 {
     SaveIni ini;
     ini.enabled.fill(QStringLiteral("0"));
@@ -52,7 +52,7 @@ private slots:
 
 namespace {
 // The controls Tab reaches in the window, from the first, once round the chain.
-QList<QWidget*> tabStops(QWidget& window)
+QList<QWidget*> TabStops(QWidget& window)
 {
     QList<QWidget*> stops;
     QWidget* first = QApplication::focusWidget();
@@ -67,7 +67,7 @@ QList<QWidget*> tabStops(QWidget& window)
     return stops;
 }
 
-bool isRowControl(const QWidget* widget)
+bool IsRowControl(const QWidget* widget)
 {
     const QString name = widget->objectName();
     for (const char* prefix : {"Chk_Com_Sel_", "Comb_Com_Num_", "Comb_Com_Bps_", "Opt_Com_Sel_"})
@@ -81,7 +81,7 @@ bool isRowControl(const QWidget* widget)
 
 void tst_SerialTestPanel::panelHoldsItsControlsAtTheirPlaces()
 {
-    TerminalBench b(testIni());
+    TerminalBench b(TestIni());
     QVERIFY(b.load());
     const SerialTestPanel& t = b.w().testPanel();
     // Every control inside its panel's body, none over another.
@@ -131,7 +131,7 @@ void tst_SerialTestPanel::panelHoldsItsControlsAtTheirPlaces()
 
 void tst_SerialTestPanel::enteringOpensThePortUnderTest()
 {
-    TerminalBench b(testIni());
+    TerminalBench b(TestIni());
     QVERIFY(b.load());
     SerialRowsView& rows = b.w().rows();
     const SerialTestPanel& t = b.w().testPanel();
@@ -155,7 +155,7 @@ void tst_SerialTestPanel::enteringOpensThePortUnderTest()
 void tst_SerialTestPanel::enteringWithAPortThatFails()
 {
     // Each kind of failure is the engine's test; the panel shows the one state line.
-    TerminalBench b(testIni());
+    TerminalBench b(TestIni());
     QVERIFY(b.load());
     b.ports.setOpenResult(7, OpenError::AlreadyOpen);
     SerialRowsView& rows = b.w().rows();
@@ -179,7 +179,7 @@ void tst_SerialTestPanel::enteringWithAPortThatFails()
 void tst_SerialTestPanel::commandButtonsSendTheirFrames()
 {
     // The frames are the engine's test; here each button reaches the engine as its own press.
-    TerminalBench b(testIni());
+    TerminalBench b(TestIni());
     QVERIFY(b.load());
     SerialTestPanel& t = b.w().testPanel();
     b.w().rows().Opt_Com_Sel(2)->click();
@@ -202,7 +202,7 @@ void tst_SerialTestPanel::commandButtonsSendTheirFrames()
 
 void tst_SerialTestPanel::closingClosesThePortAndShowsTheRows()
 {
-    TerminalBench b(testIni());
+    TerminalBench b(TestIni());
     QVERIFY(b.load());
     SerialRowsView& rows = b.w().rows();
     SerialTestPanel& t = b.w().testPanel();
@@ -223,7 +223,7 @@ void tst_SerialTestPanel::closingClosesThePortAndShowsTheRows()
 
 void tst_SerialTestPanel::coveredRowsLeaveTheFocusChain()
 {
-    TerminalBench b(testIni());
+    TerminalBench b(TestIni());
     QVERIFY(b.load());
     b.w().show();
     b.w().activateWindow();
@@ -231,21 +231,21 @@ void tst_SerialTestPanel::coveredRowsLeaveTheFocusChain()
     SerialRowsView& rows = b.w().rows();
     SerialTestPanel& t = b.w().testPanel();
     rows.Chk_Com_Sel(0)->setFocus();
-    const QList<QWidget*> before = tabStops(b.w());
-    QVERIFY(std::any_of(before.cbegin(), before.cend(), isRowControl));
+    const QList<QWidget*> before = TabStops(b.w());
+    QVERIFY(std::any_of(before.cbegin(), before.cend(), IsRowControl));
 
     rows.Opt_Com_Sel(0)->click();
     QVERIFY(!t.Frm_Com_Test()->isHidden());
     t.Cmd_CloseTest()->setFocus();
-    const QList<QWidget*> stops = tabStops(b.w());
+    const QList<QWidget*> stops = TabStops(b.w());
     QVERIFY(stops.contains(t.Com_Sg_Send(5)));
     QVERIFY(stops.contains(t.Cmd_CloseTest()));
     for (const QWidget* stop : stops)
-        QVERIFY2(!isRowControl(stop), qPrintable(stop->objectName()));
+        QVERIFY2(!IsRowControl(stop), qPrintable(stop->objectName()));
 
     t.Cmd_CloseTest()->click();
     rows.Chk_Com_Sel(2)->setFocus();
-    QVERIFY(tabStops(b.w()).contains(rows.Opt_Com_Sel(2)));
+    QVERIFY(TabStops(b.w()).contains(rows.Opt_Com_Sel(2)));
 }
 
 void tst_SerialTestPanel::secondTestIsRefusedWhileOneRuns_data()
@@ -258,7 +258,7 @@ void tst_SerialTestPanel::secondTestIsRefusedWhileOneRuns_data()
 void tst_SerialTestPanel::secondTestIsRefusedWhileOneRuns()
 {
     QFETCH(bool, throughTheBox);
-    TerminalBench b(testIni());
+    TerminalBench b(TestIni());
     QVERIFY(b.load());
     SerialRowsView& rows = b.w().rows();
     SerialTestPanel& t = b.w().testPanel();
@@ -285,7 +285,7 @@ void tst_SerialTestPanel::secondTestIsRefusedWhileOneRuns()
 
 void tst_SerialTestPanel::enteringAnotherRowKeepsTheTraffic()
 {
-    TerminalBench b(testIni());
+    TerminalBench b(TestIni());
     QVERIFY(b.load());
     SerialRowsView& rows = b.w().rows();
     SerialTestPanel& t = b.w().testPanel();

@@ -137,7 +137,7 @@ void tst_TerminalIntegration::commandsTravelFromServerToAlarmUnit()
     IcmpPinger pinger;
     SingleInstance instance(QStringLiteral("tst_terminalintegration"));
     TerminalWindow window(adapters, &tray, ports, pinger, m_dir.path());
-    QVERIFY(window.Form_Load(instance));
+    QVERIFY(window.formLoad(instance));
     QCOMPARE(boxes.boxes().size(), 0);
 
     QElapsedTimer clock;

@@ -36,7 +36,7 @@ using Answer = MessageBoxes::Answer;
 namespace {
 const QString CLOSE_QUESTION = QStringLiteral("    是否关闭本系统？   ");
 
-void compareBox(const Box& box, const QString& text, const QString& title, Icon icon,
+void CompareBox(const Box& box, const QString& text, const QString& title, Icon icon,
                 Buttons buttons)
 {
     QCOMPARE(box.text, text);
@@ -45,13 +45,13 @@ void compareBox(const Box& box, const QString& text, const QString& title, Icon 
     QCOMPARE(box.buttons, buttons);
 }
 
-XPContainer* panel(const TerminalWindow& w, const char* name)
+XPContainer* Panel(const TerminalWindow& w, const char* name)
 {
     return w.findChild<XPContainer*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
 }
 
 // Visible children of a panel that overlap another one: controls must not cover each other.
-QStringList overlapping(const QWidget* parent)
+QStringList Overlapping(const QWidget* parent)
 {
     QList<const QWidget*> shown;
     for (const QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -115,20 +115,20 @@ void tst_TerminalWindow::regionsStandAtTheirPlaces()
         {"Frm_Com_Test", QStringLiteral("串口测试")},
     };
     for (const auto& p : panels) {
-        const XPContainer* found = panel(w, p.name);
+        const XPContainer* found = Panel(w, p.name);
         QVERIFY2(found, p.name);
         QCOMPARE(found->Caption(), p.caption);
         QVERIFY2(w.rect().contains(found->geometry()), p.name);
     }
     // The test panel stands over the rows' panel; the other four do not overlap.
-    QCOMPARE(panel(w, "Frm_Com_Test")->geometry(), panel(w, "XPContainer5")->geometry());
+    QCOMPARE(Panel(w, "Frm_Com_Test")->geometry(), Panel(w, "XPContainer5")->geometry());
     for (const char* a : {"XPContainer1", "XPContainer4", "XPContainer3", "XPContainer5"}) {
         for (const char* c : {"XPContainer1", "XPContainer4", "XPContainer3", "XPContainer5"}) {
             if (qstrcmp(a, c) < 0)
-                QVERIFY2(!panel(w, a)->geometry().intersects(panel(w, c)->geometry()), a);
+                QVERIFY2(!Panel(w, a)->geometry().intersects(Panel(w, c)->geometry()), a);
         }
     }
-    QVERIFY(panel(w, "Frm_Com_Test")->isHidden());
+    QVERIFY(Panel(w, "Frm_Com_Test")->isHidden());
 
     QVERIFY(w.Lab_Developer()->font().bold());
     QCOMPARE(w.Lab_Developer()->font().pointSizeF(), 10.5);
@@ -138,13 +138,13 @@ void tst_TerminalWindow::regionsStandAtTheirPlaces()
     const QList<const QWidget*> bottom = {w.Lab_Developer(), w.Cmd_Save_Para(), w.Cmd_Exit()};
     for (int k = 0; k < bottom.size(); ++k) {
         QVERIFY(w.rect().contains(bottom[k]->geometry()));
-        QVERIFY(bottom[k]->y() > panel(w, "XPContainer3")->geometry().bottom());
+        QVERIFY(bottom[k]->y() > Panel(w, "XPContainer3")->geometry().bottom());
         if (k > 0)
             QVERIFY(bottom[k]->x() > bottom[k - 1]->geometry().right());
     }
 
     const QPlainTextEdit* pane = w.log().pane();
-    QCOMPARE(pane->parentWidget(), panel(w, "XPContainer3"));
+    QCOMPARE(pane->parentWidget(), Panel(w, "XPContainer3"));
     QCOMPARE(pane->size(), QSize(353, 260));
     QCOMPARE(w.log().limit(), ActivityLog::TERMINAL_LIMIT);
 }
@@ -155,8 +155,8 @@ void tst_TerminalWindow::panelsHoldTheirControlsWithoutOverlap()
     QVERIFY(b.load());
     const TerminalWindow& w = b.w();
     const ServerLinkView& link = w.link();
-    const XPContainer* network = panel(w, "XPContainer1");
-    const XPContainer* server = panel(w, "XPContainer4");
+    const XPContainer* network = Panel(w, "XPContainer1");
+    const XPContainer* server = Panel(w, "XPContainer4");
 
     QCOMPARE(link.Server_IP()->objectName(), QStringLiteral("Server_IP"));
     QCOMPARE(link.serverIpLabel()->text(), QStringLiteral("服务器IP地址"));
@@ -177,7 +177,7 @@ void tst_TerminalWindow::panelsHoldTheirControlsWithoutOverlap()
         QVERIFY2(serverBody.contains(c->geometry()), qPrintable(c->objectName()));
     }
     // The bar is hidden while idle; shown, it must not cover the other controls either.
-    QCOMPARE(overlapping(server), QStringList());
+    QCOMPARE(Overlapping(server), QStringList());
     const QRect bar = link.Pro_Net_Connnect()->geometry();
     for (const QWidget* c : server->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (c != link.Pro_Net_Connnect())
@@ -193,7 +193,7 @@ void tst_TerminalWindow::panelsHoldTheirControlsWithoutOverlap()
         QCOMPARE(c->parentWidget(), network);
         QVERIFY2(networkBody.contains(c->geometry()), qPrintable(c->objectName()));
     }
-    QCOMPARE(overlapping(network), QStringList());
+    QCOMPARE(Overlapping(network), QStringList());
 }
 
 void tst_TerminalWindow::startUpFillsTheWindowFromSaveIni()
@@ -225,20 +225,20 @@ void tst_TerminalWindow::startUpFillsTheWindowFromSaveIni()
     QCOMPARE(w.link().Server_Port()->text(), QStringLiteral("50001"));
 
     QVERIFY(rows.Chk_Com_Sel(0)->isChecked());
-    QVERIFY(rowShown(rows, 0));
+    QVERIFY(RowShown(rows, 0));
     QCOMPARE(rows.Comb_Com_Num(0)->currentText(), QStringLiteral("3"));
     QCOMPARE(rows.Comb_Com_Num(0)->count(), 16);
     QCOMPARE(rows.Comb_Com_Bps(0)->currentText(), QStringLiteral("9600"));
     QCOMPARE(rows.Comb_Com_Bps(0)->count(), 3);
     QVERIFY(!rows.Chk_Com_Sel(1)->isChecked());
-    QVERIFY(rowHidden(rows, 1));
+    QVERIFY(RowHidden(rows, 1));
     QVERIFY(!rows.Chk_Com_Sel(1)->isHidden());
     QCOMPARE(rows.Comb_Com_Num(1)->currentText(), QStringLiteral("5"));
     QCOMPARE(rows.Comb_Com_Bps(1)->currentText(), QStringLiteral("4800"));
-    QVERIFY(rowShown(rows, 2));
+    QVERIFY(RowShown(rows, 2));
     QCOMPARE(rows.Comb_Com_Num(2)->currentText(), QStringLiteral("20"));
     QCOMPARE(rows.Comb_Com_Bps(2)->currentText(), QStringLiteral("115200"));
-    QVERIFY(rowShown(rows, 7));
+    QVERIFY(RowShown(rows, 7));
     QCOMPARE(rows.Comb_Com_Bps(7)->currentText(), QStringLiteral("38400"));
 
     // Ports made for every row, none opened; nothing connects.
@@ -296,7 +296,7 @@ void tst_TerminalWindow::startUpWithoutSaveIniEndsWithoutWindow()
     TerminalBench b(SaveIni(), false);
     QVERIFY(!b.load());
     QCOMPARE(b.boxes.boxes().size(), 1);
-    compareBox(b.boxes.boxes()[0],
+    CompareBox(b.boxes.boxes()[0],
                QStringLiteral("    对不起，未找到配置文件，请与开发商联系！    "),
                QStringLiteral("系统出错！"), Icon::Stop, Buttons::Ok);
     QCOMPARE(b.exits.codes().size(), 1);
@@ -316,7 +316,7 @@ void tst_TerminalWindow::secondCopyEndsBeforeReadingAnything()
     QVERIFY(running.acquire());
     QVERIFY(!b.load());
     QCOMPARE(b.boxes.boxes().size(), 1);
-    compareBox(b.boxes.boxes()[0], QStringLiteral("客户端软件已运行！"), QStringLiteral("出错提示"),
+    CompareBox(b.boxes.boxes()[0], QStringLiteral("客户端软件已运行！"), QStringLiteral("出错提示"),
                Icon::Stop, Buttons::Ok);
     QCOMPARE(b.exits.codes().size(), 1);
     QVERIFY(b.w().log().text().isEmpty());
@@ -370,7 +370,7 @@ void tst_TerminalWindow::closing()
         w.close();
     QCOMPARE(b.boxes.boxes().size(), asked ? 1 : 0);
     if (asked)
-        compareBox(b.boxes.boxes()[0], CLOSE_QUESTION, QStringLiteral("系统提示"), Icon::Question,
+        CompareBox(b.boxes.boxes()[0], CLOSE_QUESTION, QStringLiteral("系统提示"), Icon::Question,
                    Buttons::YesNo);
     QCOMPARE(b.exits.codes(), ended ? QList<int>{0} : QList<int>());
     QCOMPARE(w.isVisible(), !ended || byExitButton);

@@ -8,40 +8,40 @@
 
 namespace QuillonTestMain {
 // Notes of the platform that say nothing about the code under test.
-inline const QRegularExpression& unexpectedWarning()
+inline const QRegularExpression& UnexpectedWarning()
 {
     static const QRegularExpression pattern(
         QStringLiteral("^(?!QStandardPaths: |This plugin does not support |QFont::|qt\\.qpa\\.)"));
     return pattern;
 }
 
-inline QtMessageHandler& testLibHandler()
+inline QtMessageHandler& TestLibHandler()
 {
     static QtMessageHandler handler = nullptr;
     return handler;
 }
 
-inline void failOnUnexpectedWarning(QtMsgType type, const QMessageLogContext& context,
+inline void FailOnUnexpectedWarning(QtMsgType type, const QMessageLogContext& context,
                                     const QString& message)
 {
     // The programs' own log lines at warning level are what the code under test is meant to
     // say; tests check them through the log. They reach Qt Test as notes, never as failures.
     if (type == QtWarningMsg && context.category &&
         qstrncmp(context.category, "quillon.", 8) == 0) {
-        testLibHandler()(QtInfoMsg, context, message);
+        TestLibHandler()(QtInfoMsg, context, message);
         return;
     }
     if (type == QtWarningMsg) // Qt 6.4 matches warnings alone against failOnWarning
-        QTest::failOnWarning(unexpectedWarning());
-    testLibHandler()(type, context, message);
+        QTest::failOnWarning(UnexpectedWarning());
+    TestLibHandler()(type, context, message);
 }
 
-inline int exec(QObject* testObject, int argc, char** argv)
+inline int Exec(QObject* testObject, int argc, char** argv)
 {
     QTest::qInit(testObject, argc, argv); // installs Qt Test's handler
-    testLibHandler() = qInstallMessageHandler(failOnUnexpectedWarning);
+    TestLibHandler() = qInstallMessageHandler(FailOnUnexpectedWarning);
     const int result = QTest::qRun();
-    qInstallMessageHandler(testLibHandler());
+    qInstallMessageHandler(TestLibHandler());
     QTest::qCleanup();
     return result;
 }
@@ -56,5 +56,5 @@ inline int exec(QObject* testObject, int argc, char** argv)
         __VA_ARGS__                                                                                \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QuillonTestMain::exec(&tc, argc, argv);                                             \
+        return QuillonTestMain::Exec(&tc, argc, argv);                                             \
     }

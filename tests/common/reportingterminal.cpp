@@ -2,23 +2,38 @@
 
 #include "deliveryreport.h"
 #include "linkconstants.h"
+#include "linkprotocol.h"
+#include "nameframe.h"
 
 #include <QHostAddress>
+#include <QTest>
 
-bool ReportingTerminal::connectTo(quint16 port, int timeout)
+bool ReportingTerminal::connectTo(quint16 port, int timeout, int units, const QString& name)
 {
     connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
         m_buffer += m_socket.readAll();
         while (m_buffer.size() >= LinkFrame::COMMAND_BYTES) {
-            const int unit = quint8(m_buffer.at(2));
+            const QByteArray command = m_buffer.left(LinkFrame::COMMAND_BYTES);
             m_buffer.remove(0, LinkFrame::COMMAND_BYTES);
             ++m_frames;
-            m_socket.write(DeliveryReport::MakeFrame(unit, DeliveryOutcome::Confirmed));
+            m_commands << command;
+            m_socket.write(
+                DeliveryReport::MakeFrame(CommandUnit(command), DeliveryOutcome::Confirmed));
         }
     });
     m_socket.connectToHost(QHostAddress::LocalHost, port);
     if (!m_socket.waitForConnected(timeout))
         return false;
-    m_socket.write(QByteArray::fromHex("FA010103"));
+    QByteArray hello = QByteArray::fromHex("FA01010" + QByteArray::number(units));
+    if (!name.isEmpty())
+        hello += NameFrame::Make({name, {}});
+    m_socket.write(hello);
     return m_socket.flush();
+}
+
+QByteArray ReportingTerminal::nextCommand(int timeout)
+{
+    if (!QTest::qWaitFor([this] { return !m_commands.isEmpty(); }, timeout))
+        return {};
+    return m_commands.takeFirst();
 }

@@ -19,7 +19,7 @@ constexpr int END_POLL = 20;      // milliseconds between looks for the end
 constexpr int LOG_TAIL = 600;     // characters of the log shown in a message
 constexpr int FIRST_EXTRA_FD = 3; // descriptors from here are closed in the child
 
-void closeFd(int* fd)
+void CloseFd(int* fd)
 {
     if (*fd >= 0)
         ::close(*fd);
@@ -71,7 +71,7 @@ bool ChildProgram::start(const QString& program, const QStringList& arguments,
     if ((pipes && (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)) ||
         ::pipe2(exec, O_CLOEXEC) != 0) {
         for (int* fd : {&in[0], &in[1], &out[0], &out[1], &exec[0], &exec[1]})
-            closeFd(fd);
+            CloseFd(fd);
         *error = QStringLiteral("cannot make pipes for ") + program;
         return false;
     }
@@ -98,7 +98,7 @@ bool ChildProgram::start(const QString& program, const QStringList& arguments,
     const pid_t pid = ::fork();
     if (pid < 0) {
         for (int* fd : {&in[0], &in[1], &out[0], &out[1], &exec[0], &exec[1]})
-            closeFd(fd);
+            CloseFd(fd);
         *error = QStringLiteral("cannot fork for ") + program;
         return false;
     }
@@ -123,17 +123,17 @@ bool ChildProgram::start(const QString& program, const QStringList& arguments,
         [[maybe_unused]] const ssize_t n = ::write(exec[1], &failure, sizeof failure);
         ::_exit(127);
     }
-    closeFd(&exec[1]);
+    CloseFd(&exec[1]);
     int failure = 0;
     ssize_t n = 0;
     do
         n = ::read(exec[0], &failure, sizeof failure);
     while (n < 0 && errno == EINTR);
-    closeFd(&exec[0]);
+    CloseFd(&exec[0]);
     m_pid = pid;
     if (pipes) {
-        closeFd(&in[0]);
-        closeFd(&out[1]);
+        CloseFd(&in[0]);
+        CloseFd(&out[1]);
         m_stdin = in[1];
         m_stdout = out[0];
     }
@@ -152,8 +152,8 @@ void ChildProgram::reap(int status) const
 {
     m_pid = -1;
     m_succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    closeFd(&m_stdin);
-    closeFd(&m_stdout);
+    CloseFd(&m_stdin);
+    CloseFd(&m_stdout);
 }
 
 bool ChildProgram::running() const
@@ -170,7 +170,7 @@ bool ChildProgram::running() const
 
 void ChildProgram::closeStdin()
 {
-    closeFd(&m_stdin);
+    CloseFd(&m_stdin);
 }
 
 bool ChildProgram::waitForEnd(int timeout)

@@ -8,7 +8,7 @@ const QString CLOSED_MARK = QStringLiteral(" (closed)");
 
 TcpRelay::TcpRelay(QObject* parent) : QObject(parent)
 {
-    connect(&m_listener, &QTcpServer::newConnection, this, &TcpRelay::Listener_NewConnection);
+    connect(&m_listener, &QTcpServer::newConnection, this, &TcpRelay::listenerNewConnection);
 }
 
 TcpRelay::~TcpRelay()
@@ -58,7 +58,7 @@ QString TcpRelay::record() const
     return text;
 }
 
-void TcpRelay::Listener_NewConnection()
+void TcpRelay::listenerNewConnection()
 {
     while (QTcpSocket* terminal = m_listener.nextPendingConnection()) {
         auto owned = std::make_unique<Connection>();

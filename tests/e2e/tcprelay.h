@@ -43,7 +43,7 @@ public:
     bool resume();
 
 private:
-    void Listener_NewConnection();
+    void listenerNewConnection();
     void closeBoth(Connection* connection);
 
     QTcpServer m_listener;

@@ -41,7 +41,7 @@ const QByteArray ANNOUNCEMENT = QByteArray::fromHex("FA010102"); // highest unit
 const QByteArray COMMAND_HEAD = QByteArray::fromHex("FA01");
 const QString CRC_OK = QStringLiteral(" CRC ok");
 // The server's lasting log (its standard error): the command's one line with its outcome, and
-// what the alarm panel's state line Lab_Sg_State shows.
+// what the alarm panel's state line labSgState shows.
 const QString RECORD_PATTERN =
     QStringLiteral("command \\d+: \\S+ connection \\d+ unit %1 [^:]+: %2 after \\d+ ms");
 const QString PANEL_PATTERN = QStringLiteral("alarm panel state line: 报警器%1：%2$");
@@ -51,14 +51,14 @@ const QString STATE_HOME = QStringLiteral("/state");
 constexpr quint8 CONFIRMED = 0x00;
 
 // The terminal's report of a command to unit: FA 01 03 unit outcome.
-QByteArray report(int unit, quint8 outcome)
+QByteArray Report(int unit, quint8 outcome)
 {
     return QByteArray::fromHex("FA0103") + char(unit) + char(outcome);
 }
 
 // Reports as the terminal sends them, FA 01 05 and the command's number before each: without
 // those numbers, which only count the commands of the connection.
-QByteArray withoutNumbers(QByteArray wire)
+QByteArray WithoutNumbers(QByteArray wire)
 {
     const QByteArray head = QByteArray::fromHex("FA0105");
     constexpr qsizetype NUMBERED_HEAD_BYTES = 5;
@@ -69,7 +69,7 @@ QByteArray withoutNumbers(QByteArray wire)
 
 // The server's line of a command with its outcome and its panel line, as patterns of the
 // lasting log.
-QStringList reportLines(int unit, const QString& panel)
+QStringList ReportLines(int unit, const QString& panel)
 {
     return {RECORD_PATTERN.arg(unit).arg(panel), PANEL_PATTERN.arg(unit).arg(panel)};
 }
@@ -93,13 +93,13 @@ constexpr int SOUND2 = 3;
 constexpr int FLASH = 4;
 constexpr int ALL_OFF = 5;
 
-QString hex(const QByteArray& bytes)
+QString Hex(const QByteArray& bytes)
 {
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
 // Whether something listens on TCP port at any local address, from the kernel's tables.
-bool listening(quint16 port)
+bool Listening(quint16 port)
 {
     const QByteArray localPort =
         ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
@@ -117,7 +117,7 @@ bool listening(quint16 port)
     return false;
 }
 
-quint16 freePort()
+quint16 FreePort()
 {
     return FreeLoopbackPort();
 }
@@ -199,7 +199,7 @@ void tst_EndToEnd::initTestCase()
 void tst_EndToEnd::init()
 {
     QString error;
-    m_serverPort = freePort();
+    m_serverPort = FreePort();
     m_serverDir = std::make_unique<ProgramDirectory>();
     QVERIFY2(m_serverDir->create(QStringLiteral(SERVER_PATH), &error), qPrintable(error));
     m_relay = std::make_unique<TcpRelay>();
@@ -251,7 +251,7 @@ QString tst_EndToEnd::startServer()
         !m_xdotool->click(m_serverWindow, ServerPoints::LISTEN))
         return QStringLiteral("typing the port and clicking 开始侦听 failed: ") +
                m_xdotool->lastError();
-    if (!QTest::qWaitFor([this] { return listening(m_serverPort); }, LISTEN_WAIT))
+    if (!QTest::qWaitFor([this] { return Listening(m_serverPort); }, LISTEN_WAIT))
         return QStringLiteral("the server does not listen on port %1 after 开始侦听")
             .arg(m_serverPort);
     return {};
@@ -329,7 +329,7 @@ QString tst_EndToEnd::waitForAnnouncement(int connection)
         return QStringLiteral("no connection after number %1 reached the server with the "
                               "announcement %2 alone")
             .arg(connection)
-            .arg(hex(ANNOUNCEMENT));
+            .arg(Hex(ANNOUNCEMENT));
     // The grid row and its alarm count are filled when the bytes are read.
     QTest::qWait(GUI_SETTLE);
     return {};
@@ -338,9 +338,9 @@ QString tst_EndToEnd::waitForAnnouncement(int connection)
 QString tst_EndToEnd::press(int unit, int command)
 {
     // A row click always picks unit 1 again: pick the unit after it.
-    if (!m_xdotool->click(m_serverWindow, ServerPoints::row(1)) ||
-        !m_xdotool->click(m_serverWindow, ServerPoints::unit(unit)) ||
-        !m_xdotool->click(m_serverWindow, ServerPoints::command(command)))
+    if (!m_xdotool->click(m_serverWindow, ServerPoints::Row(1)) ||
+        !m_xdotool->click(m_serverWindow, ServerPoints::Unit(unit)) ||
+        !m_xdotool->click(m_serverWindow, ServerPoints::Command(command)))
         return QStringLiteral("clicking row 1, unit %1 and %2 failed: ")
                    .arg(unit)
                    .arg(QString::fromUtf8(COMMANDS[size_t(command)].caption)) +
@@ -357,7 +357,7 @@ QString tst_EndToEnd::sendUntilArrives(int unit, int command, int timeout)
             return failed;
         const QString line = m_units[size_t(unit - 1)]->waitForFrame(unit, ATTEMPT_WAIT);
         if (!line.isEmpty()) {
-            const QString expected = hex(COMMANDS[size_t(command)].bytes) + CRC_OK;
+            const QString expected = Hex(COMMANDS[size_t(command)].bytes) + CRC_OK;
             if (!line.contains(expected))
                 return QStringLiteral("unit %1 received \"%2\" instead of %3")
                     .arg(unit)
@@ -380,7 +380,7 @@ QString tst_EndToEnd::expectArrival(int unit, int command)
         return QStringLiteral("unit %1 received nothing after %2")
             .arg(unit)
             .arg(QString::fromUtf8(sent.caption));
-    const QString expected = hex(sent.bytes) + CRC_OK;
+    const QString expected = Hex(sent.bytes) + CRC_OK;
     if (!line.contains(expected))
         return QStringLiteral("unit %1 received \"%2\" after %3 instead of %4")
             .arg(unit)
@@ -431,9 +431,9 @@ void tst_EndToEnd::everyCommandReachesItsUnit()
     QVERIFY(wire.toServer.startsWith(ANNOUNCEMENT));
     // The command that showed the ports open is confirmed; those before it went nowhere.
     QVERIFY2(
-        QTest::qWaitFor([&] { return wire.toServer.endsWith(report(1, CONFIRMED)); }, REPORT_WAIT),
+        QTest::qWaitFor([&] { return wire.toServer.endsWith(Report(1, CONFIRMED)); }, REPORT_WAIT),
         qPrintable(QStringLiteral("no confirmation of unit 1 after the announcement: ") +
-                   hex(wire.toServer)));
+                   Hex(wire.toServer)));
     const qsizetype reportsFrom = wire.toServer.size();
     QByteArray reports;
     m_units[1]->takeFrames(2);
@@ -447,16 +447,16 @@ void tst_EndToEnd::everyCommandReachesItsUnit()
             STEP(expectArrival(unit, command));
             // The unit's answer comes back to the server as a report, which the log pane and
             // the alarm panel's state line show.
-            reports += report(unit, CONFIRMED);
-            STEP(expectServerLines(logFrom, reportLines(unit, CONFIRMED_PANEL)));
-            QCOMPARE(hex(withoutNumbers(wire.toServer.mid(reportsFrom))), hex(reports));
+            reports += Report(unit, CONFIRMED);
+            STEP(expectServerLines(logFrom, ReportLines(unit, CONFIRMED_PANEL)));
+            QCOMPARE(Hex(WithoutNumbers(wire.toServer.mid(reportsFrom))), Hex(reports));
             const QByteArray frame = COMMAND_HEAD + char(unit) + COMMANDS[size_t(command)].bytes;
             QVERIFY2(wire.toTerminal.mid(before.size()) == frame,
                      qPrintable(QStringLiteral("the server sent [%1] for %2 to unit %3, not %4")
-                                    .arg(hex(wire.toTerminal.mid(before.size())),
+                                    .arg(Hex(wire.toTerminal.mid(before.size())),
                                          QString::fromUtf8(COMMANDS[size_t(command)].caption))
                                     .arg(unit)
-                                    .arg(hex(frame))));
+                                    .arg(Hex(frame))));
             const QStringList stray = m_units[size_t(other - 1)]->takeFrames(other);
             QVERIFY2(stray.isEmpty(),
                      qPrintable(QStringLiteral("unit %1 also received %2: %3")
@@ -466,7 +466,7 @@ void tst_EndToEnd::everyCommandReachesItsUnit()
         }
     }
     // One announcement per connection, then nothing but reports.
-    QCOMPARE(hex(wire.toServer.left(ANNOUNCEMENT.size())), hex(ANNOUNCEMENT));
+    QCOMPARE(Hex(wire.toServer.left(ANNOUNCEMENT.size())), Hex(ANNOUNCEMENT));
     QCOMPARE(wire.toServer.count(ANNOUNCEMENT), 1);
     QCOMPARE(m_relay->connectionCount(), 1);
 }
@@ -500,7 +500,7 @@ void tst_EndToEnd::unpluggedUnitIsReopened()
     QVERIFY2(m_units[1]->start(m_terminalDir->path(), {2}, &error, false), qPrintable(error));
     STEP(sendUntilArrives(2, FLASH, PORTS_OPEN_WAIT));
     const qsizetype logFrom = m_server->output().size();
-    STEP(expectServerLines(logFrom, reportLines(2, NO_ANSWER_PANEL)));
+    STEP(expectServerLines(logFrom, ReportLines(2, NO_ANSWER_PANEL)));
     STEP(sendUntilArrives(1, ALL_OFF, FRAME_WAIT));
     QCOMPARE(m_relay->connectionCount(), 1); // the link stayed up throughout
 }

@@ -44,18 +44,20 @@ bool TestBroker::makeCertificates(QString* error)
         return false;
     ext.close();
     const QString openssl = QStringLiteral("openssl");
+    // Elliptic-curve keys: made at once, where RSA keys take a noticeable time each.
+    const QString curve = QStringLiteral("ec_paramgen_curve:prime256v1");
     return Run(openssl,
                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Quillon test CA"),
-                QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
-                QStringLiteral("ca.crt")},
+                QStringLiteral("ec"), QStringLiteral("-pkeyopt"), curve, QStringLiteral("-nodes"),
+                QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                QStringLiteral("/CN=Quillon test CA"), QStringLiteral("-keyout"),
+                QStringLiteral("ca.key"), QStringLiteral("-out"), QStringLiteral("ca.crt")},
                error, dir) &&
            Run(openssl,
-               {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                QStringLiteral("-nodes"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                QStringLiteral("-keyout"), QStringLiteral("server.key"), QStringLiteral("-out"),
-                QStringLiteral("server.csr")},
+               {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                QStringLiteral("-pkeyopt"), curve, QStringLiteral("-nodes"),
+                QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"),
+                QStringLiteral("server.key"), QStringLiteral("-out"), QStringLiteral("server.csr")},
                error, dir) &&
            Run(openssl,
                {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
@@ -66,10 +68,11 @@ bool TestBroker::makeCertificates(QString* error)
                 QStringLiteral("server.crt")},
                error, dir) &&
            Run(openssl,
-               {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                QStringLiteral("-nodes"), QStringLiteral("-subj"),
-                QStringLiteral("/CN=quillon hub"), QStringLiteral("-keyout"),
-                QStringLiteral("client.key"), QStringLiteral("-out"), QStringLiteral("client.csr")},
+               {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                QStringLiteral("-pkeyopt"), curve, QStringLiteral("-nodes"),
+                QStringLiteral("-subj"), QStringLiteral("/CN=quillon hub"),
+                QStringLiteral("-keyout"), QStringLiteral("client.key"), QStringLiteral("-out"),
+                QStringLiteral("client.csr")},
                error, dir) &&
            Run(openssl,
                {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
@@ -185,20 +188,27 @@ bool TestSubscriber::start(const TestBroker& broker, const QString& filter, QStr
         return false;
     }
     // Subscribed once a message of its own comes back.
-    const QString probe = QStringLiteral("quillon-test/probe/%1").arg(m_process.pid());
-    const bool subscribed = QTest::qWaitFor(
-        [&] {
-            if (!m_process.running())
-                return true;
-            Publish(broker, probe, "probe");
-            return QTest::qWaitFor([&] { return m_process.output().contains(probe); }, 500);
-        },
-        TestBroker::READY_WAIT);
-    if (!subscribed || !m_process.running()) {
+    if (!sync(broker) || !m_process.running()) {
         *error = QStringLiteral("mosquitto_sub did not subscribe: ") + m_process.output();
         return false;
     }
     return true;
+}
+
+bool TestSubscriber::sync(const TestBroker& broker)
+{
+    const QString probe =
+        QStringLiteral("quillon-test/probe/%1/%2").arg(m_process.pid()).arg(++m_probes);
+    return QTest::qWaitFor(
+               [&] {
+                   if (!m_process.running())
+                       return true;
+                   Publish(broker, probe, "probe");
+                   // Until it subscribed, a probe is lost: another follows soon.
+                   return QTest::qWaitFor([&] { return m_process.output().contains(probe); }, 100);
+               },
+               TestBroker::READY_WAIT) &&
+           m_process.running();
 }
 
 QList<TestSubscriber::Message> TestSubscriber::messages()

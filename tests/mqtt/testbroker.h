@@ -61,6 +61,9 @@ public:
 
     bool start(const TestBroker& broker, const QString& filter, QString* error);
     void stop() { m_process.stop(); }
+    // Publishes a probe of its own and waits for it to come back: what the broker took before
+    // the probe has reached this subscriber by then. False when it never came.
+    bool sync(const TestBroker& broker);
     // Every message so far, in order of arrival.
     QList<Message> messages();
     // Waits up to timeout ms for a message on topic (after those already taken) whose payload
@@ -75,6 +78,7 @@ public:
 private:
     ChildProcess m_process;
     QHash<QString, int> m_taken; // per topic, messages already taken
+    int m_probes = 0;
 };
 
 // One mosquitto_pub run; false when it fails.

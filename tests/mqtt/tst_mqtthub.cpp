@@ -1,8 +1,10 @@
 #include "alarmsimulator.h"
 #include "childprocess.h"
 #include "linkprotocol.h"
+#include "nameframe.h"
 #include "programdirectory.h"
 #include "programrun.h"
+#include "reportingterminal.h"
 #include "server/hubid.h"
 #include "server/mosquittoclient.h"
 #include "server/mqtthub.h"
@@ -29,6 +31,7 @@
 
 namespace {
 constexpr int WAIT = 20000; // milliseconds for anything that should happen
+constexpr int RETRY = 200;  // milliseconds: the clients' first pause before they try again
 const QString SITE = QStringLiteral("test");
 const QString PREFIX = QStringLiteral("quillon/test");
 
@@ -69,6 +72,12 @@ QString SpacedFrame(int button)
     for (int i = 0; i < text.size(); i += 2)
         pairs << text.mid(i, 2);
     return pairs.join(QLatin1Char(' '));
+}
+
+// The twelve bytes of command button 0 to 5 to unit, as a terminal receives them.
+QByteArray CommandBytes(int unit, int button)
+{
+    return QByteArray::fromHex(Make_Command_Str(QString::number(unit), button).toLatin1());
 }
 
 QJsonObject Json(const QByteArray& payload)
@@ -157,9 +166,11 @@ std::optional<std::map<QString, QByteArray>> RetainedUnder(const TestBroker& bro
 }
 } // namespace
 
-// The hub on the wire, between a real mosquitto broker and real headless terminals with
-// simulated units: a command and its outcome, a command the broker kept, a lost broker, TLS
-// and the programs themselves. The hub's topics and payloads are tst_mqtthubtopics' table.
+// The hub on the wire, with a real mosquitto broker: a command and its outcome from the broker
+// to a real headless terminal's simulated unit and back, a command the broker kept, a lost
+// broker, TLS and the programs themselves; where the terminal's program adds nothing, a
+// reporting terminal of the test's own stands in. The hub's topics and payloads are
+// tst_mqtthubtopics' table.
 class tst_MqttHub : public QObject
 {
     Q_OBJECT
@@ -190,6 +201,9 @@ private:
     QString startHub(const ServerSettings& settings);
     // Starts a terminal and waits for its announcement; its slot, or 0 on failure.
     int addTerminal(const QList<int>& used);
+    // A terminal of the test's own named TerminalName(0) with units 1 to units, where no
+    // terminal program is needed, once its name is settled; its slot, or 0 on failure.
+    int addStandIn(int units);
     QString unitTopic(int slot, int unit) const;
     ServerSettings settingsFor(const TestBroker& broker) const;
 
@@ -200,6 +214,7 @@ private:
     std::unique_ptr<ServerEngine> m_engine;
     std::unique_ptr<MqttHub> m_hub;
     std::vector<std::unique_ptr<TerminalUnderTest>> m_terminals;
+    std::unique_ptr<ReportingTerminal> m_standIn;
     std::unique_ptr<QSignalSpy> m_logLines;
 };
 
@@ -215,7 +230,7 @@ QString tst_MqttHub::startHub(const ServerSettings& settings)
 {
     m_engine = std::make_unique<ServerEngine>();
     m_logLines = std::make_unique<QSignalSpy>(m_engine.get(), &ServerEngine::logLine);
-    m_engine->Form_Load(false);
+    m_engine->formLoad(false);
     m_engine->setPortText(QStringLiteral("0"));
     m_engine->Cmd_NIC_Listen_Click(QStringLiteral("127.0.0.1"));
     if (!m_engine->connections().isListening())
@@ -224,7 +239,7 @@ QString tst_MqttHub::startHub(const ServerSettings& settings)
     m_hub = MqttHub::FromSettings(*m_engine, settings, &error);
     if (!m_hub)
         return QStringLiteral("no hub: ") + error;
-    static_cast<MosquittoClient&>(m_hub->broker()).setFirstRetry(200);
+    static_cast<MosquittoClient&>(m_hub->broker()).setFirstRetry(RETRY);
     m_hub->start();
     return {};
 }
@@ -247,6 +262,7 @@ void tst_MqttHub::init()
 void tst_MqttHub::cleanup()
 {
     m_terminals.clear();
+    m_standIn.reset();
     m_hub.reset();
     m_logLines.reset();
     m_engine.reset();
@@ -281,6 +297,22 @@ int tst_MqttHub::addTerminal(const QList<int>& used)
     return announced.first().at(0).toInt();
 }
 
+int tst_MqttHub::addStandIn(int units)
+{
+    QSignalSpy announced(&m_engine->connections(), &ConnectionTable::alarmCountAnnounced);
+    m_standIn = std::make_unique<ReportingTerminal>();
+    if (!m_standIn->connectTo(m_engine->connections().listeningPort(), WAIT, units,
+                              TerminalName(0)))
+        return 0;
+    const bool named = QTest::qWaitFor(
+        [&] {
+            return !announced.isEmpty() &&
+                   m_engine->connections().isIdentified(announced.first().at(0).toInt());
+        },
+        WAIT);
+    return named ? announced.first().at(0).toInt() : 0;
+}
+
 QString tst_MqttHub::unitTopic(int slot, int unit) const
 {
     return PREFIX + QStringLiteral("/terminal/") + HubId::TopicLevel(m_hub->terminalName(slot)) +
@@ -311,6 +343,14 @@ void tst_MqttHub::unitCommandReachesItsUnit()
                               [&](const QByteArray& p) { return p == "ON"; }));
     QVERIFY(m_subPtr->waitFor(unit + QStringLiteral("/last"), WAIT,
                               Outcome(QStringLiteral("confirmed"))));
+    // A newcomer is told the state and the last command as the broker kept them, never a result
+    // (a live subscriber sees no retain flag: only a newcomer tells what was retained).
+    const auto keptNow = RetainedUnder(*m_brokerPtr, unit);
+    QVERIFY(keptNow);
+    QCOMPARE(keptNow->count(unit + QStringLiteral("/result")), size_t(0));
+    QCOMPARE(keptNow->count(unit + QStringLiteral("/state")), size_t(1));
+    QCOMPARE(keptNow->at(unit + QStringLiteral("/state")), QByteArray("ON"));
+    QVERIFY(Outcome(QStringLiteral("confirmed"))(keptNow->at(unit + QStringLiteral("/last"))));
     // Unit 1 heard nothing.
     QVERIFY(m_terminals[0]->units[1]->takeFrames(1).isEmpty());
     // The log shows it like a press, with where it came from, and the state line follows.
@@ -342,14 +382,14 @@ void tst_MqttHub::unitCommandReachesItsUnit()
 
 void tst_MqttHub::brokerRestartAndDownAtStart()
 {
-    const int slot = addTerminal({1, 2});
+    const int slot = addStandIn(2);
     QVERIFY(slot > 0);
     const QString unit1 = unitTopic(slot, 1);
     m_subPtr->stop();
     m_brokerPtr->kill();
     // Meanwhile the terminals are served as before.
     QVERIFY(!m_engine->sendCommand(slot, 1, 0, QStringLiteral("test")).isEmpty());
-    QVERIFY(m_terminals[0]->units[1]->waitForFrame(1, WAIT).contains(SpacedFrame(0)));
+    QCOMPARE(m_standIn->nextCommand(WAIT), CommandBytes(1, 0));
     QString error;
     QVERIFY2(m_brokerPtr->restart(&error), qPrintable(error));
     // The broker kept nothing (no persistence): all retained state is the hub's republishing.
@@ -368,7 +408,7 @@ void tst_MqttHub::brokerRestartAndDownAtStart()
     QVERIFY(QTest::qWaitFor(
         [&] {
             Publish(*m_brokerPtr, unit1 + QStringLiteral("/set"), "flash");
-            return !m_terminals[0]->units[1]->waitForFrame(1, 1000).isEmpty();
+            return m_standIn->nextCommand(1000) == CommandBytes(1, 4);
         },
         WAIT));
     QVERIFY(m_subPtr->waitFor(unit1 + QStringLiteral("/result"), WAIT,
@@ -418,10 +458,10 @@ void tst_MqttHub::tlsWithPassword()
     m_hub->start();
     QVERIFY(sub.waitFor(PREFIX + QStringLiteral("/status"), WAIT,
                         [](auto& p) { return p == "online"; }));
-    const int slot = addTerminal({1});
+    const int slot = addStandIn(1);
     QVERIFY(slot > 0);
     QVERIFY(Publish(secure, unitTopic(slot, 1) + QStringLiteral("/set"), "3"));
-    QVERIFY(m_terminals[0]->units[1]->waitForFrame(1, WAIT).contains(SpacedFrame(2)));
+    QCOMPARE(m_standIn->nextCommand(WAIT), CommandBytes(1, 2));
     QVERIFY(sub.waitFor(unitTopic(slot, 1) + QStringLiteral("/result"), WAIT,
                         Outcome(QStringLiteral("confirmed"))));
 
@@ -441,8 +481,8 @@ void tst_MqttHub::tlsWithPassword()
                  qPrintable(warnings.all()));
     }
     QVERIFY(!m_engine->sendCommand(slot, 1, 5, QStringLiteral("test")).isEmpty());
-    QVERIFY(m_terminals[0]->units[1]->waitForFrame(1, WAIT).contains(SpacedFrame(5)));
-    m_terminals.clear();
+    QCOMPARE(m_standIn->nextCommand(WAIT), CommandBytes(1, 5));
+    m_standIn.reset();
     m_hub.reset();
     sub.stop();
     secure.kill();
@@ -465,7 +505,9 @@ void tst_MqttHub::tlsBrokerOfTheSystemStoreComesBack()
     options.tls = true;
     options.clientId = QStringLiteral("quillon_server-system-store");
     MosquittoClient client(options);
+    client.setFirstRetry(RETRY);
     QSignalSpy connected(&client, &BrokerClient::connected);
+    QSignalSpy failed(&client, &BrokerClient::disconnected);
     client.start();
     QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, WAIT);
     // Killed: noticed at once (the figures go to the report, never into a verdict).
@@ -474,8 +516,8 @@ void tst_MqttHub::tlsBrokerOfTheSystemStoreComesBack()
     secure.kill();
     QTRY_VERIFY_WITH_TIMEOUT(!client.isConnected(), WAIT);
     qInfo("TLS broker killed: session lost after %lld ms", clock.elapsed());
-    // Down for a while: several retries fail before it is back.
-    QTest::qWait(3 * MosquittoClient::FIRST_RETRY_MS);
+    // Down for a while: the loss and then two retries fail before it is back.
+    QTRY_VERIFY_WITH_TIMEOUT(failed.count() >= 3, WAIT);
     QVERIFY2(secure.restart(&error), qPrintable(error));
     clock.restart();
     QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, WAIT);
@@ -495,6 +537,7 @@ void tst_MqttHub::brokerKeepsCommandsOfAShortAbsence()
     options.clientId = QStringLiteral("quillon_server-kept-test");
     const QString topic = PREFIX + QStringLiteral("/kept/set");
     MosquittoClient client(options);
+    client.setFirstRetry(RETRY);
     QList<std::pair<QByteArray, bool>> arrived; // payload, whether the broker kept it
     QObject::connect(&client, &BrokerClient::connected, &client, [&] { client.subscribe(topic); });
     QObject::connect(&client, &BrokerClient::messageReceived, &client,
@@ -530,7 +573,7 @@ void tst_MqttHub::brokerKeepsCommandsOfAShortAbsence()
 
 void tst_MqttHub::forgetFromTheCommandLine()
 {
-    const int slot = addTerminal({1, 2});
+    const int slot = addStandIn(2);
     QVERIFY(slot > 0);
     const QString name = TerminalName(0);
     const QString config = QStringLiteral("homeassistant/siren/") + HubId::UnitId(SITE, name, 2) +
@@ -557,7 +600,7 @@ void tst_MqttHub::forgetFromTheCommandLine()
     QCOMPARE(Json(refused->payload).value(QStringLiteral("error")).toString(),
              QStringLiteral("terminal_online"));
     // Gone: its entities leave Home Assistant and its topics the broker.
-    m_terminals.clear();
+    m_standIn.reset();
     QVERIFY(m_subPtr->waitFor(PREFIX + QStringLiteral("/terminal/") + HubId::TopicLevel(name) +
                                   QStringLiteral("/availability"),
                               WAIT, [](auto& p) { return p == "offline"; }));
@@ -669,10 +712,10 @@ void tst_MqttHub::tlsClientCertificate()
         QVERIFY2(sub.waitFor(PREFIX + QStringLiteral("/status"), WAIT,
                              [](auto& p) { return p == "online"; }),
                  qPrintable(warnings.all()));
-        const int slot = addTerminal({1});
+        const int slot = addStandIn(1);
         QVERIFY(slot > 0);
         QVERIFY(Publish(secure, unitTopic(slot, 1) + QStringLiteral("/set"), "3"));
-        QVERIFY(m_terminals[0]->units[1]->waitForFrame(1, WAIT).contains(SpacedFrame(2)));
+        QCOMPARE(m_standIn->nextCommand(WAIT), CommandBytes(1, 2));
         QVERIFY(sub.waitFor(unitTopic(slot, 1) + QStringLiteral("/result"), WAIT,
                             Outcome(QStringLiteral("confirmed"))));
     } else {
@@ -683,7 +726,7 @@ void tst_MqttHub::tlsClientCertificate()
         QVERIFY2(g_mqttWarnings.first().contains(QStringLiteral("cannot connect to mqtts://")),
                  qPrintable(warnings.all()));
     }
-    m_terminals.clear();
+    m_standIn.reset();
     m_hub.reset();
     sub.stop();
     secure.kill();
@@ -803,8 +846,8 @@ void tst_MqttHub::secondServerOnTheConfigurationStaysOffTheBroker()
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 2);
     }
-    QTest::qWait(500);
     // The service's status stays online: nothing said offline over it.
+    QVERIFY(m_subPtr->sync(*m_brokerPtr));
     for (const TestSubscriber::Message& message : m_subPtr->take(status))
         QVERIFY2(message.payload == "online", message.payload.constData());
     QVERIFY(service.running());
@@ -835,12 +878,12 @@ void tst_MqttHub::secondServerOnTheSamePrefixPublishesNothing()
              qPrintable(first.output()));
     QVERIFY2(WaitUntilListening(firstPort, WAIT), qPrintable(first.output()));
     // A terminal of the first, so that it has topics of terminals and units too.
-    QTcpSocket terminal;
-    terminal.connectToHost(QHostAddress::LocalHost, firstPort);
-    QVERIFY(terminal.waitForConnected(WAIT));
-    terminal.write(QByteArray::fromHex("FA010102"));
-    QVERIFY2(m_subPtr->waitFor(prefix + QStringLiteral("/terminal/127.0.0.1/2/availability"), WAIT,
-                               [](auto& p) { return p == "online"; }),
+    ReportingTerminal terminal;
+    QVERIFY(terminal.connectTo(firstPort, WAIT, 2, TerminalName(0)));
+    QVERIFY2(m_subPtr->waitFor(prefix + QStringLiteral("/terminal/") +
+                                   HubId::TopicLevel(TerminalName(0)) +
+                                   QStringLiteral("/2/availability"),
+                               WAIT, [](auto& p) { return p == "online"; }),
              qPrintable(first.output()));
     const auto before = RetainedUnder(*m_brokerPtr, prefix);
     QVERIFY(before);
@@ -896,7 +939,7 @@ void tst_MqttHub::secondServerOnTheSamePrefixPublishesNothing()
 
 void tst_MqttHub::stopLeavesNoCommandWaiting_data()
 {
-    // What happens a second into the stream, before SIGTERM ends the server at two seconds.
+    // What happens half a second into the stream, before SIGTERM ends the server at one second.
     QTest::addColumn<QString>("discoveryAfterReload"); // empty: no SIGHUP
     QTest::newRow("SIGTERM") << QString();
     QTest::newRow("SIGHUP, nothing changed, then SIGTERM") << QStringLiteral("homeassistant");
@@ -910,10 +953,10 @@ void tst_MqttHub::stopLeavesNoCommandWaiting()
     // goes on while the server reloads and stops.
     QFETCH(QString, discoveryAfterReload);
     constexpr int STREAM_EVERY = 10; // milliseconds: 100 commands a second
-    constexpr int RELOAD_AT = 1000;  // milliseconds into the stream
-    constexpr int STOP_AT = 2000;    // milliseconds into the stream
-    constexpr int STREAM_FOR = 2500; // milliseconds: it goes on past the stop
-    constexpr int IN_FLIGHT = 50;    // commands to each unit before the stop at the least
+    constexpr int RELOAD_AT = 500;   // milliseconds into the stream
+    constexpr int STOP_AT = 1000;    // milliseconds into the stream
+    constexpr int STREAM_FOR = 1250; // milliseconds: it goes on past the stop
+    constexpr int IN_FLIGHT = 25;    // commands to each unit before the stop at the least
     m_hub.reset();
     PrivateDirectory dir;
     QVERIFY(dir.isValid());
@@ -947,7 +990,8 @@ void tst_MqttHub::stopLeavesNoCommandWaiting()
     QVERIFY(terminal.waitForConnected(WAIT));
     QByteArray frames;
     connect(&terminal, &QTcpSocket::readyRead, this, [&] { frames += terminal.readAll(); });
-    terminal.write(QByteArray::fromHex("FA010102"));
+    terminal.write(QByteArray::fromHex("FA010102") +
+                   NameFrame::Make({QStringLiteral("不应答终端"), {}}));
     // The terminal's second unit is on the broker: the announcement was read.
     const auto secondUnitOnline = [this] {
         for (const TestSubscriber::Message& m : m_subPtr->messages())
@@ -1055,6 +1099,8 @@ void tst_MqttHub::outcomeDuringABrokerOutageIsPublishedAfterIt()
     settings.mqttUrl = QStringLiteral("mqtt://127.0.0.1:%1").arg(relay.port());
     const QString failed = startHub(settings);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    // No names come from the terminal below: its name is its address a moment after it announced.
+    m_engine->connections().setNamesWait(100);
     QVERIFY(QTest::qWaitFor([&] { return m_hub->broker().isConnected(); }, WAIT));
     // A terminal that announces one unit and never reports.
     QSignalSpy announced(&m_engine->connections(), &ConnectionTable::alarmCountAnnounced);

@@ -81,7 +81,7 @@ const QByteArray CELLS = "import pyatspi\n"
                          "    if app is not None and app.name == 'quillon_server':\n"
                          "        walk(app, 0)\n";
 
-bool writeFile(const QString& path, const QByteArray& contents, bool executable = false)
+bool WriteFile(const QString& path, const QByteArray& contents, bool executable = false)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
@@ -91,7 +91,7 @@ bool writeFile(const QString& path, const QByteArray& contents, bool executable 
     return true;
 }
 
-QString readFile(const QString& path)
+QString ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -250,7 +250,7 @@ void tst_AlertDesktop::lostUnitReachesTheOperator()
     QTRY_VERIFY_WITH_TIMEOUT(inspector.managerRunning(), START_WAIT);
     if (tray) {
         const QString rc = m_home->filePath(QStringLiteral("tint2rc"));
-        QVERIFY(writeFile(rc, TINT2RC));
+        QVERIFY(WriteFile(rc, TINT2RC));
         QVERIFY(
             startChild(m_tint2, QStringLiteral("tint2"), {QStringLiteral("-c"), rc}, environment));
         QTRY_VERIFY_WITH_TIMEOUT(m_tint2->output().contains(TRAY_STARTED), START_WAIT);
@@ -258,15 +258,15 @@ void tst_AlertDesktop::lostUnitReachesTheOperator()
     const QString script = m_home->filePath(QStringLiteral("note.sh"));
     const QString notes = script + QStringLiteral(".notes");
     if (notifier == DUNST) {
-        QVERIFY(writeFile(script, NOTE_SCRIPT, true));
+        QVERIFY(WriteFile(script, NOTE_SCRIPT, true));
         const QString dunstrc = m_home->filePath(QStringLiteral("dunstrc"));
-        QVERIFY(writeFile(dunstrc, QString::fromLatin1(DUNSTRC_TEMPLATE).arg(script).toUtf8()));
+        QVERIFY(WriteFile(dunstrc, QString::fromLatin1(DUNSTRC_TEMPLATE).arg(script).toUtf8()));
         QVERIFY(startChild(m_dunst, DUNST, {QStringLiteral("-config"), dunstrc}, environment));
     } else if (notifier == XFCE4_NOTIFYD) {
         QVERIFY(startChild(m_dunst, XFCE4_NOTIFYD, {}, environment));
     }
     const QString listener = m_home->filePath(QStringLiteral("listener.py"));
-    QVERIFY(writeFile(listener, LISTENER));
+    QVERIFY(WriteFile(listener, LISTENER));
     QVERIFY(startChild(m_listener, PYTHON, {listener}, environment));
     QTRY_VERIFY_WITH_TIMEOUT(m_listener->output().contains(QStringLiteral("READY")), START_WAIT);
     if (!notifier.isEmpty()) // the daemon owns the service's name on the bus
@@ -285,7 +285,7 @@ void tst_AlertDesktop::lostUnitReachesTheOperator()
     const quint16 port = FreeLoopbackPort();
     QVERIFY(port != 0);
     const QString config = m_programDir->path() + QStringLiteral("/quillon_server.conf");
-    QVERIFY(writeFile(
+    QVERIFY(WriteFile(
         config, QStringLiteral("[Server]\nPort=%1\nListenAtStart=true\n").arg(port).toUtf8()));
     QProcessEnvironment serverEnvironment = environment;
     serverEnvironment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"),
@@ -346,7 +346,7 @@ void tst_AlertDesktop::lostUnitReachesTheOperator()
     const QString note =
         QStringLiteral("QuillonV1.0|告警|") + SENTENCE + QStringLiteral("，未确认|CRITICAL\n");
     if (notifier == DUNST && !tray) {
-        QTRY_COMPARE_WITH_TIMEOUT(readFile(notes), note, ALERT_WAIT);
+        QTRY_COMPARE_WITH_TIMEOUT(ReadFile(notes), note, ALERT_WAIT);
         notedAfter = clock.elapsed();
     } else if (notifier == XFCE4_NOTIFYD) {
         // It shows the note in a window of its own.
@@ -355,7 +355,7 @@ void tst_AlertDesktop::lostUnitReachesTheOperator()
         notedAfter = clock.elapsed();
     } else {
         QTest::qWait(500);
-        QCOMPARE(readFile(notes), QString());
+        QCOMPARE(ReadFile(notes), QString());
     }
     qInfo().noquote() << QStringLiteral("alert window raised and urgent after %1 ms, AT-SPI "
                                         "after %2 ms, notification after %3 ms")
@@ -365,7 +365,7 @@ void tst_AlertDesktop::lostUnitReachesTheOperator()
 
     // The grid marks the terminal's row, in its alarm count cell's name.
     const QString cells = m_home->filePath(QStringLiteral("cells.py"));
-    QVERIFY(writeFile(cells, CELLS));
+    QVERIFY(WriteFile(cells, CELLS));
     const CommandRun found = RunCommand(environment, PYTHON, {cells}, START_WAIT);
     QVERIFY2(found.output.contains(QStringLiteral("cell|报警器个数：3，告警：报警器2串口断开\n")),
              qPrintable(found.output + found.errors));

@@ -39,7 +39,7 @@ const QStringList TOOLS{QStringLiteral("Xvfb"),     OPENBOX,
                         QStringLiteral("xwininfo"), QStringLiteral("xdotool")};
 
 // Twice the distance of the frame's centre from the area's centre, per axis: half pixels.
-QPoint centreOffset(const QRect& frame, const QRect& area)
+QPoint CentreOffset(const QRect& frame, const QRect& area)
 {
     return QPoint(2 * frame.x() + frame.width() - 2 * area.x() - area.width(),
                   2 * frame.y() + frame.height() - 2 * area.y() - area.height());
@@ -253,7 +253,7 @@ void tst_WindowManager::mainWindowOnDesktop()
     QPoint offset;
     const auto centred = [&] {
         frame = inspector.clientGeometry(window).marginsAdded(inspector.frameExtents(window));
-        offset = centreOffset(frame, area);
+        offset = CentreOffset(frame, area);
         return qAbs(offset.x()) <= TOLERANCE && qAbs(offset.y()) <= TOLERANCE;
     };
     const bool stood = QTest::qWaitFor(centred, CENTRE_WAIT);

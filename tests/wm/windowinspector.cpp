@@ -11,7 +11,7 @@ const QString XWININFO = QStringLiteral("xwininfo");
 const QString XDOTOOL = QStringLiteral("xdotool");
 const QStringList ROOT{QStringLiteral("-root")};
 
-int field(const QString& xwininfo, const QString& name)
+int Field(const QString& xwininfo, const QString& name)
 {
     const QRegularExpression line(QStringLiteral("^\\s*") + QRegularExpression::escape(name) +
                                       QStringLiteral(":\\s*(-?\\d+)"),
@@ -120,12 +120,12 @@ QMargins WindowInspector::frameExtents(const QString& window)
 QRect WindowInspector::clientGeometry(const QString& window)
 {
     const QString output = run(XWININFO, {QStringLiteral("-id"), window});
-    const int width = field(output, QStringLiteral("Width"));
-    const int height = field(output, QStringLiteral("Height"));
+    const int width = Field(output, QStringLiteral("Width"));
+    const int height = Field(output, QStringLiteral("Height"));
     if (width <= 0 || height <= 0)
         return {};
-    return QRect(field(output, QStringLiteral("Absolute upper-left X")),
-                 field(output, QStringLiteral("Absolute upper-left Y")), width, height);
+    return QRect(Field(output, QStringLiteral("Absolute upper-left X")),
+                 Field(output, QStringLiteral("Absolute upper-left Y")), width, height);
 }
 
 QString WindowInspector::otherWindow(qint64 pid, const QString& main)

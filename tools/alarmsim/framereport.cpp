@@ -30,7 +30,7 @@ QString HexBytes(const QByteArray& bytes)
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
-FrameReport FrameReport::Inspect(const QByteArray& frame)
+FrameReport FrameReport::inspect(const QByteArray& frame)
 {
     const QByteArray expectedCrc = CrcBytes(Crc16Modbus(QByteArrayView(frame).first(CRC_AT)));
     if (frame.mid(CRC_AT) != expectedCrc)
@@ -46,7 +46,7 @@ FrameReport FrameReport::Inspect(const QByteArray& frame)
     return {UNKNOWN_MODE.arg(modeHex), true};
 }
 
-QByteArray FrameReport::WriteReply()
+QByteArray FrameReport::writeReply()
 {
     return WRITE_HEADER + CrcBytes(Crc16Modbus(WRITE_HEADER));
 }

@@ -11,9 +11,9 @@ struct FrameReport
     QString text;
     bool good = false; // a well-formed register write with a right CRC: the unit answers it
 
-    static FrameReport Inspect(const QByteArray& frame);
+    static FrameReport inspect(const QByteArray& frame);
     // The unit's reply to a good write: address, function, register, count and their CRC.
-    static QByteArray WriteReply();
+    static QByteArray writeReply();
 };
 
 // Bytes as upper-case hex pairs separated by blanks, e.g. "01 10 00 1A".

@@ -44,10 +44,10 @@ SimulatedUnit::SimulatedUnit(int port, const QString& directory, bool reply, QOb
 {
     m_reopen.setSingleShot(true);
     m_reopen.setInterval(REOPEN_POLL);
-    connect(&m_reopen, &QTimer::timeout, this, &SimulatedUnit::Reopen_Timeout);
+    connect(&m_reopen, &QTimer::timeout, this, &SimulatedUnit::reopenTimeout);
     m_gap.setSingleShot(true);
     m_gap.setInterval(FRAME_GAP);
-    connect(&m_gap, &QTimer::timeout, this, &SimulatedUnit::Gap_Timeout);
+    connect(&m_gap, &QTimer::timeout, this, &SimulatedUnit::gapTimeout);
 }
 
 SimulatedUnit::~SimulatedUnit()
@@ -86,14 +86,14 @@ bool SimulatedUnit::open(QString* error)
         return false;
     }
     m_device = QFile::decodeName(slave);
-    if (!SetSlaveRaw(error) || !MakeLink(error))
+    if (!setSlaveRaw(error) || !makeLink(error))
         return false;
     m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &SimulatedUnit::Master_Activated);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SimulatedUnit::masterActivated);
     return true;
 }
 
-bool SimulatedUnit::SetSlaveRaw(QString* error)
+bool SimulatedUnit::setSlaveRaw(QString* error)
 {
     // The terminal sets its own line on open; until then no echo or newline mapping may
     // turn our replies around or change the bytes.
@@ -115,7 +115,7 @@ bool SimulatedUnit::SetSlaveRaw(QString* error)
     return ok;
 }
 
-bool SimulatedUnit::MakeLink(QString* error)
+bool SimulatedUnit::makeLink(QString* error)
 {
     const QByteArray path = QFile::encodeName(linkPath());
     struct stat link
@@ -140,7 +140,7 @@ bool SimulatedUnit::MakeLink(QString* error)
     return true;
 }
 
-void SimulatedUnit::Master_Activated()
+void SimulatedUnit::masterActivated()
 {
     char buffer[READ_CHUNK];
     bool arrived = false;
@@ -158,37 +158,37 @@ void SimulatedUnit::Master_Activated()
         // EIO: no one holds the slave open. The master stays ours; look again later
         // instead of being woken for the hang-up over and over.
         if (got < 0 && errno != EIO)
-            Report(READ_FAILED.arg(ErrnoText()));
+            reportLine(READ_FAILED.arg(ErrnoText()));
         m_notifier->setEnabled(false);
         m_reopen.start();
         break;
     }
     if (arrived)
-        TakeFrames();
+        takeFrames();
 }
 
-void SimulatedUnit::Reopen_Timeout()
+void SimulatedUnit::reopenTimeout()
 {
     m_notifier->setEnabled(true);
 }
 
-void SimulatedUnit::TakeFrames()
+void SimulatedUnit::takeFrames()
 {
     while (m_pending.size() >= ALARM_FRAME_SIZE) {
         const QByteArray frame = m_pending.first(ALARM_FRAME_SIZE);
         m_pending.remove(0, ALARM_FRAME_SIZE);
-        const FrameReport report = FrameReport::Inspect(frame);
+        const FrameReport report = FrameReport::inspect(frame);
         QString text = HexBytes(frame) + QLatin1Char(' ') + report.text;
         if (report.good && !m_reply) {
             text += NOT_REPLIED;
         } else if (report.good) {
-            const QByteArray reply = FrameReport::WriteReply();
+            const QByteArray reply = FrameReport::writeReply();
             if (::write(m_master, reply.constData(), size_t(reply.size())) == reply.size())
                 text += REPLIED.arg(HexBytes(reply));
             else
                 text += REPLY_FAILED.arg(ErrnoText());
         }
-        Report(text);
+        reportLine(text);
     }
     if (m_pending.isEmpty())
         m_gap.stop();
@@ -196,13 +196,13 @@ void SimulatedUnit::TakeFrames()
         m_gap.start();
 }
 
-void SimulatedUnit::Gap_Timeout()
+void SimulatedUnit::gapTimeout()
 {
-    Report(NOISE.arg(m_pending.size()).arg(HexBytes(m_pending)).arg(FRAME_GAP));
+    reportLine(NOISE.arg(m_pending.size()).arg(HexBytes(m_pending)).arg(FRAME_GAP));
     m_pending.clear();
 }
 
-void SimulatedUnit::Report(const QString& text)
+void SimulatedUnit::reportLine(const QString& text)
 {
     PrintLine(QTime::currentTime().toString(TIME_FORMAT) + QLatin1Char(' ') + name() +
               QLatin1Char(' ') + text);

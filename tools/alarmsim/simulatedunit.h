@@ -24,13 +24,13 @@ public:
     QString devicePath() const; // the slave, e.g. /dev/pts/5
 
 private:
-    void Master_Activated();
-    void Reopen_Timeout();
-    void Gap_Timeout();
-    void TakeFrames();
-    void Report(const QString& text);
-    bool SetSlaveRaw(QString* error);
-    bool MakeLink(QString* error);
+    void masterActivated();
+    void reopenTimeout();
+    void gapTimeout();
+    void takeFrames();
+    void reportLine(const QString& text);
+    bool setSlaveRaw(QString* error);
+    bool makeLink(QString* error);
 
     int m_port = 0;
     QString m_directory;

@@ -85,9 +85,9 @@ bool ClickBench::setUpServer(const QString& serverPath)
     }
     // The grid row is filled when the announcement is read; a row click picks unit 1.
     BenchClock::pause(GUI_SETTLE);
-    const bool picked = m_xdotool.click(m_serverWindow, ServerPoints::row(1));
+    const bool picked = m_xdotool.click(m_serverWindow, ServerPoints::Row(1));
     BenchClock::pause(GUI_SETTLE);
-    if (!picked || !m_xdotool.click(m_serverWindow, ServerPoints::unit(1))) {
+    if (!picked || !m_xdotool.click(m_serverWindow, ServerPoints::Unit(1))) {
         m_server.error = QStringLiteral("clicking grid row 1 and unit 1 failed");
         return false;
     }
@@ -149,7 +149,7 @@ void ClickBench::run()
     // Blocks of six of each in turn, so that a slow drift of the machine touches both alike.
     for (int block = 0; block < CLICKS / COMMANDS; ++block) {
         for (int command = 0; command < COMMANDS; ++command)
-            clickOnce(m_serverWindow, ServerPoints::command(command),
+            clickOnce(m_serverWindow, ServerPoints::Command(command),
                       FrameSequence::linkFrame(1, command), m_serverSocket, &m_server);
         for (int i = 0; i < COMMANDS; ++i)
             clickOnce(m_buttonWindow, middle, bareFrame, m_buttonSocket, &m_bare);

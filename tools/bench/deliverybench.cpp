@@ -30,7 +30,7 @@ constexpr int COMMANDS = 6;
 constexpr std::int64_t NS_PER_MS = 1000000;
 constexpr std::int64_t HALF_MS_NS = NS_PER_MS / 2;
 
-QByteArray saveIni(quint16 port)
+QByteArray SaveIni(quint16 port)
 {
     QByteArray ini =
         "[System]\r\nSoftname=" + TERMINAL_TITLE.toLatin1() +
@@ -42,21 +42,21 @@ QByteArray saveIni(quint16 port)
     return ini;
 }
 
-bool privateDirectory(const QTemporaryDir& dir, const QString& name)
+bool PrivateDirectory(const QTemporaryDir& dir, const QString& name)
 {
     return QDir(dir.path()).mkdir(name) &&
            QFile::setPermissions(dir.filePath(name),
                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-std::int64_t realNs()
+std::int64_t RealNs()
 {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-double ms(std::int64_t ns)
+double Ms(std::int64_t ns)
 {
     return double(ns) / 1e6;
 }
@@ -80,7 +80,7 @@ QStringList DeliveryBench::environment(const QString& runtime, const QString& st
 
 bool DeliveryBench::setUp(const QString& serverPath, const QString& terminalPath)
 {
-    m_realMinusMonotonicNs = realNs() - BenchClock::nowNs();
+    m_realMinusMonotonicNs = RealNs() - BenchClock::nowNs();
     const quint16 port = Loopback::freePort();
     if (!startServer(serverPath, port) || !startTerminal(terminalPath, port))
         return false;
@@ -91,7 +91,7 @@ bool DeliveryBench::setUp(const QString& serverPath, const QString& terminalPath
     }
     // The grid row is filled when the announcement is read; a row click picks unit 1.
     BenchClock::pause(GUI_SETTLE);
-    if (!m_xdotool.click(m_window, ServerPoints::row(1))) {
+    if (!m_xdotool.click(m_window, ServerPoints::Row(1))) {
         m_result.error = QStringLiteral("clicking grid row 1 failed");
         return false;
     }
@@ -99,7 +99,7 @@ bool DeliveryBench::setUp(const QString& serverPath, const QString& terminalPath
     // Pressed until the terminal's serial round has opened COM1 and the frame arrives.
     const std::int64_t start = BenchClock::nowNs();
     while (BenchClock::msSince(start) < PORTS_WAIT) {
-        if (!m_xdotool.click(m_window, ServerPoints::command(0))) {
+        if (!m_xdotool.click(m_window, ServerPoints::Command(0))) {
             m_result.error = QStringLiteral("clicking a command button failed");
             return false;
         }
@@ -117,8 +117,8 @@ bool DeliveryBench::setUp(const QString& serverPath, const QString& terminalPath
 bool DeliveryBench::startServer(const QString& serverPath, quint16 port)
 {
     const QString copy = m_serverDir.filePath(QStringLiteral("quillon_server"));
-    if (!m_serverDir.isValid() || !privateDirectory(m_serverDir, RUNTIME) ||
-        !privateDirectory(m_serverDir, STATE) || !QFile::copy(serverPath, copy) ||
+    if (!m_serverDir.isValid() || !PrivateDirectory(m_serverDir, RUNTIME) ||
+        !PrivateDirectory(m_serverDir, STATE) || !QFile::copy(serverPath, copy) ||
         !WindowModule::CopyBeside(serverPath, copy, &m_result.error)) {
         m_result.error = QStringLiteral("cannot make the server's program directory");
         return false;
@@ -147,9 +147,9 @@ bool DeliveryBench::startTerminal(const QString& terminalPath, quint16 port)
 {
     const QString copy = m_terminalDir.filePath(QStringLiteral("quillon_terminal"));
     QFile ini(m_terminalDir.filePath(QStringLiteral("Save.ini")));
-    const QByteArray contents = saveIni(port);
-    if (!m_terminalDir.isValid() || !privateDirectory(m_terminalDir, RUNTIME) ||
-        !privateDirectory(m_terminalDir, STATE) || !QFile::copy(terminalPath, copy) ||
+    const QByteArray contents = SaveIni(port);
+    if (!m_terminalDir.isValid() || !PrivateDirectory(m_terminalDir, RUNTIME) ||
+        !PrivateDirectory(m_terminalDir, STATE) || !QFile::copy(terminalPath, copy) ||
         !WindowModule::CopyBeside(terminalPath, copy, &m_result.error) ||
         !ini.open(QIODevice::WriteOnly) || ini.write(contents) != contents.size()) {
         m_result.error = QStringLiteral("cannot make the terminal's program directory");
@@ -230,7 +230,7 @@ void DeliveryBench::run()
     for (int press = 0; press < PRESSES; ++press) {
         m_unit.drain();
         newLogLines();
-        if (!m_xdotool.pressAndRelease(m_window, ServerPoints::command(press % COMMANDS),
+        if (!m_xdotool.pressAndRelease(m_window, ServerPoints::Command(press % COMMANDS),
                                        PRESS_SETTLE)) {
             m_result.error = QStringLiteral("xdotool did not take the press");
             return;
@@ -244,10 +244,10 @@ void DeliveryBench::run()
             ++m_result.lost;
         } else {
             const std::int64_t unit = replied - framed;
-            m_result.unitMs.push_back(ms(unit));
-            m_result.toUnitMs.push_back(ms(framed - released));
-            m_result.backMs.push_back(ms(shown - replied));
-            m_result.addedMs.push_back(ms(shown - released - unit));
+            m_result.unitMs.push_back(Ms(unit));
+            m_result.toUnitMs.push_back(Ms(framed - released));
+            m_result.backMs.push_back(Ms(shown - replied));
+            m_result.addedMs.push_back(Ms(shown - released - unit));
         }
         BenchClock::pause(AFTER_PRESS);
     }

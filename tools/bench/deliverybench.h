@@ -13,7 +13,7 @@ class Xdotool;
 // The operator's press to the alarm panel's line "已执行": quillon_server under Xvfb, a headless
 // quillon_terminal connected to it, and alarm unit 1 a pty the benchmark answers at once with
 // the acknowledgement. The press is the release of the mouse button; the line is the moment
-// the server sets Lab_Sg_State, from the server's lasting log ("alarm panel state line: …",
+// the server sets labSgState, from the server's lasting log ("alarm panel state line: …",
 // local time to the millisecond, truncated: read as its middle). What the programs add is the
 // whole minus the unit's own time from the frame read to the answer written.
 class DeliveryBench

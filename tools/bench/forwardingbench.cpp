@@ -18,14 +18,14 @@ constexpr int DRAIN_QUIET = 800;             // milliseconds: longer than the te
 constexpr qsizetype SEND_CHUNK = 256 * 1024; // bytes per send() of the flood
 
 // Nanoseconds as a ppoll() timeout; negative values wait not at all.
-timespec timeoutOf(std::int64_t ns)
+timespec TimeoutOf(std::int64_t ns)
 {
     ns = std::max<std::int64_t>(ns, 0);
     return {time_t(ns / 1000000000), long(ns % 1000000000)};
 }
 
 // send() without blocking; the bytes taken, 0 when the socket is full, -1 on failure.
-qsizetype sendSome(int fd, const char* data, qsizetype size)
+qsizetype SendSome(int fd, const char* data, qsizetype size)
 {
     const ssize_t n = ::send(fd, data, size_t(size), MSG_NOSIGNAL);
     if (n >= 0)
@@ -283,7 +283,7 @@ ForwardingBench::Cpu ForwardingBench::cpuAtRate(int framesPerSecond, int millise
         }
         if (sent == result.frames && now - lastSend > std::int64_t(DRAIN_TIMEOUT) * 1000000)
             break;
-        const timespec wait = timeoutOf(sent < result.frames ? start + sent * interval - now
+        const timespec wait = TimeoutOf(sent < result.frames ? start + sent * interval - now
                                                              : std::int64_t(RSS_SAMPLE) * 1000000);
         pollfd p[2] = {{m_path.unit1->master(), POLLIN, 0}, {m_path.socket, POLLIN, 0}};
         if (::ppoll(p, 2, &wait, nullptr) > 0) {
@@ -346,14 +346,14 @@ ForwardingBench::Saturation ForwardingBench::saturation()
         pollfd p[2] = {{m_path.unit1->master(), POLLIN, 0},
                        {m_path.socket, short(POLLIN | (offset < pending.size() ? POLLOUT : 0)), 0}};
         const timespec wait =
-            timeoutOf(sending ? sendEnd - now : std::int64_t(RSS_SAMPLE) * 1000000);
+            TimeoutOf(sending ? sendEnd - now : std::int64_t(RSS_SAMPLE) * 1000000);
         if (::ppoll(p, 2, &wait, nullptr) <= 0)
             continue;
         if (p[1].revents & POLLIN)
             drainBack();
         if (p[1].revents & POLLOUT) {
             const qsizetype n =
-                sendSome(m_path.socket, pending.constData() + offset, pending.size() - offset);
+                SendSome(m_path.socket, pending.constData() + offset, pending.size() - offset);
             if (n < 0)
                 break;
             offset += n;
@@ -428,7 +428,7 @@ ForwardingBench::Flood ForwardingBench::flood()
         if (p[2].revents & POLLIN)
             drainBack();
         if (p[2].revents & POLLOUT) {
-            const qsizetype n = sendSome(m_path.socket, flood.constData() + offset,
+            const qsizetype n = SendSome(m_path.socket, flood.constData() + offset,
                                          std::min(SEND_CHUNK, flood.size() - offset));
             if (n < 0)
                 break;

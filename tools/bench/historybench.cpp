@@ -25,7 +25,7 @@
 #include <unistd.h>
 
 namespace {
-QTextStream& out()
+QTextStream& Out()
 {
     static QTextStream stream(stdout);
     return stream;
@@ -39,11 +39,11 @@ QString Ms(double ms)
 
 bool HistoryBench::run(const Load& load, int millionRows, const QString& directory)
 {
-    out() << "== commands at " << load.rate << "/s for " << load.seconds
+    Out() << "== commands at " << load.rate << "/s for " << load.seconds
           << " s to a terminal on loopback (server engine in this process)\n";
     if (!commands(load, false, directory) || !commands(load, true, directory))
         return false;
-    out() << "== the 历史记录 window on " << millionRows << " rows\n";
+    Out() << "== the 历史记录 window on " << millionRows << " rows\n";
     return window(millionRows, directory);
 }
 
@@ -61,7 +61,7 @@ bool HistoryBench::commands(const Load& load, bool history, const QString& direc
         if (!store->open())
             return false;
     }
-    engine.Form_Load(false);
+    engine.formLoad(false);
     engine.setPortText(QStringLiteral("0"));
     engine.Cmd_NIC_Listen_Click(QStringLiteral("127.0.0.1"));
     QTcpSocket terminal;
@@ -133,12 +133,12 @@ bool HistoryBench::commands(const Load& load, bool history, const QString& direc
     check.start();
     loop.exec();
     if (arrived < sentAt.size())
-        out() << "(not every command arrived)\n";
+        Out() << "(not every command arrived)\n";
     QTimer::singleShot(DeliveryTracker::CONFIRM_WAIT / 4, &loop, &QEventLoop::quit);
     loop.exec();
     const long rssAfter = ProcStats::rssKb(getpid());
     const SampleStats stats(latency);
-    out() << (history ? "history on:  " : "history off: ") << stats.count()
+    Out() << (history ? "history on:  " : "history off: ") << stats.count()
           << " commands, send -> terminal median " << Ms(stats.median()) << ", p99 "
           << Ms(stats.p99()) << ", max " << Ms(stats.percentile(100)) << "; RSS " << rssBefore
           << " -> " << rssMiddle << " -> " << rssAfter << " kB";
@@ -149,13 +149,13 @@ bool HistoryBench::commands(const Load& load, bool history, const QString& direc
         confirmed.outcome = HistoryOutcome::CONFIRMED;
         confirmed.limit = 1000000;
         const SampleStats took(flushes);
-        out() << "; " << took.count() << " writes, median " << Ms(took.median()) << ", p99 "
+        Out() << "; " << took.count() << " writes, median " << Ms(took.median()) << ", p99 "
               << Ms(took.p99()) << ", max " << Ms(took.percentile(100));
-        out() << "; rows waiting at most " << maxWaiting << ", at the end " << store->waiting()
+        Out() << "; rows waiting at most " << maxWaiting << ", at the end " << store->waiting()
               << ", confirmed rows " << store->commands(confirmed).size() << " of " << sent;
     }
-    out() << "\n";
-    out().flush();
+    Out() << "\n";
+    Out().flush();
     return true;
 }
 
@@ -193,7 +193,7 @@ bool HistoryBench::window(int rows, const QString& directory)
         if (!store.flush())
             return false;
     }
-    out() << "filled in " << fill.elapsed() << " ms, file "
+    Out() << "filled in " << fill.elapsed() << " ms, file "
           << QFileInfo(where.path).size() / (1024 * 1024) << " MB\n";
     QElapsedTimer timer;
     timer.start();
@@ -204,7 +204,7 @@ bool HistoryBench::window(int rows, const QString& directory)
     window.show();
     window.search();
     QCoreApplication::processEvents();
-    out() << "open (store, window, first page of " << window.Grid_History()->rowCount()
+    Out() << "open (store, window, first page of " << window.gridHistory()->rowCount()
           << "): " << timer.elapsed() << " ms\n";
     struct Step
     {
@@ -212,23 +212,22 @@ bool HistoryBench::window(int rows, const QString& directory)
         std::function<void()> set;
     };
     const Step steps[] = {
-        {"outcome 应答错误 (1 in 1000)",
-         [&] { window.Comb_History_Outcome()->setCurrentIndex(3); }},
+        {"outcome 应答错误 (1 in 1000)", [&] { window.combHistoryOutcome()->setCurrentIndex(3); }},
         {"terminal 10.0.0.7",
          [&] {
-             window.Comb_History_Outcome()->setCurrentIndex(0);
-             window.Txt_History_Terminal()->setText(QStringLiteral("10.0.0.7"));
+             window.combHistoryOutcome()->setCurrentIndex(0);
+             window.txtHistoryTerminal()->setText(QStringLiteral("10.0.0.7"));
          }},
         {"terminal 10.0.0.7, unit 7, 无应答",
          [&] {
-             window.Comb_History_Unit()->setCurrentIndex(7);
-             window.Comb_History_Outcome()->setCurrentIndex(2);
+             window.combHistoryUnit()->setCurrentIndex(7);
+             window.combHistoryOutcome()->setCurrentIndex(2);
          }},
         {"every filter off",
          [&] {
-             window.Txt_History_Terminal()->clear();
-             window.Comb_History_Unit()->setCurrentIndex(0);
-             window.Comb_History_Outcome()->setCurrentIndex(0);
+             window.txtHistoryTerminal()->clear();
+             window.combHistoryUnit()->setCurrentIndex(0);
+             window.combHistoryOutcome()->setCurrentIndex(0);
          }},
     };
     for (const Step& step : steps) {
@@ -236,20 +235,20 @@ bool HistoryBench::window(int rows, const QString& directory)
         timer.restart();
         window.search();
         QCoreApplication::processEvents();
-        out() << "filter " << step.what << ": " << timer.elapsed() << " ms, "
-              << window.Grid_History()->rowCount() << " rows shown\n";
+        Out() << "filter " << step.what << ": " << timer.elapsed() << " ms, "
+              << window.gridHistory()->rowCount() << " rows shown\n";
     }
     timer.restart();
     for (int page = 0; page < 50; ++page)
         window.showOlder();
-    out() << "50 pages older, one by one: " << timer.elapsed() << " ms in all\n";
+    Out() << "50 pages older, one by one: " << timer.elapsed() << " ms in all\n";
     timer.restart();
     QTemporaryFile csv;
     csv.open();
-    window.Comb_History_Outcome()->setCurrentIndex(2);
+    window.combHistoryOutcome()->setCurrentIndex(2);
     window.exportCsv(csv.fileName());
-    out() << "export of the 无应答 rows: " << timer.elapsed() << " ms, "
+    Out() << "export of the 无应答 rows: " << timer.elapsed() << " ms, "
           << QFileInfo(csv.fileName()).size() / 1024 << " kB\n";
-    out().flush();
+    Out().flush();
     return true;
 }

@@ -58,7 +58,7 @@ void Pause(int ms)
     WaitUntil([] { return false; }, ms);
 }
 
-QTextStream& out()
+QTextStream& Out()
 {
     static QTextStream stream(stdout);
     return stream;
@@ -234,7 +234,7 @@ bool HubBench::latency(bool history, QString* error)
         kept = std::make_unique<ServerHistory>(engine, where, HistoryStore::Options{});
         kept->start();
     }
-    engine.Form_Load(false);
+    engine.formLoad(false);
     engine.setPortText(QStringLiteral("0"));
     engine.Cmd_NIC_Listen_Click(QStringLiteral("127.0.0.1"));
     ServerSettings settings;
@@ -287,13 +287,13 @@ bool HubBench::latency(bool history, QString* error)
         Pause(20); // the answer and its report settle before the next command
     }
     const SampleStats p(press), m(mqtt);
-    out() << "== MQTT publish -> 9 bytes at the pty, against the press (Com_Sg_Send_Click), "
+    Out() << "== MQTT publish -> 9 bytes at the pty, against the press (Com_Sg_Send_Click), "
           << LATENCY_SAMPLES << " each, interleaved, history " << (history ? "on" : "off") << "\n";
-    out() << "press:   median " << Ms(p.median()) << ", p99 " << Ms(p.p99()) << "\n";
-    out() << "publish: median " << Ms(m.median()) << ", p99 " << Ms(m.p99()) << "\n";
-    out() << "publish over press: median +" << Ms(m.median() - p.median())
+    Out() << "press:   median " << Ms(p.median()) << ", p99 " << Ms(p.p99()) << "\n";
+    Out() << "publish: median " << Ms(m.median()) << ", p99 " << Ms(m.p99()) << "\n";
+    Out() << "publish over press: median +" << Ms(m.median() - p.median())
           << " (target <= 1 ms): " << (m.median() - p.median() <= 1.0 ? "met" : "NOT met") << "\n";
-    out().flush();
+    Out().flush();
     publisher.stop();
     hub->stop();
     terminal.process->terminate();
@@ -377,14 +377,14 @@ bool HubBench::site(QString* error)
         for (const auto& unit : terminal->units)
             lastFrame = std::max(lastFrame, unit->lastFrameNs);
     const qint64 frames = framesSoFar() - framesBefore;
-    out() << "== a site of " << SERVERS << " servers x " << TERMINALS_PER_SERVER << " terminals x "
+    Out() << "== a site of " << SERVERS << " servers x " << TERMINALS_PER_SERVER << " terminals x "
           << UNITS << " units: one site-wide command per server\n";
-    out() << "frames at the ptys: " << frames << "/" << total << ", the last "
+    Out() << "frames at the ptys: " << frames << "/" << total << ", the last "
           << Ms(double(lastFrame - start) / 1e6) << " after the publish (target <= 50 ms)\n";
-    out() << "outcomes on result topics: " << results << "/" << total << " (" << confirmed
+    Out() << "outcomes on result topics: " << results << "/" << total << " (" << confirmed
           << " confirmed), the last " << Ms(double(lastResultNs - start) / 1e6)
           << " after the publish (target <= 600 ms)\n";
-    out().flush();
+    Out().flush();
 
     // 100 commands a second across the 10 terminals of the first server.
     for (const QString& name : online.value(QStringLiteral("bench1")))
@@ -405,11 +405,11 @@ bool HubBench::site(QString* error)
     }
     WaitUntil([&] { return results - resultsBefore >= commands; }, OUTCOME_WAIT);
     const double cpu = ProcStats::cpuUs(pid) - cpuBefore;
-    out() << "== server CPU at " << RATE << " MQTT commands/s across " << names[0].size()
+    Out() << "== server CPU at " << RATE << " MQTT commands/s across " << names[0].size()
           << " terminals, " << RATE_SECONDS << " s\n";
-    out() << "outcomes: " << (results - resultsBefore) << "/" << commands << ", CPU "
+    Out() << "outcomes: " << (results - resultsBefore) << "/" << commands << ", CPU "
           << QString::number(cpu / commands, 'f', 1) << " us per MQTT command (schedstat)\n";
-    out().flush();
+    Out().flush();
     const bool health = healthCpu(ports[0], pid, error);
     client.stop();
     return health;
@@ -442,14 +442,14 @@ bool HubBench::healthCpu(quint16 serverPort, pid_t pid, QString* error)
     }
     Pause(500); // the last frames' publishes are out
     const double cpu = ProcStats::cpuUs(pid) - cpuBefore;
-    out() << "== server CPU at " << RATE << " health frames/s from one terminal of 8 units, "
+    Out() << "== server CPU at " << RATE << " health frames/s from one terminal of 8 units, "
           << RATE_SECONDS
           << " s, each frame a change (past four changes of a unit in 10 s the server holds "
              "them back and tells their count once, so most of these frames are counted, not "
              "published)\n";
-    out() << "CPU " << QString::number(cpu / frames, 'f', 1)
+    Out() << "CPU " << QString::number(cpu / frames, 'f', 1)
           << " us per health frame (schedstat; the 500 ms after the last frame included)\n";
-    out().flush();
+    Out().flush();
     link.abort();
     return true;
 }

@@ -14,7 +14,7 @@
 namespace {
 constexpr int RETRY = 50; // milliseconds between connection attempts
 
-sockaddr_in loopbackAddress(quint16 port)
+sockaddr_in LoopbackAddress(quint16 port)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -23,7 +23,7 @@ sockaddr_in loopbackAddress(quint16 port)
     return address;
 }
 
-int remaining(std::int64_t start, int timeout)
+int Remaining(std::int64_t start, int timeout)
 {
     const int left = timeout - int(BenchClock::msSince(start));
     return left > 0 ? left : 0;
@@ -33,7 +33,7 @@ int remaining(std::int64_t start, int timeout)
 int Loopback::listen(quint16* port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in address = loopbackAddress(0);
+    sockaddr_in address = LoopbackAddress(0);
     socklen_t length = sizeof address;
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(fd, 4) != 0 ||
@@ -68,7 +68,7 @@ int Loopback::accept(int listenFd, int timeout)
 int Loopback::connect(quint16 port, int timeout)
 {
     const std::int64_t start = BenchClock::nowNs();
-    const sockaddr_in address = loopbackAddress(port);
+    const sockaddr_in address = LoopbackAddress(port);
     for (;;) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd >= 0 &&
@@ -78,7 +78,7 @@ int Loopback::connect(quint16 port, int timeout)
         }
         if (fd >= 0)
             ::close(fd);
-        if (remaining(start, timeout) == 0)
+        if (Remaining(start, timeout) == 0)
             return -1;
         BenchClock::pause(RETRY);
     }
@@ -106,7 +106,7 @@ bool Loopback::sendAll(int fd, const QByteArray& data, int timeout)
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
         pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, remaining(start, timeout)) <= 0)
+        if (::poll(&p, 1, Remaining(start, timeout)) <= 0)
             return false;
     }
     return true;
@@ -127,7 +127,7 @@ bool Loopback::readExactly(int fd, qsizetype size, int timeout, QByteArray* data
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
             return false;
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, remaining(start, timeout)) <= 0)
+        if (::poll(&p, 1, Remaining(start, timeout)) <= 0)
             return false;
     }
     return true;

@@ -54,15 +54,15 @@ constexpr double KB_PER_MB = 1024.0;
 
 const QString DASH = QStringLiteral("–");
 
-QTextStream& progress()
+QTextStream& Progress()
 {
     static QTextStream err(stderr);
     return err;
 }
 
-void step(const QString& text)
+void Step(const QString& text)
 {
-    progress() << "== " << text << Qt::endl;
+    Progress() << "== " << text << Qt::endl;
 }
 
 // All figures of one forwarding program.
@@ -98,7 +98,7 @@ struct Subject
 
 // Runs one step for each program in turn, batch after batch, the first one changing each time,
 // so that a change of load on the machine falls on all of them alike.
-void interleaved(std::vector<Subject>& subjects, int batches,
+void Interleaved(std::vector<Subject>& subjects, int batches,
                  const std::function<void(Subject&)>& step)
 {
     const size_t n = subjects.size();
@@ -137,21 +137,21 @@ void NoteFullLogs(std::vector<Subject>& subjects, const QString& stepName)
     }
 }
 
-void measureAll(std::vector<Subject>& subjects, const QString& logDir)
+void MeasureAll(std::vector<Subject>& subjects, const QString& logDir)
 {
     if (subjects.empty())
         return;
     for (Subject& s : subjects)
         s.bench->startCounting();
-    step(QStringLiteral("latency, %1 runs of %2 frames, the programs in turn")
+    Step(QStringLiteral("latency, %1 runs of %2 frames, the programs in turn")
              .arg(ForwardingBench::LATENCY_RUNS)
              .arg(ForwardingBench::LATENCY_FRAMES));
-    interleaved(subjects, ForwardingBench::LATENCY_RUNS,
+    Interleaved(subjects, ForwardingBench::LATENCY_RUNS,
                 [](Subject& s) { s.bench->latencyRun(&s.result->latency); });
     NoteFullLogs(subjects, QStringLiteral("latency"));
-    step(QStringLiteral("one command per port: %1 pairs to unit 1, the second after the answer")
+    Step(QStringLiteral("one command per port: %1 pairs to unit 1, the second after the answer")
              .arg(ForwardingBench::FOLLOW_PAIRS));
-    interleaved(subjects, 1, [](Subject& s) {
+    Interleaved(subjects, 1, [](Subject& s) {
         if (s.path.linkFrames)
             s.bench->followRun(&s.result->follow);
     });
@@ -170,12 +170,12 @@ void measureAll(std::vector<Subject>& subjects, const QString& logDir)
         {HIGH_RATE, HIGH_BATCHES, HIGH_BATCH, true, &PathResult::highAnswered},
     };
     for (const CpuPhase& phase : phases) {
-        step(QStringLiteral("CPU at %1 frames/s%2, %3 batches of %4 ms each")
+        Step(QStringLiteral("CPU at %1 frames/s%2, %3 batches of %4 ms each")
                  .arg(phase.rate)
                  .arg(phase.answered ? QStringLiteral(", every command answered") : QString())
                  .arg(phase.batches)
                  .arg(phase.batch));
-        interleaved(subjects, phase.batches, [&phase](Subject& s) {
+        Interleaved(subjects, phase.batches, [&phase](Subject& s) {
             (s.result->*phase.into)
                 .add(s.bench->cpuAtRate(phase.rate, phase.batch, phase.answered));
         });
@@ -183,7 +183,7 @@ void measureAll(std::vector<Subject>& subjects, const QString& logDir)
                                    .arg(phase.rate)
                                    .arg(phase.answered ? QStringLiteral(" answered") : QString()));
     }
-    step(QStringLiteral("system calls per frame (strace -c -f), %1 frames/s for %2 ms, the unit "
+    Step(QStringLiteral("system calls per frame (strace -c -f), %1 frames/s for %2 ms, the unit "
                         "silent and answering")
              .arg(SYSCALL_RATE)
              .arg(SYSCALL_TIME));
@@ -204,14 +204,14 @@ void measureAll(std::vector<Subject>& subjects, const QString& logDir)
         }
     }
     NoteFullLogs(subjects, QStringLiteral("system calls"));
-    step(QStringLiteral("saturation, %1 s each").arg(ForwardingBench::SATURATION_SECONDS));
-    interleaved(subjects, 1, [](Subject& s) {
+    Step(QStringLiteral("saturation, %1 s each").arg(ForwardingBench::SATURATION_SECONDS));
+    Interleaved(subjects, 1, [](Subject& s) {
         s.result->saturation = s.bench->saturation();
         s.bench->catchUp(ForwardingBench::REPORTS_QUIET);
     });
     NoteFullLogs(subjects, QStringLiteral("saturation"));
-    step(QStringLiteral("10 MB flood each"));
-    interleaved(subjects, 1, [](Subject& s) { s.result->flood = s.bench->flood(); });
+    Step(QStringLiteral("10 MB flood each"));
+    Interleaved(subjects, 1, [](Subject& s) { s.result->flood = s.bench->flood(); });
     for (Subject& s : subjects) {
         s.result->back = s.bench->back(BACK_QUIET);
         s.result->measured = true;
@@ -219,17 +219,17 @@ void measureAll(std::vector<Subject>& subjects, const QString& logDir)
     NoteFullLogs(subjects, QStringLiteral("flood"));
 }
 
-QString verdict(bool pass)
+QString Verdict(bool pass)
 {
     return pass ? QStringLiteral("PASS") : QStringLiteral("MISS");
 }
 
-QString ms(double value, int decimals = 3)
+QString Ms(double value, int decimals = 3)
 {
     return QString::number(value, 'f', decimals) + QStringLiteral(" ms");
 }
 
-QString mb(long kb)
+QString Mb(long kb)
 {
     return kb < 0 ? QStringLiteral("?") : QString::number(double(kb) / KB_PER_MB, 'f', 1);
 }
@@ -240,14 +240,14 @@ struct Cell
     std::optional<bool> pass; // shown as PASS/MISS for quillon's columns
 };
 
-QString show(const Cell& cell, bool judged)
+QString Show(const Cell& cell, bool judged)
 {
     if (!judged || !cell.pass)
         return cell.text;
-    return cell.text + QLatin1Char(' ') + verdict(*cell.pass);
+    return cell.text + QLatin1Char(' ') + Verdict(*cell.pass);
 }
 
-QString cpuText(const ForwardingBench::Cpu& c)
+QString CpuText(const ForwardingBench::Cpu& c)
 {
     if (!c.measured)
         return DASH;
@@ -257,7 +257,7 @@ QString cpuText(const ForwardingBench::Cpu& c)
     return text;
 }
 
-const PathResult* find(const std::vector<PathResult>& results, const QString& label)
+const PathResult* Find(const std::vector<PathResult>& results, const QString& label)
 {
     for (const PathResult& r : results)
         if (r.label == label && r.measured)
@@ -268,7 +268,7 @@ const PathResult* find(const std::vector<PathResult>& results, const QString& la
 // One row of the forwarding table: a cell for each program from its figures.
 using RowMaker = std::function<Cell(const PathResult&)>;
 
-void addRow(ResultTable& table, const QString& name, const QString& target,
+void AddRow(ResultTable& table, const QString& name, const QString& target,
             const std::vector<PathResult>& results, const RowMaker& make)
 {
     QStringList cells{name};
@@ -277,13 +277,13 @@ void addRow(ResultTable& table, const QString& name, const QString& target,
             cells.append(DASH);
             continue;
         }
-        cells.append(show(make(r), r.judged));
+        cells.append(Show(make(r), r.judged));
     }
     cells.append(target);
     table.addRow(cells);
 }
 
-void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
+void PrintForwarding(QTextStream& out, const std::vector<PathResult>& results,
                      const PathResult& reference)
 {
     const double referenceMedian =
@@ -294,32 +294,32 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
     header.append(QStringLiteral("target"));
     ResultTable table(header);
 
-    addRow(
+    AddRow(
         table, QStringLiteral("TCP → pty median"), QStringLiteral("≤ ser2net's (ratio ≤ 1.0)"),
         results, [&](const PathResult& r) {
             const double median = SampleStats(r.latency.samplesMs).median();
-            return Cell{ms(median), referenceMedian > 0 && median / referenceMedian <= MAX_RATIO};
+            return Cell{Ms(median), referenceMedian > 0 && median / referenceMedian <= MAX_RATIO};
         });
-    addRow(table, QStringLiteral("TCP → pty p99"), QStringLiteral("≤ 1 ms"), results,
+    AddRow(table, QStringLiteral("TCP → pty p99"), QStringLiteral("≤ 1 ms"), results,
            [](const PathResult& r) {
                const double p99 = SampleStats(r.latency.samplesMs).p99();
-               return Cell{ms(p99), p99 <= MAX_P99_MS};
+               return Cell{Ms(p99), p99 <= MAX_P99_MS};
            });
-    addRow(table, QStringLiteral("ratio median / ser2net"), QStringLiteral("≤ 1.0"), results,
+    AddRow(table, QStringLiteral("ratio median / ser2net"), QStringLiteral("≤ 1.0"), results,
            [&](const PathResult& r) {
                if (referenceMedian <= 0 || r.label == QStringLiteral("ser2net"))
                    return Cell{DASH, {}};
                const double ratio = SampleStats(r.latency.samplesMs).median() / referenceMedian;
                return Cell{QString::number(ratio, 'f', 2), ratio <= MAX_RATIO};
            });
-    addRow(table, QStringLiteral("  medians of the 3 runs"), QString(), results,
+    AddRow(table, QStringLiteral("  medians of the 3 runs"), QString(), results,
            [](const PathResult& r) {
                QStringList runs;
                for (const double m : r.latency.runMediansMs)
                    runs.append(QString::number(m, 'f', 3));
                return Cell{runs.join(QLatin1Char('/')), {}};
            });
-    addRow(table, QStringLiteral("  frames timed / lost / wrong"), QStringLiteral("lost, wrong 0"),
+    AddRow(table, QStringLiteral("  frames timed / lost / wrong"), QStringLiteral("lost, wrong 0"),
            results, [](const PathResult& r) {
                return Cell{QStringLiteral("%1 / %2 / %3")
                                .arg(r.latency.samplesMs.size())
@@ -328,23 +328,23 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
                            r.latency.lost == 0 && r.latency.wrong == 0};
            });
     // A raw forwarder writes the second at once, over the unit's answer: nothing to show.
-    addRow(table, QStringLiteral("answer → next command to that unit, median / p99"),
+    AddRow(table, QStringLiteral("answer → next command to that unit, median / p99"),
            QStringLiteral("≤ 1 ms"), results, [](const PathResult& r) {
                if (r.follow.samplesMs.empty())
                    return Cell{DASH, {}};
                const SampleStats stats(r.follow.samplesMs);
-               return Cell{ms(stats.median()) + QStringLiteral(" / ") + ms(stats.p99()),
+               return Cell{Ms(stats.median()) + QStringLiteral(" / ") + Ms(stats.p99()),
                            stats.p99() <= MAX_P99_MS && r.follow.lost == 0 && r.follow.wrong == 0};
            });
-    const PathResult* ser2netResult = find(results, QStringLiteral("ser2net"));
-    const PathResult* headless = find(results, QStringLiteral("quillon --headless"));
+    const PathResult* ser2netResult = Find(results, QStringLiteral("ser2net"));
+    const PathResult* headless = Find(results, QStringLiteral("quillon --headless"));
     // CPU per frame against a reference's: window ÷ headless, headless ÷ ser2net.
     using CpuOf = ForwardingBench::Cpu PathResult::*;
     const auto cpuRow = [&](const QString& name, CpuOf cpu, bool answered) {
         const QString target =
             answered ? QStringLiteral("headless ≤ 1.05 × ser2net, window ≤ 1.5 × headless")
                      : QStringLiteral("headless ≤ 1.3 × ser2net, window ≤ 1.5 × headless");
-        addRow(table, name, target, results, [&](const PathResult& r) {
+        AddRow(table, name, target, results, [&](const PathResult& r) {
             const ForwardingBench::Cpu& c = r.*cpu;
             const PathResult* reference = nullptr;
             double limit = 0;
@@ -358,7 +358,7 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
             if (!c.measured)
                 return Cell{DASH, {}};
             if (!reference || !(reference->*cpu).measured)
-                return Cell{cpuText(c), {}};
+                return Cell{CpuText(c), {}};
             const ForwardingBench::Cpu& base = reference->*cpu;
             const double ratio = c.usPerFrame() / base.usPerFrame();
             // Batch k of both ran back to back: the spread of their ratios shows the load.
@@ -367,7 +367,7 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
                  ++k)
                 if (base.batchUsPerFrame[k] > 0)
                     ratios.push_back(c.batchUsPerFrame[k] / base.batchUsPerFrame[k]);
-            QString text = cpuText(c) + QStringLiteral(" (×%1").arg(ratio, 0, 'f', 2);
+            QString text = CpuText(c) + QStringLiteral(" (×%1").arg(ratio, 0, 'f', 2);
             if (!ratios.empty()) {
                 const SampleStats spread(ratios);
                 text += QStringLiteral("; batches min/median/max %1/%2/%3")
@@ -392,12 +392,12 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
         const QString text = QString::number(perFrame, 'f', 1);
         return judged ? Cell{text, perFrame <= MAX_SYSCALLS} : Cell{text, {}};
     };
-    addRow(table, QStringLiteral("system calls per forwarded frame, unit silent"),
+    AddRow(table, QStringLiteral("system calls per forwarded frame, unit silent"),
            QStringLiteral("≤ 7"), results,
            [&](const PathResult& r) { return syscallCell(r, r.syscallsSilent, true); });
-    addRow(table, QStringLiteral("system calls per answered frame"), QString(), results,
+    AddRow(table, QStringLiteral("system calls per answered frame"), QString(), results,
            [&](const PathResult& r) { return syscallCell(r, r.syscallsAnswered, false); });
-    addRow(table, QStringLiteral("saturation, none lost/doubled/reordered"),
+    AddRow(table, QStringLiteral("saturation, none lost/doubled/reordered"),
            QStringLiteral("≥ 20000 frames/s, intact"), results, [](const PathResult& r) {
                const ForwardingBench::Saturation& s = r.saturation;
                QString text =
@@ -410,7 +410,7 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
                    text += QStringLiteral(" (%1 intact)").arg(s.arrived);
                return Cell{text, s.intact && s.framesPerSecond >= MIN_FRAMES_PER_SECOND};
            });
-    addRow(table, QStringLiteral("RSS before / flood peak / 5 s after / reports out (MB)"),
+    AddRow(table, QStringLiteral("RSS before / flood peak / 5 s after / reports out (MB)"),
            QStringLiteral("growth < 20 MB; reports out ≤ before + 2 MB"), results,
            [](const PathResult& r) {
                const ForwardingBench::Flood& f = r.flood;
@@ -419,26 +419,26 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
                    double(f.rssPeakKb - f.rssBeforeKb) / KB_PER_MB < MAX_RSS_GROWTH_MB &&
                    double(f.rssSettledKb - f.rssBeforeKb) / KB_PER_MB <= RSS_BACK_MB;
                return Cell{QStringLiteral("%1 / %2 / %3 / %4")
-                               .arg(mb(f.rssBeforeKb), mb(f.rssPeakKb), mb(f.rssLaterKb),
-                                    mb(f.rssSettledKb)),
+                               .arg(Mb(f.rssBeforeKb), Mb(f.rssPeakKb), Mb(f.rssLaterKb),
+                                    Mb(f.rssSettledKb)),
                            ok};
            });
-    addRow(table, QStringLiteral("  RSS once forwarding, before any measurement (MB)"), QString(),
+    AddRow(table, QStringLiteral("  RSS once forwarding, before any measurement (MB)"), QString(),
            results, [](const PathResult& r) {
-               return Cell{mb(r.flood.rssReadyKb), {}};
+               return Cell{Mb(r.flood.rssReadyKb), {}};
            });
-    addRow(table, QStringLiteral("  flood taken by the program in"), QString(), results,
+    AddRow(table, QStringLiteral("  flood taken by the program in"), QString(), results,
            [](const PathResult& r) {
                const ForwardingBench::Flood& f = r.flood;
                const QString forwarded =
-                   QStringLiteral(", %1 MB at unit 1").arg(mb(long(f.forwardedBytes / 1024)));
+                   QStringLiteral(", %1 MB at unit 1").arg(Mb(long(f.forwardedBytes / 1024)));
                if (f.sendMs < 0)
                    return Cell{QStringLiteral("> %1 s").arg(ForwardingBench::FLOOD_CAP / 1000) +
                                    forwarded,
                                {}};
-               return Cell{ms(f.sendMs, 0) + forwarded, {}};
+               return Cell{Ms(f.sendMs, 0) + forwarded, {}};
            });
-    addRow(table, QStringLiteral("unit 7 frame behind the flood waits"), QStringLiteral("< 1 s"),
+    AddRow(table, QStringLiteral("unit 7 frame behind the flood waits"), QStringLiteral("< 1 s"),
            results, [](const PathResult& r) {
                if (!r.label.startsWith(QStringLiteral("quillon")))
                    return Cell{DASH, {}};
@@ -446,10 +446,10 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
                    return Cell{
                        QStringLiteral("not within %1 s").arg(ForwardingBench::FLOOD_CAP / 1000),
                        false};
-               return Cell{ms(r.flood.unit7WaitMs, 1),
+               return Cell{Ms(r.flood.unit7WaitMs, 1),
                            r.flood.intact && r.flood.unit7WaitMs < MAX_BEHIND_FLOOD_MS};
            });
-    addRow(table, QStringLiteral("reports back over TCP, read / owed"),
+    AddRow(table, QStringLiteral("reports back over TCP, read / owed"),
            QStringLiteral("a report per command (ser2net, floor: the answers), none more"), results,
            [](const PathResult& r) {
                const BackCount& c = r.back.count;
@@ -466,20 +466,20 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
                return Cell{text, c.reports() == r.back.owed && c.otherFrames() == 0 &&
                                      c.strayBytes() == 0};
            });
-    addRow(table, QStringLiteral("  bytes read; the flood's last report after its last frame"),
+    AddRow(table, QStringLiteral("  bytes read; the flood's last report after its last frame"),
            QString(), results, [](const PathResult& r) {
                const double in = r.flood.reportsInMs;
                const QString flood = !r.label.startsWith(QStringLiteral("quillon")) ? DASH
                                      : in < 0 ? QStringLiteral("not all")
-                                              : ms(in, 0);
+                                              : Ms(in, 0);
                return Cell{QStringLiteral("%1 B; %2").arg(r.back.count.bytes()).arg(flood), {}};
            });
-    addRow(
+    AddRow(
         table, QStringLiteral("lasting log written through every step (MB in its files)"),
         QStringLiteral("yes"), results, [](const PathResult& r) {
             if (r.logBytes < 0)
                 return Cell{DASH, {}};
-            const QString size = mb(long(r.logBytes / 1024));
+            const QString size = Mb(long(r.logBytes / 1024));
             if (r.logFullAfter.isEmpty())
                 return Cell{QStringLiteral("yes (%1)").arg(size), true};
             return Cell{QStringLiteral("no: full after %1 (%2)").arg(r.logFullAfter, size), false};
@@ -491,7 +491,7 @@ void printForwarding(QTextStream& out, const std::vector<PathResult>& results,
     }
 }
 
-void printClicks(QTextStream& out, const ClickBench::Result& server, const ClickBench::Result& bare)
+void PrintClicks(QTextStream& out, const ClickBench::Result& server, const ClickBench::Result& bare)
 {
     ResultTable table({QStringLiteral("Server: click → 12 bytes at the TCP peer"),
                        QStringLiteral("quillon_server"), QStringLiteral("bare Qt button"),
@@ -501,14 +501,14 @@ void printClicks(QTextStream& out, const ClickBench::Result& server, const Click
     const bool both = !s.empty() && !b.empty();
     const double extra = s.median() - b.median();
     table.addRow(
-        {QStringLiteral("median"), s.empty() ? DASH : ms(s.median()),
-         b.empty() ? DASH : ms(b.median()),
-         both ? ms(extra) + QLatin1Char(' ') +
-                    verdict(extra <= MAX_CLICK_EXTRA_MS && server.lost == 0 && server.wrong == 0)
+        {QStringLiteral("median"), s.empty() ? DASH : Ms(s.median()),
+         b.empty() ? DASH : Ms(b.median()),
+         both ? Ms(extra) + QLatin1Char(' ') +
+                    Verdict(extra <= MAX_CLICK_EXTRA_MS && server.lost == 0 && server.wrong == 0)
               : DASH,
          QStringLiteral("≤ 0.5 ms more than the bare button")});
-    table.addRow({QStringLiteral("p99"), s.empty() ? DASH : ms(s.p99()),
-                  b.empty() ? DASH : ms(b.p99()), both ? ms(s.p99() - b.p99()) : DASH, QString()});
+    table.addRow({QStringLiteral("p99"), s.empty() ? DASH : Ms(s.p99()),
+                  b.empty() ? DASH : Ms(b.p99()), both ? Ms(s.p99() - b.p99()) : DASH, QString()});
     table.addRow({QStringLiteral("clicks timed / lost / wrong bytes"),
                   QStringLiteral("%1 / %2 / %3").arg(s.count()).arg(server.lost).arg(server.wrong),
                   QStringLiteral("%1 / %2 / %3").arg(b.count()).arg(bare.lost).arg(bare.wrong),
@@ -519,7 +519,7 @@ void printClicks(QTextStream& out, const ClickBench::Result& server, const Click
     if (!bare.error.isEmpty())
         out << "bare button: " << bare.error << '\n';
 }
-void printDelivery(QTextStream& out, const DeliveryBench::Result& r)
+void PrintDelivery(QTextStream& out, const DeliveryBench::Result& r)
 {
     out << "Delivery: the release of the mouse button on a command of quillon_server (Xvfb) → the "
            "server sets Lab_Sg_State to 报警器1：已执行, read from its lasting log (local time "
@@ -533,14 +533,14 @@ void printDelivery(QTextStream& out, const DeliveryBench::Result& r)
                               const QString& target) {
         const SampleStats s(samples);
         table.addRow(
-            {name, s.empty() ? DASH : ms(s.median()), s.empty() ? DASH : ms(s.p99()), target});
+            {name, s.empty() ? DASH : Ms(s.median()), s.empty() ? DASH : Ms(s.p99()), target});
     };
     table.addRow({QStringLiteral("added by the programs"),
                   added.empty()
                       ? DASH
-                      : ms(added.median()) + QLatin1Char(' ') +
-                            verdict(added.median() <= MAX_DELIVERY_ADDED_MS && r.lost == 0),
-                  added.empty() ? DASH : ms(added.p99()), QStringLiteral("median ≤ 5 ms")});
+                      : Ms(added.median()) + QLatin1Char(' ') +
+                            Verdict(added.median() <= MAX_DELIVERY_ADDED_MS && r.lost == 0),
+                  added.empty() ? DASH : Ms(added.p99()), QStringLiteral("median ≤ 5 ms")});
     row(QStringLiteral("  press → frame at the unit"), r.toUnitMs, QString());
     row(QStringLiteral("  answer written → 已执行"), r.backMs, QString());
     row(QStringLiteral("  the unit's own time"), r.unitMs, QString());
@@ -597,8 +597,8 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     const QString started = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     if (::geteuid() != 0)
-        step(QStringLiteral("warning: not root: the terminal's ping to 127.0.0.1 may fail"));
-    step(QStringLiteral("logs of the programs in ") + logDir);
+        Step(QStringLiteral("warning: not root: the terminal's ping to 127.0.0.1 may fail"));
+    Step(QStringLiteral("logs of the programs in ") + logDir);
 
     // All four forwarding programs run side by side and are measured in turns.
     std::vector<PathResult> results(4);
@@ -621,7 +621,7 @@ int main(int argc, char* argv[])
     if (!wanted("ser2net")) {
         ser2net.error = QStringLiteral("left out (--only)");
     } else {
-        step(QStringLiteral("starting ser2net"));
+        Step(QStringLiteral("starting ser2net"));
         if (ser2netProgram.startSer2net(parser.value(ser2netOption), logDir, &ser2net.error))
             take(ser2net, ser2netProgram.path());
     }
@@ -629,7 +629,7 @@ int main(int argc, char* argv[])
     if (!wanted("floor")) {
         floor.error = QStringLiteral("left out (--only)");
     } else {
-        step(QStringLiteral("starting the floor forwarder"));
+        Step(QStringLiteral("starting the floor forwarder"));
         if (floorProgram.startFloor(parser.value(floorOption), logDir, &floor.error))
             take(floor, floorProgram.path());
     }
@@ -648,13 +648,13 @@ int main(int argc, char* argv[])
         displayUp &&
         xdotool.startSession(QDir(logDir).filePath(QStringLiteral("xdotool.log")), &displayError);
     if (displayUp)
-        step(QStringLiteral("virtual display ") + display.name());
+        Step(QStringLiteral("virtual display ") + display.name());
 
     TerminalUnderTest guiProgram;
     if (!wanted("window")) {
         gui.error = QStringLiteral("left out (--only)");
     } else {
-        step(QStringLiteral("starting quillon_terminal under Xvfb, link switched on by ") +
+        Step(QStringLiteral("starting quillon_terminal under Xvfb, link switched on by ") +
              (connectOption ? QStringLiteral("--connect") : QStringLiteral("clicking 开始联接")));
         gui.error = displayError;
         if (displayUp && guiProgram.start(terminal,
@@ -667,7 +667,7 @@ int main(int argc, char* argv[])
     if (!wanted("headless")) {
         headless.error = QStringLiteral("left out (--only)");
     } else if (headlessOption) {
-        step(QStringLiteral("starting quillon_terminal --headless"));
+        Step(QStringLiteral("starting quillon_terminal --headless"));
         if (headlessProgram.start(terminal, TerminalUnderTest::Start::Headless, options, {},
                                   nullptr, logDir, &headless.error))
             take(headless, headlessProgram.path());
@@ -676,7 +676,7 @@ int main(int argc, char* argv[])
     }
     for (const Subject& subject : subjects)
         subject.result->error.clear();
-    measureAll(subjects, logDir);
+    MeasureAll(subjects, logDir);
     subjects.clear();
     guiProgram.stop();
     headlessProgram.stop();
@@ -689,7 +689,7 @@ int main(int argc, char* argv[])
         serverClicks.error = bareClicks.error = QStringLiteral("left out (--only)");
     } else if (displayUp) {
         ClickBench clicks(xdotool, display.name(), logDir);
-        step(QStringLiteral("quillon_server and the bare button: %1 clicks each")
+        Step(QStringLiteral("quillon_server and the bare button: %1 clicks each")
                  .arg(ClickBench::CLICKS));
         if (clicks.setUp(parser.value(serverOption), parser.value(buttonOption)))
             clicks.run();
@@ -703,7 +703,7 @@ int main(int argc, char* argv[])
     if (!wanted("delivery")) {
         delivery.error = QStringLiteral("left out (--only)");
     } else if (displayUp) {
-        step(QStringLiteral("quillon_server and quillon_terminal: %1 presses to 已执行")
+        Step(QStringLiteral("quillon_server and quillon_terminal: %1 presses to 已执行")
                  .arg(DeliveryBench::PRESSES));
         DeliveryBench bench(xdotool, display.name(), logDir);
         if (bench.setUp(parser.value(serverOption), terminal))
@@ -750,11 +750,11 @@ int main(int argc, char* argv[])
         << SYSCALL_TIME << " ms of frames at " << SYSCALL_RATE
         << "/s, the unit silent and then answering, total calls ÷ frames (summaries in the log "
            "directory); the floor is a do-nothing C forwarder (poll, read, write).\n\n";
-    printForwarding(out, results, ser2net);
+    PrintForwarding(out, results, ser2net);
     out << '\n';
-    printClicks(out, serverClicks, bareClicks);
+    PrintClicks(out, serverClicks, bareClicks);
     out << '\n';
-    printDelivery(out, delivery);
+    PrintDelivery(out, delivery);
     out.flush();
     return 0;
 }

@@ -6,7 +6,7 @@
 #include <QList>
 
 namespace {
-QByteArray readProc(pid_t pid, const char* name)
+QByteArray ReadProc(pid_t pid, const char* name)
 {
     QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
     if (!file.open(QIODevice::ReadOnly))
@@ -14,9 +14,9 @@ QByteArray readProc(pid_t pid, const char* name)
     return file.readAll();
 }
 
-long statusKb(pid_t pid, const QByteArray& field)
+long StatusKb(pid_t pid, const QByteArray& field)
 {
-    const QByteArray status = readProc(pid, "status");
+    const QByteArray status = ReadProc(pid, "status");
     for (const QByteArray& line : status.split('\n')) {
         if (line.startsWith(field))
             return line.mid(field.size()).trimmed().split(' ').value(0).toLong();
@@ -45,12 +45,12 @@ double ProcStats::cpuUs(pid_t pid)
 
 long ProcStats::rssKb(pid_t pid)
 {
-    return statusKb(pid, "VmRSS:");
+    return StatusKb(pid, "VmRSS:");
 }
 
 long ProcStats::peakRssKb(pid_t pid)
 {
-    return statusKb(pid, "VmHWM:");
+    return StatusKb(pid, "VmHWM:");
 }
 
 bool ProcStats::resetPeak(pid_t pid)

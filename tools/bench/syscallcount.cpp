@@ -8,7 +8,7 @@
 
 namespace {
 // Whether a tracer is attached to pid (TracerPid in /proc/PID/status).
-bool traced(pid_t pid)
+bool Traced(pid_t pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
@@ -35,9 +35,9 @@ qint64 SyscallCount::during(pid_t pid, const QString& name, const QString& logDi
                       error))
         return -1;
     const std::int64_t start = BenchClock::nowNs();
-    while (!traced(pid) && BenchClock::msSince(start) < ATTACH_WAIT)
+    while (!Traced(pid) && BenchClock::msSince(start) < ATTACH_WAIT)
         BenchClock::pause(10);
-    if (!traced(pid)) {
+    if (!Traced(pid)) {
         *error = QStringLiteral("strace did not attach: ") + strace.logTail();
         strace.stop();
         return -1;

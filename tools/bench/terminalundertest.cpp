@@ -17,7 +17,7 @@ const QByteArray ANNOUNCEMENT = QByteArray::fromHex("FA010107"); // highest unit
 const QString CONNECT_OPTION = QStringLiteral("--connect");
 const QString HEADLESS_OPTION = QStringLiteral("--headless");
 
-QByteArray saveIni(quint16 port)
+QByteArray SaveIni(quint16 port)
 {
     QByteArray ini =
         "[System]\r\nSoftname=" + TITLE.toLatin1() +
@@ -31,21 +31,21 @@ QByteArray saveIni(quint16 port)
     return ini;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
+bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // A copy of the program with a Save.ini and a private runtime directory for its lock.
-bool makeProgramDirectory(const QTemporaryDir& dir, const QString& terminal, quint16 port,
+bool MakeProgramDirectory(const QTemporaryDir& dir, const QString& terminal, quint16 port,
                           QString* copy)
 {
     *copy = dir.filePath(QStringLiteral("quillon_terminal"));
     QString error;
     return dir.isValid() && QFile::copy(terminal, *copy) &&
            WindowModule::CopyBeside(terminal, *copy, &error) &&
-           writeFile(dir.filePath(QStringLiteral("Save.ini")), saveIni(port)) &&
+           WriteFile(dir.filePath(QStringLiteral("Save.ini")), SaveIni(port)) &&
            QDir(dir.path()).mkdir(RUNTIME) &&
            QFile::setPermissions(dir.filePath(RUNTIME),
                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -56,7 +56,7 @@ QStringList TerminalUnderTest::helpOptions(const QString& terminal, const QStrin
 {
     QTemporaryDir dir;
     QString copy;
-    if (!makeProgramDirectory(dir, terminal, 1, &copy))
+    if (!MakeProgramDirectory(dir, terminal, 1, &copy))
         return {};
     // A program without options would open its window: offscreen, and ended after a while.
     ChildProgram probe;
@@ -87,7 +87,7 @@ bool TerminalUnderTest::prepare(const QString& terminal, QString* error)
 {
     m_listen = Loopback::listen(&m_port);
     QString copy;
-    if (m_listen < 0 || !makeProgramDirectory(m_dir, terminal, m_port, &copy)) {
+    if (m_listen < 0 || !MakeProgramDirectory(m_dir, terminal, m_port, &copy)) {
         *error = QStringLiteral("cannot make the terminal's program directory");
         return false;
     }

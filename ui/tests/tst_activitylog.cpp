@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 namespace {
-QString lines(int from, int to)
+QString Lines(int from, int to)
 {
     QString text;
     for (int i = from; i <= to; ++i)
@@ -100,11 +100,11 @@ void tst_ActivityLog::emptiesWhenLimitExceeded()
     log.place(QRect(QPoint(0, 0), size));
     for (int i = 1; i <= limit; ++i)
         log.AppendLogLine(QStringLiteral("line %1").arg(i));
-    QCOMPARE(log.text(), lines(1, limit));
+    QCOMPARE(log.text(), Lines(1, limit));
     QCOMPARE(log.lineCount(), limit + 1);
     // The line that trips the limit is kept as the first line of the emptied pane.
     log.AppendLogLine(QStringLiteral("line %1").arg(limit + 1));
-    QCOMPARE(log.text(), lines(limit + 1, limit + 1));
+    QCOMPARE(log.text(), Lines(limit + 1, limit + 1));
 }
 
 void tst_ActivityLog::limitLinesAllShowAtOnce_data()
@@ -330,10 +330,10 @@ void tst_ActivityLog::countFollowsTextChangedBehindItsBack()
     for (int i = 1; i <= 5; ++i)
         log.AppendLogLine(QStringLiteral("line %1").arg(i));
     QCOMPARE(log.lineCount(), 6);
-    log.pane()->setPlainText(lines(1, 12).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    log.pane()->setPlainText(Lines(1, 12).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     QCOMPARE(log.lineCount(), 13);
     log.AppendLogLine(QStringLiteral("line 13"));
-    QCOMPARE(log.text(), lines(13, 13));
+    QCOMPARE(log.text(), Lines(13, 13));
     // A wider pane wraps less: the count follows the new width.
     const QString wide = QStringLiteral("报警器").repeated(20);
     log.AppendLogLine(wide);
@@ -492,7 +492,7 @@ void tst_ActivityLog::linesWaitWhileTheWindowCannotBeSeen()
     QCOMPARE(s.shown(), QStringLiteral("seen\n"));
     // Shown again, the pane takes every line, in order, by itself.
     s.window.showNormal();
-    QTRY_COMPARE(s.shown(), QStringLiteral("seen\n") + lines(1, 5).remove(QLatin1Char('\r')));
+    QTRY_COMPARE(s.shown(), QStringLiteral("seen\n") + Lines(1, 5).remove(QLatin1Char('\r')));
 }
 
 void tst_ActivityLog::fastLinesGoInLessOftenAndAllOfThem()

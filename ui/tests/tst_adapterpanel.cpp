@@ -35,7 +35,7 @@ const AdapterRecord NO_GATEWAY{QStringLiteral("VirtualBox Host-Only"),
                                QStringLiteral("192.168.56.1"), QStringLiteral("255.255.255.0"),
                                QString()};
 
-QStringList fieldsOf(const AdapterRecord& r)
+QStringList FieldsOf(const AdapterRecord& r)
 {
     return {r.ipAddress, r.ipSubnet, r.defaultGateway};
 }
@@ -186,37 +186,37 @@ void tst_AdapterPanel::startUpListing_data()
 
     QTest::newRow("two adapters, the first is shown")
         << Program::Terminal << QList<AdapterRecord>{A, B} << Failure::None
-        << QStringList{A.description, B.description} << fieldsOf(A)
+        << QStringList{A.description, B.description} << FieldsOf(A)
         << QStringList{QStringLiteral("◆网卡选择") + A.description};
     QTest::newRow("server, two adapters")
         << Program::Server << QList<AdapterRecord>{A, B} << Failure::None
-        << QStringList{A.description, B.description} << fieldsOf(A)
+        << QStringList{A.description, B.description} << FieldsOf(A)
         << QStringList{QStringLiteral("◆网卡选择") + A.description};
 
     const AdapterRecord quote{QStringLiteral("Bob's \"fast\" NIC"), QStringLiteral("172.16.0.5"),
                               QStringLiteral("255.255.0.0"), QStringLiteral("172.16.0.1")};
     QTest::newRow("single quote in the description")
         << Program::Terminal << QList<AdapterRecord>{quote} << Failure::None
-        << QStringList{quote.description} << fieldsOf(quote)
+        << QStringList{quote.description} << FieldsOf(quote)
         << QStringList{QStringLiteral("◆网卡选择") + quote.description};
     const AdapterRecord backslash{QStringLiteral("PCI\\VEN_8086 \\' #2"),
                                   QStringLiteral("172.16.0.6"), QStringLiteral("255.255.0.0"),
                                   QStringLiteral("172.16.0.1")};
     QTest::newRow("backslash in the description")
         << Program::Server << QList<AdapterRecord>{backslash} << Failure::None
-        << QStringList{backslash.description} << fieldsOf(backslash)
+        << QStringList{backslash.description} << FieldsOf(backslash)
         << QStringList{QStringLiteral("◆网卡选择") + backslash.description};
 
     AdapterRecord twin = B;
     twin.description = A.description;
     QTest::newRow("same description twice: the last one's values")
         << Program::Terminal << QList<AdapterRecord>{A, twin} << Failure::None
-        << QStringList{A.description, A.description} << fieldsOf(twin)
+        << QStringList{A.description, A.description} << FieldsOf(twin)
         << QStringList{QStringLiteral("◆网卡选择") + A.description};
 
     QTest::newRow("adapter without gateway")
         << Program::Terminal << QList<AdapterRecord>{NO_GATEWAY} << Failure::None
-        << QStringList{NO_GATEWAY.description} << fieldsOf(NO_GATEWAY)
+        << QStringList{NO_GATEWAY.description} << FieldsOf(NO_GATEWAY)
         << QStringList{QStringLiteral("◆网卡选择") + NO_GATEWAY.description};
 }
 
@@ -269,30 +269,30 @@ void tst_AdapterPanel::refreshButtonListsAgain_data()
 
     QTest::newRow("terminal logs the refresh")
         << Program::Terminal << QList<AdapterRecord>{A, B} << QList<AdapterRecord>{B, A}
-        << Failure::None << QStringList{B.description, A.description} << fieldsOf(B)
+        << Failure::None << QStringList{B.description, A.description} << FieldsOf(B)
         << QStringList{refreshed, selectB};
     QTest::newRow("server does not")
         << Program::Server << QList<AdapterRecord>{A, B} << QList<AdapterRecord>{B, A}
-        << Failure::None << QStringList{B.description, A.description} << fieldsOf(B)
+        << Failure::None << QStringList{B.description, A.description} << FieldsOf(B)
         << QStringList{selectB};
     QTest::newRow("terminal, nothing found: old values stay")
         << Program::Terminal << QList<AdapterRecord>{A} << none << Failure::None << QStringList()
-        << fieldsOf(A) << QStringList{refreshed};
+        << FieldsOf(A) << QStringList{refreshed};
     QTest::newRow("server, nothing found: old values stay")
         << Program::Server << QList<AdapterRecord>{A} << none << Failure::None << QStringList()
-        << fieldsOf(A) << QStringList();
+        << FieldsOf(A) << QStringList();
     QTest::newRow("source cannot be opened any more")
         << Program::Terminal << QList<AdapterRecord>{A} << QList<AdapterRecord>{A} << Failure::Open
-        << QStringList() << fieldsOf(A) << QStringList{refreshed};
+        << QStringList() << FieldsOf(A) << QStringList{refreshed};
     QTest::newRow("listing fails after one that worked")
         << Program::Server << QList<AdapterRecord>{A} << QList<AdapterRecord>{A} << Failure::List
-        << QStringList() << fieldsOf(A) << QStringList();
+        << QStringList() << FieldsOf(A) << QStringList();
     QTest::newRow("adapter found after none")
         << Program::Terminal << none << QList<AdapterRecord>{B} << Failure::None
-        << QStringList{B.description} << fieldsOf(B) << QStringList{refreshed, selectB};
+        << QStringList{B.description} << FieldsOf(B) << QStringList{refreshed, selectB};
     QTest::newRow("new adapter has no gateway: the field empties")
         << Program::Server << QList<AdapterRecord>{A} << QList<AdapterRecord>{NO_GATEWAY}
-        << Failure::None << QStringList{NO_GATEWAY.description} << fieldsOf(NO_GATEWAY)
+        << Failure::None << QStringList{NO_GATEWAY.description} << FieldsOf(NO_GATEWAY)
         << QStringList{QStringLiteral("◆网卡选择") + NO_GATEWAY.description};
 }
 
@@ -338,7 +338,7 @@ void tst_AdapterPanel::pickingAnEntryShowsIt()
     QTest::keyClick(f.panel.Combo_NIC_Select(), Qt::Key_Down);
 
     QCOMPARE(f.panel.Combo_NIC_Select()->currentIndex(), 1);
-    QCOMPARE(f.fields(), fieldsOf(B));
+    QCOMPARE(f.fields(), FieldsOf(B));
     QCOMPARE(f.logLines(linesBefore), QStringList{QStringLiteral("◆网卡选择") + B.description});
     QCOMPARE(f.source.openCount(), 1);
 }
@@ -354,20 +354,20 @@ void tst_AdapterPanel::lookupAsksTheSourceAtEverySelection()
     moved.ipAddress = QStringLiteral("192.168.1.99");
     f.source.setRecords({moved, B});
     f.panel.ShowSelectedAdapter();
-    QCOMPARE(f.fields(), fieldsOf(moved));
+    QCOMPARE(f.fields(), FieldsOf(moved));
 
     // A removed after the listing: the fields keep their values, the line is still written.
     f.source.setRecords({B});
     const qsizetype linesBefore = f.logLines().size();
     f.panel.ShowSelectedAdapter();
-    QCOMPARE(f.fields(), fieldsOf(moved));
+    QCOMPARE(f.fields(), FieldsOf(moved));
     QCOMPARE(f.logLines(linesBefore), QStringList{QStringLiteral("◆网卡选择") + A.description});
 
     // A lookup that fails leaves them too.
     f.source.setRecords({A, B});
     f.source.setFailFind(true);
     f.panel.ShowSelectedAdapter();
-    QCOMPARE(f.fields(), fieldsOf(moved));
+    QCOMPARE(f.fields(), FieldsOf(moved));
     QCOMPARE(f.logLines().last(), QStringLiteral("◆网卡选择") + A.description);
     QCOMPARE(f.source.openCount(), 1);
 }
@@ -384,7 +384,7 @@ void tst_AdapterPanel::lookupUsesTrimmedTextAndLogsItUntrimmed()
 
     QCOMPARE(f.source.lookups().size(), 1);
     QCOMPARE(f.source.lookups().first().description, A.description);
-    QCOMPARE(f.fields(), fieldsOf(A));
+    QCOMPARE(f.fields(), FieldsOf(A));
     QCOMPARE(f.logLines(), QStringList{QStringLiteral("◆网卡选择") + padded.description});
 }
 

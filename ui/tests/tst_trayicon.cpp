@@ -12,7 +12,7 @@ Q_DECLARE_METATYPE(QSystemTrayIcon::ActivationReason)
 namespace {
 constexpr int PROBE_SIZE = 32; // pixels
 
-QImage pictureOf(const QIcon& icon, int size = PROBE_SIZE)
+QImage PictureOf(const QIcon& icon, int size = PROBE_SIZE)
 {
     return icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
 }
@@ -24,7 +24,7 @@ struct Hues
     int green = 0;
 };
 
-Hues huesOf(const QImage& image)
+Hues HuesOf(const QImage& image)
 {
     constexpr int MARGIN = 80; // colour steps one channel must lead the others by
     Hues hues;
@@ -105,12 +105,12 @@ void tst_TrayIcon::startAndStopKeepOneIconOfTheState()
 {
     QFETCH(Program, program);
     Fixture f(program);
-    const QImage red = pictureOf(TrayIcon::stateIcon(program, TrayState::Idle));
-    const QImage green = pictureOf(TrayIcon::stateIcon(program, TrayState::Running));
+    const QImage red = PictureOf(TrayIcon::stateIcon(program, TrayState::Idle));
+    const QImage green = PictureOf(TrayIcon::stateIcon(program, TrayState::Running));
 
     f.tray.AddTrayIcon();
     QCOMPARE(f.backend.iconsShown(), 1);
-    QCOMPARE(pictureOf(f.backend.currentIcon()), red);
+    QCOMPARE(PictureOf(f.backend.currentIcon()), red);
 
     for (int round = 0; round < 3; ++round) {
         for (const TrayState state : {TrayState::Running, TrayState::Idle}) {
@@ -123,7 +123,7 @@ void tst_TrayIcon::startAndStopKeepOneIconOfTheState()
             QCOMPARE(calls[1].kind, FakeTrayBackend::Call::Show);
             QCOMPARE(f.backend.iconsShown(), 1);
             QCOMPARE(f.tray.state(), state);
-            QCOMPARE(pictureOf(f.backend.currentIcon()), state == TrayState::Running ? green : red);
+            QCOMPARE(PictureOf(f.backend.currentIcon()), state == TrayState::Running ? green : red);
         }
     }
 }
@@ -196,12 +196,12 @@ void tst_TrayIcon::picturesTellProgramAndState()
 {
     QFETCH(int, size);
     const QList<QImage> pictures = {
-        pictureOf(TrayIcon::stateIcon(Program::Terminal, TrayState::Idle), size),
-        pictureOf(TrayIcon::stateIcon(Program::Terminal, TrayState::Running), size),
-        pictureOf(TrayIcon::stateIcon(Program::Server, TrayState::Idle), size),
-        pictureOf(TrayIcon::stateIcon(Program::Server, TrayState::Running), size),
-        pictureOf(TrayIcon::windowIcon(Program::Terminal), size),
-        pictureOf(TrayIcon::windowIcon(Program::Server), size),
+        PictureOf(TrayIcon::stateIcon(Program::Terminal, TrayState::Idle), size),
+        PictureOf(TrayIcon::stateIcon(Program::Terminal, TrayState::Running), size),
+        PictureOf(TrayIcon::stateIcon(Program::Server, TrayState::Idle), size),
+        PictureOf(TrayIcon::stateIcon(Program::Server, TrayState::Running), size),
+        PictureOf(TrayIcon::windowIcon(Program::Terminal), size),
+        PictureOf(TrayIcon::windowIcon(Program::Server), size),
     };
     for (const QImage& picture : pictures)
         QCOMPARE(picture.size(), QSize(size, size)); // drawn at this size, not scaled
@@ -211,16 +211,16 @@ void tst_TrayIcon::picturesTellProgramAndState()
     }
     // State 1 red without green, state 2 the other way round; the window icons are neither.
     for (const int program : {0, 2}) {
-        const Hues idle = huesOf(pictures[program]);
-        const Hues running = huesOf(pictures[program + 1]);
+        const Hues idle = HuesOf(pictures[program]);
+        const Hues running = HuesOf(pictures[program + 1]);
         QVERIFY(idle.red > 0);
         QCOMPARE(idle.green, 0);
         QVERIFY(running.green > 0);
         QCOMPARE(running.red, 0);
     }
     for (const int window : {4, 5}) {
-        QCOMPARE(huesOf(pictures[window]).red, 0);
-        QCOMPARE(huesOf(pictures[window]).green, 0);
+        QCOMPARE(HuesOf(pictures[window]).red, 0);
+        QCOMPARE(HuesOf(pictures[window]).green, 0);
     }
     QCOMPARE(TrayIcon::stateIcon(Program::Terminal, TrayState::Idle).availableSizes(),
              (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));

@@ -17,7 +17,7 @@
 namespace {
 constexpr int LINE_EDIT_MARGIN = 2; // pixels QLineEdit keeps on each side of its text
 
-int widest(const QFontMetrics& metrics, const QString& text)
+int Widest(const QFontMetrics& metrics, const QString& text)
 {
     int width = 0;
     for (const QString& line : text.split(QLatin1Char('\n')))
@@ -26,7 +26,7 @@ int widest(const QFontMetrics& metrics, const QString& text)
 }
 
 // The room a control gives its text in pixels, or -1 for no control with a text of its own.
-int room(QWidget* widget, QString* text)
+int Room(QWidget* widget, QString* text)
 {
     QStyle* style = widget->style();
     if (auto* label = qobject_cast<QLabel*>(widget)) {
@@ -93,10 +93,10 @@ QStringList CutTexts(QWidget* window)
         if (!widget->isVisibleTo(window))
             continue;
         QString text;
-        const int width = room(widget, &text);
+        const int width = Room(widget, &text);
         if (width < 0)
             continue;
-        const int needed = widest(widget->fontMetrics(), text);
+        const int needed = Widest(widget->fontMetrics(), text);
         if (needed > width) {
             const QString name = widget->objectName().isEmpty()
                                      ? QLatin1String(widget->metaObject()->className())

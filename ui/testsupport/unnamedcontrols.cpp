@@ -10,7 +10,7 @@
 #include <QTableWidget>
 
 namespace {
-bool interactive(const QWidget* widget)
+bool Interactive(const QWidget* widget)
 {
     return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
            qobject_cast<const QComboBox*>(widget) || qobject_cast<const QPlainTextEdit*>(widget) ||
@@ -18,7 +18,7 @@ bool interactive(const QWidget* widget)
 }
 
 // A control without an object name is named after the nearest named parent.
-QString pathOf(const QWidget* widget)
+QString PathOf(const QWidget* widget)
 {
     for (const QObject* o = widget; o; o = o->parent()) {
         if (!o->objectName().isEmpty())
@@ -34,13 +34,13 @@ QStringList UnnamedControls(QWidget* window)
 {
     QStringList unnamed;
     for (QWidget* widget : window->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(window) || !interactive(widget))
+        if (!widget->isVisibleTo(window) || !Interactive(widget))
             continue;
         const QString name = AccessibleName(widget).trimmed();
         // Qt on Linux names a plain list by its current text: that is no name of the control.
         const auto* list = qobject_cast<const QComboBox*>(widget);
         if (name.isEmpty() || (list && name == list->currentText().trimmed()))
-            unnamed << pathOf(widget);
+            unnamed << PathOf(widget);
         auto* table = qobject_cast<QTableWidget*>(widget);
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(table);
         QAccessibleTableInterface* cells = accessible ? accessible->tableInterface() : nullptr;
@@ -50,7 +50,7 @@ QStringList UnnamedControls(QWidget* window)
             for (int c = 0; c < table->columnCount(); ++c) {
                 QAccessibleInterface* cell = cells->cellAt(r, c);
                 if (!cell || cell->text(QAccessible::Name).trimmed().isEmpty())
-                    unnamed << QStringLiteral("%1[%2,%3]").arg(pathOf(table)).arg(r).arg(c);
+                    unnamed << QStringLiteral("%1[%2,%3]").arg(PathOf(table)).arg(r).arg(c);
             }
         }
     }

@@ -9,7 +9,7 @@
 
 namespace {
 
-void showError(const QString& text)
+void ShowError(const QString& text)
 {
     MessageBoxes::show(text, SharedTexts::PROGRESS_ERROR_TITLE, MessageBoxes::Icon::Stop,
                        MessageBoxes::Buttons::Ok);
@@ -40,25 +40,25 @@ Xp_ProgressBar::Xp_ProgressBar(QWidget* parent) : QWidget(parent)
 void Xp_ProgressBar::setMin(int value)
 {
     if (value > m_max)
-        return showError(SharedTexts::PROGRESS_MIN_ABOVE_MAX);
+        return ShowError(SharedTexts::PROGRESS_MIN_ABOVE_MAX);
     if (value < 0)
-        return showError(SharedTexts::PROGRESS_MIN_BELOW_ZERO);
+        return ShowError(SharedTexts::PROGRESS_MIN_BELOW_ZERO);
     m_min = value;
 }
 
 void Xp_ProgressBar::setMax(int value)
 {
     if (value < m_min)
-        return showError(SharedTexts::PROGRESS_MAX_BELOW_MIN);
+        return ShowError(SharedTexts::PROGRESS_MAX_BELOW_MIN);
     m_max = value;
 }
 
 void Xp_ProgressBar::setValue(int value)
 {
     if (value > m_max)
-        return showError(SharedTexts::PROGRESS_VALUE_ABOVE_MAX);
+        return ShowError(SharedTexts::PROGRESS_VALUE_ABOVE_MAX);
     if (value < m_min)
-        return showError(SharedTexts::PROGRESS_VALUE_BELOW_MIN);
+        return ShowError(SharedTexts::PROGRESS_VALUE_BELOW_MIN);
     m_value = value;
     drawValue();
     QAccessibleValueChangeEvent changed(this, m_value);
@@ -74,7 +74,7 @@ void Xp_ProgressBar::setProgressLook(int look)
 {
     m_progressLook = look;
     if (look >= 0 && look < ProgressPictures::LOOK_COUNT)
-        m_pc = ProgressPictures::forLook(look);
+        m_pc = ProgressPictures::ForLook(look);
 }
 
 void Xp_ProgressBar::resizeEvent(QResizeEvent* event)

@@ -6,7 +6,7 @@
 namespace ProgressPictures {
 namespace {
 // Mixes a colour towards another; amount 0 keeps it, 1 gives the other.
-QColor mix(const QColor& from, const QColor& to, double amount)
+QColor Mix(const QColor& from, const QColor& to, double amount)
 {
     return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * amount),
                             float(from.greenF() + (to.greenF() - from.greenF()) * amount),
@@ -23,67 +23,67 @@ constexpr double PICTURE1_LIGHTEN = 0.45;
 constexpr double PICTURE0_LIGHTEN = 0.75;
 
 // The blocks are uniform across, so squeezing them keeps their colours.
-QImage block(const QColor& base, const std::array<double, BLOCK_HEIGHT>& shade)
+QImage Block(const QColor& base, const std::array<double, BLOCK_HEIGHT>& shade)
 {
     QImage image(BLOCK_WIDTH, BLOCK_HEIGHT, QImage::Format_RGB32);
     QPainter painter(&image);
     for (int y = 0; y < BLOCK_HEIGHT; ++y) {
         const double s = shade[y];
-        const QColor row = s >= 0 ? mix(base, Qt::white, s) : mix(base, Qt::black, -s);
+        const QColor row = s >= 0 ? Mix(base, Qt::white, s) : Mix(base, Qt::black, -s);
         painter.fillRect(0, y, BLOCK_WIDTH, 1, row);
     }
     return image;
 }
 
-Set makeSet(const QColor& base, bool metallic)
+Set MakeSet(const QColor& base, bool metallic)
 {
     const auto& shade = metallic ? METAL_SHADE : PLAIN_SHADE;
-    return {block(mix(base, Qt::white, PICTURE0_LIGHTEN), shade),
-            block(mix(base, Qt::white, PICTURE1_LIGHTEN), shade), block(base, shade)};
+    return {Block(Mix(base, Qt::white, PICTURE0_LIGHTEN), shade),
+            Block(Mix(base, Qt::white, PICTURE1_LIGHTEN), shade), Block(base, shade)};
 }
 } // namespace
 
 Set master()
 {
-    return makeSet(QColor(40, 176, 56), false);
+    return MakeSet(QColor(40, 176, 56), false);
 }
 
 Set blue()
 {
-    return makeSet(QColor(40, 96, 224), false);
+    return MakeSet(QColor(40, 96, 224), false);
 }
 
 Set bluemet()
 {
-    return makeSet(QColor(70, 100, 140), true);
+    return MakeSet(QColor(70, 100, 140), true);
 }
 
 Set goldmet()
 {
-    return makeSet(QColor(212, 172, 48), true);
+    return MakeSet(QColor(212, 172, 48), true);
 }
 
 Set grmet()
 {
-    return makeSet(QColor(118, 146, 118), true);
+    return MakeSet(QColor(118, 146, 118), true);
 }
 
 Set greymet()
 {
-    return makeSet(QColor(140, 140, 140), true);
+    return MakeSet(QColor(140, 140, 140), true);
 }
 
 Set orangemet()
 {
-    return makeSet(QColor(252, 172, 60), true);
+    return MakeSet(QColor(252, 172, 60), true);
 }
 
 Set redmet()
 {
-    return makeSet(QColor(240, 112, 100), true);
+    return MakeSet(QColor(240, 112, 100), true);
 }
 
-Set forLook(int look)
+Set ForLook(int look)
 {
     switch (look) {
     case 1:

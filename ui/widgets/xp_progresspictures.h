@@ -24,7 +24,7 @@ Set greymet();
 Set orangemet();
 Set redmet();
 // The set of a look 0 to 7, in the order above.
-Set forLook(int look);
+Set ForLook(int look);
 
 // White block used to clear.
 QImage blank();

@@ -78,7 +78,7 @@ constexpr std::array<SystemColor, 31> SYSTEM_COLORS = {{
 constexpr int CHANNEL_MAX = 255;
 
 // One gradient from light to dark, one line per pixel row; stops silently at the first error.
-void paintGradient(QPainter& painter, int left, int width, int firstLine, int lastLine,
+void PaintGradient(QPainter& painter, int left, int width, int firstLine, int lastLine,
                    int gradientHeight, quint32 light, quint32 dark)
 {
     const auto lightColor = XPContainer::translateColor(light);
@@ -103,7 +103,7 @@ void paintGradient(QPainter& painter, int left, int width, int firstLine, int la
     }
 }
 
-qint16 buttonMask(Qt::MouseButtons buttons)
+qint16 ButtonMask(Qt::MouseButtons buttons)
 {
     qint16 mask = 0;
     if (buttons & Qt::LeftButton)
@@ -115,7 +115,7 @@ qint16 buttonMask(Qt::MouseButtons buttons)
     return mask;
 }
 
-qint16 shiftMask(Qt::KeyboardModifiers modifiers)
+qint16 ShiftMask(Qt::KeyboardModifiers modifiers)
 {
     qint16 mask = 0;
     if (modifiers & Qt::ShiftModifier)
@@ -240,7 +240,7 @@ void XPContainer::paintEvent(QPaintEvent*)
 
     const QRect header = headerRect();
     if (!header.isEmpty()) {
-        paintGradient(painter, header.left(), header.width(), header.top(), header.bottom(),
+        PaintGradient(painter, header.left(), header.width(), header.top(), header.bottom(),
                       HEADER_HEIGHT, m_headerLightColor, m_headerDarkColor);
         if (const auto text = translateColor(m_textColor)) {
             painter.save();
@@ -251,10 +251,10 @@ void XPContainer::paintEvent(QPaintEvent*)
                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_caption);
             painter.restore();
         }
-        paintGradient(painter, 0, w, BODY_TOP, h - 1, h - HEADER_HEIGHT - 2, m_backLightColor,
+        PaintGradient(painter, 0, w, BODY_TOP, h - 1, h - HEADER_HEIGHT - 2, m_backLightColor,
                       m_backDarkColor);
     } else {
-        paintGradient(painter, 0, w, 0, h - 1, h, m_backLightColor, m_backDarkColor);
+        PaintGradient(painter, 0, w, 0, h - 1, h, m_backLightColor, m_backDarkColor);
     }
 
     if (const auto border = translateColor(m_borderColor)) {
@@ -282,7 +282,7 @@ void XPContainer::mousePressEvent(QMouseEvent* event)
         return QWidget::mousePressEvent(event);
     m_headerPressed = true;
     const QPointF p = toHeader(event->position());
-    emit MouseDown(buttonMask(event->button()), shiftMask(event->modifiers()), float(p.x()),
+    emit MouseDown(ButtonMask(event->button()), ShiftMask(event->modifiers()), float(p.x()),
                    float(p.y()));
 }
 
@@ -293,7 +293,7 @@ void XPContainer::mouseMoveEvent(QMouseEvent* event)
     if (!m_headerPressed && !hovering)
         return QWidget::mouseMoveEvent(event);
     const QPointF p = toHeader(event->position());
-    emit MouseMove(buttonMask(event->buttons()), shiftMask(event->modifiers()), float(p.x()),
+    emit MouseMove(ButtonMask(event->buttons()), ShiftMask(event->modifiers()), float(p.x()),
                    float(p.y()));
 }
 
@@ -305,6 +305,6 @@ void XPContainer::mouseReleaseEvent(QMouseEvent* event)
     if (!raise)
         return QWidget::mouseReleaseEvent(event);
     const QPointF p = toHeader(event->position());
-    emit MouseUp(buttonMask(event->button()), shiftMask(event->modifiers()), float(p.x()),
+    emit MouseUp(ButtonMask(event->button()), ShiftMask(event->modifiers()), float(p.x()),
                  float(p.y()));
 }

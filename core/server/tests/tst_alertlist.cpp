@@ -13,7 +13,7 @@ const QString U2 = QStringLiteral("报警器2");
 // One step of the operator's or the engine's: "lost T1 U1", "busy T1 U1", "open T1 U1",
 // "drop T1", "back T1", "broker", "broker ok", "store", "store ok", "ack N" (N-th alert
 // raised, 1-based), "ack all".
-void apply(AlertList& list, const QString& step, QList<quint64>& ids)
+void Apply(AlertList& list, const QString& step, QList<quint64>& ids)
 {
     const QStringList w = step.split(QLatin1Char(' '));
     const auto terminal = [&] { return w.value(1) == QStringLiteral("T2") ? T2 : T1; };
@@ -44,7 +44,7 @@ void apply(AlertList& list, const QString& step, QList<quint64>& ids)
 }
 
 // "terminal unit state active|cleared acked|unacked" per alert, oldest first.
-QStringList shown(const AlertList& list)
+QStringList Shown(const AlertList& list)
 {
     QStringList rows;
     for (const AlertList::Alert& a : list.alerts())
@@ -143,8 +143,8 @@ void tst_AlertList::lifecycle()
             ids << a.id;
     });
     for (const QString& step : std::as_const(steps))
-        apply(list, step, ids);
-    QCOMPARE(shown(list), rows);
+        Apply(list, step, ids);
+    QCOMPARE(Shown(list), rows);
     QCOMPARE(raised.size(), news);
     QCOMPARE(list.unacknowledgedCount(), count);
     // Every change of the count was told, and only changes.

@@ -71,7 +71,7 @@ void tst_ConnectionTable::portFromText()
 }
 
 namespace {
-quint16 freePort()
+quint16 FreePort()
 {
     return FreeLoopbackPort();
 }
@@ -81,7 +81,7 @@ struct ListeningTable
 {
     ListeningTable() { table.createSlotSockets(); }
     // Listens on a free loopback port.
-    bool listen() { return accepted.isValid() && table.Listen(freePort()); }
+    bool listen() { return accepted.isValid() && table.listen(FreePort()); }
     // Connects client; true once the table has accepted count terminals.
     bool accept(QTcpSocket& client, int count = 1)
     {
@@ -96,7 +96,7 @@ struct ListeningTable
 // Strangers come from an address of loopback's own, apart from the terminals'.
 const QHostAddress STRANGERS_ADDRESS(QStringLiteral("127.0.0.2"));
 
-int tcpOption(QTcpSocket* socket, int option)
+int TcpOption(QTcpSocket* socket, int option)
 {
     int value = -1;
     socklen_t size = sizeof value;
@@ -118,10 +118,10 @@ void tst_ConnectionTable::acceptedSocketProbesItsPeer()
     QCOMPARE(slot->state(), QAbstractSocket::ConnectedState);
     // A terminal that lost power must free its slot without any traffic from it.
     QCOMPARE(slot->socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
-    QCOMPARE(tcpOption(slot, TCP_KEEPIDLE), 10);
-    QCOMPARE(tcpOption(slot, TCP_KEEPINTVL), 5);
-    QCOMPARE(tcpOption(slot, TCP_KEEPCNT), 3);
-    QCOMPARE(tcpOption(slot, TCP_NODELAY), 1);
+    QCOMPARE(TcpOption(slot, TCP_KEEPIDLE), 10);
+    QCOMPARE(TcpOption(slot, TCP_KEEPINTVL), 5);
+    QCOMPARE(TcpOption(slot, TCP_KEEPCNT), 3);
+    QCOMPARE(TcpOption(slot, TCP_NODELAY), 1);
 }
 
 void tst_ConnectionTable::lostPeerFreesItsSlotOnce_data()
@@ -411,7 +411,7 @@ void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
     constexpr int GET_IN_LIMIT = 15000;   // milliseconds from a terminal's start
     ConnectionTable table;
     table.createSlotSockets();
-    QVERIFY(table.Listen(0));
+    QVERIFY(table.listen(0));
     const quint16 port = table.listeningPort();
     int accepts = 0;
     connect(&table, &ConnectionTable::slotAccepted, this, [&accepts] { ++accepts; });
@@ -539,7 +539,7 @@ void tst_ConnectionTable::stormIsOneLineAndCalmReturns()
 
     // Once the storm has been quiet a while, a newcomer has its row at once again.
     table.closeAll();
-    QVERIFY(table.Listen(0));
+    QVERIFY(table.listen(0));
     QTest::qWait(QUIET_MS);
     QVERIFY(table.isCalm());
     QTcpSocket terminal;

@@ -32,7 +32,7 @@ struct Bench
     }
     bool listen()
     {
-        engine.Form_Load(false);
+        engine.formLoad(false);
         // Port 0: the system's free port, read back; no other test can take it in between.
         engine.setPortText(QStringLiteral("0"));
         engine.Cmd_NIC_Listen_Click(QStringLiteral("127.0.0.1"));

@@ -27,8 +27,9 @@ const QString PREFIX = QStringLiteral("quillon/test");
 const QString SITE = QStringLiteral("test");
 const QString DISCOVERY = QStringLiteral("homeassistant");
 const QString CLIENT_ID = QStringLiteral("quillon_server-test-pc1-1");
-constexpr int NAMES_WAIT =
-    800; // milliseconds: ample for a names frame sent at once on a busy machine
+// The stand-ins send their names with the announcement, in one piece: an older terminal's,
+// which sends none, is settled by its address on the next turn of the event loop.
+constexpr int NAMES_WAIT = 0; // milliseconds
 
 QJsonObject Json(const QByteArray& payload)
 {
@@ -88,8 +89,7 @@ struct Site
     {
         QObject::connect(&engine, &ServerEngine::logLine, &engine,
                          [this](const QString& line) { lines << line; });
-        engine.Form_Load(false);
-        // Old terminals send no names: their names settle after this wait.
+        engine.formLoad(false);
         engine.connections().setNamesWait(NAMES_WAIT);
         engine.setPortText(QStringLiteral("0"));
         engine.Cmd_NIC_Listen_Click(QStringLiteral("127.0.0.1"));
@@ -129,12 +129,11 @@ struct Site
         });
         if (!accepted)
             return Terminal{};
-        t.write(QByteArray::fromHex("FA01010" + QByteArray::number(count)));
+        const QByteArray announcement = QByteArray::fromHex("FA01010" + QByteArray::number(count));
+        t.write(name.isEmpty() ? announcement : announcement + NameFrame::Make({name, places}));
         if (!QTest::qWaitFor(
                 [&] { return table.Rcv_Str(t.slot).startsWith(QStringLiteral("FA0101")); }))
             t.slot = 0;
-        if (!name.isEmpty())
-            t.write(NameFrame::Make({name, places}));
         if (t.slot != 0 && !QTest::qWaitFor([&] { return table.isIdentified(t.slot); }))
             t.slot = 0;
         return t;
@@ -418,6 +417,7 @@ void tst_MqttHubTopics::keptCommandsRunOnlyAfterAShortAbsence()
     QVERIFY(east.slot > 0);
     const QString unit = site.unitTopic(east.slot, 1);
     site.broker->setKept(keptFor);
+    site.lines.clear();
     QVERIFY(site.broker->deliver(unit + QStringLiteral("/set"), "flash"));
     QVERIFY(site.broker->deliver(PREFIX + QStringLiteral("/set"), "off"));
     if (runs) {
@@ -425,15 +425,21 @@ void tst_MqttHubTopics::keptCommandsRunOnlyAfterAShortAbsence()
         QVERIFY(site.broker->payloads(PREFIX + QStringLiteral("/error")).isEmpty());
         return;
     }
-    // A siren never sounds late: both refused, each with its own answer, nothing sent.
+    // A siren never sounds late: both refused, each with its own answer and log line, nothing
+    // sent.
     QVERIFY(east.receives(QByteArray()));
     const QList<QByteArray> errors = site.broker->payloads(PREFIX + QStringLiteral("/error"));
     QCOMPARE(errors.size(), 2);
-    for (const QByteArray& error : errors) {
-        QCOMPARE(Json(error).value(QStringLiteral("error")).toString(),
-                 QStringLiteral("stale_command"));
-        QCOMPARE(Json(error).value(QStringLiteral("text")).toString(),
+    QCOMPARE(site.lines.size(), 2);
+    for (qsizetype i = 0; i < errors.size(); ++i) {
+        const QJsonObject error = Json(errors[i]);
+        QCOMPARE(error.value(QStringLiteral("error")).toString(), QStringLiteral("stale_command"));
+        QCOMPARE(error.value(QStringLiteral("text")).toString(),
                  QStringLiteral("指令已过时，不执行"));
+        QVERIFY2(site.lines[i].startsWith(QStringLiteral("◆MQTT指令【") +
+                                          error.value(QStringLiteral("topic")).toString() +
+                                          QStringLiteral("】未发送：指令已过时，不执行")),
+                 qPrintable(site.lines[i]));
     }
     // What comes after the kept ones is new again.
     site.broker->setKept(FakeBrokerClient::NOT_KEPT);
@@ -552,11 +558,14 @@ void tst_MqttHubTopics::commandsReachTheirUnits()
              QStringLiteral("127.0.0.1_%1").arg(terminals['B'].slot));
     const QString full = PREFIX + Filled(topic, site.hub->terminalName(terminals['A'].slot),
                                          site.hub->terminalName(terminals['B'].slot));
+    const QList<Send> expected = Sends(sends);
+    // The operator has the first unit asked picked: its delivery line follows the command too.
+    site.engine.pickSlot(terminals[expected.first().terminal].slot);
+    site.engine.pickUnit(expected.first().unit);
     site.lines.clear();
 
     QVERIFY(site.broker->deliver(full, payload));
     // Sent at once, each as a press is, naming where it came from.
-    const QList<Send> expected = Sends(sends);
     QStringList sentLines;
     std::map<char, QByteArray> bytes;
     for (const Send& send : expected) {
@@ -600,6 +609,9 @@ void tst_MqttHubTopics::commandsReachTheirUnits()
         QVERIFY(site.retained(unit + QStringLiteral("/state")));
         QCOMPARE(site.broker->last(unit + QStringLiteral("/last")), result);
     }
+    QVERIFY2(site.engine.deliveryLine().startsWith(
+                 QStringLiteral("报警器%1：已执行").arg(expected.first().unit)),
+             qPrintable(site.engine.deliveryLine()));
     // One result per command, nothing for a unit that was not asked.
     qsizetype results = 0;
     for (const FakeBrokerClient::Message& message : site.broker->published())
@@ -639,7 +651,7 @@ void tst_MqttHubTopics::outcomesReachResultAndState()
     QVERIFY(site.start());
     // A short wait only where none comes: a report must never lose a race against it.
     if (report.isEmpty())
-        site.engine.deliveries().setConfirmWait(200);
+        site.engine.deliveries().setConfirmWait(20);
     Terminal terminal = site.terminal(2);
     QVERIFY(terminal.slot > 0);
     const QString unit = site.unitTopic(terminal.slot, 2);
@@ -798,8 +810,16 @@ void tst_MqttHubTopics::terminalStateFollowsItsConnection()
                                    QStringLiteral("/availability")),
                  QByteArray("online"));
     }
-    QVERIFY(site.broker->payloads(site.unitTopic(terminal.slot, 3) + QStringLiteral("/health"))
-                .isEmpty());
+    // A unit it did not announce has no topics, even when the terminal reports its line.
+    terminal.write(QByteArray::fromHex("FA01040301"));
+    QVERIFY(QTest::qWaitFor([&] {
+        return site.engine.connections()
+            .Rcv_Str(terminal.slot)
+            .startsWith(QStringLiteral("FA01040301"));
+    }));
+    for (const FakeBrokerClient::Message& message : site.broker->published())
+        QVERIFY2(!message.topic.startsWith(site.unitTopic(terminal.slot, 3) + QLatin1Char('/')),
+                 qPrintable(message.topic));
 
     // The terminal goes: offline, and a command to it is refused by its name.
     terminal.socket->disconnectFromHost();
@@ -1078,7 +1098,9 @@ void tst_MqttHubTopics::unprovenConnectionReachesNoTopic()
     QTcpSocket silent;
     silent.connectToHost(QHostAddress::LocalHost, table.listeningPort());
     QTRY_VERIFY(table.connectionId(1) != 0);
-    QTest::qWait(300);
+    // It even reports a unit's line: read, and still nobody is told.
+    silent.write(QByteArray::fromHex("FA01040101"));
+    QTRY_VERIFY(table.Rcv_Str(1).startsWith(QStringLiteral("FA01040101")));
     silent.abort();
     QTRY_COMPARE(table.connectionId(1), quint64(0));
     const auto terminalTopics = [&] {

@@ -27,7 +27,7 @@ using Answer = MessageBoxes::Answer;
 namespace {
 const QString ADDRESS = QStringLiteral("192.168.1.10");
 
-quint16 freePort()
+quint16 FreePort()
 {
     return FreeLoopbackPort();
 }
@@ -104,14 +104,14 @@ struct Engine
         QObject::connect(
             &engine, &ServerEngine::trayStateChanged, &engine,
             [this](TrayState state) { events << QStringLiteral("tray:%1").arg(int(state)); });
-        engine.Form_Load(false);
+        engine.formLoad(false);
         // Stand-ins send no names: theirs settle after this wait, not the terminals' 3 s.
         engine.connections().setNamesWait(NAMES_WAIT);
     }
 
     bool listen()
     {
-        engine.setPortText(QString::number(freePort()));
+        engine.setPortText(QString::number(FreePort()));
         engine.Cmd_NIC_Listen_Click(ADDRESS);
         return engine.connections().isListening();
     }
@@ -155,7 +155,7 @@ struct Engine
         QStringLiteral("log:←发送【FA01020110001A0001000FD8】指令");
 };
 
-QList<QByteArray> hexPieces(std::initializer_list<const char*> texts)
+QList<QByteArray> HexPieces(std::initializer_list<const char*> texts)
 {
     QList<QByteArray> pieces;
     for (const char* text : texts)
@@ -164,7 +164,7 @@ QList<QByteArray> hexPieces(std::initializer_list<const char*> texts)
 }
 
 // Writes the pieces one after the other, each once the slot has read the one before.
-bool sendPieces(Engine& e, QTcpSocket& terminal, const QList<QByteArray>& pieces)
+bool SendPieces(Engine& e, QTcpSocket& terminal, const QList<QByteArray>& pieces)
 {
     for (const QByteArray& piece : pieces) {
         terminal.write(piece);
@@ -269,7 +269,7 @@ void tst_ServerEngine::secondCopyIsRefusedAndEnds()
     OrderedBoxes boxes(events);
     FakeProcessExit exit;
     ServerEngine engine;
-    QVERIFY(!engine.Form_Load(true));
+    QVERIFY(!engine.formLoad(true));
     QCOMPARE(events, QStringList{QStringLiteral("box:服务器端软件已运行！")});
     QCOMPARE(boxes.boxes().at(0).title, QStringLiteral("出错提示"));
     QCOMPARE(boxes.boxes().at(0).icon, MessageBoxes::Icon::Stop);
@@ -518,24 +518,24 @@ void tst_ServerEngine::reportOutcomeReachesPaneLineAndLastingLog_data()
     const QString confirmed = QStringLiteral("^报警器2：已执行（\\d\\d:\\d\\d:\\d\\d）$");
     const QString executed = QStringLiteral("→收到【FA01030200】报警器2执行成功");
     const QString announced = QStringLiteral("→收到【FA010104】报警器个数信息");
-    QTest::newRow("confirmed") << hexPieces({"FA01030200"}) << QStringList{executed} << confirmed
+    QTest::newRow("confirmed") << HexPieces({"FA01030200"}) << QStringList{executed} << confirmed
                                << 0;
-    QTest::newRow("no answer") << hexPieces({"FA01030201"})
+    QTest::newRow("no answer") << HexPieces({"FA01030201"})
                                << QStringList{QStringLiteral("→收到【FA01030201】报警器2无应答")}
                                << QStringLiteral("^报警器2：无应答$") << 0;
-    QTest::newRow("wrong answer") << hexPieces({"FA01030202"})
+    QTest::newRow("wrong answer") << HexPieces({"FA01030202"})
                                   << QStringList{QStringLiteral(
                                          "→收到【FA01030202】报警器2应答错误")}
                                   << QStringLiteral("^报警器2：应答错误$") << 0;
-    QTest::newRow("not written") << hexPieces({"FA01030203"})
+    QTest::newRow("not written") << HexPieces({"FA01030203"})
                                  << QStringList{QStringLiteral("→收到【FA01030203】报警器2未发送")}
                                  << QStringLiteral("^报警器2：未发送（串口未打开）$") << 0;
     QTest::newRow("cut in pieces")
-        << hexPieces({"FA", "0103", "02", "00"}) << QStringList{executed} << confirmed << 0;
+        << HexPieces({"FA", "0103", "02", "00"}) << QStringList{executed} << confirmed << 0;
     QTest::newRow("behind an announcement in one read")
-        << hexPieces({"FA010104FA01030200"}) << QStringList{announced, executed} << confirmed << 1;
+        << HexPieces({"FA010104FA01030200"}) << QStringList{announced, executed} << confirmed << 1;
     QTest::newRow("before an announcement, cut inside the report")
-        << hexPieces({"00FA0103", "0200FA010104"}) << QStringList{executed, announced} << confirmed
+        << HexPieces({"00FA0103", "0200FA010104"}) << QStringList{executed, announced} << confirmed
         << 1;
 }
 
@@ -561,7 +561,7 @@ void tst_ServerEngine::reportOutcomeReachesPaneLineAndLastingLog()
     QCOMPARE(shown.last().at(0).toString(), e.engine.deliveryLine());
     announced.clear();
 
-    QVERIFY(sendPieces(e, *terminal, pieces));
+    QVERIFY(SendPieces(e, *terminal, pieces));
     QStringList expected;
     for (const QString& line : std::as_const(paneLines))
         expected << QStringLiteral("log:") + line;
@@ -946,36 +946,36 @@ void tst_ServerEngine::healthFramesKeepStateAndAlert_data()
     QTest::addColumn<QList<int>>("health");        // units 1 to 3 after them
     QTest::addColumn<QStringList>("lines");        // the pane's lines, each also a tray alert
     QTest::addColumn<int>("warnings");             // of those, warnings in the lasting log
-    QTest::newRow("all open: no news") << hexPieces({"FA01040100", "FA01040200", "FA01040300"})
+    QTest::newRow("all open: no news") << HexPieces({"FA01040100", "FA01040200", "FA01040300"})
                                        << QList<int>{OPEN, OPEN, OPEN} << QStringList{} << 0;
-    QTest::newRow("lost, then back") << hexPieces({"FA01040200", "FA01040201", "FA01040200"})
+    QTest::newRow("lost, then back") << HexPieces({"FA01040200", "FA01040201", "FA01040200"})
                                      << QList<int>{UNKNOWN, OPEN, UNKNOWN}
                                      << QStringList{AT + QStringLiteral("报警器2串口断开！"),
                                                     AT + QStringLiteral("报警器2串口恢复正常")}
                                      << 1;
     QTest::newRow("busy and absent from the start")
-        << hexPieces({"FA01040102FA01040303"}) << QList<int>{BUSY, UNKNOWN, ABSENT}
+        << HexPieces({"FA01040102FA01040303"}) << QList<int>{BUSY, UNKNOWN, ABSENT}
         << QStringList{AT + QStringLiteral("报警器1串口被占用！"),
                        AT + QStringLiteral("报警器3无串口设备！")}
         << 2;
     QTest::newRow("the same state twice alerts once")
-        << hexPieces({"FA01040101", "FA01040101"}) << QList<int>{LOST, UNKNOWN, UNKNOWN}
+        << HexPieces({"FA01040101", "FA01040101"}) << QList<int>{LOST, UNKNOWN, UNKNOWN}
         << QStringList{AT + QStringLiteral("报警器1串口断开！")} << 1;
     QTest::newRow("cut anywhere, joined with a report")
-        << hexPieces({"FA0104", "0301FA01", "0301", "00FA01040300"})
+        << HexPieces({"FA0104", "0301FA01", "0301", "00FA01040300"})
         << QList<int>{UNKNOWN, UNKNOWN, OPEN}
         << QStringList{AT + QStringLiteral("报警器3串口断开！"),
                        AT + QStringLiteral("报警器3串口恢复正常")}
         << 1;
     QTest::newRow("unknown state and unit 9 change nothing")
-        << hexPieces({"FA010401FF", "FA01040904", "FA01040107", "FA01040100"})
+        << HexPieces({"FA010401FF", "FA01040904", "FA01040107", "FA01040100"})
         << QList<int>{OPEN, UNKNOWN, UNKNOWN} << QStringList{} << 0;
     // Believed only for the units announced (3), and a state known already is no news.
     QTest::newRow("unit 4 not announced")
-        << hexPieces({"FA01040401", "FA01040100"}) << QList<int>{OPEN, UNKNOWN, UNKNOWN}
+        << HexPieces({"FA01040401", "FA01040100"}) << QList<int>{OPEN, UNKNOWN, UNKNOWN}
         << QStringList{} << 0;
     QTest::newRow("the same lost state again and again")
-        << hexPieces({"FA01040201", "FA01040201FA01040201", "FA01040201", "FA01040300"})
+        << HexPieces({"FA01040201", "FA01040201FA01040201", "FA01040201", "FA01040300"})
         << QList<int>{UNKNOWN, LOST, OPEN} << QStringList{AT + QStringLiteral("报警器2串口断开！")}
         << 1;
 }

@@ -177,16 +177,16 @@ void tst_ServerSettings::passwordFile()
     QTemporaryDir dir;
     ServerSettings settings;
     QString error;
-    QCOMPARE(settings.ReadPassword(&error), std::optional<QString>(QString()));
+    QCOMPARE(settings.readPassword(&error), std::optional<QString>(QString()));
     settings.mqttPasswordFile = dir.filePath(QStringLiteral("missing"));
-    QVERIFY(!settings.ReadPassword(&error));
+    QVERIFY(!settings.readPassword(&error));
     QVERIFY(error.contains(settings.mqttPasswordFile));
     QFile file(dir.filePath(QStringLiteral("pw")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("pass word\r\nsecond line\n");
     file.close();
     settings.mqttPasswordFile = file.fileName();
-    QCOMPARE(settings.ReadPassword(&error), std::optional<QString>(QStringLiteral("pass word")));
+    QCOMPARE(settings.readPassword(&error), std::optional<QString>(QStringLiteral("pass word")));
 }
 
 void tst_ServerSettings::history_data()

@@ -18,7 +18,7 @@ constexpr int ANNOUNCE_BYTES = 4;
 constexpr int ANNOUNCE_LIMIT = 12000; // milliseconds from switching on; the server waits 10 s
 const QByteArray ANNOUNCEMENT = QByteArray::fromHex("FA010101");
 
-QString nftTool()
+QString NftTool()
 {
     const QString found = QStandardPaths::findExecutable(QStringLiteral("nft"));
     return found.isEmpty()
@@ -51,7 +51,7 @@ void tst_LostSyn::announcesOnceTheConnectionIsUp()
     QFETCH(QString, dropped);
     if (geteuid() != 0)
         QSKIP("needs root: creates network namespaces with ip netns add");
-    if (NamespacePair::ipTool().isEmpty() || nftTool().isEmpty())
+    if (NamespacePair::ipTool().isEmpty() || NftTool().isEmpty())
         QSKIP("needs the ip tool (iproute2) and nft (nftables)");
     NamespacePair namespaces(QStringLiteral("syn"));
     const QString failure = namespaces.create();
@@ -74,7 +74,7 @@ void tst_LostSyn::announcesOnceTheConnectionIsUp()
             .arg(dropped)
             .toLatin1());
     rules.flush();
-    QVERIFY2(namespaces.runInA(nftTool(), {QStringLiteral("-f"), rules.fileName()}),
+    QVERIFY2(namespaces.runInA(NftTool(), {QStringLiteral("-f"), rules.fileName()}),
              "nft refused the rule");
 
     // The terminal's socket is made in side B when the link connects.

@@ -26,7 +26,7 @@ enum class Box
     KeyNotFound
 };
 
-QString crlf(const QStringList& lines)
+QString Crlf(const QStringList& lines)
 {
     QString text;
     for (const QString& line : lines)
@@ -34,7 +34,7 @@ QString crlf(const QStringList& lines)
     return text;
 }
 
-QStringList exampleLines()
+QStringList ExampleLines()
 {
     QStringList lines = {
         QStringLiteral("[System]"),
@@ -51,20 +51,20 @@ QStringList exampleLines()
     return lines;
 }
 
-QString example()
+QString Example()
 {
-    return crlf(exampleLines());
+    return Crlf(ExampleLines());
 }
 
 // The example with one line replaced, by index.
-QString exampleWith(int index, const QString& line)
+QString ExampleWith(int index, const QString& line)
 {
-    QStringList lines = exampleLines();
+    QStringList lines = ExampleLines();
     lines[index] = line;
-    return crlf(lines);
+    return Crlf(lines);
 }
 
-QByteArray gbk(const QString& text)
+QByteArray Gbk(const QString& text)
 {
     QStringEncoder encoder("GBK");
     return encoder(text);
@@ -121,47 +121,47 @@ void tst_PubIni::readsValue_data()
     QTest::addColumn<Box>("box");
 
     const QString sys = QStringLiteral("System");
-    QTest::newRow("port of the example") << example() << sys << QStringLiteral("Server_Port")
+    QTest::newRow("port of the example") << Example() << sys << QStringLiteral("Server_Port")
                                          << QStringLiteral("50000") << Box::None;
     QTest::newRow("names in other letter case")
-        << example() << QStringLiteral("sYSTEM") << QStringLiteral("SERVER_port")
+        << Example() << QStringLiteral("sYSTEM") << QStringLiteral("SERVER_port")
         << QStringLiteral("50000") << Box::None;
-    QTest::newRow("chinese value") << example() << sys << QStringLiteral("Developer")
+    QTest::newRow("chinese value") << Example() << sys << QStringLiteral("Developer")
                                    << QStringLiteral("技术支持：设备供应商") << Box::None;
     QTest::newRow("value with blanks and a further =")
-        << exampleWith(2, QStringLiteral("Developer= a b = c ")) << sys
+        << ExampleWith(2, QStringLiteral("Developer= a b = c ")) << sys
         << QStringLiteral("Developer") << QStringLiteral(" a b = c ") << Box::None;
-    QTest::newRow("empty value") << exampleWith(2, QStringLiteral("Developer=")) << sys
+    QTest::newRow("empty value") << ExampleWith(2, QStringLiteral("Developer=")) << sys
                                  << QStringLiteral("Developer") << QString() << Box::None;
     QTest::newRow("last line without line end")
-        << example().chopped(2) << QStringLiteral("Com8") << QStringLiteral("Com_Bps")
+        << Example().chopped(2) << QStringLiteral("Com8") << QStringLiteral("Com_Bps")
         << QStringLiteral("38400") << Box::None;
     QTest::newRow("blanks around = do not match")
-        << exampleWith(4, QStringLiteral("Server_Port = 50000")) << sys
+        << ExampleWith(4, QStringLiteral("Server_Port = 50000")) << sys
         << QStringLiteral("Server_Port") << QString() << Box::KeyNotFound;
 
     const QString blankAfterHeader =
-        example().replace(QStringLiteral("[System]\r\n"), QStringLiteral("[System]\r\n\r\n"));
+        Example().replace(QStringLiteral("[System]\r\n"), QStringLiteral("[System]\r\n\r\n"));
     QTest::newRow("blank line after header hides the first key")
         << blankAfterHeader << sys << QStringLiteral("Softname") << QString() << Box::KeyNotFound;
     QTest::newRow("blank line after header, later key readable")
         << blankAfterHeader << sys << QStringLiteral("Developer")
         << QStringLiteral("技术支持：设备供应商") << Box::None;
 
-    QStringList noBpsInCom1 = exampleLines();
+    QStringList noBpsInCom1 = ExampleLines();
     noBpsInCom1.removeAt(8); // Com_Bps of Com1
     noBpsInCom1[11] = QStringLiteral("Com_Bps=4800");
     QTest::newRow("key found in a later section")
-        << crlf(noBpsInCom1) << QStringLiteral("Com1") << QStringLiteral("Com_Bps")
+        << Crlf(noBpsInCom1) << QStringLiteral("Com1") << QStringLiteral("Com_Bps")
         << QStringLiteral("4800") << Box::None;
     QTest::newRow("missing section shows the key box")
-        << example() << QStringLiteral("Com9") << QStringLiteral("Enabled") << QString()
+        << Example() << QStringLiteral("Com9") << QStringLiteral("Enabled") << QString()
         << Box::KeyNotFound;
     QTest::newRow("header at the end of the file")
-        << example() + QStringLiteral("[Com9]") << QStringLiteral("Com9")
+        << Example() + QStringLiteral("[Com9]") << QStringLiteral("Com9")
         << QStringLiteral("Enabled") << QString() << Box::NodeNotFound;
     QTest::newRow("header with one character after it")
-        << example() + QStringLiteral("[Com9]\r") << QStringLiteral("Com9")
+        << Example() + QStringLiteral("[Com9]\r") << QStringLiteral("Com9")
         << QStringLiteral("Enabled") << QString() << Box::NodeNotFound;
 }
 
@@ -172,7 +172,7 @@ void tst_PubIni::readsValue()
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(Box, box);
-    QVERIFY(WriteFileBytes(configPath(), gbk(text)));
+    QVERIFY(WriteFileBytes(configPath(), Gbk(text)));
 
     ScriptedMessageBoxes boxes;
     const QString read = Pub_Ini(m_dir->path()).Ini_Read(configPath(), section, key);
@@ -211,7 +211,7 @@ void tst_PubIni::keyBoxComesBackUntilAbort_data()
 void tst_PubIni::keyBoxComesBackUntilAbort()
 {
     QFETCH(QList<Answer>, answers);
-    QVERIFY(WriteFileBytes(configPath(), gbk(example())));
+    QVERIFY(WriteFileBytes(configPath(), Gbk(Example())));
     ScriptedMessageBoxes boxes;
     for (Answer a : answers)
         boxes.queue(a);
@@ -230,10 +230,10 @@ void tst_PubIni::missingKeyWarningNamesLfLineEnds_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("warning"); // %1 the file
     QTest::newRow("CR LF, the key is missing")
-        << example() << QStringLiteral("NoSuchKey")
+        << Example() << QStringLiteral("NoSuchKey")
         << QStringLiteral("key NoSuchKey of section System not found in %1");
     QTest::newRow("LF, the key is there")
-        << example().replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        << Example().replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
         << QStringLiteral("Softname")
         << QStringLiteral("key Softname of section System not found in %1 (the file has LF line "
                           "ends; CR LF is expected)");
@@ -244,7 +244,7 @@ void tst_PubIni::missingKeyWarningNamesLfLineEnds()
     QFETCH(QString, text);
     QFETCH(QString, key);
     QFETCH(QString, warning);
-    QVERIFY(WriteFileBytes(configPath(), gbk(text)));
+    QVERIFY(WriteFileBytes(configPath(), Gbk(text)));
     ScriptedMessageBoxes boxes;
     boxes.queue(Answer::Abort);
     LogCapture log("quillon.terminal.config");
@@ -262,63 +262,63 @@ void tst_PubIni::writeReplacesKeyLine_data()
     QTest::addColumn<QString>("after");
 
     QTest::newRow("enabled of Com2 to 0")
-        << example() << QStringLiteral("Com2") << QStringLiteral("Enabled") << QStringLiteral("0")
-        << exampleWith(10, QStringLiteral("Enabled=0"));
+        << Example() << QStringLiteral("Com2") << QStringLiteral("Enabled") << QStringLiteral("0")
+        << ExampleWith(10, QStringLiteral("Enabled=0"));
     QTest::newRow("indented line with blanks around =")
-        << exampleWith(7, QStringLiteral("   Com_Num = 1 ")) << QStringLiteral("Com1")
+        << ExampleWith(7, QStringLiteral("   Com_Num = 1 ")) << QStringLiteral("Com1")
         << QStringLiteral("Com_Num") << QStringLiteral("3")
-        << exampleWith(7, QStringLiteral("Com_Num=3"));
+        << ExampleWith(7, QStringLiteral("Com_Num=3"));
     QTest::newRow("value kept exactly as passed")
-        << example() << QStringLiteral("Com3") << QStringLiteral("Com_Bps")
+        << Example() << QStringLiteral("Com3") << QStringLiteral("Com_Bps")
         << QStringLiteral(" 9600 baud=fast")
-        << exampleWith(16, QStringLiteral("Com_Bps= 9600 baud=fast"));
+        << ExampleWith(16, QStringLiteral("Com_Bps= 9600 baud=fast"));
     QTest::newRow("missing section leaves the lines unchanged")
-        << example() << QStringLiteral("Com9") << QStringLiteral("Enabled") << QStringLiteral("1")
-        << example();
+        << Example() << QStringLiteral("Com9") << QStringLiteral("Enabled") << QStringLiteral("1")
+        << Example();
     QTest::newRow("header in other letter case is not the section")
-        << example().replace(QStringLiteral("[Com2]"), QStringLiteral("[com2]"))
+        << Example().replace(QStringLiteral("[Com2]"), QStringLiteral("[com2]"))
         << QStringLiteral("Com2") << QStringLiteral("Enabled") << QStringLiteral("0")
-        << example().replace(QStringLiteral("[Com2]"), QStringLiteral("[com2]"));
+        << Example().replace(QStringLiteral("[Com2]"), QStringLiteral("[com2]"));
     QTest::newRow("file without final line end gains one")
-        << example().chopped(2) << QStringLiteral("Com8") << QStringLiteral("Enabled")
-        << QStringLiteral("0") << example();
+        << Example().chopped(2) << QStringLiteral("Com8") << QStringLiteral("Enabled")
+        << QStringLiteral("0") << Example();
     QTest::newRow("lone LF line ends become CR LF")
-        << example().replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << QStringLiteral("Com9")
-        << QStringLiteral("Enabled") << QStringLiteral("0") << example();
+        << Example().replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << QStringLiteral("Com9")
+        << QStringLiteral("Enabled") << QStringLiteral("0") << Example();
 
-    QStringList noBpsInCom1 = exampleLines();
+    QStringList noBpsInCom1 = ExampleLines();
     noBpsInCom1.removeAt(8);
-    QStringList addedInCom1 = exampleLines();
+    QStringList addedInCom1 = ExampleLines();
     addedInCom1[8] = QStringLiteral("Com_Bps=4800");
     QTest::newRow("key missing from its section is added at the section's end")
-        << crlf(noBpsInCom1) << QStringLiteral("Com1") << QStringLiteral("Com_Bps")
-        << QStringLiteral("4800") << crlf(addedInCom1);
+        << Crlf(noBpsInCom1) << QStringLiteral("Com1") << QStringLiteral("Com_Bps")
+        << QStringLiteral("4800") << Crlf(addedInCom1);
     QStringList withBlanks = noBpsInCom1;
     withBlanks.insert(8, QString());
     QStringList addedBeforeBlanks = addedInCom1;
     addedBeforeBlanks.insert(9, QString());
     QTest::newRow("added key goes before blank lines at the section's end")
-        << crlf(withBlanks) << QStringLiteral("Com1") << QStringLiteral("Com_Bps")
-        << QStringLiteral("4800") << crlf(addedBeforeBlanks);
-    QStringList blankBeforeKey = exampleLines();
+        << Crlf(withBlanks) << QStringLiteral("Com1") << QStringLiteral("Com_Bps")
+        << QStringLiteral("4800") << Crlf(addedBeforeBlanks);
+    QStringList blankBeforeKey = ExampleLines();
     blankBeforeKey.insert(1, QString());
     QStringList blankBeforeKeyWritten = blankBeforeKey;
     blankBeforeKeyWritten[2] = QStringLiteral("Softname=Q");
     QTest::newRow("blank line before the key line stays before it")
-        << crlf(blankBeforeKey) << QStringLiteral("System") << QStringLiteral("Softname")
-        << QStringLiteral("Q") << crlf(blankBeforeKeyWritten);
-    QStringList noBpsInCom8 = exampleLines();
+        << Crlf(blankBeforeKey) << QStringLiteral("System") << QStringLiteral("Softname")
+        << QStringLiteral("Q") << Crlf(blankBeforeKeyWritten);
+    QStringList noBpsInCom8 = ExampleLines();
     noBpsInCom8.removeLast();
     QTest::newRow("key missing from the last section is added at the end")
-        << crlf(noBpsInCom8) << QStringLiteral("Com8") << QStringLiteral("Com_Bps")
-        << QStringLiteral("38400") << example();
-    QStringList otherCase = exampleLines();
+        << Crlf(noBpsInCom8) << QStringLiteral("Com8") << QStringLiteral("Com_Bps")
+        << QStringLiteral("38400") << Example();
+    QStringList otherCase = ExampleLines();
     otherCase[10] = QStringLiteral("enabled=1");
     QStringList otherCaseAdded = otherCase;
     otherCaseAdded.insert(13, QStringLiteral("Enabled=0"));
     QTest::newRow("key in other letter case is not the key line")
-        << crlf(otherCase) << QStringLiteral("Com2") << QStringLiteral("Enabled")
-        << QStringLiteral("0") << crlf(otherCaseAdded);
+        << Crlf(otherCase) << QStringLiteral("Com2") << QStringLiteral("Enabled")
+        << QStringLiteral("0") << Crlf(otherCaseAdded);
 }
 
 void tst_PubIni::writeReplacesKeyLine()
@@ -328,13 +328,13 @@ void tst_PubIni::writeReplacesKeyLine()
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QString, after);
-    QVERIFY(WriteFileBytes(configPath(), gbk(before)));
+    QVERIFY(WriteFileBytes(configPath(), Gbk(before)));
 
     QVERIFY(Pub_Ini(m_dir->path()).Ini_Write(configPath(), section, key, value));
     QStringDecoder decoder("GBK");
     QCOMPARE(QString(decoder(ReadFileBytes(configPath()))), after);
-    QCOMPARE(ReadFileBytes(configPath()), gbk(after));
-    QCOMPARE(ReadFileBytes(scratchPath()), gbk(after));
+    QCOMPARE(ReadFileBytes(configPath()), Gbk(after));
+    QCOMPARE(ReadFileBytes(scratchPath()), Gbk(after));
     // The replacement leaves no temporary file behind.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
              QStringList({QStringLiteral("Save.ini"), QStringLiteral("System.tmp")}));
@@ -342,7 +342,7 @@ void tst_PubIni::writeReplacesKeyLine()
 
 void tst_PubIni::replacementKeepsPermissions()
 {
-    QVERIFY(WriteFileBytes(configPath(), gbk(example())));
+    QVERIFY(WriteFileBytes(configPath(), Gbk(Example())));
     const QFile::Permissions owned = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
     QVERIFY(QFile::setPermissions(configPath(), owned));
 
@@ -354,9 +354,9 @@ void tst_PubIni::replacementKeepsPermissions()
 
 void tst_PubIni::addedKeyIsReadBack()
 {
-    QStringList lines = exampleLines();
+    QStringList lines = ExampleLines();
     lines.removeAt(8); // Com_Bps of Com1
-    QVERIFY(WriteFileBytes(configPath(), gbk(crlf(lines))));
+    QVERIFY(WriteFileBytes(configPath(), Gbk(Crlf(lines))));
     const Pub_Ini ini(m_dir->path());
 
     QVERIFY(ini.Ini_Write(configPath(), QStringLiteral("Com1"), QStringLiteral("Com_Bps"),
@@ -403,7 +403,7 @@ void tst_PubIni::failedWriteKeepsFileAndReportsFailure()
 {
     QFETCH(QString, failure);
     QString path = configPath();
-    QVERIFY(WriteFileBytes(path, gbk(example())));
+    QVERIFY(WriteFileBytes(path, Gbk(Example())));
     if (failure == QLatin1String("scratch dir")) {
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("System.tmp")));
     } else if (failure == QLatin1String("config dir")) {
@@ -454,7 +454,7 @@ void tst_PubIni::writeRemovesLeftoversOfKilledSaves()
     QFETCH(QString, name);
     QFETCH(QString, kind);
     QFETCH(bool, removed);
-    QVERIFY(WriteFileBytes(configPath(), gbk(example())));
+    QVERIFY(WriteFileBytes(configPath(), Gbk(Example())));
     const QString target = m_dir->filePath(QStringLiteral("target"));
     QVERIFY(WriteFileBytes(target, "kept"));
     QString leftover = m_dir->filePath(name);
@@ -472,7 +472,7 @@ void tst_PubIni::writeRemovesLeftoversOfKilledSaves()
         }
         QVERIFY(mixedCase(named->fileName().right(6)));
         named->setAutoRemove(false);
-        named->write(gbk(example()).left(20)); // cut short, as by a kill
+        named->write(Gbk(Example()).left(20)); // cut short, as by a kill
         named->close();
         leftover = named->fileName();
     } else if (kind == QLatin1String("dir")) {
@@ -495,7 +495,7 @@ void tst_PubIni::writeRemovesLeftoversOfKilledSaves()
     {
     };
     QCOMPARE(::lstat(QFile::encodeName(leftover).constData(), &entry) == 0, !removed);
-    QCOMPARE(ReadFileBytes(configPath()), gbk(exampleWith(10, QStringLiteral("Enabled=0"))));
+    QCOMPARE(ReadFileBytes(configPath()), Gbk(ExampleWith(10, QStringLiteral("Enabled=0"))));
     QCOMPARE(ReadFileBytes(target), QByteArray("kept"));
 }
 

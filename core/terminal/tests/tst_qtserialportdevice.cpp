@@ -18,7 +18,7 @@
 
 namespace {
 // The descriptor this process holds open on the device at path, or -1.
-int descriptorOf(const QString& path)
+int DescriptorOf(const QString& path)
 {
     const QDir fds(QStringLiteral("/proc/self/fd"));
     for (const QString& name : fds.entryList(QDir::Files | QDir::System)) {
@@ -35,7 +35,7 @@ constexpr int SPIN_WINDOW = 1000;         // milliseconds
 constexpr long SPIN_CPU_LIMIT = 250;      // milliseconds of CPU time within SPIN_WINDOW
 const QByteArray ALL_OFF = QByteArray::fromHex("0110001A0001000FD8");
 
-long cpuMilliseconds()
+long CpuMilliseconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -219,7 +219,7 @@ void tst_QtSerialPortDevice::opensWithRowSettings()
     // handshaking.
     // The port holds the line exclusively (only root may open it again): read the settings
     // through the terminal's own descriptor.
-    const int fd = descriptorOf(QFileInfo(com3()).canonicalFilePath());
+    const int fd = DescriptorOf(QFileInfo(com3()).canonicalFilePath());
     QVERIFY2(fd >= 0, "the terminal holds no descriptor of COM3's pseudo-terminal");
     termios line{};
     QCOMPARE(tcgetattr(fd, &line), 0);
@@ -386,9 +386,9 @@ void tst_QtSerialPortDevice::peerGoneClosesWithoutSpinningAndReopens()
     QTRY_VERIFY_WITH_TIMEOUT(!rows.manager.MSComm(0)->isOpen(), ARRIVAL_TIMEOUT);
     QVERIFY(!rows.manager.isMarkGreen(0));
 
-    const long before = cpuMilliseconds();
+    const long before = CpuMilliseconds();
     QTest::qWait(SPIN_WINDOW);
-    const long spent = cpuMilliseconds() - before;
+    const long spent = CpuMilliseconds() - before;
     QVERIFY2(spent < SPIN_CPU_LIMIT, qPrintable(QStringLiteral("%1 ms of CPU").arg(spent)));
 
     // While the device is away the timer reports it; once back, it opens it again. The link is

@@ -57,14 +57,14 @@ constexpr bool ADDRESS_SANITIZER = false;
 constexpr qint64 RSS_GROWTH_LIMIT = 20 * 1024 * 1024; // bytes
 
 // A port on the loopback address that nobody listens on.
-quint16 closedPort()
+quint16 ClosedPort()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
     return probe.serverPort();
 }
 
-qint64 residentBytes()
+qint64 ResidentBytes()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
@@ -73,7 +73,7 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : -1;
 }
 
-QByteArray frame(int unit, const QString& payload)
+QByteArray Frame(int unit, const QString& payload)
 {
     return QByteArray::fromHex(
         (QStringLiteral("FA010") + QString::number(unit) + payload).toLatin1());
@@ -143,7 +143,7 @@ struct LinkBench
 };
 
 // The forwarding lines of one frame.
-QStringList forwardLines(int unit, const QString& payload)
+QStringList ForwardLines(int unit, const QString& payload)
 {
     const QString command = QStringLiteral("FA010") + QString::number(unit) + payload;
     return {QStringLiteral("→收到【") + command + QStringLiteral("】报警器指令信息"),
@@ -154,7 +154,7 @@ QStringList forwardLines(int unit, const QString& payload)
 // Keeps the lasting log's info lines out of a flood test's output.
 // Waits, without running the event loop, until the kernel holds at least `bytes` unread bytes
 // for the socket, so that the socket's next read event takes them all at once.
-bool waitForPendingBytes(const QTcpSocket& socket, qsizetype bytes)
+bool WaitForPendingBytes(const QTcpSocket& socket, qsizetype bytes)
 {
     QDeadlineTimer deadline(CONNECT_WAIT);
     for (;;) {
@@ -360,7 +360,7 @@ void tst_ServerLink::causesRestartTheSequence()
 
     LinkBench l;
     if (cause == QLatin1String("refused"))
-        l.link.setServerPort(QString::number(closedPort()));
+        l.link.setServerPort(QString::number(ClosedPort()));
     if (cause == QLatin1String("badport"))
         l.link.setServerPort(QStringLiteral("70000"));
     if (cause == QLatin1String("ping"))
@@ -518,7 +518,7 @@ void tst_ServerLink::unreachableServerCostsTheLastingLogAFewLines()
 {
     // The server's port refuses: the sequence goes round every two seconds.
     LinkBench l;
-    const quint16 port = closedPort();
+    const quint16 port = ClosedPort();
     l.server.close();
     l.link.setServerPort(QString::number(port));
     LogCapture log("quillon.terminal.link");
@@ -598,16 +598,16 @@ void tst_ServerLink::arrivalsAreForwardedAsWholeCommands_data()
     QTest::addColumn<QString>("txtSend");
 
     const QString toUnit2 = QStringLiteral("FA0102") + ALL_OFF;
-    QTest::newRow("one frame") << QStringList{toUnit2} << forwardLines(2, ALL_OFF) << QStringList()
+    QTest::newRow("one frame") << QStringList{toUnit2} << ForwardLines(2, ALL_OFF) << QStringList()
                                << QStringList{ALL_OFF} << ALL_OFF;
     const QString toUnit1 = QStringLiteral("FA0101") + SOUND1_FLASH;
     const QString flashToUnit2 = QStringLiteral("FA0102") + FLASH;
     QTest::newRow("two frames in one write")
         << QStringList{toUnit1 + flashToUnit2}
-        << forwardLines(1, SOUND1_FLASH) + forwardLines(2, FLASH) << QStringList{SOUND1_FLASH}
+        << ForwardLines(1, SOUND1_FLASH) + ForwardLines(2, FLASH) << QStringList{SOUND1_FLASH}
         << QStringList{FLASH} << FLASH;
     QTest::newRow("one frame in two writes")
-        << QStringList{toUnit2.left(10), toUnit2.mid(10)} << forwardLines(2, ALL_OFF)
+        << QStringList{toUnit2.left(10), toUnit2.mid(10)} << ForwardLines(2, ALL_OFF)
         << QStringList() << QStringList{ALL_OFF} << ALL_OFF;
     const QString toUnit9 = QStringLiteral("FA0109") + ALL_OFF;
     QTest::newRow("unit 9 ignored after its line")
@@ -616,7 +616,7 @@ void tst_ServerLink::arrivalsAreForwardedAsWholeCommands_data()
         << QStringList() << QStringList() << QString();
     // Unit 3 is not in use, so its port is closed: the frame goes nowhere, not to another unit.
     QTest::newRow("unit with closed port")
-        << QStringList{QStringLiteral("FA0103") + ALL_OFF} << forwardLines(3, ALL_OFF)
+        << QStringList{QStringLiteral("FA0103") + ALL_OFF} << ForwardLines(3, ALL_OFF)
         << QStringList() << QStringList() << ALL_OFF;
     QTest::newRow("not a command") << QStringList{QStringLiteral("FA0201") + ALL_OFF}
                                    << QStringList() << QStringList() << QStringList() << QString();
@@ -691,12 +691,12 @@ void tst_ServerLink::frameIsOnTheLineBeforeItIsLogged()
     });
     // One read: the first frame of each unit goes out, flushed once; unit 1's second waits for
     // the answer to its first.
-    const QByteArray read = frame(1, FLASH) + frame(2, ALL_OFF) + frame(1, SOUND1_FLASH);
+    const QByteArray read = Frame(1, FLASH) + Frame(2, ALL_OFF) + Frame(1, SOUND1_FLASH);
     QSignalSpy arrivals(&l.link.Winsock_Svr(), &QTcpSocket::readyRead);
     l.peer->write(read);
     QVERIFY(l.peer->waitForBytesWritten(CONNECT_WAIT));
     // All of it waits in the terminal's socket before its event loop runs again: one read.
-    QVERIFY(waitForPendingBytes(l.link.Winsock_Svr(), read.size()));
+    QVERIFY(WaitForPendingBytes(l.link.Winsock_Svr(), read.size()));
     QTRY_COMPARE(unit2->writes().size(), 1);
     QCOMPARE(l.link.Winsock_Svr().bytesAvailable(), qint64(0));
     QCOMPARE(arrivals.count(), 1);
@@ -712,7 +712,7 @@ void tst_ServerLink::frameIsOnTheLineBeforeItIsLogged()
     QCOMPARE(unit1->writes(), (QList<QByteArray>{QByteArray::fromHex(FLASH.toLatin1()),
                                                  QByteArray::fromHex(SOUND1_FLASH.toLatin1())}));
     QCOMPARE(unit1->flushedWrites(), 2);
-    QCOMPARE(l.linesFrom(lines), forwardLines(1, SOUND1_FLASH).mid(1));
+    QCOMPARE(l.linesFrom(lines), ForwardLines(1, SOUND1_FLASH).mid(1));
     QCOMPARE(l.rows.sendText(), SOUND1_FLASH);
 }
 
@@ -737,7 +737,7 @@ void tst_ServerLink::newConnectionDropsAKeptPiece()
     again->write(QByteArray::fromHex(toUnit2.mid(12).toLatin1()));
     QVERIFY(again->waitForBytesWritten(CONNECT_WAIT));
     QTRY_COMPARE(arrivals.count(), 1);
-    again->write(frame(1, FLASH));
+    again->write(Frame(1, FLASH));
     QVERIFY(again->waitForBytesWritten(CONNECT_WAIT));
     QTRY_COMPARE(l.ports.port(0)->writes().size(), 1);
     QCOMPARE(l.ports.port(0)->writes()[0], QByteArray::fromHex(FLASH.toLatin1()));
@@ -807,8 +807,8 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand()
     const bool writable = port->isOpen();
     const int before = int(l.lines.size());
 
-    l.peer->write(frame(unit, ALL_OFF));
-    QTRY_COMPARE(l.linesFrom(before), forwardLines(unit, ALL_OFF));
+    l.peer->write(Frame(unit, ALL_OFF));
+    QTRY_COMPARE(l.linesFrom(before), ForwardLines(unit, ALL_OFF));
     // Only a command on the line is watched; one that went nowhere is reported at once.
     QCOMPARE(l.link.line(unit).watching(), writable);
     QCOMPARE(port->writes().size(), writable ? 1 : 0);
@@ -824,7 +824,7 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand()
     QCOMPARE(l.rows.revData(), QString::fromLatin1(answer.join().toHex().toUpper()));
     QTest::qWait(AFTER_WAIT);
     QCOMPARE(l.peer->bytesAvailable(), 0);
-    QCOMPARE(l.linesFrom(before), forwardLines(unit, ALL_OFF));
+    QCOMPARE(l.linesFrom(before), ForwardLines(unit, ALL_OFF));
     QCOMPARE(log.at(QtWarningMsg), warnings);
     // Once, with its outcome and the bytes that decided it.
     QCOMPARE(log.at(QtInfoMsg).filter(QStringLiteral(" command ")),
@@ -840,7 +840,7 @@ void tst_ServerLink::unitFaultIsWarnedOnceAndItsEndNoted()
     FakeSerialPort* port = l.ports.port(1);
     // Two commands unanswered, then one confirmed.
     for (const bool answered : {false, false, true}) {
-        l.peer->write(frame(2, ALL_OFF));
+        l.peer->write(Frame(2, ALL_OFF));
         QTRY_VERIFY(l.link.line(2).watching());
         if (answered)
             port->receive(ANSWER);
@@ -897,7 +897,7 @@ void tst_ServerLink::answersAreMatchedToTheirOwnCommands()
     }
     QByteArray burst;
     for (int k = 0; k < commands; ++k)
-        burst += frame(2, k == 0 ? SOUND1_FLASH : ALL_OFF);
+        burst += Frame(2, k == 0 ? SOUND1_FLASH : ALL_OFF);
     l.peer->write(burst);
     QTRY_COMPARE(l.link.line(2).waitingCount(), commands);
     for (; next < waits.size(); ++next) {
@@ -907,7 +907,7 @@ void tst_ServerLink::answersAreMatchedToTheirOwnCommands()
     QTRY_COMPARE(l.peer->bytesAvailable(), qint64(reports.size()));
     QCOMPARE(l.peer->readAll().toHex().toUpper(), reports.toHex().toUpper());
     // A whole answer to the next command is judged on its own: no byte was left over.
-    l.peer->write(frame(2, FLASH));
+    l.peer->write(Frame(2, FLASH));
     QTRY_VERIFY(l.link.line(2).watching());
     port->receive(ANSWER);
     QTRY_COMPARE(l.peer->bytesAvailable(), qint64(REPORT_BYTES));
@@ -985,7 +985,7 @@ void tst_ServerLink::oneCommandPerUnitOnTheLine()
         const qint64 left = s.at - clock.elapsed();
         if (left > 0)
             QTest::qWait(int(left));
-        l.peer->write(frame(s.unit, s.unit == 2 && s.at == 0 ? SOUND1_FLASH : ALL_OFF));
+        l.peer->write(Frame(s.unit, s.unit == 2 && s.at == 0 ? SOUND1_FLASH : ALL_OFF));
         QVERIFY(l.peer->waitForBytesWritten(CONNECT_WAIT));
     }
     QByteArray got;
@@ -1000,7 +1000,7 @@ void tst_ServerLink::noReportOnceTheConnectionIsGone()
     LinkBench l;
     QVERIFY(l.runToAnnouncement());
     l.rows.Tmr_Com_Round_Timer();
-    l.peer->write(frame(2, ALL_OFF));
+    l.peer->write(Frame(2, ALL_OFF));
     QTRY_COMPARE(l.ports.port(1)->writes().size(), 1);
     QVERIFY(l.link.line(2).watching());
 
@@ -1019,7 +1019,7 @@ void tst_ServerLink::noReportOnceTheConnectionIsGone()
     QCOMPARE(again->bytesAvailable(), 0);
 
     // Switched off while a watch runs: nothing is sent, and the watch is over.
-    again->write(frame(1, FLASH));
+    again->write(Frame(1, FLASH));
     QTRY_COMPARE(l.ports.port(0)->writes().size(), 1);
     QVERIFY(l.link.line(1).watching());
     l.link.Cmd_NIC_Connect_Click();
@@ -1056,7 +1056,7 @@ void tst_ServerLink::commandsEndingTogetherHaveALineEach()
     QVERIFY(l.runToAnnouncement());
     l.rows.Tmr_Com_Round_Timer();
     FakeSerialPort* port = l.ports.port(1);
-    l.peer->write(frame(2, SOUND1_FLASH) + frame(2, FLASH) + frame(2, ALL_OFF));
+    l.peer->write(Frame(2, SOUND1_FLASH) + Frame(2, FLASH) + Frame(2, ALL_OFF));
     QTRY_COMPARE(l.link.line(2).waitingCount(), 3);
     port->receive(ANSWER.first(3));
     QTRY_COMPARE(l.rows.revData(), QStringLiteral("011000"));
@@ -1088,7 +1088,7 @@ void tst_ServerLink::silentUnitUnderLoadGivesEachCommandOneEnd()
     QByteArray burst;
     for (int k = 0; k < COMMANDS; ++k) {
         payloads << QStringLiteral("0110001A000100%1").arg(k, 4, 16, QLatin1Char('0')).toUpper();
-        burst += frame(2, payloads.last());
+        burst += Frame(2, payloads.last());
     }
     l.peer->write(burst);
     QByteArray reports;
@@ -1215,7 +1215,7 @@ void tst_ServerLink::reportsKeepTheirOrderWhenTheSocketIsFull()
             const int unit = 1 + int((seed >> 16) % 8);
             const auto outcome = DeliveryOutcome((seed >> 8) % 4);
             const auto sequence = quint16(seed >> 20);
-            l.link.Net_Report_Send(unit, outcome, sequence);
+            l.link.netReportSend(unit, outcome, sequence);
             expected += DeliveryReport::MakeSequencedFrame(unit, outcome, sequence);
         }
     };
@@ -1249,7 +1249,7 @@ void tst_ServerLink::floodIsReadInBoundedSteps()
     constexpr int FRAMES = 5000; // 60 000 bytes: one read would take them all at once
     QByteArray flood;
     for (int k = 0; k < FRAMES; ++k)
-        flood += frame(1, FLASH);
+        flood += Frame(1, FLASH);
     // Each frame read shows its received line.
     qsizetype framesRead = 0;
     connect(&l.link, &ServerLink::logLine, this, [&framesRead](const QString& line) {
@@ -1293,12 +1293,12 @@ void tst_ServerLink::floodDoesNotPileUp()
         QByteArray piece;
         // Unit 3 is not in use: every frame is parsed and logged, nothing is kept by a fake port.
         for (int k = 0; k < 1024; ++k)
-            piece += frame(3, ALL_OFF);
+            piece += Frame(3, ALL_OFF);
         for (qint64 written = 0; written < FLOOD_BYTES; written += piece.size())
             file.write(piece);
     }
     const qint64 frames = QFileInfo(floodPath).size() / FRAME_BYTES;
-    const quint16 port = closedPort();
+    const quint16 port = ClosedPort();
     QProcess sender;
     sender.start(QStringLiteral("socat"),
                  {QStringLiteral("-u"),
@@ -1318,12 +1318,12 @@ void tst_ServerLink::floodDoesNotPileUp()
         if (line.startsWith(received))
             ++forwarded;
     });
-    const qint64 start = residentBytes();
+    const qint64 start = ResidentBytes();
     QVERIFY(start > 0);
     qint64 peak = start;
     QTimer sampler;
     sampler.setInterval(10);
-    connect(&sampler, &QTimer::timeout, this, [&peak] { peak = qMax(peak, residentBytes()); });
+    connect(&sampler, &QTimer::timeout, this, [&peak] { peak = qMax(peak, ResidentBytes()); });
     sampler.start();
     l.link.Cmd_NIC_Connect_Click();
     // The sequence goes round until the sender listens and the connection stands.
@@ -1336,7 +1336,7 @@ void tst_ServerLink::floodDoesNotPileUp()
         CONNECT_WAIT);
     QTRY_COMPARE_WITH_TIMEOUT(forwarded, frames, FLOOD_WAIT);
     sampler.stop();
-    peak = qMax(peak, residentBytes());
+    peak = qMax(peak, ResidentBytes());
     if (ADDRESS_SANITIZER)
         qInfo("resident size not checked: AddressSanitizer keeps freed memory in quarantine");
     else

@@ -105,7 +105,7 @@ void tst_TerminalEngine::startUp()
     SingleInstance running(b.lockName);
     if (otherCopy)
         QVERIFY(running.acquire());
-    QCOMPARE(b.engine->Form_Load(b.instance), result);
+    QCOMPARE(b.engine->formLoad(b.instance), result);
     QCOMPARE(b.boxes.boxes().size(), box.isEmpty() ? 0 : 1);
     if (!box.isEmpty()) {
         QCOMPARE(b.boxes.boxes()[0].text, box);
@@ -130,7 +130,7 @@ void tst_TerminalEngine::startUpFillsRowsAndLink()
     ini.comNum[2] = QStringLiteral("20");
     ini.comBps[2] = QStringLiteral("115200");
     EngineBench b(ini);
-    QCOMPARE(b.engine->Form_Load(b.instance), LoadResult::Loaded);
+    QCOMPARE(b.engine->formLoad(b.instance), LoadResult::Loaded);
     QCOMPARE(b.engine->Strpath(), b.dir.filePath(QStringLiteral("Save.ini")));
     QCOMPARE(b.engine->config().Softname, ini.softname);
     QCOMPARE(b.engine->config().Developer, ini.developer);
@@ -152,7 +152,7 @@ void tst_TerminalEngine::configurationNamedElsewhere()
     SaveIni ini;
     ini.serverPort = QStringLiteral("50002");
     EngineBench b(ini, true, QStringLiteral("site.ini"));
-    QCOMPARE(b.engine->Form_Load(b.instance), LoadResult::Loaded);
+    QCOMPARE(b.engine->formLoad(b.instance), LoadResult::Loaded);
     QCOMPARE(b.engine->Strpath(), b.configPath);
     QCOMPARE(b.engine->link().serverPort(), QStringLiteral("50002"));
     // Nothing is looked for beside the program.
@@ -194,7 +194,7 @@ void tst_TerminalEngine::namesComeFromTheFileOrTheHostName()
     ini.name = name;
     ini.unitNames[2] = unit3;
     EngineBench b(ini);
-    QCOMPARE(b.engine->Form_Load(b.instance), LoadResult::Loaded);
+    QCOMPARE(b.engine->formLoad(b.instance), LoadResult::Loaded);
     // Optional keys: a file without them opens without a box.
     QCOMPARE(b.boxes.boxes().size(), 0);
     const NameFrame::Names& names = b.engine->link().names();
@@ -210,7 +210,7 @@ void tst_TerminalEngine::namesComeFromTheFileOrTheHostName()
 void tst_TerminalEngine::savingWritesTheEngineState()
 {
     EngineBench b;
-    QCOMPARE(b.engine->Form_Load(b.instance), LoadResult::Loaded);
+    QCOMPARE(b.engine->formLoad(b.instance), LoadResult::Loaded);
     const QStringList before = IniLines(ReadFileBytes(b.configPath));
     b.engine->link().setServerAddress(QStringLiteral("10.0.0.5"));
     b.engine->link().setServerPort(QStringLiteral("50001abc"));
@@ -241,7 +241,7 @@ void tst_TerminalEngine::savingWritesTheEngineState()
 void tst_TerminalEngine::savingAnsweredNoWritesNothing()
 {
     EngineBench b;
-    QCOMPARE(b.engine->Form_Load(b.instance), LoadResult::Loaded);
+    QCOMPARE(b.engine->formLoad(b.instance), LoadResult::Loaded);
     const QByteArray before = ReadFileBytes(b.configPath);
     b.engine->rows().Chk_Com_Sel_Click(0, false);
     b.boxes.queue(Answer::No);
@@ -262,7 +262,7 @@ void tst_TerminalEngine::closingClosesSocketAndPorts()
 {
     QFETCH(int, answer);
     EngineBench b;
-    QCOMPARE(b.engine->Form_Load(b.instance), LoadResult::Loaded);
+    QCOMPARE(b.engine->formLoad(b.instance), LoadResult::Loaded);
     QCOMPARE(b.engine->rows().Comm_Open(0), SerialPortManager::CLASS_OPEN);
     QCOMPARE(b.engine->rows().Comm_Open(1), SerialPortManager::CLASS_OPEN);
     const int lines = int(b.lines.size());

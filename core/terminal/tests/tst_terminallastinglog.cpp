@@ -51,7 +51,7 @@ enum class Event
 Q_DECLARE_METATYPE(Event)
 
 namespace {
-QByteArray commandFrame(int unit, const QString& payload)
+QByteArray CommandFrame(int unit, const QString& payload)
 {
     return QByteArray::fromHex(
         (QStringLiteral("FA010") + QString::number(unit) + payload).toLatin1());
@@ -106,7 +106,7 @@ struct LogBench
         return lines;
     }
 
-    bool start() { return engine->Form_Load(instance) == TerminalEngine::LoadResult::Loaded; }
+    bool start() { return engine->formLoad(instance) == TerminalEngine::LoadResult::Loaded; }
 
     // The sequence's ping and connection, then its own timer's announcement.
     bool connectAndAnnounce()
@@ -136,7 +136,7 @@ struct LogBench
 };
 
 // Whether the patterns match lines in this order, other lines between them allowed.
-bool inOrder(const QStringList& lines, const QList<QRegularExpression>& patterns)
+bool InOrder(const QStringList& lines, const QList<QRegularExpression>& patterns)
 {
     qsizetype at = 0;
     for (const QRegularExpression& pattern : patterns) {
@@ -150,7 +150,7 @@ bool inOrder(const QStringList& lines, const QList<QRegularExpression>& patterns
 }
 
 // An expected line: "{port}" is the server's port, "{any}" anything.
-QRegularExpression expectedLine(QString text, quint16 serverPort)
+QRegularExpression ExpectedLine(QString text, quint16 serverPort)
 {
     text.replace(QStringLiteral("{port}"), QString::number(serverPort));
     QString pattern = QRegularExpression::escape(text);
@@ -158,7 +158,7 @@ QRegularExpression expectedLine(QString text, quint16 serverPort)
     return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'));
 }
 
-QStringList matching(const QStringList& lines, const QRegularExpression& pattern)
+QStringList Matching(const QStringList& lines, const QRegularExpression& pattern)
 {
     QStringList found;
     for (const QString& line : lines)
@@ -352,31 +352,31 @@ void tst_TerminalLastingLog::eventsBecomeLines()
         switch (event) {
         case Event::CommandToUnit:
         case Event::CommandPortClosed:
-            b.peer->write(commandFrame(2, SOUND1_FLASH));
+            b.peer->write(CommandFrame(2, SOUND1_FLASH));
             break;
         case Event::CommandConfirmed:
-            b.peer->write(commandFrame(2, SOUND1_FLASH));
+            b.peer->write(CommandFrame(2, SOUND1_FLASH));
             QTRY_VERIFY_WITH_TIMEOUT(!b.ports.port(1)->writes().isEmpty(), WAIT);
             b.ports.port(1)->receive(QByteArray::fromHex(UNIT_REPLY.toLatin1()));
             break;
         case Event::CommandsThenOff:
-            b.peer->write(commandFrame(2, SOUND1_FLASH) + commandFrame(2, FLASH));
+            b.peer->write(CommandFrame(2, SOUND1_FLASH) + CommandFrame(2, FLASH));
             QTRY_VERIFY_WITH_TIMEOUT(b.engine->link().line(2).waitingCount() == 2, WAIT);
             b.engine->link().Cmd_NIC_Connect_Click();
             break;
         case Event::CommandNoUnit:
-            b.peer->write(commandFrame(9, SOUND1_FLASH));
+            b.peer->write(CommandFrame(9, SOUND1_FLASH));
             break;
         case Event::CommandNotInUse:
-            b.peer->write(commandFrame(3, SOUND1_FLASH));
+            b.peer->write(CommandFrame(3, SOUND1_FLASH));
             break;
         case Event::ShortWrite:
             b.ports.port(1)->limitWrites(4);
-            b.peer->write(commandFrame(2, SOUND1_FLASH));
+            b.peer->write(CommandFrame(2, SOUND1_FLASH));
             break;
         case Event::WriteRefused:
             b.ports.port(1)->limitWrites(-1);
-            b.peer->write(commandFrame(2, SOUND1_FLASH));
+            b.peer->write(CommandFrame(2, SOUND1_FLASH));
             break;
         case Event::UnitReplies:
             b.ports.port(1)->receive(QByteArray::fromHex(UNIT_REPLY.toLatin1()));
@@ -394,15 +394,15 @@ void tst_TerminalLastingLog::eventsBecomeLines()
 
     QList<QRegularExpression> patterns;
     for (const QString& line : std::as_const(lines))
-        patterns << expectedLine(line, serverPort);
-    QTRY_VERIFY_WITH_TIMEOUT(inOrder(b.undatedLines(), patterns), WAIT);
+        patterns << ExpectedLine(line, serverPort);
+    QTRY_VERIFY_WITH_TIMEOUT(InOrder(b.undatedLines(), patterns), WAIT);
 
     // The report, which comes a reply wait later, has been sent when its line is looked for.
     if (event == Event::CommandToUnit)
         QTRY_VERIFY_WITH_TIMEOUT(b.peer->bytesAvailable() >= 5, WAIT);
     const QStringList file = b.undatedLines();
     for (const QString& line : std::as_const(absent))
-        QVERIFY2(matching(file, expectedLine(line, serverPort)).isEmpty(), qPrintable(line));
+        QVERIFY2(Matching(file, ExpectedLine(line, serverPort)).isEmpty(), qPrintable(line));
     // Every line the pane showed is in the file too, in the same order, from a quillon category;
     // the received command of a forwarded one only when the details are asked for.
     QVERIFY(!b.pane.isEmpty());
@@ -413,7 +413,7 @@ void tst_TerminalLastingLog::eventsBecomeLines()
         paneLines << QRegularExpression(QStringLiteral("^(info|debug) quillon\\.[a-z.]+: ") +
                                         QRegularExpression::escape(line) + QLatin1Char('$'));
     }
-    QVERIFY2(inOrder(file, paneLines), qPrintable(file.join(QLatin1Char('\n'))));
+    QVERIFY2(InOrder(file, paneLines), qPrintable(file.join(QLatin1Char('\n'))));
     for (const QString& line : std::as_const(paneOnly)) {
         QVERIFY2(b.pane.contains(line), qPrintable(b.pane.join(QLatin1Char('\n'))));
         QVERIFY2(!file.join(QLatin1Char('\n')).contains(line), qPrintable(line));
@@ -421,7 +421,7 @@ void tst_TerminalLastingLog::eventsBecomeLines()
     // Each of the extras once, not once per retry or per reader.
     for (const QRegularExpression& pattern : std::as_const(patterns))
         if (!pattern.pattern().contains(QStringLiteral("◆")))
-            QCOMPARE(matching(file, pattern).size(), 1);
+            QCOMPARE(Matching(file, pattern).size(), 1);
 }
 
 void tst_TerminalLastingLog::refusedPingSocketsAreNotedOncePerCause()

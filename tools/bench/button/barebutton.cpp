@@ -12,11 +12,11 @@ BareButton::BareButton(quint16 port, QWidget* parent)
     setWindowTitle(QStringLiteral("QuillonBenchButton"));
     setFixedSize(BareButtonGeometry::WIDTH, BareButtonGeometry::HEIGHT);
     m_button.setGeometry(0, 0, BareButtonGeometry::WIDTH, BareButtonGeometry::HEIGHT);
-    connect(&m_button, &QPushButton::clicked, this, &BareButton::Button_Click);
+    connect(&m_button, &QPushButton::clicked, this, &BareButton::buttonClick);
     m_socket.connectToHost(QHostAddress::LocalHost, port);
 }
 
-void BareButton::Button_Click()
+void BareButton::buttonClick()
 {
     m_socket.write(m_frame);
     m_socket.flush();

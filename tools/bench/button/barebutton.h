@@ -15,7 +15,7 @@ public:
     explicit BareButton(quint16 port, QWidget* parent = nullptr);
 
 private:
-    void Button_Click();
+    void buttonClick();
 
     QPushButton m_button;
     QTcpSocket m_socket;

@@ -30,7 +30,7 @@ constexpr double TARGET_EXTRA_MEDIAN_US = 50.0; // TLS's median over plain's
 constexpr double TARGET_P99_US = 1000.0;        // TLS's p99
 const QString COMMAND = QStringLiteral("FA01010110001A000101CE18");
 
-bool waitFor(const std::function<bool()>& done)
+bool WaitFor(const std::function<bool()>& done)
 {
     QElapsedTimer clock;
     clock.start();
@@ -48,7 +48,7 @@ struct Figures
     bool ok = false;
 };
 
-Figures forwarding(TestCertificates& certs, bool tls)
+Figures Forwarding(TestCertificates& certs, bool tls)
 {
     Figures result;
     ScriptedMessageBoxes boxes;
@@ -71,14 +71,14 @@ Figures forwarding(TestCertificates& certs, bool tls)
         link.setTls(LinkTls::fromFiles({certs.cert(QStringLiteral("terminal")),
                                         certs.key(QStringLiteral("terminal")), ca, QString()}));
     }
-    if (!table.Listen(0))
+    if (!table.listen(0))
         return result;
     link.setServerAddress(QStringLiteral("127.0.0.1"));
     link.setServerPort(QString::number(table.listeningPort()));
     int announced = 0;
     QObject::connect(&table, &ConnectionTable::alarmCountAnnounced, [&] { ++announced; });
     link.Cmd_NIC_Connect_Click();
-    if (!waitFor([&] { return announced == 1; }))
+    if (!WaitFor([&] { return announced == 1; }))
         return result;
     rows.Tmr_Com_Round_Timer();
     int forwarded = 0;
@@ -92,7 +92,7 @@ Figures forwarding(TestCertificates& certs, bool tls)
     for (int i = 0; i < WARM_UP + FRAMES; ++i) {
         clock.start();
         SendFrame(table.Winsock_Svr(1), COMMAND);
-        if (!waitFor([&] { return forwarded == i + 1; }))
+        if (!WaitFor([&] { return forwarded == i + 1; }))
             return result;
         if (i >= WARM_UP)
             result.us.push_back(double(clock.nsecsElapsed()) / 1000.0);
@@ -101,7 +101,7 @@ Figures forwarding(TestCertificates& certs, bool tls)
     return result;
 }
 
-Figures handshakes(TestCertificates& certs)
+Figures Handshakes(TestCertificates& certs)
 {
     Figures result;
     ConnectionTable table;
@@ -110,7 +110,7 @@ Figures handshakes(TestCertificates& certs)
     table.setTls(LinkTls::fromFiles({certs.cert(QStringLiteral("server")),
                                      certs.key(QStringLiteral("server")), ca, QString()}),
                  true);
-    if (!table.Listen(0))
+    if (!table.listen(0))
         return result;
     const LinkTls terminal =
         LinkTls::fromFiles({certs.cert(QStringLiteral("terminal")),
@@ -123,18 +123,18 @@ Figures handshakes(TestCertificates& certs)
         QElapsedTimer clock;
         clock.start();
         client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), table.listeningPort());
-        if (!waitFor([&] { return secured == i + 1; }))
+        if (!WaitFor([&] { return secured == i + 1; }))
             return result;
         result.us.push_back(double(clock.nsecsElapsed()) / 1000.0);
         client.abort();
-        if (!waitFor([&] { return table.connectionId(1) == 0; }))
+        if (!WaitFor([&] { return table.connectionId(1) == 0; }))
             return result;
     }
     result.ok = true;
     return result;
 }
 
-QString row(const QString& what, const Figures& f)
+QString Row(const QString& what, const Figures& f)
 {
     if (!f.ok || f.us.empty())
         return QStringLiteral("| %1 | failed | | |").arg(what);
@@ -161,15 +161,15 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "certificates: %s\n", qPrintable(certs.error()));
         return 1;
     }
-    const Figures plain = forwarding(certs, false);
-    const Figures tls = forwarding(certs, true);
-    const Figures hello = handshakes(certs);
+    const Figures plain = Forwarding(certs, false);
+    const Figures tls = Forwarding(certs, true);
+    const Figures hello = Handshakes(certs);
     QTextStream out(stdout);
     out << "| Link, one process over loopback | median µs | p99 µs | samples |\n"
         << "|---|---|---|---|\n"
-        << row(QStringLiteral("command to port write, plain"), plain) << '\n'
-        << row(QStringLiteral("command to port write, TLS"), tls) << '\n'
-        << row(QStringLiteral("TLS handshake, connect to verified"), hello) << '\n';
+        << Row(QStringLiteral("command to port write, plain"), plain) << '\n'
+        << Row(QStringLiteral("command to port write, TLS"), tls) << '\n'
+        << Row(QStringLiteral("TLS handshake, connect to verified"), hello) << '\n';
     if (plain.ok && tls.ok) {
         const double extra = SampleStats(tls.us).median() - SampleStats(plain.us).median();
         const double p99 = SampleStats(tls.us).p99();

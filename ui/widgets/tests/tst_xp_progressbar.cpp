@@ -11,7 +11,7 @@ constexpr int BAR_HEIGHT = 16; // pixels; the inside is exactly one block high
 constexpr int MIDDLE_ROW = 8;  // pixels; a row through the blocks
 constexpr int PICTURE_ROW = MIDDLE_ROW - Xp_ProgressBar::FRAME_EDGE;
 
-std::unique_ptr<Xp_ProgressBar> shownBar(int width = BAR_WIDTH)
+std::unique_ptr<Xp_ProgressBar> ShownBar(int width = BAR_WIDTH)
 {
     auto bar = std::make_unique<Xp_ProgressBar>();
     bar->resize(width, BAR_HEIGHT);
@@ -19,22 +19,22 @@ std::unique_ptr<Xp_ProgressBar> shownBar(int width = BAR_WIDTH)
     return bar;
 }
 
-QImage grabbed(QWidget& widget)
+QImage Grabbed(QWidget& widget)
 {
     return widget.grab().toImage();
 }
 
-QImage emptyBar(int width = BAR_WIDTH)
+QImage EmptyBar(int width = BAR_WIDTH)
 {
-    return grabbed(*shownBar(width));
+    return Grabbed(*ShownBar(width));
 }
 
-QColor blockColor(const ProgressPictures::Set& set, int picture)
+QColor BlockColor(const ProgressPictures::Set& set, int picture)
 {
     return set[picture].pixelColor(0, PICTURE_ROW);
 }
 
-QColor at(const QImage& image, int x)
+QColor At(const QImage& image, int x)
 {
     return image.pixelColor(x, MIDDLE_ROW);
 }
@@ -116,12 +116,12 @@ void tst_Xp_ProgressBar::shouldCheckEverySet()
     QFETCH(int, result);
 
     ScriptedMessageBoxes boxes;
-    auto bar = shownBar();
+    auto bar = ShownBar();
     bar->setMax(max);
     bar->setMin(min);
     bar->setValue(value);
     QVERIFY(boxes.boxes().isEmpty());
-    const QImage before = grabbed(*bar);
+    const QImage before = Grabbed(*bar);
 
     bar->setProperty(property.constData(), newValue);
 
@@ -137,19 +137,19 @@ void tst_Xp_ProgressBar::shouldCheckEverySet()
     QCOMPARE(box.icon, MessageBoxes::Icon::Stop);
     QCOMPARE(box.buttons, MessageBoxes::Buttons::Ok);
     // A rejected set draws nothing.
-    QCOMPARE(grabbed(*bar), before);
+    QCOMPARE(Grabbed(*bar), before);
 }
 
 void tst_Xp_ProgressBar::shouldDrawPicturesOfTheirSizes()
 {
     const QSize block(ProgressPictures::BLOCK_WIDTH, ProgressPictures::BLOCK_HEIGHT);
     for (int look = 0; look < ProgressPictures::LOOK_COUNT; ++look) {
-        const ProgressPictures::Set set = ProgressPictures::forLook(look);
+        const ProgressPictures::Set set = ProgressPictures::ForLook(look);
         for (const QImage& picture : set)
             QCOMPARE(picture.size(), block);
         // Picture 2 is the full colour, 1 and 0 lighter copies.
-        QVERIFY(blockColor(set, 2).lightness() < blockColor(set, 1).lightness());
-        QVERIFY(blockColor(set, 1).lightness() < blockColor(set, 0).lightness());
+        QVERIFY(BlockColor(set, 2).lightness() < BlockColor(set, 1).lightness());
+        QVERIFY(BlockColor(set, 1).lightness() < BlockColor(set, 0).lightness());
     }
     const QImage blank = ProgressPictures::blank();
     QCOMPARE(blank.size(), block);
@@ -177,39 +177,39 @@ void tst_Xp_ProgressBar::shouldFillInProportion()
     QFETCH(int, value);
     QFETCH(int, lastBlockEnd);
 
-    auto bar = shownBar();
+    auto bar = ShownBar();
     bar->setMax(5);
     bar->setValue(value);
-    const QImage image = grabbed(*bar);
-    const QColor block = blockColor(ProgressPictures::master(), 2);
+    const QImage image = Grabbed(*bar);
+    const QColor block = BlockColor(ProgressPictures::master(), 2);
 
     if (lastBlockEnd == 0) {
-        QCOMPARE(image, emptyBar());
+        QCOMPARE(image, EmptyBar());
         return;
     }
-    QCOMPARE(at(image, 4), block);
-    QCOMPARE(at(image, 12), WHITE); // gap between the first two blocks
-    QCOMPARE(at(image, lastBlockEnd), block);
-    QVERIFY(at(image, lastBlockEnd + 1) != block);
+    QCOMPARE(At(image, 4), block);
+    QCOMPARE(At(image, 12), WHITE); // gap between the first two blocks
+    QCOMPARE(At(image, lastBlockEnd), block);
+    QVERIFY(At(image, lastBlockEnd + 1) != block);
     // The frame stays whole.
-    QCOMPARE(at(image, BAR_WIDTH - 1), at(emptyBar(), BAR_WIDTH - 1));
+    QCOMPARE(At(image, BAR_WIDTH - 1), At(EmptyBar(), BAR_WIDTH - 1));
 }
 
 void tst_Xp_ProgressBar::shouldRedrawFromTheStartWhenValueFalls()
 {
-    auto bar = shownBar();
+    auto bar = ShownBar();
     bar->setMax(5);
     bar->setValue(3);
-    const QImage three = grabbed(*bar);
+    const QImage three = Grabbed(*bar);
     bar->setValue(1);
-    const QImage fallen = grabbed(*bar);
+    const QImage fallen = Grabbed(*bar);
 
-    auto fresh = shownBar();
+    auto fresh = ShownBar();
     fresh->setMax(5);
     fresh->setValue(1);
     QVERIFY(fallen != three);
-    QCOMPARE(fallen, grabbed(*fresh));
-    QCOMPARE(at(fallen, 25), WHITE);
+    QCOMPARE(fallen, Grabbed(*fresh));
+    QCOMPARE(At(fallen, 25), WHITE);
 }
 
 void tst_Xp_ProgressBar::shouldDrawEmptyBarWhenBoundsAreEqual_data()
@@ -224,13 +224,13 @@ void tst_Xp_ProgressBar::shouldDrawEmptyBarWhenBoundsAreEqual()
     QFETCH(int, bound);
 
     ScriptedMessageBoxes boxes;
-    auto bar = shownBar();
+    auto bar = ShownBar();
     bar->setMax(bound);
     bar->setMin(bound);
     bar->setValue(bound);
     QVERIFY(boxes.boxes().isEmpty());
     QCOMPARE(bar->Value(), bound);
-    QCOMPARE(grabbed(*bar), emptyBar());
+    QCOMPARE(Grabbed(*bar), EmptyBar());
 }
 
 void tst_Xp_ProgressBar::shouldDrawBlocksOfChosenLook_data()
@@ -247,9 +247,9 @@ void tst_Xp_ProgressBar::shouldDrawBlocksOfChosenLook_data()
     const char* names[] = {"master", "blue",    "bluemet",   "goldmet",
                            "grmet",  "greymet", "orangemet", "redmet"};
     for (int look = 0; look < ProgressPictures::LOOK_COUNT; ++look)
-        QTest::newRow(names[look]) << 0 << look << blockColor(sets[look](), 2);
-    QTest::newRow("nine keeps gold") << 3 << 9 << blockColor(ProgressPictures::goldmet(), 2);
-    QTest::newRow("negative keeps blue") << 1 << -1 << blockColor(ProgressPictures::blue(), 2);
+        QTest::newRow(names[look]) << 0 << look << BlockColor(sets[look](), 2);
+    QTest::newRow("nine keeps gold") << 3 << 9 << BlockColor(ProgressPictures::goldmet(), 2);
+    QTest::newRow("negative keeps blue") << 1 << -1 << BlockColor(ProgressPictures::blue(), 2);
 }
 
 void tst_Xp_ProgressBar::shouldDrawBlocksOfChosenLook()
@@ -258,80 +258,80 @@ void tst_Xp_ProgressBar::shouldDrawBlocksOfChosenLook()
     QFETCH(int, second);
     QFETCH(QColor, color);
 
-    auto bar = shownBar();
+    auto bar = ShownBar();
     bar->setProgressLook(first);
     bar->setProgressLook(second);
     QCOMPARE(bar->ProgressLook(), second);
     bar->setValue(50);
-    QCOMPARE(at(grabbed(*bar), 5), color);
+    QCOMPARE(At(Grabbed(*bar), 5), color);
 }
 
 void tst_Xp_ProgressBar::shouldMoveGroupOnEverySet()
 {
     const ProgressPictures::Set set = ProgressPictures::master();
-    auto bar = shownBar();
+    auto bar = ShownBar();
     bar->setStyle(1);
     bar->setMax(5);
 
     // Pictures 0, 1 and 2 side by side, 5 pixels apart, from x = 4.
     bar->setValue(1);
-    QImage image = grabbed(*bar);
-    QCOMPARE(at(image, 4), blockColor(set, 0));
-    QCOMPARE(at(image, 9), blockColor(set, 1));
-    QCOMPARE(at(image, 14), blockColor(set, 2));
-    QCOMPARE(at(image, 19), WHITE);
+    QImage image = Grabbed(*bar);
+    QCOMPARE(At(image, 4), BlockColor(set, 0));
+    QCOMPARE(At(image, 9), BlockColor(set, 1));
+    QCOMPARE(At(image, 14), BlockColor(set, 2));
+    QCOMPARE(At(image, 19), WHITE);
 
     // The same value again moves the group on.
     bar->setValue(1);
-    image = grabbed(*bar);
-    QCOMPARE(at(image, 4), WHITE);
-    QCOMPARE(at(image, 9), blockColor(set, 0));
-    QCOMPARE(at(image, 14), blockColor(set, 1));
-    QCOMPARE(at(image, 19), blockColor(set, 2));
-    QCOMPARE(at(image, 24), WHITE);
+    image = Grabbed(*bar);
+    QCOMPARE(At(image, 4), WHITE);
+    QCOMPARE(At(image, 9), BlockColor(set, 0));
+    QCOMPARE(At(image, 14), BlockColor(set, 1));
+    QCOMPARE(At(image, 19), BlockColor(set, 2));
+    QCOMPARE(At(image, 24), WHITE);
 }
 
 void tst_Xp_ProgressBar::shouldEmptyMovingBarAtMax()
 {
-    auto bar = shownBar();
+    auto bar = ShownBar();
     bar->setStyle(1);
     bar->setMax(5);
     for (int value = 0; value < 4; ++value)
         bar->setValue(value);
     bar->setValue(5);
-    QCOMPARE(grabbed(*bar), emptyBar());
+    QCOMPARE(Grabbed(*bar), EmptyBar());
     // And the group starts over at the left.
     bar->setValue(0);
-    QCOMPARE(at(grabbed(*bar), 4), blockColor(ProgressPictures::master(), 0));
+    QCOMPARE(At(Grabbed(*bar), 4), BlockColor(ProgressPictures::master(), 0));
 }
 
 void tst_Xp_ProgressBar::shouldRestartGroupAtRightEnd()
 {
     const int width = 40;
     const ProgressPictures::Set set = ProgressPictures::master();
-    auto bar = shownBar(width);
+    auto bar = ShownBar(width);
     bar->setStyle(1);
     // Positions 4, 9, ... 34; the next, 39, is at the right end.
     for (int step = 0; step < 7; ++step)
         bar->setValue(1);
-    QImage image = grabbed(*bar);
-    QCOMPARE(at(image, 34), blockColor(set, 0));
-    QCOMPARE(at(image, 14), WHITE);
+    QImage image = Grabbed(*bar);
+    QCOMPARE(At(image, 34), BlockColor(set, 0));
+    QCOMPARE(At(image, 14), WHITE);
 
     bar->setValue(1);
-    image = grabbed(*bar);
-    QCOMPARE(at(image, 3), blockColor(set, 0));
-    QCOMPARE(at(image, 8), blockColor(set, 1));
-    QCOMPARE(at(image, 13), blockColor(set, 2));
+    image = Grabbed(*bar);
+    QCOMPARE(At(image, 3), BlockColor(set, 0));
+    QCOMPARE(At(image, 8), BlockColor(set, 1));
+    QCOMPARE(At(image, 13), BlockColor(set, 2));
 }
 
 void tst_Xp_ProgressBar::shouldResetOnResize()
 {
-    auto bar = shownBar();
+    auto bar = ShownBar();
     bar->setMax(5);
     bar->setValue(5);
     bar->resize(120, BAR_HEIGHT);
-    QCOMPARE(grabbed(*bar), emptyBar(120));
+    QCOMPARE(Grabbed(*bar), EmptyBar(120));
 
     // The moving group starts over at the left, too.
     bar->setStyle(1);
@@ -339,7 +339,7 @@ void tst_Xp_ProgressBar::shouldResetOnResize()
     bar->setValue(2);
     bar->resize(BAR_WIDTH, BAR_HEIGHT);
     bar->setValue(3);
-    QCOMPARE(at(grabbed(*bar), 4), blockColor(ProgressPictures::master(), 0));
+    QCOMPARE(At(Grabbed(*bar), 4), BlockColor(ProgressPictures::master(), 0));
 }
 
 QTEST_MAIN(tst_Xp_ProgressBar)

@@ -14,28 +14,28 @@ using LineChecks = QList<QPair<int, QColor>>; // pixel row, colour across the pa
 const Colors THEME0 = {16244947, 15582631, 16577775, 16443612, 14467501, 8072450};
 const Colors THEME6 = {13820669, 10995450, 15726078, 14543357, 10469626, 1455725};
 
-Colors colorsOf(const XPContainer& panel)
+Colors ColorsOf(const XPContainer& panel)
 {
     return {panel.HeaderLightColor(), panel.HeaderDarkColor(), panel.BackLightColor(),
             panel.BackDarkColor(),    panel.BorderColor(),     panel.TextColor()};
 }
 
-QColor rgb(quint32 number)
+QColor Rgb(quint32 number)
 {
     return QColor(int(number & 0xFF), int((number >> 8) & 0xFF), int((number >> 16) & 0xFF));
 }
 
-quint32 number(int red, int green, int blue)
+quint32 Number(int red, int green, int blue)
 {
     return quint32(red) | quint32(green) << 8 | quint32(blue) << 16;
 }
 
-QImage grabbed(QWidget& widget)
+QImage Grabbed(QWidget& widget)
 {
     return widget.grab().toImage();
 }
 
-bool rowIsUniform(const QImage& image, int y, int left, int right)
+bool RowIsUniform(const QImage& image, int y, int left, int right)
 {
     for (int x = left; x <= right; ++x)
         if (image.pixel(x, y) != image.pixel(left, y))
@@ -51,7 +51,7 @@ enum class Raised
     Up
 };
 
-void send(QWidget& widget, QEvent::Type type, QPoint position, Qt::MouseButton button,
+void Send(QWidget& widget, QEvent::Type type, QPoint position, Qt::MouseButton button,
           Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QMouseEvent event(type, position, widget.mapToGlobal(position), button, buttons, modifiers);
@@ -86,7 +86,7 @@ private slots:
 void tst_XPContainer::shouldHaveDefaultValues()
 {
     XPContainer panel;
-    QCOMPARE(colorsOf(panel), THEME0);
+    QCOMPARE(ColorsOf(panel), THEME0);
     QCOMPARE(panel.Caption(), QStringLiteral("XPContainer"));
     QCOMPARE(panel.Style(), 0);
     QCOMPARE(panel.Theme(), 0);
@@ -118,11 +118,11 @@ void tst_XPContainer::shouldApplyThemeColours()
     panel.setTheme(first);
     panel.setTheme(second);
     QCOMPARE(panel.Theme(), second);
-    QCOMPARE(colorsOf(panel), colors);
+    QCOMPARE(ColorsOf(panel), colors);
     // Redrawn with them: the header's top line and the border.
-    const QImage image = grabbed(panel);
-    QCOMPARE(QColor(image.pixel(110, 1)), rgb(colors[0]));
-    QCOMPARE(QColor(image.pixel(0, 30)), rgb(colors[4]));
+    const QImage image = Grabbed(panel);
+    QCOMPARE(QColor(image.pixel(110, 1)), Rgb(colors[0]));
+    QCOMPARE(QColor(image.pixel(0, 30)), Rgb(colors[4]));
 }
 
 void tst_XPContainer::shouldRestoreThemeColoursWhenAppliedAgain()
@@ -131,7 +131,7 @@ void tst_XPContainer::shouldRestoreThemeColoursWhenAppliedAgain()
     panel.setTheme(6);
     panel.setBackLightColor(1);
     panel.setTheme(6);
-    QCOMPARE(colorsOf(panel), THEME6);
+    QCOMPARE(ColorsOf(panel), THEME6);
 }
 
 void tst_XPContainer::shouldPaintGradientsAndBorder_data()
@@ -141,15 +141,15 @@ void tst_XPContainer::shouldPaintGradientsAndBorder_data()
     QTest::addColumn<Colors>("colors");
     QTest::addColumn<LineChecks>("lines");
 
-    const quint32 light = number(200, 150, 100), dark = number(101, 51, 1);
+    const quint32 light = Number(200, 150, 100), dark = Number(101, 51, 1);
     const quint32 flat = 16777152;
     const quint32 border = 14467501, text = 8072450;
 
     QTest::newRow("defaults") << 0 << 100 << THEME0
-                              << LineChecks{{1, rgb(16244947)},
-                                            {23, rgb(15582631)},
-                                            {24, rgb(16577775)},
-                                            {98, rgb(16443612)}};
+                              << LineChecks{{1, Rgb(16244947)},
+                                            {23, Rgb(15582631)},
+                                            {24, Rgb(16577775)},
+                                            {98, Rgb(16443612)}};
     // Body gradient height 125 - 23 - 2 = 100: one step per line, dark on the last but one.
     QTest::newRow("body one step a line")
         << 0 << 125 << Colors{16244947, 15582631, light, dark, border, text}
@@ -157,7 +157,7 @@ void tst_XPContainer::shouldPaintGradientsAndBorder_data()
                {24, QColor(200, 150, 100)}, {74, QColor(150, 100, 50)}, {123, QColor(101, 51, 1)}};
     // Header steps of 0.5: 10.5 and 8.5 go to the even neighbour.
     QTest::newRow("header halves to even")
-        << 0 << 60 << Colors{number(11, 11, 11), 0, 16577775, 16443612, border, text}
+        << 0 << 60 << Colors{Number(11, 11, 11), 0, 16577775, 16443612, border, text}
         << LineChecks{{1, QColor(11, 11, 11)},
                       {2, QColor(10, 10, 10)},
                       {4, QColor(10, 10, 10)},
@@ -170,10 +170,10 @@ void tst_XPContainer::shouldPaintGradientsAndBorder_data()
                                              {23, QColor(177, 127, 77)},
                                              {98, QColor(102, 52, 2)}};
     QTest::newRow("flat body") << 0 << 100 << Colors{16244947, 15582631, flat, flat, border, text}
-                               << LineChecks{{24, rgb(flat)}, {60, rgb(flat)}, {98, rgb(flat)}};
+                               << LineChecks{{24, Rgb(flat)}, {60, Rgb(flat)}, {98, Rgb(flat)}};
     QTest::newRow("system border")
         << 0 << 100 << Colors{16244947, 15582631, 16577775, 16443612, 0x80000000u | 15, text}
-        << LineChecks{{24, rgb(16577775)}};
+        << LineChecks{{24, Rgb(16577775)}};
 }
 
 void tst_XPContainer::shouldPaintGradientsAndBorder()
@@ -193,7 +193,7 @@ void tst_XPContainer::shouldPaintGradientsAndBorder()
     panel.setBackDarkColor(colors[3]);
     panel.setBorderColor(colors[4]);
     panel.setTextColor(colors[5]);
-    const QImage image = grabbed(panel);
+    const QImage image = Grabbed(panel);
 
     for (const auto& [y, color] : lines) {
         // Right of the caption, so the line's colour holds at both ends of the row.
@@ -216,12 +216,12 @@ void tst_XPContainer::shouldDrawCaptionOnlyWithHeader()
     XPContainer panel;
     panel.resize(200, 80);
     panel.setCaption(QStringLiteral("串口设置"));
-    panel.setTextColor(number(255, 0, 0));
+    panel.setTextColor(Number(255, 0, 0));
 
-    const QImage withHeader = grabbed(panel);
+    const QImage withHeader = Grabbed(panel);
     bool captionRows = false, textColour = false;
     for (int y = 1; y <= XPContainer::HEADER_HEIGHT; ++y) {
-        captionRows |= !rowIsUniform(withHeader, y, 1, 198);
+        captionRows |= !RowIsUniform(withHeader, y, 1, 198);
         for (int x = 11; x < 80; ++x)
             textColour |= QColor(withHeader.pixel(x, y)) == Qt::red;
     }
@@ -229,10 +229,10 @@ void tst_XPContainer::shouldDrawCaptionOnlyWithHeader()
     QVERIFY(textColour);
 
     panel.setStyle(1);
-    const QImage without = grabbed(panel);
+    const QImage without = Grabbed(panel);
     for (int y = 1; y <= XPContainer::HEADER_HEIGHT; ++y) {
-        QVERIFY2(rowIsUniform(without, y, 1, 198), qPrintable(QStringLiteral("row %1").arg(y)));
-        QVERIFY(QColor(without.pixel(100, y)) != rgb(panel.HeaderLightColor()));
+        QVERIFY2(RowIsUniform(without, y, 1, 198), qPrintable(QStringLiteral("row %1").arg(y)));
+        QVERIFY(QColor(without.pixel(100, y)) != Rgb(panel.HeaderLightColor()));
     }
     QCOMPARE(QColor(without.pixel(100, 1)).blue(), 252); // just below the body's first line
 }
@@ -259,7 +259,7 @@ void tst_XPContainer::shouldLeaveChildWidgetsVisible()
         palette.setColor(QPalette::Window, Qt::magenta);
         child->setPalette(palette);
     }
-    const QImage image = grabbed(panel);
+    const QImage image = Grabbed(panel);
     QCOMPARE(QColor(image.pixel(25, 10)), QColor(Qt::magenta));
     QCOMPARE(QColor(image.pixel(45, 55)), QColor(Qt::magenta));
 }
@@ -322,7 +322,7 @@ void tst_XPContainer::shouldRaiseHeaderMouseEvents()
     QSignalSpy up(&panel, &XPContainer::MouseUp);
     QVERIFY(down.isValid() && moved.isValid() && up.isValid());
 
-    send(panel, QEvent::Type(type), position, Qt::MouseButton(button), Qt::MouseButtons(buttons),
+    Send(panel, QEvent::Type(type), position, Qt::MouseButton(button), Qt::MouseButtons(buttons),
          Qt::KeyboardModifiers(modifiers));
 
     QCOMPARE(down.count(), raised == Raised::Down ? 1 : 0);
@@ -340,16 +340,16 @@ void tst_XPContainer::shouldFollowDragStartedOnHeader()
     QSignalSpy moved(&panel, &XPContainer::MouseMove);
     QSignalSpy up(&panel, &XPContainer::MouseUp);
 
-    send(panel, QEvent::MouseButtonPress, {30, 10}, Qt::LeftButton, Qt::LeftButton);
-    send(panel, QEvent::MouseMove, {40, 60}, Qt::NoButton, Qt::LeftButton);
-    send(panel, QEvent::MouseButtonRelease, {40, 60}, Qt::LeftButton, Qt::NoButton);
+    Send(panel, QEvent::MouseButtonPress, {30, 10}, Qt::LeftButton, Qt::LeftButton);
+    Send(panel, QEvent::MouseMove, {40, 60}, Qt::NoButton, Qt::LeftButton);
+    Send(panel, QEvent::MouseButtonRelease, {40, 60}, Qt::LeftButton, Qt::NoButton);
     QCOMPARE(moved.count(), 1);
     QCOMPARE(moved.first(), (QVariantList{qint16(1), qint16(0), 39.0f, 59.0f}));
     QCOMPARE(up.count(), 1);
     QCOMPARE(up.first(), (QVariantList{qint16(1), qint16(0), 39.0f, 59.0f}));
 
     // The drag is over: a move on the body is the body's again.
-    send(panel, QEvent::MouseMove, {40, 60}, Qt::NoButton, Qt::NoButton);
+    Send(panel, QEvent::MouseMove, {40, 60}, Qt::NoButton, Qt::NoButton);
     QCOMPARE(moved.count(), 1);
 }
 
@@ -361,9 +361,9 @@ void tst_XPContainer::shouldIgnoreDragStartedOnBody()
     QSignalSpy moved(&panel, &XPContainer::MouseMove);
     QSignalSpy up(&panel, &XPContainer::MouseUp);
 
-    send(panel, QEvent::MouseButtonPress, {30, 60}, Qt::LeftButton, Qt::LeftButton);
-    send(panel, QEvent::MouseMove, {30, 10}, Qt::NoButton, Qt::LeftButton);
-    send(panel, QEvent::MouseButtonRelease, {30, 10}, Qt::LeftButton, Qt::NoButton);
+    Send(panel, QEvent::MouseButtonPress, {30, 60}, Qt::LeftButton, Qt::LeftButton);
+    Send(panel, QEvent::MouseMove, {30, 10}, Qt::NoButton, Qt::LeftButton);
+    Send(panel, QEvent::MouseButtonRelease, {30, 10}, Qt::LeftButton, Qt::NoButton);
     QCOMPARE(down.count(), 0);
     QCOMPARE(moved.count(), 0);
     QCOMPARE(up.count(), 0);
@@ -420,7 +420,7 @@ void tst_XPContainer::shouldApplyPanelInstance()
     QCOMPARE(panel.Caption(), caption);
     QCOMPARE(panel.Theme(), theme);
     QCOMPARE(panel.Style(), style);
-    QCOMPARE(colorsOf(panel), colors);
+    QCOMPARE(ColorsOf(panel), colors);
 }
 
 QTEST_MAIN(tst_XPContainer)
