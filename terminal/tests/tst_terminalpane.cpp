@@ -313,7 +313,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         tst_TerminalPane test;
-        status = QTest::qExec(&test, argc, argv);
+        status = QuillonTestMain::Exec(&test, argc, argv);
     }
     display.stop();
     return status;
