@@ -96,7 +96,7 @@ AlarmPanel::AlarmPanel(QWidget* parent) : QObject(parent)
         button->setObjectName(QStringLiteral("Opt_Sg_Num_%1").arg(unit));
         button->setGeometry(QRect(QPoint(UNIT_X[size_t(unit - 1)], UNIT_Y), UNIT_SIZE));
         // The caption is the bare number; a screen reader gets the unit it picks.
-        button->setAccessibleName(ServerTexts::UNIT_NAME + QString::number(unit));
+        button->setAccessibleName(ServerTexts::UnitName(unit));
         PaintBackground(button, LIGHT_ORANGE);
         m_unitGroup->addButton(button, unit);
         m_units[size_t(unit - 1)] = button;
@@ -250,20 +250,13 @@ void AlarmPanel::showUnitHealth(int unit, UnitHealth health)
     QLabel* mark = m_healthMarks[size_t(unit - 1)];
     PaintBackground(mark, HealthColour(health));
     mark->setPixmap(HealthShape(health, mark->size()));
-    const QString name = ServerTexts::UNIT_NAME + QString::number(unit);
-    const QString text = ServerTexts::HealthText(health);
     // Never the colour alone: the mark's name, the option's description and both tips say it.
-    SetAccessibleStatus(mark, name + ServerTexts::HEALTH_MARK_SUBJECT, text);
+    SetAccessibleStatus(mark, ServerTexts::HealthMarkName(unit, health));
     QRadioButton* option = m_units[size_t(unit - 1)];
     const QString& names = m_unitNames[size_t(unit - 1)];
-    mark->setToolTip(name + ServerTexts::CELL_NAME_SEPARATOR + text);
-    if (names.isEmpty()) {
-        option->setAccessibleDescription(text);
-        option->setToolTip(mark->toolTip());
-    } else {
-        option->setAccessibleDescription(text + ServerTexts::DESCRIPTION_SEPARATOR + names);
-        option->setToolTip(mark->toolTip() + QLatin1Char('\n') + names);
-    }
+    mark->setToolTip(ServerTexts::UnitHealthTip(unit, health));
+    option->setAccessibleDescription(ServerTexts::UnitOptionDescription(health, names));
+    option->setToolTip(ServerTexts::UnitHealthTip(unit, health, names));
 }
 
 void AlarmPanel::showNames(const QString& terminal,

@@ -46,8 +46,7 @@ QAccessibleInterface* NewsFactory(const QString& className, QObject* object)
 
 QString StateText(const AlertList::Alert& alert)
 {
-    return alert.active() ? ServerTexts::ALERT_ACTIVE_MARK + alert.state
-                          : ServerTexts::ALERT_CLEARED_MARK + alert.state;
+    return ServerTexts::AlertStateText(alert.active(), alert.state);
 }
 } // namespace
 

@@ -165,8 +165,8 @@ int main(int argc, char* argv[])
         qCWarning(lcApp).noquote() << ServerTexts::InFileMessage(settings->path, warning);
     if (line.headless) {
         QCoreApplication app(argc, argv);
-        qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()
-                                << ServerTexts::STARTED_HEADLESS_DETAIL;
+        qCInfo(lcApp).noquote() << ServerTexts::StartedHeadlessDetail(app.applicationName(),
+                                                                      app.applicationVersion());
         return RunHeadless(app, line, *settings);
     }
     return RunWindow(argc, argv, line);

@@ -85,7 +85,7 @@ int RunWindow(QApplication& app, const ServerCommandLine& line)
     QString error;
     hub = MqttHub::FromSettings(window.engine(), *settings, &error);
     if (!error.isEmpty())
-        qCWarning(lcServerMqtt).noquote() << error << ServerTexts::NO_HUB_DETAIL;
+        qCWarning(lcServerMqtt).noquote() << ServerTexts::NoHubDetail(error);
     if (hub)
         window.watchBroker(hub->broker());
     if (settings->alertSound == ServerSettings::SOUND_BELL)
@@ -116,7 +116,7 @@ int QuillonServerWindowMain(int& argc, char** argv, const ServerCommandLine& lin
     // A display that cannot be opened ends the start with its cause and 1, not an abort.
     QApplication app(argc, argv);
     noDisplay.reset();
-    qCInfo(lcApp).noquote() << app.applicationName() << app.applicationVersion()
-                            << ServerTexts::STARTED_DETAIL;
+    qCInfo(lcApp).noquote() << ServerTexts::StartedDetail(app.applicationName(),
+                                                          app.applicationVersion());
     return RunWindow(app, line);
 }

@@ -1,6 +1,5 @@
 #include "terminalgrid.h"
 
-#include "linktlstexts.h"
 #include "server/servertexts.h"
 #include "serverlayout.h"
 #include "songfont.h"
@@ -98,13 +97,9 @@ void TerminalGrid::setCellText(int row, int column, const QString& text)
 void TerminalGrid::nameCell(QTableWidgetItem* cell, int column)
 {
     // The header cells are ordinary cells: a body cell tells a screen reader its column.
-    const QString text = cell->text();
-    QString name = ServerTexts::GRID_HEADERS[column] + ServerTexts::CELL_NAME_SEPARATOR +
-                   (text.isEmpty() ? ServerTexts::CELL_EMPTY : text);
-    const QStringList faults = cell->data(FAULTS_ROLE).toStringList();
-    if (!faults.isEmpty())
-        name += ServerTexts::GridAlertMark(faults);
-    cell->setData(Qt::AccessibleTextRole, name);
+    cell->setData(Qt::AccessibleTextRole,
+                  ServerTexts::GridCellName(ServerTexts::GRID_HEADERS[column], cell->text(),
+                                            cell->data(FAULTS_ROLE).toStringList()));
 }
 
 void TerminalGrid::showAlertMark(int row, const QStringList& faults)
@@ -114,9 +109,7 @@ void TerminalGrid::showAlertMark(int row, const QStringList& faults)
         return;
     cell->setData(FAULTS_ROLE, faults);
     cell->setData(Qt::DecorationRole, faults.isEmpty() ? QVariant() : QVariant(AlertSign()));
-    cell->setToolTip(faults.isEmpty() ? QString()
-                                      : ServerTexts::GRID_ALERT_SIGN +
-                                            ServerTexts::GridAlertMark(faults).mid(1));
+    cell->setToolTip(faults.isEmpty() ? QString() : ServerTexts::GridAlertTip(faults));
     nameCell(cell, ALARM_COUNT);
 }
 
@@ -184,12 +177,10 @@ void TerminalGrid::showSecurity(int row, const QString& certificateName)
     QTableWidgetItem* cell = item(row, ADDRESS);
     if (!cell)
         return;
-    const QString security =
-        LinkTlsTexts::TLS_MARK + QStringLiteral(" 证书【") + certificateName + QStringLiteral("】");
-    cell->setData(Qt::AccessibleTextRole, ServerTexts::GRID_HEADERS[ADDRESS] +
-                                              ServerTexts::CELL_NAME_SEPARATOR + cell->text() +
-                                              QStringLiteral("，") + security);
-    cell->setToolTip(security);
+    cell->setData(Qt::AccessibleTextRole,
+                  ServerTexts::GridSecureCellName(ServerTexts::GRID_HEADERS[ADDRESS], cell->text(),
+                                                  certificateName));
+    cell->setToolTip(ServerTexts::GridSecurityTip(certificateName));
     QFont marked = cell->font();
     marked.setBold(true);
     cell->setFont(marked);

@@ -34,7 +34,11 @@ QAccessibleInterface* StatusLineFactory(const QString& className, QObject* objec
 
 void SetAccessibleStatus(QWidget* mark, const QString& subject, const QString& state)
 {
-    const QString name = subject + state;
+    SetAccessibleStatus(mark, subject + state);
+}
+
+void SetAccessibleStatus(QWidget* mark, const QString& name)
+{
     // Qt announces every set name as a change; a refresh of the same state is no news.
     if (mark->accessibleName() != name)
         mark->setAccessibleName(name);

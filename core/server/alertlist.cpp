@@ -46,11 +46,12 @@ QStringList AlertList::slotFaults(const ServerEngine& engine, int slot) const
     for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit) {
         const UnitHealth health = engine.unitHealth(slot, unit);
         if (health != UnitHealth::Open && health != UnitHealth::Unknown)
-            faults << ServerTexts::AlertUnitName(unit) + ServerTexts::HealthText(health);
+            faults << ServerTexts::UnitFault(ServerTexts::UnitName(unit),
+                                             ServerTexts::HealthText(health));
     }
     const QString terminal = engine.alertTerminalName(slot);
     for (const Alert& a : m_alerts) {
-        const QString fault = a.unit + a.state;
+        const QString fault = ServerTexts::UnitFault(a.unit, a.state);
         if (a.terminal == terminal && !a.acknowledged && !faults.contains(fault))
             faults << fault;
     }

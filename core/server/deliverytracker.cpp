@@ -168,45 +168,32 @@ std::optional<DeliveryTracker::Record> DeliveryTracker::lastConfirmed(quint64 co
     return found->confirmed;
 }
 
-QString DeliveryTracker::panelLine(int unit, const Record& status)
+QString DeliveryTracker::stateText(const Record& status)
 {
     using namespace ServerTexts;
-    const QString head = DELIVERY_UNIT + QString::number(unit) + DELIVERY_COLON;
     switch (status.state) {
     case State::Waiting:
-        return head + DELIVERY_WAITING;
+        return DELIVERY_WAITING;
     case State::Confirmed:
-        return head + DELIVERY_CONFIRMED + DELIVERY_TIME_OPEN +
-               status.when.toString(QStringLiteral("HH:mm:ss")) + DELIVERY_TIME_CLOSE;
+        return ConfirmedAtText(status.when.toString(QStringLiteral("HH:mm:ss")));
     case State::NoAnswer:
-        return head + DELIVERY_NO_ANSWER;
+        return DELIVERY_NO_ANSWER;
     case State::WrongAnswer:
-        return head + DELIVERY_WRONG_ANSWER;
+        return DELIVERY_WRONG_ANSWER;
     case State::NotWritten:
-        return head + DELIVERY_NOT_WRITTEN;
+        return DELIVERY_NOT_WRITTEN;
     case State::Unconfirmed:
-        return head + DELIVERY_UNCONFIRMED;
+        return DELIVERY_UNCONFIRMED;
     }
-    return head;
+    return {};
+}
+
+QString DeliveryTracker::panelLine(int unit, const Record& status)
+{
+    return ServerTexts::DeliveryPanelLine(unit, stateText(status));
 }
 
 QString DeliveryTracker::LogLine(const QString& frameText, int unit, DeliveryOutcome outcome)
 {
-    using namespace ServerTexts;
-    QString tail;
-    switch (outcome) {
-    case DeliveryOutcome::Confirmed:
-        tail = LOG_DELIVERY_CONFIRMED;
-        break;
-    case DeliveryOutcome::NoAnswer:
-        tail = LOG_DELIVERY_NO_ANSWER;
-        break;
-    case DeliveryOutcome::WrongAnswer:
-        tail = LOG_DELIVERY_WRONG_ANSWER;
-        break;
-    case DeliveryOutcome::NotWritten:
-        tail = LOG_DELIVERY_NOT_WRITTEN;
-        break;
-    }
-    return LOG_DELIVERY_BEFORE + frameText + LOG_DELIVERY_UNIT + QString::number(unit) + tail;
+    return ServerTexts::ReportLine(frameText, unit, outcome);
 }

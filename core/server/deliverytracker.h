@@ -64,6 +64,9 @@ public:
     // The latest command to unit on connection that the unit confirmed.
     std::optional<Record> lastConfirmed(quint64 connection, int unit) const;
 
+    // "已执行（12:03:04）" and the like: what became of the command, for the alarm panel's line
+    // and the command's line in the lasting log.
+    static QString stateText(const Record& status);
     // "报警器2：已执行（12:03:04）" and the like, for the alarm panel's line.
     static QString panelLine(int unit, const Record& status);
     // "→收到【FA01030200】报警器2执行成功" and the like, for the log.

@@ -69,7 +69,7 @@ QString HistoryRecorder::terminalName(int slot) const
 
 QString HistoryRecorder::unitName(int slot, int unit) const
 {
-    return ServerTexts::AlertUnitName(unit, m_engine.connections().unitName(slot, unit));
+    return ServerTexts::UnitName(unit, m_engine.connections().unitName(slot, unit));
 }
 
 QString HistoryRecorder::OperatorName()

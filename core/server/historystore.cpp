@@ -79,7 +79,7 @@ QString Cause(const QSqlError& error)
 {
     // One line for the log: the drivers give several.
     const QString text = error.text().simplified();
-    return text.isEmpty() ? QStringLiteral("unknown error") : text;
+    return text.isEmpty() ? ServerTexts::HISTORY_UNKNOWN_ERROR_DETAIL : text;
 }
 } // namespace
 

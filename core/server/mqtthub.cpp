@@ -99,7 +99,7 @@ QString OutcomeText(DeliveryTracker::State state)
     case DeliveryTracker::State::WrongAnswer:
         return DELIVERY_WRONG_ANSWER;
     case DeliveryTracker::State::NotWritten:
-        return LOG_DELIVERY_NOT_WRITTEN;
+        return OUTCOME_NOT_WRITTEN;
     case DeliveryTracker::State::Unconfirmed:
         return DELIVERY_UNCONFIRMED;
     }
@@ -737,8 +737,7 @@ void MqttHub::publishDiscovery(const Terminal& terminal, int unit)
                        {QStringLiteral("sw_version"), VersionText()},
                        {QStringLiteral("support_url"), SUPPORT_URL}};
     QJsonObject config{
-        {QStringLiteral("name"),
-         place.isEmpty() ? ServerTexts::UNIT_NAME + QString::number(unit) : place},
+        {QStringLiteral("name"), place.isEmpty() ? ServerTexts::UnitName(unit) : place},
         {QStringLiteral("origin"), origin},
         {QStringLiteral("unique_id"), id},
         {QStringLiteral("object_id"), id},

@@ -204,7 +204,8 @@ quint64 ServerEngine::Data_Send_Ok(int slot, int unit, int button, const QString
     // SendFrame writes and flushes before the line is logged.
     if (!SendFrame(m_table.Winsock_Svr(slot), text))
         return 0;
-    const QString line = SentFrameLine(text) + ServerTexts::CommandOriginSuffix(origin);
+    const QString line =
+        origin.isEmpty() ? SentFrameLine(text) : ServerTexts::SentFromLine(text, origin);
     // The lasting log's line of a command comes once it has its outcome; this is a detail.
     qCDebug(lcServerAlarm).noquote() << ServerTexts::SentDetail(line, terminalName(slot), unit);
     emit logLine(line);
@@ -313,8 +314,7 @@ void ServerEngine::onCommandSettled(const DeliveryTracker::Record& record)
         record.button >= 0 && record.button < ALARM_COMMAND_COUNT
             ? AlarmCommands()[size_t(record.button)].caption
             : QString(),
-        DeliveryTracker::panelLine(record.unit, record).section(ServerTexts::DELIVERY_COLON, 1), ms,
-        record.origin);
+        DeliveryTracker::stateText(record), ms, record.origin);
     // One line per command: a unit that did not carry it out is a fault the journal's
     // warnings show.
     if (record.state == S::Confirmed)
@@ -463,7 +463,7 @@ void ServerEngine::tellHealth(int slot, int unit, UnitHealth health)
     const QString place = m_table.unitName(slot, unit);
     const QString unitShown = ServerTexts::UnitShown(unit, place);
     const QString key = shown + QLatin1Char('/') + QString::number(unit);
-    const QString unitName = ServerTexts::AlertUnitName(unit, place);
+    const QString unitName = ServerTexts::UnitName(unit, place);
     if (health == UnitHealth::Open) {
         if (m_unitAlerts.remove(key)) {
             raiseAlert(ServerTexts::UnitHealthClearedLine(shown, unitShown), false);
@@ -484,12 +484,8 @@ void ServerEngine::raiseAlert(const QString& line, bool warning)
         m_linkLog.reportWarning(line);
     else
         m_linkLog.report(line);
-    // The tray's balloon carries the line without the log's own mark.
-    QString text = line;
-    if (text.startsWith(QStringLiteral("◆")))
-        text.remove(0, 1);
-    emit alert(warning ? ServerTexts::ALERT_TITLE : ServerTexts::ALERT_CLEARED_TITLE, text,
-               warning);
+    emit alert(warning ? ServerTexts::ALERT_TITLE : ServerTexts::ALERT_CLEARED_TITLE,
+               ServerTexts::BalloonText(line), warning);
 }
 
 void ServerEngine::onConnectionEnded(int slot, quint64 connection)

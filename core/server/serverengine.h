@@ -133,7 +133,7 @@ signals:
     // went to the log as one line.
     void alert(const QString& title, const QString& text, bool warning);
     // The same alerts as data, for the alert list: a terminal and a unit by the names
-    // alertTerminalName and ServerTexts::AlertUnitName give; Open when a unit's line is back.
+    // alertTerminalName and ServerTexts::UnitName give; Open when a unit's line is back.
     void unitAlertChanged(const QString& terminal, const QString& unit, UnitHealth health);
     void terminalAlertChanged(const QString& terminal, bool lost);
     // A command went out, from the window (origin empty) or from elsewhere: button 0 to 5;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "deliveryreport.h"
 #include "unithealth.h"
 
 #include <QString>
 #include <QStringList>
 
-// Every text the server shows, in one place.
+// Every text the server shows, in one place: each entry a whole line or message, its values
+// filled in one pass, so that a value holding "%1" (a terminal's name, a place) stays as it is.
 namespace ServerTexts {
 inline const QString WINDOW_TITLE = QStringLiteral("QuillonV1.0");
 inline const QString SECOND_COPY = QStringLiteral("服务器端软件已运行！");
@@ -23,12 +25,6 @@ inline const QString DEFAULT_PORT = QStringLiteral("50000");
 inline const QString TERMINAL_IP_LABEL = QStringLiteral("终端IP地址");
 inline const QString ALARM_COUNT_LABEL = QStringLiteral("报警器个数");
 
-// What a screen reader is told: a unit button "报警器N", a grid cell "<its column>：<text>"
-// and an empty one "<its column>：无".
-inline const QString UNIT_NAME = QStringLiteral("报警器");
-inline const QString CELL_NAME_SEPARATOR = QStringLiteral("：");
-inline const QString CELL_EMPTY = QStringLiteral("无");
-
 inline const QString GRID_HEADERS[] = {QStringLiteral("序号"), QStringLiteral("联接时间"),
                                        QStringLiteral("终端IP"), QStringLiteral("端口"),
                                        QStringLiteral("报警器个数")};
@@ -36,41 +32,81 @@ inline const QString GRID_HEADERS[] = {QStringLiteral("序号"), QStringLiteral(
 // Log lines of the listener and the slots.
 inline QString ListenStartedLine(const QString& ip, const QString& port)
 {
-    return QStringLiteral("◆设备[") + ip + QStringLiteral("：") + port +
-           QStringLiteral("]开始侦听");
+    return QStringLiteral("◆设备[%1：%2]开始侦听").arg(ip, port);
 }
 inline const QString LISTEN_FAILED_LINE = QStringLiteral("◆设备的网络端口号打开失败");
 inline QString ListenStoppedLine(const QString& ip, const QString& port)
 {
-    return QStringLiteral("◆设备的[") + ip + QStringLiteral("：") + port +
-           QStringLiteral("]端口已经成功关闭");
+    return QStringLiteral("◆设备的[%1：%2]端口已经成功关闭").arg(ip, port);
 }
 inline QString TerminalRequestLine(const QString& address)
 {
-    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]请求联接......");
+    return QStringLiteral("◆终端设备[%1]请求联接......").arg(address);
 }
 inline QString TerminalClosedLine(const QString& address)
 {
-    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]成功关闭。");
+    return QStringLiteral("◆终端设备[%1]成功关闭。").arg(address);
+}
+// A command the window did not send: its sent line with where it came from. The window's own
+// is the link's SentFrameLine.
+inline QString SentFromLine(const QString& frameText, const QString& origin)
+{
+    return QStringLiteral("←发送【%1】指令（来自%2）").arg(frameText, origin);
+}
+// The terminal's report on a command, as the log shows it.
+inline QString ReportLine(const QString& frameText, int unit, DeliveryOutcome outcome)
+{
+    const QString number = QString::number(unit);
+    switch (outcome) {
+    case DeliveryOutcome::Confirmed:
+        return QStringLiteral("→收到【%1】报警器%2执行成功").arg(frameText, number);
+    case DeliveryOutcome::NoAnswer:
+        return QStringLiteral("→收到【%1】报警器%2无应答").arg(frameText, number);
+    case DeliveryOutcome::WrongAnswer:
+        return QStringLiteral("→收到【%1】报警器%2应答错误").arg(frameText, number);
+    case DeliveryOutcome::NotWritten:
+        break;
+    }
+    return QStringLiteral("→收到【%1】报警器%2未发送").arg(frameText, number);
 }
 
-// The alarm panel's line on the last command to the picked unit, and the log's delivery lines.
-inline const QString DELIVERY_UNIT = QStringLiteral("报警器");
-inline const QString DELIVERY_COLON = QStringLiteral("：");
+// What became of a command, as the alarm panel's state line, MQTT and the history name it.
 inline const QString DELIVERY_WAITING = QStringLiteral("等待应答……");
 inline const QString DELIVERY_CONFIRMED = QStringLiteral("已执行");
-inline const QString DELIVERY_TIME_OPEN = QStringLiteral("（");
-inline const QString DELIVERY_TIME_CLOSE = QStringLiteral("）");
 inline const QString DELIVERY_NO_ANSWER = QStringLiteral("无应答");
 inline const QString DELIVERY_WRONG_ANSWER = QStringLiteral("应答错误");
 inline const QString DELIVERY_NOT_WRITTEN = QStringLiteral("未发送（串口未打开）");
 inline const QString DELIVERY_UNCONFIRMED = QStringLiteral("终端未确认");
-inline const QString LOG_DELIVERY_BEFORE = QStringLiteral("→收到【");
-inline const QString LOG_DELIVERY_UNIT = QStringLiteral("】报警器");
-inline const QString LOG_DELIVERY_CONFIRMED = QStringLiteral("执行成功");
-inline const QString LOG_DELIVERY_NO_ANSWER = QStringLiteral("无应答");
-inline const QString LOG_DELIVERY_WRONG_ANSWER = QStringLiteral("应答错误");
-inline const QString LOG_DELIVERY_NOT_WRITTEN = QStringLiteral("未发送");
+// Not written, where MQTT and the history name it without its cause.
+inline const QString OUTCOME_NOT_WRITTEN = QStringLiteral("未发送");
+inline QString ConfirmedAtText(const QString& time)
+{
+    return QStringLiteral("已执行（%1）").arg(time);
+}
+// The alarm panel's line on the last command to the picked unit: "报警器2：已执行（12:03:04）".
+inline QString DeliveryPanelLine(int unit, const QString& state)
+{
+    return QStringLiteral("报警器%1：%2").arg(QString::number(unit), state);
+}
+// The state line after a command to every unit: "全部报警器：7/8已执行，1无应答".
+inline QString GroupLine(int total, int confirmed, int waiting, int noAnswer, int wrongAnswer,
+                         int notWritten, int unconfirmed)
+{
+    QStringList parts{QStringLiteral("全部报警器：%1/%2已执行")
+                          .arg(QString::number(confirmed), QString::number(total))};
+    if (waiting > 0)
+        parts << QStringLiteral("%1等待应答").arg(waiting);
+    if (noAnswer > 0)
+        parts << QStringLiteral("%1无应答").arg(noAnswer);
+    if (wrongAnswer > 0)
+        parts << QStringLiteral("%1应答错误").arg(wrongAnswer);
+    if (notWritten > 0)
+        parts << QStringLiteral("%1未发送").arg(notWritten);
+    if (unconfirmed > 0)
+        parts << QStringLiteral("%1终端未确认").arg(unconfirmed);
+    return parts.join(QStringLiteral("，"));
+}
+
 // A unit's health as the alarm panel names it beside its option, and the alert lines.
 inline const QString HEALTH_OPEN = QStringLiteral("串口正常");
 inline const QString HEALTH_LOST = QStringLiteral("串口断开");
@@ -93,9 +129,34 @@ inline QString HealthText(UnitHealth health)
     }
     return HEALTH_UNKNOWN;
 }
-// The health mark's name for a screen reader, "报警器2串口状态：串口断开"; the option's
-// description is the state alone.
-inline const QString HEALTH_MARK_SUBJECT = QStringLiteral("串口状态：");
+
+// A unit by its number: a unit button's name for a screen reader, a unit's name in alerts and
+// its name in Home Assistant without a place; with the place its terminal gave it
+// "报警器3（B栋3楼东楼梯）".
+inline QString UnitName(int unit, const QString& place = QString())
+{
+    return place.isEmpty() ? QStringLiteral("报警器%1").arg(unit)
+                           : QStringLiteral("报警器%1（%2）").arg(QString::number(unit), place);
+}
+// The health mark's name for a screen reader, "报警器2串口状态：串口断开".
+inline QString HealthMarkName(int unit, UnitHealth health)
+{
+    return QStringLiteral("报警器%1串口状态：%2").arg(QString::number(unit), HealthText(health));
+}
+// The health mark's and its option's tooltip, the option's with the unit's names below.
+inline QString UnitHealthTip(int unit, UnitHealth health, const QString& names = QString())
+{
+    return names.isEmpty()
+               ? QStringLiteral("报警器%1：%2").arg(QString::number(unit), HealthText(health))
+               : QStringLiteral("报警器%1：%2\n%3")
+                     .arg(QString::number(unit), HealthText(health), names);
+}
+// The unit option's accessible description: its health, then what UnitDescription gives.
+inline QString UnitOptionDescription(UnitHealth health, const QString& names)
+{
+    return names.isEmpty() ? HealthText(health)
+                           : QStringLiteral("%1；%2").arg(HealthText(health), names);
+}
 // The option that sends to every unit of the picked terminal, and what a screen reader hears.
 inline const QString ALL_UNITS_CAPTION = QStringLiteral("全部");
 inline const QString ALL_UNITS_NAME = QStringLiteral("全部报警器");
@@ -104,65 +165,63 @@ inline const QString ALERT_CLEARED_TITLE = QStringLiteral("报警器恢复");
 // A unit as alerts name it: "3", or "3（B栋3楼东楼梯）" with the place its terminal gave it.
 inline QString UnitShown(int unit, const QString& place)
 {
-    return place.isEmpty()
-               ? QString::number(unit)
-               : QString::number(unit) + QStringLiteral("（") + place + QStringLiteral("）");
+    return place.isEmpty() ? QString::number(unit)
+                           : QStringLiteral("%1（%2）").arg(QString::number(unit), place);
 }
 inline QString UnitHealthAlertLine(const QString& address, const QString& unit, UnitHealth health)
 {
-    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]报警器") + unit +
-           HealthText(health) + QStringLiteral("！");
+    return QStringLiteral("◆终端设备[%1]报警器%2%3！").arg(address, unit, HealthText(health));
 }
 inline QString UnitHealthClearedLine(const QString& address, const QString& unit)
 {
-    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]报警器") + unit +
-           QStringLiteral("串口恢复正常");
+    return QStringLiteral("◆终端设备[%1]报警器%2串口恢复正常").arg(address, unit);
 }
 // The alarm panel's unit option beyond its number, for its tooltip and accessible description:
 // "终端：一号厅；位置：B栋3楼东楼梯". Empty for a terminal without names.
-inline const QString DESCRIPTION_SEPARATOR = QStringLiteral("；");
 inline QString UnitDescription(const QString& terminal, const QString& place)
 {
-    QStringList parts;
-    if (!terminal.isEmpty())
-        parts << QStringLiteral("终端：") + terminal;
-    if (!place.isEmpty())
-        parts << QStringLiteral("位置：") + place;
-    return parts.join(DESCRIPTION_SEPARATOR);
+    if (terminal.isEmpty())
+        return place.isEmpty() ? QString() : QStringLiteral("位置：%1").arg(place);
+    return place.isEmpty() ? QStringLiteral("终端：%1").arg(terminal)
+                           : QStringLiteral("终端：%1；位置：%2").arg(terminal, place);
 }
 inline QString UnitPlace(int unit, const QString& place)
 {
-    return UNIT_NAME + QString::number(unit) + QStringLiteral("：") + place;
+    return QStringLiteral("报警器%1：%2").arg(QString::number(unit), place);
 }
 // The picked row's accessible description: "终端：一号厅；报警器1：B栋3楼东楼梯；...".
 inline QString RowDescription(const QString& terminal, const QStringList& unitPlaces)
 {
-    QStringList parts;
-    if (!terminal.isEmpty())
-        parts << QStringLiteral("终端：") + terminal;
-    parts << unitPlaces;
-    return parts.join(DESCRIPTION_SEPARATOR);
+    const QString places = unitPlaces.join(QStringLiteral("；"));
+    if (terminal.isEmpty())
+        return places;
+    return unitPlaces.isEmpty() ? QStringLiteral("终端：%1").arg(terminal)
+                                : QStringLiteral("终端：%1；%2").arg(terminal, places);
+}
+// An alert line as the tray's balloon carries it: without the log's own mark.
+inline QString BalloonText(const QString& line)
+{
+    return line.startsWith(QStringLiteral("◆")) ? line.mid(1) : line;
 }
 inline QString TerminalLostLine(const QString& address)
 {
-    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]联接中断！");
+    return QStringLiteral("◆终端设备[%1]联接中断！").arg(address);
 }
 inline QString TerminalBackLine(const QString& address)
 {
-    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]恢复联接");
+    return QStringLiteral("◆终端设备[%1]恢复联接").arg(address);
 }
 // A terminal whose names frame its certificate contradicts: it goes by the certificate's name.
 inline QString NameRefusedLine(const QString& address, const QString& sent,
                                const QString& certificate)
 {
-    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]自称【") + sent +
-           QStringLiteral("】与证书【") + certificate + QStringLiteral("】不符，已拒绝其名称");
+    return QStringLiteral("◆终端设备[%1]自称【%2】与证书【%3】不符，已拒绝其名称")
+        .arg(address, sent, certificate);
 }
 // A second live connection that claims a name in use gets the name with a "~2" tail.
 inline QString NameTakenLine(const QString& name, const QString& given)
 {
-    return QStringLiteral("◆终端名称【") + name + QStringLiteral("】已被占用，本联接称为【") +
-           given + QStringLiteral("】");
+    return QStringLiteral("◆终端名称【%1】已被占用，本联接称为【%2】").arg(name, given);
 }
 
 // The alert window 告警 and what it tells elsewhere: its columns, the states of what is not a
@@ -175,8 +234,6 @@ inline const QString ALERT_TERMINAL_LOST = QStringLiteral("联接中断");
 inline const QString ALERT_BROKER_LOST = QStringLiteral("MQTT服务器联接中断");
 inline const QString ALERT_HISTORY_FAILING = QStringLiteral("历史记录存储失败");
 inline const QString ALERT_THIS_SERVER = QStringLiteral("本服务器");
-inline const QString ALERT_ACTIVE_MARK = QStringLiteral("▲ ");
-inline const QString ALERT_CLEARED_MARK = QStringLiteral("○ 已恢复：");
 inline const QString ALERT_UNACKNOWLEDGED = QStringLiteral("未确认");
 inline const QString ALERT_ACKNOWLEDGED = QStringLiteral("已确认");
 inline const QString ALERT_ACKNOWLEDGE_BUTTON = QStringLiteral("确认(&A)");
@@ -185,29 +242,37 @@ inline const QString ALERT_LIST_NAME = QStringLiteral("告警列表");
 inline const QString ALERT_NONE = QStringLiteral("无告警");
 inline const QString ALERT_TRAY_ENTRY = QStringLiteral("告警窗口(&A)");
 inline const QString ALERT_NOTIFY_SUMMARY = QStringLiteral("告警");
-// "终端设备[10.0.0.5]报警器2串口断开", "本服务器MQTT服务器联接中断（refused）", with ", 已恢复"
-// and "，已确认" / "，未确认" behind.
+// The alert window's state column, with a mark beside its colour.
+inline QString AlertStateText(bool active, const QString& state)
+{
+    return active ? QStringLiteral("▲ %1").arg(state) : QStringLiteral("○ 已恢复：%1").arg(state);
+}
+// What is wrong with a unit, as the grid's mark lists it: "报警器2串口断开".
+inline QString UnitFault(const QString& unit, const QString& state)
+{
+    return QStringLiteral("%1%2").arg(unit, state);
+}
+// "终端设备[10.0.0.5]报警器2串口断开，未确认", "本服务器MQTT服务器联接中断（refused），已恢复，
+// 已确认".
 inline QString AlertSentence(const QString& terminal, const QString& unit, const QString& state,
                              const QString& detail, bool active, bool acknowledged)
 {
-    QString sentence = terminal.isEmpty()
-                           ? ALERT_THIS_SERVER
-                           : QStringLiteral("终端设备[") + terminal + QStringLiteral("]");
-    sentence += unit + state;
-    if (!detail.isEmpty())
-        sentence += QStringLiteral("（") + detail + QStringLiteral("）");
-    if (!active)
-        sentence += QStringLiteral("，已恢复");
-    sentence += QStringLiteral("，") + (acknowledged ? ALERT_ACKNOWLEDGED : ALERT_UNACKNOWLEDGED);
-    return sentence;
+    const QString who =
+        terminal.isEmpty() ? ALERT_THIS_SERVER : QStringLiteral("终端设备[%1]").arg(terminal);
+    const QString what = detail.isEmpty()
+                             ? QStringLiteral("%1%2%3").arg(who, unit, state)
+                             : QStringLiteral("%1%2%3（%4）").arg(who, unit, state, detail);
+    const QString& told = acknowledged ? ALERT_ACKNOWLEDGED : ALERT_UNACKNOWLEDGED;
+    return active ? QStringLiteral("%1，%2").arg(what, told)
+                  : QStringLiteral("%1，已恢复，%2").arg(what, told);
 }
 inline QString AlertNewLine(const QString& sentence)
 {
-    return QStringLiteral("新告警：") + sentence;
+    return QStringLiteral("新告警：%1").arg(sentence);
 }
 inline QString AlertAcknowledgedLine(const QString& sentence)
 {
-    return QStringLiteral("已确认：") + sentence;
+    return QStringLiteral("已确认：%1").arg(sentence);
 }
 inline QString AlertAllAcknowledgedLine(int count)
 {
@@ -216,45 +281,36 @@ inline QString AlertAllAcknowledgedLine(int count)
 // The main window's caption while alerts wait for their acknowledgement.
 inline QString AlertCaption(const QString& title, int unacknowledged)
 {
-    return unacknowledged <= 0 ? title
-                               : title + QStringLiteral(" [未确认告警%1条]").arg(unacknowledged);
+    return unacknowledged <= 0
+               ? title
+               : QStringLiteral("%1 [未确认告警%2条]").arg(title, QString::number(unacknowledged));
 }
-// The unit's name in alerts: "报警器3", or with the place its terminal gave it
-// "报警器3（B栋3楼东楼梯）".
-inline QString AlertUnitName(int unit, const QString& place = QString())
+// A grid cell's name for a screen reader, "<its column>：<text>", "<its column>：无" when empty,
+// with a row's faults "报警器个数：2，告警：报警器1串口断开、联接中断".
+inline QString GridCellName(const QString& column, const QString& text,
+                            const QStringList& faults = QStringList())
 {
-    const QString name = QStringLiteral("报警器") + QString::number(unit);
-    return place.isEmpty() ? name : name + QStringLiteral("（") + place + QStringLiteral("）");
+    const QString shown = text.isEmpty() ? QStringLiteral("无") : text;
+    return faults.isEmpty() ? QStringLiteral("%1：%2").arg(column, shown)
+                            : QStringLiteral("%1：%2，告警：%3")
+                                  .arg(column, shown, faults.join(QStringLiteral("、")));
 }
-// A grid row's mark: a sign in its alarm count cell, said to a screen reader after the count.
-inline const QString GRID_ALERT_SIGN = QStringLiteral("⚠");
-inline QString GridAlertMark(const QStringList& faults)
+// The alarm count cell's tooltip beside its sign.
+inline QString GridAlertTip(const QStringList& faults)
 {
-    return QStringLiteral("，告警：") + faults.join(QStringLiteral("、"));
+    return QStringLiteral("⚠告警：%1").arg(faults.join(QStringLiteral("、")));
 }
-// The state line after a command to every unit: "全部报警器：7/8已执行，1无应答".
-inline QString GroupLine(int total, int confirmed, int waiting, int noAnswer, int wrongAnswer,
-                         int notWritten, int unconfirmed)
+// The address cell of a terminal on TLS: its tooltip, and its name for a screen reader.
+inline QString GridSecurityTip(const QString& certificate)
 {
-    QString line = ALL_UNITS_NAME + QStringLiteral("：%1/%2").arg(confirmed).arg(total) +
-                   QStringLiteral("已执行");
-    const auto part = [&line](int count, const QString& what) {
-        if (count > 0)
-            line += QStringLiteral("，") + QString::number(count) + what;
-    };
-    part(waiting, QStringLiteral("等待应答"));
-    part(noAnswer, QStringLiteral("无应答"));
-    part(wrongAnswer, QStringLiteral("应答错误"));
-    part(notWritten, QStringLiteral("未发送"));
-    part(unconfirmed, QStringLiteral("终端未确认"));
-    return line;
+    return QStringLiteral("TLS 证书【%1】").arg(certificate);
+}
+inline QString GridSecureCellName(const QString& column, const QString& text,
+                                  const QString& certificate)
+{
+    return QStringLiteral("%1：%2，TLS 证书【%3】").arg(column, text, certificate);
 }
 
-// Where a command came from other than the window, after its sent line.
-inline QString CommandOriginSuffix(const QString& origin)
-{
-    return origin.isEmpty() ? QString() : QStringLiteral("（来自") + origin + QStringLiteral("）");
-}
 // An MQTT command refused before anything was sent: the reason by its key, and the log line.
 inline QString HubRefusalText(const QString& key)
 {
@@ -276,30 +332,29 @@ inline QString HubRefusalText(const QString& key)
 }
 inline QString HubRefusedLine(const QString& topic, const QString& text, const QString& detail)
 {
-    return QStringLiteral("◆MQTT指令【") + topic + QStringLiteral("】未发送：") + text +
-           QStringLiteral("（") + detail + QStringLiteral("）");
+    return QStringLiteral("◆MQTT指令【%1】未发送：%2（%3）").arg(topic, text, detail);
 }
 // Details for the lasting log only: the pane leaves them out.
 // A connection as every detail names it, so that one grep finds all its lines.
 inline QString ConnectionName(int slot, quint64 connection, const QString& address, quint16 port,
                               const QString& terminal = QString())
 {
-    const QString name = QStringLiteral("slot %1: connection %2 from %3 port %4")
-                             .arg(slot)
-                             .arg(connection)
-                             .arg(address)
-                             .arg(port);
-    return terminal.isEmpty() ? name : name + QStringLiteral(", terminal \"%1\"").arg(terminal);
+    const QString number = QString::number(slot);
+    const QString id = QString::number(connection);
+    const QString from = QString::number(port);
+    return terminal.isEmpty()
+               ? QStringLiteral("slot %1: connection %2 from %3 port %4")
+                     .arg(number, id, address, from)
+               : QStringLiteral("slot %1: connection %2 from %3 port %4, terminal \"%5\"")
+                     .arg(number, id, address, from, terminal);
 }
 // The name the terminal on a connection goes by from now on, and where it came from.
 inline QString TerminalNamedDetail(int slot, quint64 connection, const QString& name,
                                    const QString& source, int unitsNamed)
 {
     return QStringLiteral("slot %1: connection %2 is terminal \"%3\" (%4), %5 unit name(s)")
-        .arg(slot)
-        .arg(connection)
-        .arg(name, source)
-        .arg(unitsNamed);
+        .arg(QString::number(slot), QString::number(connection), name, source,
+             QString::number(unitsNamed));
 }
 inline const QString NAME_FROM_FRAME = QStringLiteral("its own name");
 inline const QString NAME_FROM_CERTIFICATE = QStringLiteral("its certificate's name");
@@ -308,26 +363,19 @@ inline QString NameTakenDetail(int slot, const QString& name, int otherSlot, con
 {
     return QStringLiteral("slot %1: terminal name \"%2\" is in use by the live connection on "
                           "slot %3, this one is \"%4\"")
-        .arg(slot)
-        .arg(name)
-        .arg(otherSlot)
-        .arg(given);
+        .arg(QString::number(slot), name, QString::number(otherSlot), given);
 }
 inline QString NameRefusedDetail(int slot, quint64 connection, const QString& sent,
                                  const QString& certificate)
 {
     return QStringLiteral("slot %1: connection %2 names itself \"%3\" but its certificate names "
                           "\"%4\": names refused, it goes by \"%4\"")
-        .arg(slot)
-        .arg(connection)
-        .arg(sent, certificate);
+        .arg(QString::number(slot), QString::number(connection), sent, certificate);
 }
 inline QString NamesIgnoredDetail(int slot, quint64 connection, const QString& why)
 {
     return QStringLiteral("slot %1: connection %2: names frame ignored, %3")
-        .arg(slot)
-        .arg(connection)
-        .arg(why);
+        .arg(QString::number(slot), QString::number(connection), why);
 }
 inline const QString NAMES_NOT_UNDERSTOOD =
     QStringLiteral("not one whole frame of clean UTF-8 names");
@@ -336,44 +384,43 @@ inline const QString NAMES_TOO_LATE = QStringLiteral("the terminal's name was se
 inline QString ConnectionOpenedDetail(int slot, quint64 connection, const QString& address,
                                       quint16 port)
 {
-    return ConnectionName(slot, connection, address, port) + QStringLiteral(" accepted");
+    return QStringLiteral("%1 accepted").arg(ConnectionName(slot, connection, address, port));
 }
 inline QString ConnectionClosedDetail(int slot, quint64 connection, const QString& address,
                                       quint16 port)
 {
-    return ConnectionName(slot, connection, address, port) + QStringLiteral(" closed");
+    return QStringLiteral("%1 closed").arg(ConnectionName(slot, connection, address, port));
 }
 inline QString AnnouncementMissingDetail(int slot, int timeoutMs)
 {
     return QStringLiteral("slot %1: no announcement within %2 ms, closing")
-        .arg(slot)
-        .arg(timeoutMs);
+        .arg(QString::number(slot), QString::number(timeoutMs));
 }
 inline QString MadeRoomDetail(int slot, quint64 connection, const QString& address, quint16 port)
 {
     return QStringLiteral("slot %1: connection %2 from %3 port %4 has not announced, closed for a "
                           "newcomer")
-        .arg(slot)
-        .arg(connection)
-        .arg(address)
-        .arg(port);
+        .arg(QString::number(slot), QString::number(connection), address, QString::number(port));
 }
 // Connections refused or dropped before their peer was verified, one line for a whole storm.
 inline QString StormDetail(int count, int seconds, const QString& sources, const QString& causes)
 {
     return QStringLiteral("%1 connection(s) refused or dropped before verification (at most one "
                           "such line in %2 s); from %3; causes: %4")
-        .arg(count)
-        .arg(seconds)
-        .arg(sources, causes);
+        .arg(QString::number(count), QString::number(seconds), sources, causes);
 }
 inline QString StormCountDetail(const QString& what, int count)
 {
-    return QStringLiteral("%1 (%2)").arg(what).arg(count);
+    return QStringLiteral("%1 (%2)").arg(what, QString::number(count));
 }
 inline QString StormMoreSourcesDetail(int more)
 {
     return QStringLiteral("%1 more addresses").arg(more);
+}
+// "a (3), b (1), 4 more addresses": the sources or causes of a storm line.
+inline QString StormListDetail(const QStringList& parts)
+{
+    return parts.join(QStringLiteral(", "));
 }
 // The causes a storm line counts.
 inline QString PendingDeadlineDetail(int milliseconds)
@@ -393,29 +440,24 @@ inline QString GaveWayDetail(int slot, quint64 connection, const QString& addres
 {
     return QStringLiteral("slot %1: connection %2 from %3 port %4 gave way to a verified TLS "
                           "terminal")
-        .arg(slot)
-        .arg(connection)
-        .arg(address)
-        .arg(port);
+        .arg(QString::number(slot), QString::number(connection), address, QString::number(port));
 }
 inline QString SentToNewConnectionDetail(int slot, quint64 picked, quint64 current)
 {
     return QStringLiteral("slot %1: picked connection %2 is gone, sending to connection %3")
-        .arg(slot)
-        .arg(picked)
-        .arg(current);
+        .arg(QString::number(slot), QString::number(picked), QString::number(current));
 }
 // A counted report's log line, with the terminal it came from.
 inline QString DeliveryCountedDetail(const QString& line, int slot, quint64 connection,
                                      const QString& address, quint16 port)
 {
-    return line + QStringLiteral(" (") + ConnectionName(slot, connection, address, port) +
-           QLatin1Char(')');
+    return QStringLiteral("%1 (%2)").arg(line, ConnectionName(slot, connection, address, port));
 }
 // What the alarm panel's state line shows from now on, for the picked terminal and unit.
 inline QString DeliveryLineDetail(const QString& terminal, int unit, const QString& line)
 {
-    return QStringLiteral("%1, unit %2: alarm panel state line: ").arg(terminal).arg(unit) + line;
+    return QStringLiteral("%1, unit %2: alarm panel state line: %3")
+        .arg(terminal, QString::number(unit), line);
 }
 // The lasting log's one line of a command once it has its outcome, under 200 bytes with its
 // date and category: "command 17: 127.0.0.1 connection 3 unit 2 声音1+闪光: 已执行（12:03:04）
@@ -425,100 +467,90 @@ inline QString CommandRecordDetail(quint64 command, const QString& address, quin
                                    qint64 milliseconds, const QString& origin)
 {
     constexpr int ADDRESS_SHOWN = 39; // characters: an IPv6 address in full
-    QString line = QStringLiteral("command %1: %2 connection %3 unit %4 %5: %6 after %7 ms")
-                       .arg(command)
-                       .arg(address.left(ADDRESS_SHOWN))
-                       .arg(connection)
-                       .arg(unit)
-                       .arg(mode, outcome)
-                       .arg(milliseconds);
-    if (!origin.isEmpty())
-        line += QStringLiteral(", from ") + origin.section(QLatin1Char(' '), 0, 0).left(8);
-    return line;
+    constexpr int ORIGIN_SHOWN = 8;   // characters of the origin's first word
+    const QString number = QString::number(command);
+    const QString shownAddress = address.left(ADDRESS_SHOWN);
+    const QString id = QString::number(connection);
+    const QString unitNumber = QString::number(unit);
+    const QString after = QString::number(milliseconds);
+    if (origin.isEmpty())
+        return QStringLiteral("command %1: %2 connection %3 unit %4 %5: %6 after %7 ms")
+            .arg(number, shownAddress, id, unitNumber, mode, outcome, after);
+    return QStringLiteral("command %1: %2 connection %3 unit %4 %5: %6 after %7 ms, from %8")
+        .arg(number, shownAddress, id, unitNumber, mode, outcome, after,
+             origin.section(QLatin1Char(' '), 0, 0).left(ORIGIN_SHOWN));
 }
 // A command's log line, with the terminal and unit it went to.
 inline QString SentDetail(const QString& line, const QString& terminal, int unit)
 {
-    return line + QStringLiteral(" (%1, unit %2)").arg(terminal).arg(unit);
+    return QStringLiteral("%1 (%2, unit %3)").arg(line, terminal, QString::number(unit));
 }
 inline QString DeliveryIgnoredDetail(int slot, quint64 connection, const QString& address,
                                      quint16 port, const QString& frameText)
 {
-    return ConnectionName(slot, connection, address, port) +
-           QStringLiteral(": report %1 not counted, no latest command of this connection waits "
+    return QStringLiteral("%1: report %2 not counted, no latest command of this connection waits "
                           "for it")
-               .arg(frameText);
+        .arg(ConnectionName(slot, connection, address, port), frameText);
 }
 inline QString DeliveryUnknownDetail(int slot, quint64 connection, const QString& address,
                                      quint16 port, const QString& frameText)
 {
-    return ConnectionName(slot, connection, address, port) +
-           QStringLiteral(": report %1 not understood, no unit 1 to 8 or no known outcome")
-               .arg(frameText);
+    return QStringLiteral("%1: report %2 not understood, no unit 1 to 8 or no known outcome")
+        .arg(ConnectionName(slot, connection, address, port), frameText);
 }
 inline QString HealthReceivedDetail(int slot, quint64 connection, const QString& address,
                                     quint16 port, const QString& frameText, UnitHealth health)
 {
-    return ConnectionName(slot, connection, address, port) +
-           QStringLiteral(": health %1, %2").arg(frameText, HealthText(health));
+    return QStringLiteral("%1: health %2, %3")
+        .arg(ConnectionName(slot, connection, address, port), frameText, HealthText(health));
 }
 inline QString HealthIgnoredDetail(int slot, quint64 connection, const QString& address,
                                    quint16 port, const QString& frameText)
 {
-    return ConnectionName(slot, connection, address, port) +
-           QStringLiteral(": health %1 not understood, no unit 1 to 8 or no known state")
-               .arg(frameText);
+    return QStringLiteral("%1: health %2 not understood, no unit 1 to 8 or no known state")
+        .arg(ConnectionName(slot, connection, address, port), frameText);
 }
 inline QString HealthNotAnnouncedDetail(int slot, quint64 connection, const QString& address,
                                         quint16 port, const QString& frameText, int announced)
 {
-    return ConnectionName(slot, connection, address, port) +
-           (announced == 0
-                ? QStringLiteral(": health %1 ignored, the terminal has not announced")
-                      .arg(frameText)
-                : QStringLiteral(": health %1 ignored, the terminal announced units 1 to %2")
-                      .arg(frameText)
-                      .arg(announced));
+    const QString name = ConnectionName(slot, connection, address, port);
+    return announced == 0
+               ? QStringLiteral("%1: health %2 ignored, the terminal has not announced")
+                     .arg(name, frameText)
+               : QStringLiteral("%1: health %2 ignored, the terminal announced units 1 to %3")
+                     .arg(name, frameText, QString::number(announced));
 }
 inline QString HealthIgnoredSummaryDetail(int slot, quint64 connection, const QString& address,
                                           quint16 port, qint64 more, qint64 total)
 {
-    return ConnectionName(slot, connection, address, port) +
-           QStringLiteral(": %1 more health frame(s) ignored, %2 in all").arg(more).arg(total);
+    return QStringLiteral("%1: %2 more health frame(s) ignored, %3 in all")
+        .arg(ConnectionName(slot, connection, address, port), QString::number(more),
+             QString::number(total));
 }
 inline QString HealthHeldDetail(const QString& address, int unit, int told, int seconds)
 {
     return QStringLiteral("terminal %1 unit %2 line state changes more than %3 times in %4 s: "
                           "the next changes are held back until then")
-        .arg(address)
-        .arg(unit)
-        .arg(told)
-        .arg(seconds);
+        .arg(address, QString::number(unit), QString::number(told), QString::number(seconds));
 }
 inline QString HealthReleasedDetail(const QString& address, int unit, int held, int seconds,
                                     UnitHealth latest)
 {
     return QStringLiteral("terminal %1 unit %2: %3 line state changes held back in %4 s, now %5")
-        .arg(address)
-        .arg(unit)
-        .arg(held)
-        .arg(seconds)
-        .arg(HealthText(latest));
+        .arg(address, QString::number(unit), QString::number(held), QString::number(seconds),
+             HealthText(latest));
 }
 inline QString GroupSentDetail(int slot, quint64 connection, int button, int sent, int count)
 {
     return QStringLiteral("slot %1: connection %2: command %3 to all units, %4 of %5 frames sent")
-        .arg(slot)
-        .arg(connection)
-        .arg(button)
-        .arg(sent)
-        .arg(count);
+        .arg(QString::number(slot), QString::number(connection), QString::number(button),
+             QString::number(sent), QString::number(count));
 }
 
 // Listening, in the lasting log and on the headless server's standard error.
 inline QString CannotListenDetail(quint16 port, const QString& error)
 {
-    return QStringLiteral("cannot listen on TCP port %1: %2").arg(port).arg(error);
+    return QStringLiteral("cannot listen on TCP port %1: %2").arg(QString::number(port), error);
 }
 inline QString NotAPortDetail(const QString& portText)
 {
@@ -527,8 +559,8 @@ inline QString NotAPortDetail(const QString& portText)
 // A second program on a configuration a running server holds: it stops before the broker.
 inline QString ConfigHeldText(const QString& path)
 {
-    return QStringLiteral("    配置文件【") + path +
-           QStringLiteral("】已由运行中的服务器使用，本程序不再启动！   ");
+    return QStringLiteral("    配置文件【%1】已由运行中的服务器使用，本程序不再启动！   ")
+        .arg(path);
 }
 inline QString ConfigHeldMessage(const QString& path, const QString& lockPath)
 {
@@ -539,14 +571,23 @@ inline QString CannotListenMessage(quint16 port)
 {
     return QStringLiteral("cannot listen on port %1").arg(port);
 }
-// The start, after the program's name and version, and a hub the settings refuse, after why.
-inline const QString STARTED_DETAIL = QStringLiteral("started");
-inline const QString STARTED_HEADLESS_DETAIL = QStringLiteral("started without a window");
-inline const QString NO_HUB_DETAIL = QStringLiteral("- no MQTT hub");
+// The start with the program's name and version, and a hub the settings refuse, with why.
+inline QString StartedDetail(const QString& program, const QString& version)
+{
+    return QStringLiteral("%1 %2 started").arg(program, version);
+}
+inline QString StartedHeadlessDetail(const QString& program, const QString& version)
+{
+    return QStringLiteral("%1 %2 started without a window").arg(program, version);
+}
+inline QString NoHubDetail(const QString& why)
+{
+    return QStringLiteral("%1 - no MQTT hub").arg(why);
+}
 // The server without a display.
 inline QString ConfigurationDetail(const QString& path)
 {
-    return QStringLiteral("configuration ") + path;
+    return QStringLiteral("configuration %1").arg(path);
 }
 inline QString SignalDetail(int signalNumber)
 {
@@ -645,7 +686,7 @@ inline QString NotAFileMessage(const QString& path, const QString& why)
 // A refused setting of the file, after the file's path.
 inline QString InFileMessage(const QString& path, const QString& refusal)
 {
-    return path + QStringLiteral(": ") + refusal;
+    return QStringLiteral("%1: %2").arg(path, refusal);
 }
 inline QString BadBrokerSettingMessage(const QString& url)
 {
@@ -685,8 +726,7 @@ inline QString BadLogMegabytesMessage(const QString& key, const QString& value)
 inline QString LogTotalBelowDailyMessage(qint64 total, qint64 daily)
 {
     return QStringLiteral("[Log] TotalMegabytes %1 is less than DailyMegabytes %2")
-        .arg(total)
-        .arg(daily);
+        .arg(QString::number(total), QString::number(daily));
 }
 inline QString HistoryPasswordUnreadableMessage(const QString& path, const QString& error)
 {
@@ -704,6 +744,8 @@ inline QString HistoryNoDirectoryDetail(const QString& directory)
 {
     return QStringLiteral("directory %1 cannot be made").arg(directory);
 }
+// A store error whose driver says nothing.
+inline const QString HISTORY_UNKNOWN_ERROR_DETAIL = QStringLiteral("unknown error");
 inline const QString HISTORY_NO_WAL_DETAIL = QStringLiteral("the file cannot be put in WAL mode");
 inline QString HistoryFailingDetail(const QString& where, const QString& cause)
 {
@@ -713,45 +755,42 @@ inline QString HistoryFailingDetail(const QString& where, const QString& cause)
 }
 inline QString HistoryRecoveredDetail(const QString& where, qint64 waiting, qint64 dropped)
 {
-    QString line = QStringLiteral("history store %1 is written again, %2 rows that waited go in")
-                       .arg(where)
-                       .arg(waiting);
-    if (dropped > 0)
-        line += QStringLiteral(", %1 rows were let go while it failed").arg(dropped);
-    return line;
+    if (dropped <= 0)
+        return QStringLiteral("history store %1 is written again, %2 rows that waited go in")
+            .arg(where, QString::number(waiting));
+    return QStringLiteral("history store %1 is written again, %2 rows that waited go in, %3 rows "
+                          "were let go while it failed")
+        .arg(where, QString::number(waiting), QString::number(dropped));
 }
 inline QString HistoryLostAtEndDetail(const QString& where, qint64 rows)
 {
     return QStringLiteral("history store %1: %2 rows that waited could not be written before the "
                           "end")
-        .arg(where)
-        .arg(rows);
+        .arg(where, QString::number(rows));
 }
 inline QString HistoryNearBoundDetail(const QString& where, qint64 used, qint64 bound)
 {
     return QStringLiteral("history store %1 holds %2 MB of its bound of %3 MB ([History] "
                           "MaxMegabytes); at the bound its oldest rows are removed")
-        .arg(where)
-        .arg(used / (1024 * 1024))
-        .arg(bound / (1024 * 1024));
+        .arg(where, QString::number(used / (1024 * 1024)), QString::number(bound / (1024 * 1024)));
 }
 inline QString HistoryOpenedDetail(const QString& where)
 {
-    return QStringLiteral("history store ") + where;
+    return QStringLiteral("history store %1").arg(where);
 }
-inline const QString HISTORY_WINDOW_ORIGIN = QStringLiteral("窗口");
+// A command from the window as the history keeps its origin, with the operator's login.
 inline QString HistoryWindowOrigin(bool allUnits, const QString& login)
 {
-    return (allUnits ? ALL_UNITS_CAPTION : HISTORY_WINDOW_ORIGIN) + QStringLiteral("（") + login +
-           QStringLiteral("）");
+    return allUnits ? QStringLiteral("全部（%1）").arg(login)
+                    : QStringLiteral("窗口（%1）").arg(login);
 }
 inline QString HistoryConnectedText(const QString& port)
 {
-    return QStringLiteral("终端联接，端口") + port;
+    return QStringLiteral("终端联接，端口%1").arg(port);
 }
 inline QString HistoryAnnouncedText(const QString& count)
 {
-    return QStringLiteral("报警器个数") + count;
+    return QStringLiteral("报警器个数%1").arg(count);
 }
 inline const QString HISTORY_DROPPED_TEXT = QStringLiteral("联接中断");
 // An outcome code of the store as the viewer and the export show it.
@@ -764,7 +803,7 @@ inline QString HistoryOutcomeText(const QString& outcome)
     if (outcome == QStringLiteral("wrong_answer"))
         return DELIVERY_WRONG_ANSWER;
     if (outcome == QStringLiteral("not_written"))
-        return LOG_DELIVERY_NOT_WRITTEN;
+        return OUTCOME_NOT_WRITTEN;
     if (outcome == QStringLiteral("unconfirmed"))
         return DELIVERY_UNCONFIRMED;
     if (outcome == QStringLiteral("pending"))
@@ -832,20 +871,19 @@ inline const QString HISTORY_TABLE_NAME = QStringLiteral("指令历史");
 inline const QString HISTORY_EXPORT_FILTER = QStringLiteral("CSV 文件 (*.csv)");
 inline QString HistoryPageText(int page, int rows)
 {
-    return QStringLiteral("第%1页，%2条").arg(page).arg(rows);
+    return QStringLiteral("第%1页，%2条").arg(QString::number(page), QString::number(rows));
 }
 inline QString HistoryUnavailableText(const QString& cause)
 {
-    return QStringLiteral("历史记录无法读取：") + cause;
+    return QStringLiteral("历史记录无法读取：%1").arg(cause);
 }
 inline QString HistoryExportedText(qint64 rows, const QString& path)
 {
-    return QStringLiteral("已导出%1条：").arg(rows) + path;
+    return QStringLiteral("已导出%1条：%2").arg(QString::number(rows), path);
 }
 inline QString HistoryExportFailedText(const QString& path, const QString& cause)
 {
-    return QStringLiteral("导出失败：") + path + QStringLiteral("（") + cause +
-           QStringLiteral("）");
+    return QStringLiteral("导出失败：%1（%2）").arg(path, cause);
 }
 // The command line's history.
 inline const QString HELP_HISTORY = QStringLiteral(
@@ -894,7 +932,7 @@ inline QString HistoryUnreadableMessage(const QString& where, const QString& cau
 inline const QString PAYLOAD_EMPTY = QStringLiteral("empty payload");
 inline QString PayloadJsonDetail(const QString& parseError)
 {
-    return QStringLiteral("JSON not understood: ") + parseError;
+    return QStringLiteral("JSON not understood: %1").arg(parseError);
 }
 inline const QString PAYLOAD_NOT_UTF8 = QStringLiteral("payload is not UTF-8 text");
 inline const QString PAYLOAD_NO_COMMAND = QStringLiteral("payload names none of the six commands");
@@ -921,13 +959,12 @@ inline QString NoUnitAnnouncedDetail(const QString& name)
 inline QString NoSuchUnitDetail(const QString& name, const QString& unit, int announced)
 {
     return QStringLiteral("terminal %1 has no unit %2 (%3 announced)")
-        .arg(name, unit)
-        .arg(announced);
+        .arg(name, unit, QString::number(announced));
 }
 // "MQTT quillon/site/set": the origin a command from the hub is logged and published with.
 inline QString MqttOrigin(const QString& topic)
 {
-    return QStringLiteral("MQTT ") + topic;
+    return QStringLiteral("MQTT %1").arg(topic);
 }
 // The name Home Assistant shows for a terminal's device.
 inline QString HubDeviceName(const QString& site, const QString& terminal)
@@ -941,18 +978,17 @@ inline QString HubStartedDetail(const QString& broker, const QString& prefix)
 inline QString UnitsRemovedDetail(const QString& name, int first, int last)
 {
     return QStringLiteral("MQTT: terminal %1: units %2 to %3 removed from the broker")
-        .arg(name)
-        .arg(first)
-        .arg(last);
+        .arg(name, QString::number(first), QString::number(last));
 }
 inline QString StaleCommandDetail(qint64 awayMs, int maxAgeMs)
 {
-    const QString away = awayMs < 0 ? QStringLiteral("for an unknown time")
-                                    : QStringLiteral("for %1 ms").arg(awayMs);
-    return QStringLiteral("kept by the broker while the hub was away %1, longer than the %2 ms a "
-                          "command may wait")
-        .arg(away)
-        .arg(maxAgeMs);
+    if (awayMs < 0)
+        return QStringLiteral("kept by the broker while the hub was away for an unknown time, "
+                              "longer than the %1 ms a command may wait")
+            .arg(maxAgeMs);
+    return QStringLiteral("kept by the broker while the hub was away for %1 ms, longer than the "
+                          "%2 ms a command may wait")
+        .arg(QString::number(awayMs), QString::number(maxAgeMs));
 }
 inline const QString PAYLOAD_NOT_A_NAME =
     QStringLiteral("the payload is not a terminal's name in UTF-8");
@@ -962,7 +998,7 @@ inline QString TerminalOnlineDetail(const QString& name)
 }
 inline QString TerminalForgottenLine(const QString& name)
 {
-    return QStringLiteral("◆终端设备[") + name + QStringLiteral("]已从MQTT中删除");
+    return QStringLiteral("◆终端设备[%1]已从MQTT中删除").arg(name);
 }
 // Another server's hub is online under this hub's prefix: this one publishes nothing.
 inline QString HubPrefixTakenDetail(const QString& prefix, const QString& instance,
@@ -1054,15 +1090,13 @@ inline QString ReloadPortDetail(quint16 from, quint16 to)
 {
     return QStringLiteral("configuration reloaded: listening on port %1 instead of %2; connected "
                           "terminals stay")
-        .arg(to)
-        .arg(from);
+        .arg(QString::number(to), QString::number(from));
 }
 inline QString ReloadPortFailedDetail(quint16 port, quint16 kept)
 {
     return QStringLiteral("configuration reloaded, but port %1 cannot be opened: still listening "
                           "on %2")
-        .arg(port)
-        .arg(kept);
+        .arg(QString::number(port), QString::number(kept));
 }
 inline const QString RELOAD_BROKER_DETAIL =
     QStringLiteral("configuration reloaded: the MQTT hub connects again with the new settings");
@@ -1081,8 +1115,7 @@ inline QString ReloadHistoryFailedDetail(const QString& where, const QString& ca
 inline QString ReloadRetentionDetail(int days, qint64 megabytes)
 {
     return QStringLiteral("configuration reloaded: the history keeps %1 days, at most %2 MB")
-        .arg(days)
-        .arg(megabytes);
+        .arg(QString::number(days), QString::number(megabytes));
 }
 inline QString MqttConnectedDetail(const QString& broker)
 {

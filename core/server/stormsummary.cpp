@@ -24,7 +24,7 @@ QString Ranked(const QHash<QString, int>& counts, int limit)
         parts << ServerTexts::StormCountDetail(ranked.at(i).first, ranked.at(i).second);
     if (ranked.size() > limit)
         parts << ServerTexts::StormMoreSourcesDetail(int(ranked.size() - limit));
-    return parts.join(QStringLiteral(", "));
+    return ServerTexts::StormListDetail(parts);
 }
 } // namespace
 
