@@ -4,7 +4,8 @@
 #include <optional>
 
 // The lines of both programs' --check-config: what is wrong in a configuration, and what the
-// program would do with it. English, as the other lines on standard output and error.
+// program would do with it. English, as the other lines on standard output and error; filled
+// in one pass, so that a path or value holding "%1" stays as it is.
 namespace ConfigCheckTexts {
 inline QString ConfigurationLine(const QString& path)
 {
@@ -44,6 +45,11 @@ inline QString UnreadableWarning(const QString& path, const QString& error)
 {
     return QStringLiteral("%1 cannot be read: %2").arg(path, error);
 }
+// A key of the file without its value, "[Server] Port".
+inline QString KeyName(const QString& section, const QString& key)
+{
+    return QStringLiteral("[%1] %2").arg(section, key);
+}
 // A key or section of the file as it stands there, "[Server] Prot=57013".
 inline QString KeyText(const QString& section, const QString& key, const QString& value)
 {
@@ -74,8 +80,7 @@ inline QString NotKeyLineWarning(int lineNumber, const QString& section)
 {
     return QStringLiteral("line %1 in [%2] is no key line (key=value): the key on the line after "
                           "it cannot be read")
-        .arg(lineNumber)
-        .arg(section);
+        .arg(QString::number(lineNumber), section);
 }
 inline QString OutsideSectionWarning(int lineNumber)
 {
@@ -109,36 +114,48 @@ inline const QString EXPECTED_DATABASE =
 // What the server would do.
 inline QString ServerPortLine(quint16 port, bool listenAtStart)
 {
-    return QStringLiteral(
-               "port: %1 on every IPv4 address (headless: listening at once; window: %2)")
-        .arg(port)
-        .arg(listenAtStart ? QStringLiteral("listening at start")
-                           : QStringLiteral("waiting for 开始侦听"));
+    return (listenAtStart ? QStringLiteral("port: %1 on every IPv4 address (headless: listening "
+                                           "at once; window: listening at start)")
+                          : QStringLiteral("port: %1 on every IPv4 address (headless: listening "
+                                           "at once; window: waiting for 开始侦听)"))
+        .arg(port);
 }
 inline const QString NO_BROKER_LINE = QStringLiteral("broker: none, no MQTT");
 inline QString BrokerLine(const QString& url, const QString& user, const QString& prefix,
                           const QString& discovery)
 {
-    return QStringLiteral("broker: %1 as %2, topics under %3/, discovery %4")
-        .arg(url, user.isEmpty() ? QStringLiteral("no user") : user, prefix,
-             discovery.isEmpty() ? QStringLiteral("off") : discovery + QLatin1Char('/'));
+    if (user.isEmpty() && discovery.isEmpty())
+        return QStringLiteral("broker: %1 as no user, topics under %2/, discovery off")
+            .arg(url, prefix);
+    if (user.isEmpty())
+        return QStringLiteral("broker: %1 as no user, topics under %2/, discovery %3/")
+            .arg(url, prefix, discovery);
+    if (discovery.isEmpty())
+        return QStringLiteral("broker: %1 as %2, topics under %3/, discovery off")
+            .arg(url, user, prefix);
+    return QStringLiteral("broker: %1 as %2, topics under %3/, discovery %4/")
+        .arg(url, user, prefix, discovery);
 }
 inline const QString NO_TLS_LINE = QStringLiteral("TLS: none, every terminal plain");
 inline QString TlsLine(const QString& certificateName, const QString& caFile, bool crl,
                        bool tlsOnly)
 {
-    return QStringLiteral("TLS: certificate %1, terminals' CA %2%3, %4")
-        .arg(certificateName, caFile, crl ? QStringLiteral(", with a revocation list") : QString(),
-             tlsOnly ? QStringLiteral("plain terminals refused")
-                     : QStringLiteral("plain terminals too"));
+    if (crl)
+        return (tlsOnly ? QStringLiteral("TLS: certificate %1, terminals' CA %2, with a revocation "
+                                         "list, plain terminals refused")
+                        : QStringLiteral("TLS: certificate %1, terminals' CA %2, with a revocation "
+                                         "list, plain terminals too"))
+            .arg(certificateName, caFile);
+    return (tlsOnly
+                ? QStringLiteral("TLS: certificate %1, terminals' CA %2, plain terminals refused")
+                : QStringLiteral("TLS: certificate %1, terminals' CA %2, plain terminals too"))
+        .arg(certificateName, caFile);
 }
 // where: the file, or the PostgreSQL URL without its password.
 inline QString HistoryLine(const QString& where, int days, qint64 megabytes)
 {
     return QStringLiteral("history: %1, rows kept %2 days, at most %3 MB")
-        .arg(where)
-        .arg(days)
-        .arg(megabytes);
+        .arg(where, QString::number(days), QString::number(megabytes));
 }
 // set: [Log] File as the file gives it; without it the journal decides.
 inline QString LogFileLine(std::optional<bool> set)
@@ -151,20 +168,19 @@ inline QString LogFileLine(std::optional<bool> set)
 // What the terminal would do.
 inline QString ServerLine(const QString& address, const QString& port, bool tls)
 {
-    return QStringLiteral("server: %1:%2, %3")
-        .arg(address, port, tls ? QStringLiteral("TLS") : QStringLiteral("plain"));
+    return (tls ? QStringLiteral("server: %1:%2, TLS") : QStringLiteral("server: %1:%2, plain"))
+        .arg(address, port);
 }
 inline QString TerminalTlsLine(const QString& certificateName, const QString& caFile, bool crl)
 {
-    return QStringLiteral("TLS: certificate %1, server's CA %2%3")
-        .arg(certificateName, caFile, crl ? QStringLiteral(", with a revocation list") : QString());
+    return (crl ? QStringLiteral("TLS: certificate %1, server's CA %2, with a revocation list")
+                : QStringLiteral("TLS: certificate %1, server's CA %2"))
+        .arg(certificateName, caFile);
 }
 inline QString UnitLine(int unit, int comNumber, const QString& device, const QString& rate)
 {
     return QStringLiteral("unit %1: COM%2 (%3) at %4 bit/s")
-        .arg(unit)
-        .arg(comNumber)
-        .arg(device, rate);
+        .arg(QString::number(unit), QString::number(comNumber), device, rate);
 }
 inline const QString NO_UNIT_LINE = QStringLiteral("units: none in use, the link stays off");
 } // namespace ConfigCheckTexts

@@ -274,6 +274,34 @@ QByteArray LastingLog::Line(const QDateTime& moment, QtMsgType type, const char*
     return LineWith(QByteArrayView(s_stamp.text, STAMP_LENGTH), type, category, message);
 }
 
+namespace {
+// The journal's form of a line made by LastingLog::Line: the message's UTF-8 taken from it,
+// not converted a second time.
+QByteArray JournalFromLine(const QByteArray& line, QtMsgType type)
+{
+    // The stamp holds one blank and ends with one, the level name with one more.
+    qsizetype from = 0;
+    for (int blank = 0; blank < 3; ++blank)
+        from = line.indexOf(' ', from) + 1;
+    const QByteArrayView text = QByteArrayView(line).sliced(from); // "category: message\n"
+    const char prefix[] = {'<', Priority(type), '>'};
+    const qsizetype breaks = text.count('\n'); // the last one ends the line
+    QByteArray journal;
+    journal.reserve(sizeof prefix * (1 + breaks) + text.size());
+    journal.append(prefix, sizeof prefix);
+    // A line of its own in the journal for each line of the message, each with its priority.
+    qsizetype at = 0;
+    for (qsizetype end = text.indexOf('\n'); end >= 0 && end + 1 < text.size();
+         end = text.indexOf('\n', at)) {
+        journal.append(text.sliced(at, end + 1 - at));
+        journal.append(prefix, sizeof prefix);
+        at = end + 1;
+    }
+    journal.append(text.sliced(at));
+    return journal;
+}
+} // namespace
+
 QByteArray LastingLog::JournalLine(QtMsgType type, const char* category, const QString& message)
 {
     const char prefix[] = {'<', Priority(type), '>'};
@@ -308,10 +336,9 @@ bool LastingLog::StandardErrorIsJournal()
            qulonglong(info.st_dev) == device && qulonglong(info.st_ino) == inode;
 }
 
-QByteArray LastingLog::errorLine(const QByteArray& line, QtMsgType type, const char* category,
-                                 const QString& message) const
+QByteArray LastingLog::errorLine(const QByteArray& line, QtMsgType type) const
 {
-    return m_journal ? JournalLine(type, category, message) : line;
+    return m_journal ? JournalFromLine(line, type) : line;
 }
 
 void LastingLog::Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -333,7 +360,7 @@ void LastingLog::Handle(QtMsgType type, const QMessageLogContext& context, const
     const QByteArray line = Line(now, type, category, message);
     // Messages from other threads, or raised while the file is being written, reach stderr only.
     if (log->m_writing || QThread::currentThreadId() != log->m_thread) {
-        log->m_standardError(log->errorLine(line, type, category, message));
+        log->m_standardError(log->errorLine(line, type));
         return;
     }
     log->m_writing = true;
@@ -352,7 +379,7 @@ void LastingLog::Handle(QtMsgType type, const QMessageLogContext& context, const
         log->m_lastType = type;
         log->m_repeatsSince = ms;
         if (!below(type, log->m_errorLevel))
-            log->toStandardError(log->errorLine(line, type, category, message));
+            log->toStandardError(log->errorLine(line, type));
         log->append(now, line);
     }
     if (!log->gathers(type) || log->m_errorBytes.size() + log->m_fileBytes.size() > GATHER_CAP) {
@@ -434,7 +461,7 @@ void LastingLog::append(const QDateTime& moment, const QByteArray& line)
         m_full = true;
         const QString text = SharedTexts::LOG_FULL_NOTE.arg(m_file.fileName()).arg(m_cap);
         const QByteArray note = Line(moment, QtWarningMsg, NOTE_CATEGORY, text);
-        toStandardError(errorLine(note, QtWarningMsg, NOTE_CATEGORY, text));
+        toStandardError(errorLine(note, QtWarningMsg));
         writeToFile(note);
         return;
     }
@@ -489,7 +516,7 @@ void LastingLog::noteRepeats(const QDateTime& moment)
     const QString text = SharedTexts::LOG_REPEAT_NOTE.arg(std::exchange(m_repeats, 0));
     const QByteArray note = Line(moment, m_lastType, NOTE_CATEGORY, text);
     m_repeatsSince = moment.toMSecsSinceEpoch();
-    toStandardError(errorLine(note, m_lastType, NOTE_CATEGORY, text));
+    toStandardError(errorLine(note, m_lastType));
     append(moment, note);
 }
 
@@ -573,6 +600,5 @@ void LastingLog::noteFailure(const QDateTime& moment, const QString& path, const
         return;
     m_failureNoted = true;
     const QString text = SharedTexts::LOG_FAILURE_NOTE.arg(path, what);
-    toStandardError(errorLine(Line(moment, QtWarningMsg, NOTE_CATEGORY, text), QtWarningMsg,
-                              NOTE_CATEGORY, text));
+    toStandardError(errorLine(Line(moment, QtWarningMsg, NOTE_CATEGORY, text), QtWarningMsg));
 }

@@ -86,9 +86,8 @@ private:
     bool gathers(QtMsgType type) const;
     void toStandardError(const QByteArray& line);
     static bool below(QtMsgType type, QtMsgType level);
-    // The line for standard error: the file's line, or the journal's form of the message.
-    QByteArray errorLine(const QByteArray& line, QtMsgType type, const char* category,
-                         const QString& message) const;
+    // The line for standard error: the file's line (from Line()), or the journal's form of it.
+    QByteArray errorLine(const QByteArray& line, QtMsgType type) const;
     void flushFile();
     void append(const QDateTime& moment, const QByteArray& line);
     void openFor(QDate day, const QDateTime& moment);

@@ -92,17 +92,17 @@ QString AnnouncedCount(const QString& announcement)
 
 QString SentFrameLine(const QString& sendStr)
 {
-    return SharedTexts::SENT_BEFORE + sendStr + SharedTexts::SENT_AFTER;
+    return SharedTexts::SentFrameLine(sendStr);
 }
 
 QString ReceivedCommandLine(const QString& text)
 {
-    return SharedTexts::RECEIVED_BEFORE + text + SharedTexts::RECEIVED_COMMAND_AFTER;
+    return SharedTexts::ReceivedCommandLine(text);
 }
 
 QString ReceivedCountLine(const QString& text)
 {
-    return SharedTexts::RECEIVED_BEFORE + text + SharedTexts::RECEIVED_COUNT_AFTER;
+    return SharedTexts::ReceivedCountLine(text);
 }
 
 bool SendFrame(QAbstractSocket* socket, const QString& sendStr)

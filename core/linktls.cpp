@@ -9,7 +9,7 @@
 #include <QStringList>
 
 namespace {
-QByteArray ReadAll(const QString& path, const QString& what, QString* error)
+QByteArray ReadAll(const QString& path, LinkTlsTexts::TlsFile what, QString* error)
 {
     QString why;
     const std::optional<QByteArray> bytes = RegularFile::Read(path, &why);
@@ -37,7 +37,7 @@ LinkTls LinkTls::fromFiles(const Files& files)
         error = LinkTlsTexts::FILES_MISSING;
         return tls;
     }
-    const QByteArray certPem = ReadAll(files.certFile, LinkTlsTexts::CERTIFICATE_FILE, &error);
+    const QByteArray certPem = ReadAll(files.certFile, LinkTlsTexts::TlsFile::Certificate, &error);
     if (!error.isEmpty())
         return tls;
     const QList<QSslCertificate> chain = QSslCertificate::fromData(certPem, QSsl::Pem);
@@ -45,7 +45,7 @@ LinkTls LinkTls::fromFiles(const Files& files)
         error = LinkTlsTexts::NoCertificateDetail(files.certFile);
         return tls;
     }
-    const QByteArray keyPem = ReadAll(files.keyFile, LinkTlsTexts::KEY_FILE, &error);
+    const QByteArray keyPem = ReadAll(files.keyFile, LinkTlsTexts::TlsFile::Key, &error);
     if (!error.isEmpty())
         return tls;
     QSslKey key(keyPem, QSsl::Ec, QSsl::Pem);
@@ -55,7 +55,7 @@ LinkTls LinkTls::fromFiles(const Files& files)
         error = LinkTlsTexts::NoKeyDetail(files.keyFile);
         return tls;
     }
-    const QByteArray caPem = ReadAll(files.caFile, LinkTlsTexts::CA_FILE, &error);
+    const QByteArray caPem = ReadAll(files.caFile, LinkTlsTexts::TlsFile::SiteCa, &error);
     if (!error.isEmpty())
         return tls;
     const QList<QSslCertificate> authorities = QSslCertificate::fromData(caPem, QSsl::Pem);
@@ -140,10 +140,10 @@ QString LinkTls::describe(const QList<QSslError>& errors)
 {
     QStringList parts;
     for (const QSslError& error : errors) {
-        QString part = error.errorString();
-        if (!error.certificate().isNull())
-            part += LinkTlsTexts::ErrorCertificateDetail(certificateName(error.certificate()));
-        parts.append(part);
+        parts.append(error.certificate().isNull()
+                         ? error.errorString()
+                         : LinkTlsTexts::CertificateErrorDetail(
+                               error.errorString(), certificateName(error.certificate())));
     }
-    return parts.join(LinkTlsTexts::ERRORS_SEPARATOR);
+    return LinkTlsTexts::ErrorsDetail(parts);
 }

@@ -1,114 +1,104 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-// The log lines of TLS on the link, for the server's and the terminal's log panes alike.
+// The log lines of TLS on the link, for the server's and the terminal's log panes alike; filled
+// in one pass, so that a certificate's name or a cause holding "%1" stays as it is.
 namespace LinkTlsTexts {
 
 inline QString TerminalSecuredLine(const QString& address, const QString& certificate)
 {
-    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]已通过TLS加密联接，证书【") +
-           certificate + QStringLiteral("】");
+    return QStringLiteral("◆终端设备[%1]已通过TLS加密联接，证书【%2】").arg(address, certificate);
 }
 inline QString PlainRefusedLine(const QString& address)
 {
-    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]未加密，已拒绝联接！");
+    return QStringLiteral("◆终端设备[%1]未加密，已拒绝联接！").arg(address);
 }
 inline QString TlsUnconfiguredLine(const QString& address)
 {
-    return QStringLiteral("◆终端设备[") + address +
-           QStringLiteral("]请求TLS加密，服务器未配置证书，已拒绝联接！");
+    return QStringLiteral("◆终端设备[%1]请求TLS加密，服务器未配置证书，已拒绝联接！").arg(address);
 }
 inline QString TerminalRefusedLine(const QString& address, const QString& cause)
 {
-    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]证书无效，已拒绝联接：") +
-           cause;
+    return QStringLiteral("◆终端设备[%1]证书无效，已拒绝联接：%2").arg(address, cause);
 }
 // A handshake that ended before any certificate was checked: none shown, no common protocol.
 inline QString HandshakeFailedLine(const QString& address, const QString& cause)
 {
-    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]TLS握手失败，已拒绝联接：") +
-           cause;
+    return QStringLiteral("◆终端设备[%1]TLS握手失败，已拒绝联接：%2").arg(address, cause);
 }
 // A terminal that showed no certificate at all: nothing was there to be invalid.
 inline QString NoCertificateLine(const QString& address)
 {
-    return QStringLiteral("◆终端设备[") + address + QStringLiteral("]未出示证书，已拒绝联接！");
+    return QStringLiteral("◆终端设备[%1]未出示证书，已拒绝联接！").arg(address);
 }
 inline QString ServerSecuredLine(const QString& addressAndPort, const QString& certificate)
 {
-    return QStringLiteral("◆服务器IP【") + addressAndPort +
-           QStringLiteral("】已通过TLS加密联接，证书【") + certificate + QStringLiteral("】");
+    return QStringLiteral("◆服务器IP【%1】已通过TLS加密联接，证书【%2】")
+        .arg(addressAndPort, certificate);
 }
 inline QString ServerRefusedLine(const QString& addressAndPort, const QString& cause)
 {
-    return QStringLiteral("◆服务器IP【") + addressAndPort + QStringLiteral("】证书验证失败：") +
-           cause;
+    return QStringLiteral("◆服务器IP【%1】证书验证失败：%2").arg(addressAndPort, cause);
 }
 inline QString TlsUnusableLine(const QString& cause)
 {
-    return QStringLiteral("◆TLS配置无效，不联接服务器：") + cause;
+    return QStringLiteral("◆TLS配置无效，不联接服务器：%1").arg(cause);
 }
-// The grid's and the accessible name's word for a link over TLS.
-inline const QString TLS_MARK = QStringLiteral("TLS");
 
 // The lasting log's details of TLS, in English.
-inline QString VersionDetail(bool tls13)
+// The protocol's version, "1.3" or "1.2", as the lines below give it.
+inline QString VersionNumber(bool tls13)
 {
     return tls13 ? QStringLiteral("1.3") : QStringLiteral("1.2");
 }
 // The terminal's.
 inline QString OwnCertificateDetail(const QString& certificate)
 {
-    return QStringLiteral("TLS to the server with certificate ") + certificate;
+    return QStringLiteral("TLS to the server with certificate %1").arg(certificate);
 }
 inline QString UnusableDetail(const QString& error)
 {
-    return QStringLiteral("TLS unusable: ") + error;
+    return QStringLiteral("TLS unusable: %1").arg(error);
 }
 inline QString ServerCertificateRefusedDetail(const QString& endpoints, const QString& cause)
 {
-    return QStringLiteral("server certificate refused, ") + endpoints + QStringLiteral(": ") +
-           cause;
+    return QStringLiteral("server certificate refused, %1: %2").arg(endpoints, cause);
 }
-// The endpoints follow this one.
 inline QString ServerSessionDetail(bool tls13, const QString& cipher, const QString& certificate,
-                                   const QString& issuer)
+                                   const QString& issuer, const QString& endpoints)
 {
-    return QStringLiteral("TLS %1, %2, server certificate \"%3\" issued by \"%4\",")
-        .arg(VersionDetail(tls13), cipher, certificate, issuer);
+    return QStringLiteral("TLS %1, %2, server certificate \"%3\" issued by \"%4\", %5")
+        .arg(VersionNumber(tls13), cipher, certificate, issuer, endpoints);
 }
 // The server's.
 inline QString ListenerCertificateDetail(const QString& certificate, bool tlsOnly)
 {
-    return QStringLiteral("TLS with certificate ") + certificate +
-           (tlsOnly ? QStringLiteral(" for every terminal (TLS only)")
-                    : QStringLiteral(" beside plain terminals"));
+    return (tlsOnly ? QStringLiteral("TLS with certificate %1 for every terminal (TLS only)")
+                    : QStringLiteral("TLS with certificate %1 beside plain terminals"))
+        .arg(certificate);
 }
 inline QString TerminalSessionDetail(int slot, bool tls13, const QString& cipher,
                                      const QString& certificate, const QString& issuer)
 {
     return QStringLiteral("slot %1: TLS %2, %3, certificate \"%4\" issued by \"%5\"")
-        .arg(slot)
-        .arg(VersionDetail(tls13))
-        .arg(cipher, certificate, issuer);
+        .arg(QString::number(slot), VersionNumber(tls13), cipher, certificate, issuer);
 }
-// The cause follows these two.
-inline QString HandshakeFailedDetail(int slot, const QString& address)
+inline QString HandshakeFailedDetail(int slot, const QString& address, const QString& cause)
 {
-    return QStringLiteral("slot %1: TLS handshake with %2 failed:").arg(slot).arg(address);
+    return QStringLiteral("slot %1: TLS handshake with %2 failed: %3")
+        .arg(QString::number(slot), address, cause);
 }
-inline QString CertificateRefusedDetail(int slot, const QString& address)
+inline QString CertificateRefusedDetail(int slot, const QString& address, const QString& cause)
 {
-    return QStringLiteral("slot %1: terminal certificate refused, %2:").arg(slot).arg(address);
+    return QStringLiteral("slot %1: terminal certificate refused, %2: %3")
+        .arg(QString::number(slot), address, cause);
 }
 inline QString RefusedDetail(int slot, const QString& address, quint16 port, const QString& detail)
 {
     return QStringLiteral("slot %1: %2:%3 refused: %4")
-        .arg(slot)
-        .arg(address)
-        .arg(port)
-        .arg(detail);
+        .arg(QString::number(slot), address, QString::number(port), detail);
 }
 inline const QString PLAIN_REFUSED_DETAIL = QStringLiteral("plain connection refused, TLS only");
 inline const QString TLS_UNCONFIGURED_DETAIL =
@@ -118,14 +108,25 @@ inline const QString TLS_UNCONFIGURED_DETAIL =
 inline const QString NO_BACKEND = QStringLiteral("this system's Qt has no TLS backend");
 inline const QString FILES_MISSING =
     QStringLiteral("TLS needs a certificate, its key and the site CA file");
-// what: one of the three files' names below.
-inline QString CannotReadFileDetail(const QString& what, const QString& path, const QString& error)
+// The three files TLS needs.
+enum class TlsFile
 {
-    return QStringLiteral("cannot read the %1 %2: %3").arg(what, path, error);
+    Certificate,
+    Key,
+    SiteCa,
+};
+inline QString CannotReadFileDetail(TlsFile file, const QString& path, const QString& error)
+{
+    switch (file) {
+    case TlsFile::Certificate:
+        return QStringLiteral("cannot read the certificate %1: %2").arg(path, error);
+    case TlsFile::Key:
+        return QStringLiteral("cannot read the key %1: %2").arg(path, error);
+    case TlsFile::SiteCa:
+        break;
+    }
+    return QStringLiteral("cannot read the site CA %1: %2").arg(path, error);
 }
-inline const QString CERTIFICATE_FILE = QStringLiteral("certificate");
-inline const QString KEY_FILE = QStringLiteral("key");
-inline const QString CA_FILE = QStringLiteral("site CA");
 inline QString NoCertificateDetail(const QString& path)
 {
     return QStringLiteral("no PEM certificate in %1").arg(path);
@@ -166,11 +167,14 @@ inline QString RevokedDetail(const QString& certificate, const QString& serial)
 {
     return QStringLiteral("certificate \"%1\" is revoked (serial %2)").arg(certificate, serial);
 }
-// After a TLS error of Qt's: the certificate it is about. Several errors are joined by "; ".
-inline QString ErrorCertificateDetail(const QString& certificate)
+// A TLS error of Qt's with the certificate it is about, and several such errors in one cause.
+inline QString CertificateErrorDetail(const QString& error, const QString& certificate)
 {
-    return QStringLiteral(" (\"%1\")").arg(certificate);
+    return QStringLiteral("%1 (\"%2\")").arg(error, certificate);
 }
-inline const QString ERRORS_SEPARATOR = QStringLiteral("; ");
+inline QString ErrorsDetail(const QStringList& errors)
+{
+    return errors.join(QStringLiteral("; "));
+}
 
 } // namespace LinkTlsTexts

@@ -7,9 +7,6 @@ MessageBoxes::Answer LoggingMessageBoxes::ask(const QString& text, const QString
                                               Buttons buttons)
 {
     const Answer answer = dismissedAnswer(buttons);
-    qCWarning(lcApp).noquote() << title << text.trimmed()
-                               << (answer == Answer::Abort ? SharedTexts::ANSWERED_ABORT
-                                   : answer == Answer::No  ? SharedTexts::ANSWERED_NO
-                                                           : SharedTexts::ANSWERED_OK);
+    qCWarning(lcApp).noquote() << SharedTexts::BoxAnsweredDetail(title, text.trimmed(), answer);
     return answer;
 }

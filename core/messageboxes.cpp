@@ -1,5 +1,7 @@
 #include "messageboxes.h"
 
+#include "sharedtexts.h"
+
 #include <QDebug>
 
 namespace {
@@ -12,7 +14,7 @@ class UnansweredBoxes : public MessageBoxes
 public:
     Answer ask(const QString& text, const QString& title, Icon, Buttons buttons) override
     {
-        qWarning().noquote() << title << text;
+        qWarning().noquote() << SharedTexts::BoxDetail(title, text);
         return dismissedAnswer(buttons);
     }
 };

@@ -5,6 +5,15 @@
 #include <cerrno>
 #include <climits>
 #include <poll.h>
+#include <sys/stat.h>
+
+StandardError::StandardError(int fd) : m_fd(fd)
+{
+    struct stat info
+    {
+    };
+    m_regularFile = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
 
 void StandardError::write(QByteArrayView bytes)
 {
@@ -25,12 +34,16 @@ void StandardError::write(QByteArrayView bytes)
 bool StandardError::drain()
 {
     while (!m_waiting.isEmpty()) {
-        pollfd ready{m_fd, POLLOUT, 0};
-        if (::poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLOUT))
-            return false;
+        // A regular file always polls writable: one write, no poll() before it.
+        if (!m_regularFile) {
+            pollfd ready{m_fd, POLLOUT, 0};
+            if (::poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLOUT))
+                return false;
+        }
         // A pipe that polls writable takes PIPE_BUF bytes without waiting.
-        const ssize_t n = ::write(m_fd, m_waiting.constData(),
-                                  size_t(qMin<qsizetype>(m_waiting.size(), PIPE_BUF)));
+        const ssize_t n = ::write(
+            m_fd, m_waiting.constData(),
+            size_t(m_regularFile ? m_waiting.size() : qMin<qsizetype>(m_waiting.size(), PIPE_BUF)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno == EAGAIN)

@@ -13,7 +13,7 @@ class StandardError
 public:
     static constexpr qsizetype KEPT = 256 * 1024; // bytes
 
-    explicit StandardError(int fd = STDERR_FILENO) : m_fd(fd) {}
+    explicit StandardError(int fd = STDERR_FILENO);
 
     void write(QByteArrayView bytes);
     // Bytes not yet taken by the reader, and bytes dropped since the last note.
@@ -25,6 +25,7 @@ private:
     bool drain();
 
     int m_fd = STDERR_FILENO;
+    bool m_regularFile = false; // never full: written whole, without a look first
     QByteArray m_waiting;
     qint64 m_dropped = 0;
 };

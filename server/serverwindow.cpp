@@ -12,6 +12,7 @@
 #include "server/servertexts.h"
 #include "serverlayout.h"
 #include "servershortcuts.h"
+#include "sharedtexts.h"
 #include "songfont.h"
 #include "terminalgrid.h"
 #include "trayicon.h"
@@ -80,7 +81,7 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
 
     XPContainer* settingsPanel = MakePanel(this, PanelInstance::ServerParameters, SETTINGS_PANEL);
     m_adapters = new AdapterPanel(Program::Server, *m_log, adapters, settingsPanel);
-    m_portLabel = new QLabel(ServerTexts::PORT_LABEL, settingsPanel);
+    m_portLabel = new QLabel(SharedTexts::PORT_LABEL, settingsPanel);
     m_portLabel->setGeometry(PORT_LABEL);
     m_port = new QLineEdit(m_engine.portText(), settingsPanel);
     m_port->setObjectName(QStringLiteral("Txt_NIC_Port"));
@@ -119,7 +120,7 @@ ServerWindow::ServerWindow(AdapterSource& adapters, TrayBackend* tray, QWidget* 
         showNames(slot);
     });
 
-    m_exit = new QPushButton(ServerTexts::EXIT_CAPTION, this);
+    m_exit = new QPushButton(SharedTexts::EXIT_CAPTION, this);
     m_exit->setObjectName(QStringLiteral("Cmd_Exit"));
     m_exit->setGeometry(EXIT_BUTTON);
     connect(m_exit, &QPushButton::clicked, this, &ServerWindow::Cmd_Exit_Click);

@@ -75,8 +75,7 @@ void ipBox::setAccessibleNames(const QString& subject)
 {
     setAccessibleName(subject);
     for (int i = 0; i < FIELD_COUNT; ++i)
-        m_fields[i]->setAccessibleName(subject + IP_FIELD_BEFORE + QString::number(i + 1) +
-                                       IP_FIELD_AFTER);
+        m_fields[i]->setAccessibleName(IpFieldName(subject, i + 1));
 }
 
 int ipBox::CountIF(const QString& lzExpr, const QString& nChar)

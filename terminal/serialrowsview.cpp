@@ -46,12 +46,6 @@ QString Indexed(const QString& name, int row)
     return name + QLatin1Char('_') + QString::number(row);
 }
 
-// "报警器N": the start of every name a screen reader gets for the row's controls.
-QString RowSubject(int row)
-{
-    return CHK_CAPTION_BEFORE + QString::number(row + 1);
-}
-
 QComboBox* MakeList(QWidget* panel, const QString& name, const QStringList& entries,
                     const QString& accessibleName)
 {
@@ -99,8 +93,7 @@ void SerialRowsView::buildRows(QWidget* panel)
         const int y = ROW_Y + row * ROW_PITCH;
         const size_t i = size_t(row);
 
-        auto* chk =
-            new QCheckBox(CHK_CAPTION_BEFORE + QString::number(row + 1) + CHK_CAPTION_AFTER, panel);
+        auto* chk = new QCheckBox(RowCaption(row + 1), panel);
         chk->setObjectName(Indexed(QStringLiteral("Chk_Com_Sel"), row));
         chk->setGeometry(CHK_X, y, CHK_WIDTH, ROW_HEIGHT);
         // Toggled, not clicked: a key or an assistive technology's toggle counts as the click.
@@ -109,14 +102,14 @@ void SerialRowsView::buildRows(QWidget* panel)
         m_chkComSel[i] = chk;
 
         auto* num = MakeList(panel, Indexed(QStringLiteral("Comb_Com_Num"), row), PORT_ENTRIES,
-                             RowSubject(row) + HEAD_PORT);
+                             RowPortListName(row + 1));
         num->setGeometry(NUM_X, y, NUM_WIDTH, ROW_HEIGHT);
         connect(num, &QComboBox::editTextChanged, this,
                 [this, row](const QString& text) { m_engine.setPortText(row, text); });
         m_combComNum[i] = num;
 
         auto* bps = MakeList(panel, Indexed(QStringLiteral("Comb_Com_Bps"), row), RATE_ENTRIES,
-                             RowSubject(row) + HEAD_RATE);
+                             RowRateListName(row + 1));
         bps->setGeometry(BPS_X, y, BPS_WIDTH, ROW_HEIGHT);
         connect(bps, &QComboBox::editTextChanged, this,
                 [this, row](const QString& text) { m_engine.setRateText(row, text); });
@@ -131,7 +124,7 @@ void SerialRowsView::buildRows(QWidget* panel)
         auto* opt = new QCheckBox(panel);
         opt->setObjectName(Indexed(QStringLiteral("Opt_Com_Sel"), row));
         opt->setGeometry(OPT_X, y, OPT_WIDTH, ROW_HEIGHT);
-        opt->setAccessibleName(RowSubject(row) + HEAD_TEST);
+        opt->setAccessibleName(RowTestName(row + 1));
         connect(opt, &QCheckBox::toggled, this, [this, row](bool ticked) {
             if (ticked)
                 emit testRequested(row);
@@ -169,8 +162,7 @@ void SerialRowsView::showRow(int row)
     if (palette.color(QPalette::Window) != colour) {
         palette.setColor(QPalette::Window, colour);
         m_labComSta[i]->setPalette(palette);
-        SetAccessibleStatus(m_labComSta[i], RowSubject(row) + MARK_SUBJECT_AFTER,
-                            r.green ? MARK_OPEN : MARK_CLOSED);
+        SetAccessibleStatus(m_labComSta[i], RowMarkName(row + 1, r.green));
     }
 }
 

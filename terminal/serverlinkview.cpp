@@ -2,6 +2,7 @@
 
 #include "ipbox.h"
 #include "ipfield.h"
+#include "sharedtexts.h"
 #include "terminal/serverlink.h"
 #include "terminal/terminaltexts.h"
 #include "terminallayout.h"
@@ -38,7 +39,7 @@ ServerLinkView::ServerLinkView(QWidget* panel, ServerLink& engine, QObject* pare
         connect(m_serverIp->field(i), &QLineEdit::textChanged, this,
                 &ServerLinkView::addressEdited);
 
-    m_serverPortLabel = new QLabel(SERVER_PORT_LABEL, panel);
+    m_serverPortLabel = new QLabel(SharedTexts::PORT_LABEL, panel);
     m_serverPortLabel->setGeometry(SERVER_PORT_LABEL_RECT);
     m_serverPort = new QLineEdit(panel);
     m_serverPort->setObjectName(QStringLiteral("Server_Port"));

@@ -9,6 +9,7 @@
 #include "serialrowsview.h"
 #include "serialtestpanel.h"
 #include "serverlinkview.h"
+#include "sharedtexts.h"
 #include "singleinstance.h"
 #include "songfont.h"
 #include "terminal/terminalengine.h"
@@ -109,7 +110,7 @@ TerminalWindow::TerminalWindow(AdapterSource& adapters, TrayBackend* tray, Seria
 
     m_save = MakeButton(this, QStringLiteral("Cmd_Save_Para"), SAVE_CAPTION, SAVE_RECT);
     connect(m_save, &QPushButton::clicked, this, &TerminalWindow::Cmd_Save_Para_Click);
-    m_exit = MakeButton(this, QStringLiteral("Cmd_Exit"), EXIT_CAPTION, EXIT_RECT);
+    m_exit = MakeButton(this, QStringLiteral("Cmd_Exit"), SharedTexts::EXIT_CAPTION, EXIT_RECT);
     connect(m_exit, &QPushButton::clicked, this, &TerminalWindow::Cmd_Exit_Click);
 
     m_link->setLockedWhileOn({m_adapters->Cmd_NIC_Fresh(), m_save});

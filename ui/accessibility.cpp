@@ -32,11 +32,6 @@ QAccessibleInterface* StatusLineFactory(const QString& className, QObject* objec
 }
 } // namespace
 
-void SetAccessibleStatus(QWidget* mark, const QString& subject, const QString& state)
-{
-    SetAccessibleStatus(mark, subject + state);
-}
-
 void SetAccessibleStatus(QWidget* mark, const QString& name)
 {
     // Qt announces every set name as a change; a refresh of the same state is no news.

@@ -147,7 +147,7 @@ void AdapterPanel::ShowSelectedAdapter()
             m_gateway->setText(record.defaultGateway);
         }
     }
-    m_reporter.report(SELECT_LINE + text);
+    m_reporter.report(AdapterSelectedLine(text));
 }
 
 void AdapterPanel::Combo_NIC_Select_Click()

@@ -3,6 +3,7 @@
 #include "framecentring.h"
 #include "logcategories.h"
 #include "returnkeybuttons.h"
+#include "sharedtexts.h"
 #include "signalwatcher.h"
 #include "songfont.h"
 
@@ -38,7 +39,7 @@ void EndOnStopSignals(SignalWatcher& signalWatcher, QObject* context,
                       std::function<void()> closeAll)
 {
     const auto end = [closeAll = std::move(closeAll)](int number) {
-        qCInfo(lcApp).noquote() << "signal" << number << "received, closing";
+        qCInfo(lcApp).noquote() << SharedTexts::SignalDetail(number);
         closeAll();
         QCoreApplication::exit(0);
     };

@@ -1,14 +1,11 @@
 #include "comboboxaccessible.h"
 
 #include "labelledcombobox.h"
+#include "sharedtexts.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
-
-namespace {
-const QString NAME_SEPARATOR = QStringLiteral("：");
-} // namespace
 
 ComboBoxAccessible::ComboBoxAccessible(QWidget* widget)
     : QAccessibleWidget(widget, QAccessible::ComboBox)
@@ -36,7 +33,7 @@ QString ComboBoxAccessible::text(QAccessible::Text t) const
     // An edit field, which takes the focus, tells its text itself.
     if (t == QAccessible::Name && !comboBox()->isEditable() && !comboBox()->currentText().isEmpty())
         return label.isEmpty() ? comboBox()->currentText()
-                               : label + NAME_SEPARATOR + comboBox()->currentText();
+                               : SharedTexts::ListName(label, comboBox()->currentText());
     return label;
 }
 

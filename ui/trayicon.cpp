@@ -73,8 +73,8 @@ QIcon TrayIcon::windowIcon(Program program)
 
 QString TrayIcon::versionTip(Program program)
 {
-    return ApplicationTitle(program) +
-           SharedTexts::VERSION_TAIL.arg(VERSION_MAJOR).arg(VERSION_MINOR).arg(VERSION_REVISION);
+    return SharedTexts::VersionTip(ApplicationTitle(program), VERSION_MAJOR, VERSION_MINOR,
+                                   VERSION_REVISION);
 }
 
 void TrayIcon::applyTaskbarPolicy(QWidget* window, bool trayAvailable)

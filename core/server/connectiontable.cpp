@@ -385,7 +385,7 @@ void ConnectionTable::Winsock_Svr_Error(int index)
         // protocol, garbage) says why only here, and not as an invalid certificate.
         const QString cause = m_sockets[size_t(index)]->errorString();
         qCWarning(lcServerLink).noquote()
-            << LinkTlsTexts::HandshakeFailedDetail(index, m_remoteAddress[size_t(index)]) << cause;
+            << LinkTlsTexts::HandshakeFailedDetail(index, m_remoteAddress[size_t(index)], cause);
         if (!m_causeShown[size_t(index)])
             emit logLine(
                 LinkTlsTexts::HandshakeFailedLine(m_remoteAddress[size_t(index)].trimmed(), cause));
@@ -576,7 +576,7 @@ void ConnectionTable::sslErrors(int index, const QList<QSslError>& errors)
     const QString cause = LinkTls::describe(errors);
     // Nothing is ignored: the handshake fails and the slot is freed by the error that follows.
     qCWarning(lcServerLink).noquote()
-        << LinkTlsTexts::CertificateRefusedDetail(index, m_remoteAddress[size_t(index)]) << cause;
+        << LinkTlsTexts::CertificateRefusedDetail(index, m_remoteAddress[size_t(index)], cause);
     m_causeShown[size_t(index)] = true;
     noteTrouble();
     const bool noCertificate =

@@ -6,6 +6,7 @@
 #include "server/serverhistory.h"
 #include "server/servertexts.h"
 #include "server/servertlsoptions.h"
+#include "sharedtexts.h"
 
 namespace {
 // Every IPv4 address: what the log names as the listener's address without a window.
@@ -170,7 +171,7 @@ bool HeadlessServer::reloadHistory(const HistoryLocation& where, const ServerSet
 void HeadlessServer::stop(int signalNumber)
 {
     if (signalNumber != 0)
-        qCInfo(lcApp).noquote() << ServerTexts::SignalDetail(signalNumber);
+        qCInfo(lcApp).noquote() << SharedTexts::SignalDetail(signalNumber);
     // The connections first: every command still waiting settles, and its outcome reaches the
     // broker before the hub says the server is offline.
     m_engine.connections().closeAll();

@@ -23,8 +23,7 @@ const QStringList BOOLEAN_KEYS = {QStringLiteral("Server/ListenAtStart"),
 QString Shown(const QString& key)
 {
     const qsizetype slash = key.indexOf(QLatin1Char('/'));
-    return slash < 0 ? QStringLiteral("[%1] %2").arg(GENERAL, key)
-                     : QStringLiteral("[%1] %2").arg(key.left(slash), key.mid(slash + 1));
+    return slash < 0 ? KeyName(GENERAL, key) : KeyName(key.left(slash), key.mid(slash + 1));
 }
 
 QString KeyOf(const QString& key, const QString& value)

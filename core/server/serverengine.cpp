@@ -8,6 +8,7 @@
 #include "messageboxes.h"
 #include "processexit.h"
 #include "server/servertexts.h"
+#include "sharedtexts.h"
 #include "singleinstance.h"
 
 #include <QTcpSocket>
@@ -50,7 +51,7 @@ ServerEngine::~ServerEngine()
 bool ServerEngine::formLoad(bool anotherCopyRunning)
 {
     if (anotherCopyRunning) {
-        MessageBoxes::show(ServerTexts::SECOND_COPY, ServerTexts::SECOND_COPY_TITLE,
+        MessageBoxes::show(ServerTexts::SECOND_COPY, SharedTexts::SECOND_COPY_TITLE,
                            MessageBoxes::Icon::Stop, MessageBoxes::Buttons::Ok);
         ProcessExit::now(0);
         return false;
@@ -67,7 +68,7 @@ bool ServerEngine::ClaimConfiguration(SingleInstance& lock, const QString& path)
         return true;
     // A second hub on the same configuration would mark the service's terminals offline.
     qCWarning(lcApp).noquote() << ServerTexts::ConfigHeldMessage(path, lock.lockPath());
-    MessageBoxes::show(ServerTexts::ConfigHeldText(path), ServerTexts::SECOND_COPY_TITLE,
+    MessageBoxes::show(ServerTexts::ConfigHeldText(path), SharedTexts::SECOND_COPY_TITLE,
                        MessageBoxes::Icon::Stop, MessageBoxes::Buttons::Ok);
     ProcessExit::now(EXIT_CONFIG_HELD);
     return false;
@@ -539,7 +540,7 @@ void ServerEngine::refreshDeliveryLine()
 bool ServerEngine::closeRequest()
 {
     const MessageBoxes::Answer answer =
-        MessageBoxes::show(ServerTexts::CLOSE_QUESTION, ServerTexts::CLOSE_TITLE,
+        MessageBoxes::show(ServerTexts::CLOSE_QUESTION, SharedTexts::SYSTEM_TITLE,
                            MessageBoxes::Icon::Question, MessageBoxes::Buttons::YesNo);
     if (answer != MessageBoxes::Answer::Yes)
         return false;

@@ -11,16 +11,12 @@
 namespace ServerTexts {
 inline const QString WINDOW_TITLE = QStringLiteral("QuillonV1.0");
 inline const QString SECOND_COPY = QStringLiteral("服务器端软件已运行！");
-inline const QString SECOND_COPY_TITLE = QStringLiteral("出错提示");
 inline const QString CLOSE_QUESTION = QStringLiteral("    是否关闭本系统？   ");
-inline const QString CLOSE_TITLE = QStringLiteral("系统提示");
 inline const QString LISTEN_FAILED = QStringLiteral("    网络端口号打开失败！   ");
 inline const QString LISTEN_FAILED_TITLE = QStringLiteral("错误提示");
 
-inline const QString EXIT_CAPTION = QStringLiteral("关闭系统");
 inline const QString START_LISTEN = QStringLiteral("开始侦听");
 inline const QString STOP_LISTEN = QStringLiteral("停止侦听");
-inline const QString PORT_LABEL = QStringLiteral("侦听端口");
 inline const QString DEFAULT_PORT = QStringLiteral("50000");
 inline const QString TERMINAL_IP_LABEL = QStringLiteral("终端IP地址");
 inline const QString ALARM_COUNT_LABEL = QStringLiteral("报警器个数");
@@ -588,10 +584,6 @@ inline QString NoHubDetail(const QString& why)
 inline QString ConfigurationDetail(const QString& path)
 {
     return QStringLiteral("configuration %1").arg(path);
-}
-inline QString SignalDetail(int signalNumber)
-{
-    return QStringLiteral("signal %1 received, closing").arg(signalNumber);
 }
 inline QString NoTerminalName(int slot)
 {

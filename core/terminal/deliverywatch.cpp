@@ -1,5 +1,7 @@
 #include "terminal/deliverywatch.h"
 
+#include "terminal/watchtimer.h"
+
 #include <malloc.h>
 #include <utility>
 
@@ -8,24 +10,24 @@ constexpr qsizetype KEPT_ROOM = 64;     // waiting commands whose room stays whe
 constexpr qsizetype FLOOD_ROOM = 65536; // waiting commands that only a flood leaves room for
 } // namespace
 
-DeliveryWatch::DeliveryWatch(int unit, QObject* parent) : QObject(parent), m_unit(unit)
+DeliveryWatch::DeliveryWatch(int unit, WatchTimer* timer, QObject* parent)
+    : QObject(parent), m_unit(unit), m_ownTimer(timer ? nullptr : std::make_unique<WatchTimer>()),
+      m_timer(timer ? timer : m_ownTimer.get())
 {
-    m_timer.setSingleShot(true);
-    // Each command's wait counts in milliseconds from its own write.
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &DeliveryWatch::oldestTimedOut);
-    m_clock.start();
+}
+
+DeliveryWatch::~DeliveryWatch()
+{
+    m_timer->unschedule(this);
 }
 
 void DeliveryWatch::start(quint16 sequence)
 {
-    m_waiting.append(Waiting{sequence, quint32(m_clock.elapsed() + m_wait)});
+    // Each command's wait counts in milliseconds from its own write.
+    m_waiting.append(Waiting{sequence, quint32(m_timer->now() + m_wait)});
     if (m_waiting.size() == 1) {
         m_reply.clear();
-        // A timer still running for an earlier command fires no later than this one's end:
-        // then it is armed anew. No timer to start and stop again for every answered command.
-        if (!m_timer.isActive() || m_armedFor > deadlineOf(m_waiting.first()))
-            arm();
+        arm();
     }
 }
 
@@ -57,17 +59,16 @@ void DeliveryWatch::finish()
 
 void DeliveryWatch::cancel()
 {
-    m_timer.stop();
+    m_timer->unschedule(this);
     m_waiting.clear();
     m_reply.clear();
 }
 
-void DeliveryWatch::oldestTimedOut()
+void DeliveryWatch::waitOver(qint64 now)
 {
     // The commands whose time is over end now, up to ENDED_PER_TURN, the rest on the next turn:
     // not one a turn, or under a flood to a silent unit they would wait ever longer and pile
-    // up. A timer may fire a little early; then it waits for the rest.
-    const qint64 now = m_clock.elapsed();
+    // up.
     const auto over = [this, now] { return watching() && deadlineOf(m_waiting.first()) <= now; };
     const bool together = m_waiting.size() > 1 && deadlineOf(m_waiting.at(1)) <= now;
     if (together)
@@ -94,25 +95,23 @@ void DeliveryWatch::concludeOldest(DeliveryOutcome outcome)
             malloc_trim(0);
     }
     const QByteArray answer = std::exchange(m_reply, QByteArray());
-    // A running timer ends no later than the next command's wait, and then arms for it.
-    if (!m_timer.isActive())
-        arm();
+    // The next command's wait, if one is left: a later end than the one it replaces.
+    arm();
     emit concluded(m_unit, outcome, done.sequence, answer);
 }
 
 qint64 DeliveryWatch::deadlineOf(const Waiting& waiting) const
 {
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = m_timer->now();
     return now + qint32(waiting.deadline - quint32(now));
 }
 
 void DeliveryWatch::arm()
 {
     if (!watching()) {
-        m_timer.stop();
+        m_timer->unschedule(this);
         return;
     }
-    // A command whose time is already over ends on the next turn, after what is being read.
-    m_armedFor = deadlineOf(m_waiting.first());
-    m_timer.start(int(qMax<qint64>(0, m_armedFor - m_clock.elapsed())));
+    // A command whose time is already over ends on a later turn, after what is being read.
+    m_timer->schedule(this, deadlineOf(m_waiting.first()));
 }

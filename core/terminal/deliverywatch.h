@@ -3,19 +3,23 @@
 #include "deliveryreport.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
-#include <QTimer>
+#include <memory>
+
+class WatchTimer;
 
 // Watches one alarm unit's port after commands were written to it and concludes what became of
 // each: confirmed, a wrong answer or no answer within its own wait from its own write. The unit
-// answers in order, so each answer belongs to the oldest command still waiting.
+// answers in order, so each answer belongs to the oldest command still waiting. The waits run
+// on a timer the watches of all units share, or on one of its own.
 class DeliveryWatch : public QObject
 {
     Q_OBJECT
 public:
-    explicit DeliveryWatch(int unit, QObject* parent = nullptr);
+    // timer: shared with other watches and outliving this one; none: one of its own.
+    explicit DeliveryWatch(int unit, WatchTimer* timer = nullptr, QObject* parent = nullptr);
+    ~DeliveryWatch() override;
 
     // A command was just written; sequence is its number on the connection. Commands written
     // before it go on waiting for their own answers.
@@ -49,25 +53,28 @@ signals:
     void concludingTogether(bool starting);
 
 private:
+    friend class WatchTimer;
+    // The timer's call: the oldest wait ended by now (at, on its clock).
+    void waitOver(qint64 at);
+
     struct Waiting
     {
         quint16 sequence = 0;
-        // The low 32 bits of its end on m_clock in milliseconds: 8 bytes a command, as a flood
-        // holds hundreds of thousands. Waits are far shorter than the 24 days they reach.
+        // The low 32 bits of its end on the timer's clock in milliseconds: 8 bytes a command, as a
+        // flood holds hundreds of thousands. Waits are far shorter than the 24 days they reach.
         quint32 deadline = 0;
     };
     // The oldest command ends: its answer so far decides, and the next one's wait is armed.
     void concludeOldest(DeliveryOutcome outcome);
-    void oldestTimedOut();
+    // Names the oldest command's end to the timer, or nothing when none waits.
     void arm();
-    // The end of a command's wait on m_clock.
+    // The end of a command's wait on the timer's clock.
     qint64 deadlineOf(const Waiting& waiting) const;
 
     int m_unit = 0;
     int m_wait = DeliveryReport::REPLY_WAIT;
     QList<Waiting> m_waiting; // oldest first
     QByteArray m_reply;       // the answer so far of the oldest
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    qint64 m_armedFor = 0; // the deadline the running timer ends at, on m_clock
+    std::unique_ptr<WatchTimer> m_ownTimer;
+    WatchTimer* m_timer = nullptr;
 };

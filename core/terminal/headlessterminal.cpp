@@ -28,6 +28,8 @@ HeadlessTerminal::HeadlessTerminal(SerialPortFactory& ports, Pinger& pinger,
                                    QObject* parent)
     : QObject(parent), m_engine(ports, pinger, programDir, configPath)
 {
+    // No pane to mirror: the link makes no per-command lines for it.
+    m_engine.link().setPaneShown(false);
 }
 
 int HeadlessTerminal::start(SingleInstance& instance)
@@ -93,7 +95,7 @@ void HeadlessTerminal::reload()
 void HeadlessTerminal::stop(int signalNumber)
 {
     if (signalNumber != 0)
-        qCInfo(lcApp).noquote() << SignalDetail(signalNumber);
+        qCInfo(lcApp).noquote() << SharedTexts::SignalDetail(signalNumber);
     // Switching off stops both timers and closes the socket and every port, quietly.
     if (m_engine.link().isOn())
         m_engine.link().switchOff();

@@ -67,8 +67,8 @@ QString ErrorText(int error)
 {
     const char* name = error == EACCES ? "EACCES" : error == EPERM ? "EPERM" : nullptr;
     const QString text = QString::fromLocal8Bit(std::strerror(error));
-    return name ? text + QStringLiteral(" (") + QLatin1String(name) + QLatin1Char(')')
-                : text + QStringLiteral(" (errno ") + QString::number(error) + QLatin1Char(')');
+    return name ? TerminalTexts::SystemErrorDetail(text, QLatin1String(name))
+                : TerminalTexts::SystemErrorNumberDetail(text, error);
 }
 
 bool IsRights(int error)

@@ -231,7 +231,7 @@ QString Pub_Ini::Ini_Read(const QString& path, const QString& section, const QSt
                 << TerminalTexts::KeyNotFoundDetail(key, section, path, lfLineEnds);
             // At the end of the file every retry fails the same way, until the operator aborts.
             const MessageBoxes::Answer answer = MessageBoxes::show(
-                TerminalTexts::KEY_NOT_FOUND, TerminalTexts::KEY_NOT_FOUND_TITLE,
+                TerminalTexts::KEY_NOT_FOUND, TerminalTexts::ERROR_INFO_TITLE,
                 MessageBoxes::Icon::None, MessageBoxes::Buttons::AbortRetryIgnore);
             if (answer == MessageBoxes::Answer::Abort)
                 return {};

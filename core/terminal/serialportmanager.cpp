@@ -57,9 +57,9 @@ SerialPortManager::SerialPortManager(QObject* parent) : QObject(parent)
 
 SerialPortManager::~SerialPortManager() = default;
 
-QString SerialPortManager::unitOnPort(int row) const
+QString SerialPortManager::portNumber(int row) const
 {
-    return UnitOnPortDetail(row + 1, portNumberOfText(m_rows[size_t(row)].portText));
+    return QString::number(portNumberOfText(m_rows[size_t(row)].portText), 'f', 0);
 }
 
 void SerialPortManager::createPorts(SerialPortFactory& factory)
@@ -100,7 +100,7 @@ SerialPortManager::ErrorClass SerialPortManager::Comm_Open(int row)
         return CLASS_OTHER;
     SerialPort* port = MSComm(row);
     const Row& r = m_rows[size_t(row)];
-    const QString settings = r.rateText + SETTINGS_SUFFIX;
+    const QString settings = PortSettings(r.rateText);
     const double number = portNumberOfText(r.portText);
 
     // No port object, or a number no port can have, is CLASS_OTHER.
@@ -160,7 +160,7 @@ bool SerialPortManager::openForWrite(int row, const std::function<QString()>& te
         return true;
     if (validRow(row))
         qCWarning(lcTerminalSerial).noquote()
-            << NotWrittenDetail(unitOnPort(row), m_rows[size_t(row)].ticked, text());
+            << NotWrittenDetail(row + 1, portNumber(row), m_rows[size_t(row)].ticked, text());
     return false;
 }
 
@@ -199,8 +199,8 @@ bool SerialPortManager::writeHeld(int row)
     // Out to the line now, not when the event loop next comes round.
     port->flush();
     if (written != bytes.size())
-        qCWarning(lcTerminalSerial).noquote()
-            << WriteFailedDetail(unitOnPort(row), written, bytes.size(), PMakeBinToStr(bytes));
+        qCWarning(lcTerminalSerial).noquote() << WriteFailedDetail(
+            row + 1, portNumber(row), written, bytes.size(), PMakeBinToStr(bytes));
     return written == bytes.size();
 }
 
@@ -253,13 +253,10 @@ void SerialPortManager::Tmr_Com_Round_Timer()
         if (!r.ticked || r.green)
             continue;
         const ErrorClass result = Comm_Open(row);
-        const QString port = QString::number(portNumberOfText(r.portText), 'f', 0);
-        const QString head =
-            LOG_ROW_BEFORE + QString::number(row + 1) + LOG_PORT_BEFORE + port + LOG_PORT_AFTER;
         if (result == CLASS_OPEN)
-            logOpen(row, result, head + LOG_OPENED);
+            logOpen(row, result, RowPortLine(row + 1, portNumber(row), INFO_OPENED));
         else if (result != CLASS_WORKING)
-            logOpen(row, result, head + Comm_Err_Info(result));
+            logOpen(row, result, RowPortLine(row + 1, portNumber(row), Comm_Err_Info(result)));
         emit portTried(row, result);
     }
     emit comRoundDone();
@@ -276,14 +273,14 @@ void SerialPortManager::logOpen(int row, ErrorClass result, const QString& paneL
     if (result == CLASS_OPEN) {
         qCInfo(lcTerminalSerial).noquote() << paneLine;
         qCInfo(lcTerminalSerial).noquote()
-            << PortOpenDetail(unitOnPort(row), device, rate, !fault.isEmpty());
+            << PortOpenDetail(row + 1, portNumber(row), device, rate, !fault.isEmpty());
         fault.clear();
         return;
     }
     QString reason = port ? port->openErrorText() : QString();
     if (reason.isEmpty())
         reason = Comm_Err_Info(result);
-    const QString text = PortCannotOpenDetail(unitOnPort(row), device, rate, reason);
+    const QString text = PortCannotOpenDetail(row + 1, portNumber(row), device, rate, reason);
     // Every round shows in the pane; the lasting log has the fault when it starts or changes.
     if (text == fault) {
         qCDebug(lcTerminalSerial).noquote() << paneLine;
@@ -311,7 +308,8 @@ void SerialPortManager::MSComm_OnComm(int row)
     if (shown.size() == 1)
         return;
     const QByteArray arrived = std::exchange(shown, QByteArray());
-    qCDebug(lcTerminalSerial).noquote() << RepliedDetail(unitOnPort(row), PMakeBinToStr(arrived));
+    qCDebug(lcTerminalSerial).noquote()
+        << RepliedDetail(row + 1, portNumber(row), PMakeBinToStr(arrived));
     // Only the last bytes are kept, so an endless reply costs no more than the limit.
     constexpr qsizetype KEPT = REV_DATA_LIMIT / 2;
     m_revBytes += arrived.size() > KEPT ? arrived.last(KEPT) : QByteArrayView(arrived);

@@ -130,8 +130,8 @@ private:
     // Writes and flushes the row's held bytes; true when the port took them all.
     bool writeHeld(int row);
     void paintMark(int row, bool green);
-    // "unit 2 on COM2", for the lasting log's lines about a row.
-    QString unitOnPort(int row) const;
+    // The row's port as the lasting log's lines about it give it: "2" of COM2.
+    QString portNumber(int row) const;
     // The lasting log's lines of a round's open: a fault once when it starts or changes, with
     // device, rate and the system's reason, and once when the port opens.
     void logOpen(int row, ErrorClass result, const QString& paneLine);

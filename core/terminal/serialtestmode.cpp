@@ -29,11 +29,11 @@ void SerialTestMode::Opt_Com_Sel_Click(int row)
     emit changed();
     m_log.report(LOG_TEST_ENTERED);
     const QString port = m_rows.row(row).portText;
-    m_log.report(LOG_TEST_OPENING + port + LOG_TEST_OPENING_TAIL);
+    m_log.report(TestOpeningLine(port));
     const SerialPortManager::ErrorClass result = m_rows.Comm_Open(row);
-    m_stateText =
-        TEST_PORT + port + (result == SerialPortManager::CLASS_OPEN ? TEST_OPENED : TEST_FAILED);
-    m_log.report(LOG_MARK + m_stateText);
+    const bool opened = result == SerialPortManager::CLASS_OPEN;
+    m_stateText = TestPortState(port, opened);
+    m_log.report(TestPortLine(port, opened));
     if (const SerialPort* device = m_rows.MSComm(row);
         device && result == SerialPortManager::CLASS_OPEN)
         qCInfo(lcTerminalSerial).noquote()
@@ -51,8 +51,7 @@ void SerialTestMode::Com_Sg_Send_Click(int button)
     const int row = rowUnderTest();
     if (!SerialPortManager::validRow(row))
         return;
-    m_log.report(LOG_TEST_SEND + m_rows.row(row).portText + LOG_TEST_SEND_DATA + m_rows.sendText() +
-                 BRACKET_CLOSE);
+    m_log.report(TestSendLine(m_rows.row(row).portText, m_rows.sendText()));
     m_rows.Comm_Data_Send(row);
 }
 

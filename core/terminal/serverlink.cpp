@@ -7,6 +7,7 @@
 #include "linktlstexts.h"
 #include "logcategories.h"
 #include "messageboxes.h"
+#include "sharedtexts.h"
 #include "socketoptions.h"
 #include "straightwrite.h"
 #include "terminal/pinger.h"
@@ -28,6 +29,15 @@ constexpr quint16 HIGHEST_PORT = 65535;
 // A command frame's serial frame follows FA 01 and the unit byte.
 constexpr qsizetype PAYLOAD_AT = 3;
 
+// The line qCInfo(lcTerminalLink).noquote() << line gives the message handler, without a
+// QDebug stream for every command.
+void LinkInfo(const QString& line)
+{
+    const QLoggingCategory& category = lcTerminalLink();
+    if (category.isInfoEnabled())
+        qt_message_output(QtInfoMsg,
+                          QMessageLogContext(nullptr, 0, nullptr, category.categoryName()), line);
+}
 } // namespace
 
 ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
@@ -42,23 +52,24 @@ ServerLink::ServerLink(SerialPortManager& rows, Pinger& pinger, QObject* parent)
 
     for (int unit = 1; unit <= ALARM_UNIT_COUNT; ++unit) {
         const int row = unit - 1;
-        auto line = std::make_unique<UnitLine>(unit, [this, row](QByteArrayView serialFrame) {
-            return m_rows.writeBytes(row, serialFrame,
-                                     m_holdWrites ? SerialPortManager::Flush::Later
-                                                  : SerialPortManager::Flush::Now);
-        });
+        auto line = std::make_unique<UnitLine>(
+            unit,
+            [this, row](QByteArrayView serialFrame) {
+                return m_rows.writeBytes(row, serialFrame,
+                                         m_holdWrites ? SerialPortManager::Flush::Later
+                                                      : SerialPortManager::Flush::Now);
+            },
+            &m_watchTimer);
         connect(line.get(), &UnitLine::concluded, this, &ServerLink::watchConcluded);
         connect(line.get(), &UnitLine::laterWritten, this, &ServerLink::lineLaterWritten);
         connect(line.get(), &UnitLine::laterNotWritten, this, &ServerLink::lineLaterNotWritten);
         connect(line.get(), &UnitLine::dropped, this, &ServerLink::lineDropped);
         // The reports of commands that end together go out in one write.
-        connect(line.get(), &UnitLine::concludingTogether, this, [this](bool starting) {
-            m_holdReports = starting;
-            if (!starting)
-                sendHeldReports();
-        });
+        connect(line.get(), &UnitLine::concludingTogether, this, &ServerLink::holdReports);
         m_lines[size_t(row)] = std::move(line);
     }
+    // So do those of the units whose waits end in one wake-up.
+    connect(&m_watchTimer, &WatchTimer::endingTogether, this, &ServerLink::holdReports);
     connect(&m_rows, &SerialPortManager::bytesRead, this, &ServerLink::msCommBytesRead);
     connect(&m_rows, &SerialPortManager::portLost, this, &ServerLink::msCommPortLost);
     connect(&m_health, &HealthReporter::report, this, &ServerLink::netHealthSend);
@@ -119,7 +130,7 @@ void ServerLink::setServerPort(const QString& portText)
 
 QString ServerLink::addressAndPort() const
 {
-    return m_address + ADDRESS_PORT_SEPARATOR + m_portText;
+    return AddressAndPort(m_address, m_portText);
 }
 
 void ServerLink::setStep(int step, bool shown)
@@ -142,7 +153,7 @@ void ServerLink::Cmd_NIC_Connect_Click()
 void ServerLink::switchOn()
 {
     if (!m_rows.Check_Com_Num()) {
-        qCWarning(lcTerminalLink).noquote() << NO_ROWS_TITLE << NO_ROWS;
+        qCWarning(lcTerminalLink).noquote() << SharedTexts::BoxDetail(NO_ROWS_TITLE, NO_ROWS);
         MessageBoxes::show(NO_ROWS, NO_ROWS_TITLE, MessageBoxes::Icon::Stop);
         return;
     }
@@ -152,7 +163,7 @@ void ServerLink::switchOn()
     m_netConnect.start();
     emit changed();
     emit trayStateChanged(TrayState::Running);
-    m_log.report(LOG_CONNECTING + m_address + LOG_TRYING_TAIL);
+    m_log.report(ConnectingLine(m_address));
 }
 
 void ServerLink::switchOff()
@@ -196,7 +207,7 @@ void ServerLink::ping()
     if (m_pinger.PingHost(m_address, PING_PAYLOAD)) {
         if (std::exchange(m_pingFailureNoted, false))
             qCInfo(lcTerminalLink).noquote() << PingAgainDetail(m_address);
-        sequenceLine(LOG_PEER + m_address + LOG_PEER_OK);
+        sequenceLine(PeerAnswersLine(m_address));
         return;
     }
     // No connection is tried before the host answers; a firewall that drops ICMP echo looks
@@ -204,13 +215,13 @@ void ServerLink::ping()
     tryFailed(PING_UNANSWERED_CAUSE);
     if (!std::exchange(m_pingFailureNoted, true))
         qCWarning(lcTerminalLink).noquote() << PingFailureDetail(m_address, m_portText.trimmed());
-    sequenceLine(LOG_PEER + m_address + LOG_PEER_DOWN);
+    sequenceLine(PeerSilentLine(m_address));
     setStep(0, m_stepShown);
 }
 
 void ServerLink::connectToServer()
 {
-    sequenceLine(LOG_OPENING + addressAndPort() + LOG_OPENING_TAIL);
+    sequenceLine(OpeningLine(addressAndPort()));
     closeSocket();
     // Bytes kept from the last connection belong to no frame of the new one.
     m_framer.reset();
@@ -218,8 +229,9 @@ void ServerLink::connectToServer()
     const QHostAddress host(m_address);
     if (port < LOWEST_PORT || port > HIGHEST_PORT || host.isNull()) {
         closeSocket();
-        tryFailed(LOG_OPEN_FAILED + addressAndPort() + LOG_OPEN_FAILED_TAIL);
-        sequenceLine(LOG_OPEN_FAILED + addressAndPort() + LOG_OPEN_FAILED_TAIL);
+        const QString line = OpenFailedLine(addressAndPort());
+        tryFailed(line);
+        sequenceLine(line);
         setStep(0, m_stepShown);
         return;
     }
@@ -331,7 +343,7 @@ void ServerLink::netReportSend(int unit, DeliveryOutcome outcome, quint16 sequen
     }
     m_heldReports.append(frame);
     // On the wire now, apart from whatever is written next.
-    if (!m_holdReports)
+    if (m_holdReports == 0)
         sendHeldReports();
     qCDebug(lcTerminalLink).noquote()
         << ReportSentDetail(PMakeBinToStr(frame), unit, outcome, lineBusy);
@@ -346,6 +358,14 @@ void ServerLink::sendHeldReports()
     // its socket.
     const int fd = speaksPlain() ? int(m_socket->socketDescriptor()) : -1;
     StraightWrite::Write(*m_socket, fd, StraightWrite::Descriptor::Socket, bytes);
+}
+
+void ServerLink::holdReports(bool starting)
+{
+    if (starting)
+        ++m_holdReports;
+    else if (m_holdReports > 0 && --m_holdReports == 0)
+        sendHeldReports();
 }
 
 void ServerLink::netHealthSend(int unit, UnitHealth health)
@@ -382,8 +402,9 @@ void ServerLink::watchConcluded(int unit, DeliveryOutcome outcome, quint16 seque
     }
     netReportSend(unit, outcome, sequence);
     // The command's one line at info; the hex texts are made only when it is written.
-    qCInfo(lcTerminalLink).noquote() << CommandSettledDetail(
-        unit, port, PMakeBinToStr(command.mid(PAYLOAD_AT)), outcome, PMakeBinToStr(answer));
+    if (lcTerminalLink().isInfoEnabled())
+        LinkInfo(CommandSettledDetail(unit, port, PMakeBinToStr(command.mid(PAYLOAD_AT)), outcome,
+                                      PMakeBinToStr(answer)));
 }
 
 void ServerLink::lineDropped(int unit, quint16 /*sequence*/, const QByteArray& command,
@@ -407,7 +428,8 @@ void ServerLink::logNotWritten(int unit, const QString& payload, Unwritten why)
 void ServerLink::lineLaterWritten(int unit, quint16 /*sequence*/, const QByteArray& command)
 {
     lineTakesAgain(unit);
-    logWritten(unit, PMakeBinToStr(command));
+    if (detailsWanted())
+        logWritten(unit, PMakeBinToStr(command));
 }
 
 void ServerLink::lineLaterNotWritten(int unit, quint16 sequence, const QByteArray& command,
@@ -418,25 +440,46 @@ void ServerLink::lineLaterNotWritten(int unit, quint16 sequence, const QByteArra
         lineRefused(unit, command);
     netReportSend(unit, DeliveryOutcome::NotWritten, sequence, busy);
     const QString text = PMakeBinToStr(command);
-    m_log.reportDetail(ReceivedCommandLine(text));
+    detail(ReceivedCommandLine(text));
     const QString payload = text.mid(PAYLOAD_AT * LinkFrame::BYTE_DIGITS);
     logNotWritten(unit, payload, busy ? Unwritten::WaitedTooLong : Unwritten::PortClosed);
-    m_rows.setSendText(payload);
-    emit logLine(forwardLine(unit, payload));
+    if (m_paneShown) {
+        m_rows.setSendText(payload);
+        paneLine(forwardLine(unit, payload));
+    }
+}
+
+bool ServerLink::detailsWanted() const
+{
+    return m_paneShown || lcTerminalLink().isDebugEnabled();
+}
+
+void ServerLink::detail(const QString& line)
+{
+    if (m_paneShown)
+        m_log.reportDetail(line);
+    else
+        qCDebug(lcTerminalLink).noquote() << line;
+}
+
+void ServerLink::paneLine(const QString& line)
+{
+    if (m_paneShown)
+        emit logLine(line);
 }
 
 QString ServerLink::forwardLine(int unit, const QString& payload) const
 {
-    return LOG_FORWARD + QString::number(unit) + LOG_FORWARD_PORT + m_rows.row(unit - 1).portText +
-           LOG_FORWARD_DATA + payload + BRACKET_CLOSE;
+    return ForwardLine(unit, m_rows.row(unit - 1).portText, payload);
 }
 
 void ServerLink::logWritten(int unit, const QString& command)
 {
     const QString payload = command.mid(PAYLOAD_AT * LinkFrame::BYTE_DIGITS);
-    m_rows.setSendText(payload);
+    if (m_paneShown)
+        m_rows.setSendText(payload);
     // The command's line at info comes once it settles.
-    m_log.reportDetail(forwardLine(unit, payload));
+    detail(forwardLine(unit, payload));
 }
 
 void ServerLink::lineRefused(int unit, const QByteArray& command)
@@ -455,6 +498,8 @@ void ServerLink::lineTakesAgain(int unit)
 
 void ServerLink::msCommBytesRead(int row, const QByteArray& bytes)
 {
+    // Waits that are over end first, this unit's too: bytes after its wait are no answer.
+    m_watchTimer.endOverdue();
     if (row >= 0 && row < ALARM_UNIT_COUNT)
         m_lines[size_t(row)]->feed(bytes);
 }
@@ -476,7 +521,7 @@ void ServerLink::Winsock_Svr_Error()
     m_serverCertificate.clear();
     if (m_socket->error() == QAbstractSocket::SslHandshakeFailedError && !m_tlsCauseShown)
         m_log.report(LinkTlsTexts::ServerRefusedLine(addressAndPort(), m_socket->errorString()));
-    restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_ERROR);
+    restartSequence(ServerErrorLine(addressAndPort()));
 }
 
 void ServerLink::Winsock_Svr_Close()
@@ -484,7 +529,7 @@ void ServerLink::Winsock_Svr_Close()
     qCInfo(lcTerminalLink).noquote() << ClosedByServerDetail(m_endpoints);
     m_endpoints.clear();
     m_serverCertificate.clear();
-    restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_CLOSED);
+    restartSequence(ServerClosedLine(addressAndPort()));
 }
 
 void ServerLink::restartSequence(const QString& firstLine)
@@ -496,7 +541,7 @@ void ServerLink::restartSequence(const QString& firstLine)
     // A running sequence keeps its rhythm.
     if (!m_netConnect.isActive())
         m_netConnect.start();
-    sequenceLine(LOG_RECONNECTING + m_address + LOG_TRYING_TAIL);
+    sequenceLine(ReconnectingLine(m_address));
 }
 
 void ServerLink::sequenceLine(const QString& line)
@@ -572,17 +617,15 @@ void ServerLink::socketEncrypted()
             << LinkTlsTexts::ServerCertificateRefusedDetail(m_endpoints, cause);
         m_log.report(LinkTlsTexts::ServerRefusedLine(addressAndPort(), cause));
         closeSocket();
-        restartSequence(LOG_SERVER + addressAndPort() + LOG_SERVER_ERROR);
+        restartSequence(ServerErrorLine(addressAndPort()));
         return;
     }
     const QSslCertificate server = socket.peerCertificate();
     m_serverCertificate = LinkTls::certificateName(server);
-    qCInfo(lcTerminalLink).noquote()
-        << LinkTlsTexts::ServerSessionDetail(
-               socket.sessionProtocol() == QSsl::TlsV1_3, socket.sessionCipher().name(),
-               m_serverCertificate,
-               server.issuerInfo(QSslCertificate::CommonName).join(QLatin1Char(',')))
-        << m_endpoints;
+    qCInfo(lcTerminalLink).noquote() << LinkTlsTexts::ServerSessionDetail(
+        socket.sessionProtocol() == QSsl::TlsV1_3, socket.sessionCipher().name(),
+        m_serverCertificate, server.issuerInfo(QSslCertificate::CommonName).join(QLatin1Char(',')),
+        m_endpoints);
     m_log.report(LinkTlsTexts::ServerSecuredLine(addressAndPort(), m_serverCertificate));
     emit changed();
 }
@@ -600,6 +643,8 @@ void ServerLink::socketSslErrors(const QList<QSslError>& errors)
 void ServerLink::Winsock_Svr_DataArrival()
 {
     m_readLater.cancel();
+    // Reports of waits that are over go before what these commands bring, in this wake-up.
+    m_watchTimer.endOverdue();
     // One chunk per event, so that a flood never keeps timers and other sockets waiting.
     const QByteArray bytes = m_socket->read(LinkFrame::READ_CHUNK_BYTES);
     if (!bytes.isEmpty())
@@ -639,7 +684,7 @@ void ServerLink::forward(const QByteArrayList& commands)
     m_rows.flushPending();
     m_holdWrites = false;
     // Then the reports of the commands that went nowhere.
-    m_holdReports = true;
+    holdReports(true);
     for (const Forwarding& f : done) {
         if (f.unit == 0)
             continue;
@@ -651,19 +696,24 @@ void ServerLink::forward(const QByteArrayList& commands)
             netReportSend(f.unit, DeliveryOutcome::NotWritten, f.sequence,
                           f.took == UnitLine::Took::QueueFull);
     }
-    m_holdReports = false;
-    sendHeldReports();
+    holdReports(false);
     // One line per command at info in the lasting log once it settled: for one not written,
     // now; for one on the line or waiting, once its verdict or its end comes. The rest at
     // debug. The pane shows every line; a command that waits shows its forwarding once it goes
     // out.
+    // Without a view of the pane (headless) and with the debug lines off, a command that went
+    // out or waits needs none of it: its one line comes once it settles.
+    const bool details = detailsWanted();
     for (const Forwarding& f : done) {
+        if (!details && f.unit != 0 &&
+            (f.took == UnitLine::Took::Written || f.took == UnitLine::Took::Waits))
+            continue;
         // The hex text is made here, for the lines only.
         const QString command = PMakeBinToStr(f.command);
         if (f.logged)
-            emit logLine(ReceivedCommandLine(command));
+            paneLine(ReceivedCommandLine(command));
         else
-            m_log.reportDetail(ReceivedCommandLine(command));
+            detail(ReceivedCommandLine(command));
         if (f.unit == 0) {
             qCInfo(lcTerminalLink).noquote() << CommandForNoUnitDetail(command);
             continue;
@@ -681,7 +731,9 @@ void ServerLink::forward(const QByteArrayList& commands)
                       : ticked                            ? Unwritten::PortClosed
                                                           : Unwritten::NotInUse);
         // The pane shows it always; the lasting log only for bytes that went out.
-        m_rows.setSendText(payload);
-        emit logLine(forwardLine(f.unit, payload));
+        if (m_paneShown) {
+            m_rows.setSendText(payload);
+            paneLine(forwardLine(f.unit, payload));
+        }
     }
 }

@@ -11,6 +11,7 @@
 #include "terminal/healthreporter.h"
 #include "terminal/terminaltexts.h"
 #include "terminal/unitline.h"
+#include "terminal/watchtimer.h"
 #include "traystate.h"
 
 #include <QAbstractSocket>
@@ -109,6 +110,11 @@ public:
     bool isStepShown() const { return m_stepShown; }
 
     const QTimer& Tmr_Net_Connect() const { return m_netConnect; }
+    // Whether a view mirrors the log pane and the send field (true until told otherwise):
+    // without one (headless) their per-command lines and texts are not made; the lasting log
+    // gets the same lines either way.
+    void setPaneShown(bool shown) { m_paneShown = shown; }
+    bool isPaneShown() const { return m_paneShown; }
     // For tests: a shorter summary interval, in milliseconds.
     void setOutageSummaryInterval(qint64 milliseconds) { m_outageSummaryInterval = milliseconds; }
     QTcpSocket& Winsock_Svr() { return *m_socket; }
@@ -148,6 +154,12 @@ private:
     // A command that was on the line or waiting when the connection went.
     void lineDropped(int unit, quint16 sequence, const QByteArray& command, bool written,
                      const QByteArray& answer);
+    // Whether a command's detail lines are wanted: by the pane, or by the lasting log's debug.
+    bool detailsWanted() const;
+    // A detail line for the pane and the lasting log's debug; without a pane for the log only.
+    void detail(const QString& line);
+    // A line for the pane alone, when one is shown.
+    void paneLine(const QString& line);
     // A command's one line at info in the lasting log once it ended unwritten.
     void logNotWritten(int unit, const QString& payload, TerminalTexts::Unwritten why);
     // The forwarding line of a command that went out: pane, the lasting log's debug and the
@@ -164,6 +176,8 @@ private:
     void setStep(int step, bool shown);
     // The reports gathered so far, to the descriptor when nothing waits before them.
     void sendHeldReports();
+    // Reports from here on are held (starting) or, once every hold has ended, sent in one write.
+    void holdReports(bool starting);
     QString addressAndPort() const;
 
     // Qt's socket signals, sorted into the error and close events the link knows.
@@ -181,8 +195,8 @@ private:
     bool m_on = false;
     int m_step = 0;
     bool m_stepShown = false;
-    QueuedCall m_readLater;     // the next chunk of a long arrival
-    bool m_holdReports = false; // reports of one read go out in one write at its end
+    QueuedCall m_readLater; // the next chunk of a long arrival
+    int m_holdReports = 0;  // holds running: reports of one read or wake-up go out in one write
     QByteArray m_heldReports;
     qint64 m_reportsDropped = 0;     // on this connection, while the server reads nothing
     quint16 m_nextCommand = 0;       // the number the next command frame of this connection gets
@@ -205,9 +219,11 @@ private:
     QString m_serverCertificate;  // of the open TLS connection
     bool m_tlsCauseShown = false; // the handshake's failure is in the log pane already
     CommandByteFramer m_framer;
+    WatchTimer m_watchTimer; // before the lines, whose watches it serves: it goes after them
     std::array<std::unique_ptr<UnitLine>, ALARM_UNIT_COUNT> m_lines;
     std::array<qint64, ALARM_UNIT_COUNT> m_lineRefused{}; // since the line last took a command
     bool m_holdWrites = false; // the serial frames of one read go out in one write per port
+    bool m_paneShown = true;
     HealthReporter m_health;
     NameFrame::Names m_names;
     QTimer m_namesLater;

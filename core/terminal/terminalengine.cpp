@@ -4,6 +4,7 @@
 #include "logcategories.h"
 #include "messageboxes.h"
 #include "regionaldatetime.h"
+#include "sharedtexts.h"
 #include "singleinstance.h"
 #include "terminal/terminaltexts.h"
 
@@ -38,20 +39,20 @@ TerminalEngine::~TerminalEngine() = default;
 
 QString TerminalEngine::startLine(const QDateTime& when)
 {
-    return START_BEFORE + RegionalDateTime(when) + START_AFTER;
+    return StartLine(RegionalDateTime(when));
 }
 
 TerminalEngine::LoadResult TerminalEngine::formLoad(SingleInstance& instance)
 {
     if (!instance.acquire()) {
-        qCWarning(lcApp).noquote() << SECOND_COPY << instance.lockPath();
-        MessageBoxes::show(SECOND_COPY, SECOND_COPY_TITLE, MessageBoxes::Icon::Stop);
+        qCWarning(lcApp).noquote() << SecondCopyDetail(instance.lockPath());
+        MessageBoxes::show(SECOND_COPY, SharedTexts::SECOND_COPY_TITLE, MessageBoxes::Icon::Stop);
         return LoadResult::SecondCopy;
     }
     m_log.report(startLine(QDateTime::currentDateTime()));
 
     if (!QFileInfo(m_strpath).isFile()) {
-        qCWarning(lcTerminalConfig).noquote() << CONFIG_MISSING.trimmed() << m_strpath;
+        qCWarning(lcTerminalConfig).noquote() << ConfigMissingDetail(m_strpath);
         MessageBoxes::show(CONFIG_MISSING, CONFIG_MISSING_TITLE, MessageBoxes::Icon::Stop);
         return LoadResult::ConfigMissing;
     }
@@ -69,7 +70,7 @@ TerminalEngine::LoadResult TerminalEngine::formLoad(SingleInstance& instance)
 
 bool TerminalEngine::closeRequest()
 {
-    if (MessageBoxes::show(CLOSE_QUESTION, SYSTEM_TITLE, MessageBoxes::Icon::Question,
+    if (MessageBoxes::show(CLOSE_QUESTION, SharedTexts::SYSTEM_TITLE, MessageBoxes::Icon::Question,
                            MessageBoxes::Buttons::YesNo) != MessageBoxes::Answer::Yes)
         return false;
     closeAll();
@@ -154,7 +155,7 @@ void TerminalEngine::closeAll()
 
 void TerminalEngine::Cmd_Save_Para_Click()
 {
-    if (MessageBoxes::show(SAVE_QUESTION, SYSTEM_TITLE, MessageBoxes::Icon::Question,
+    if (MessageBoxes::show(SAVE_QUESTION, SharedTexts::SYSTEM_TITLE, MessageBoxes::Icon::Question,
                            MessageBoxes::Buttons::YesNo) != MessageBoxes::Answer::Yes)
         return;
     // Every write is tried; the operator hears once if any of them did not reach the file.
@@ -175,7 +176,7 @@ void TerminalEngine::Cmd_Save_Para_Click()
     }
     if (!allStored) {
         qCWarning(lcTerminalConfig).noquote() << SavingFailedDetail(m_strpath);
-        MessageBoxes::show(SAVE_FAILED, SAVE_FAILED_TITLE, MessageBoxes::Icon::Stop);
+        MessageBoxes::show(SAVE_FAILED, ERROR_INFO_TITLE, MessageBoxes::Icon::Stop);
         return;
     }
     const QStringList changed = changedParameters(m_storedTexts);

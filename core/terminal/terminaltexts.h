@@ -6,21 +6,30 @@
 #include <QString>
 #include <QStringList>
 
-// The terminal's own texts: captions, message boxes and the fixed parts of its log lines.
+// The terminal's own texts: captions, message boxes and its log lines, each whole.
 namespace TerminalTexts {
 
 // Start-up and shutdown.
 inline const QString SECOND_COPY = QStringLiteral("客户端软件已运行！");
-inline const QString SECOND_COPY_TITLE = QStringLiteral("出错提示");
-inline const QString START_BEFORE = QStringLiteral("◆");
-inline const QString START_AFTER = QStringLiteral("==系统开始启动");
+// The first line: dateTime is the regional short date and long time.
+inline QString StartLine(const QString& dateTime)
+{
+    return QStringLiteral("◆%1==系统开始启动").arg(dateTime);
+}
 inline const QString CONFIG_MISSING =
     QStringLiteral("    对不起，未找到配置文件，请与开发商联系！    ");
 inline const QString CONFIG_MISSING_TITLE = QStringLiteral("系统出错！");
+// The lasting log's lines of the two boxes above: the box's text with the file it is about.
+inline QString SecondCopyDetail(const QString& lockPath)
+{
+    return QStringLiteral("%1 %2").arg(SECOND_COPY, lockPath);
+}
+inline QString ConfigMissingDetail(const QString& path)
+{
+    return QStringLiteral("%1 %2").arg(CONFIG_MISSING.trimmed(), path);
+}
 inline const QString CLOSE_QUESTION = QStringLiteral("    是否关闭本系统？   ");
-inline const QString SYSTEM_TITLE = QStringLiteral("系统提示");
 inline const QString SAVE_CAPTION = QStringLiteral("保存参数");
-inline const QString EXIT_CAPTION = QStringLiteral("关闭系统");
 
 // Configuration file sections and keys.
 inline const QString SECTION_SYSTEM = QStringLiteral("System");
@@ -43,83 +52,148 @@ inline const QString KEY_CRL_FILE = QStringLiteral("CRLFile");
 // Parameter saving.
 inline const QString SAVE_QUESTION = QStringLiteral("    确定保存以上的参数吗？   ");
 inline const QString SAVE_FAILED = QStringLiteral("    参数保存失败，请检查配置文件是否可写！    ");
-inline const QString SAVE_FAILED_TITLE = QStringLiteral("错误信息");
+// The title of the boxes of a save that failed and of a key Pub_Ini did not find.
+inline const QString ERROR_INFO_TITLE = QStringLiteral("错误信息");
 
 // The server link.
 inline const QString CONNECT_OFF = QStringLiteral("开始联接");
 inline const QString CONNECT_ON = QStringLiteral("停止联接");
 inline const QString SERVER_IP_LABEL = QStringLiteral("服务器IP地址");
-inline const QString SERVER_PORT_LABEL = QStringLiteral("侦听端口");
 // What a screen reader is told about the address fields ("服务器IP地址第N段") and the steps.
-inline const QString IP_FIELD_BEFORE = QStringLiteral("第");
-inline const QString IP_FIELD_AFTER = QStringLiteral("段");
+inline QString IpFieldName(const QString& subject, int field)
+{
+    return QStringLiteral("%1第%2段").arg(subject, QString::number(field));
+}
 inline const QString PROGRESS_NAME = QStringLiteral("联接进度");
 inline const QString NO_ROWS = QStringLiteral("  无串口联接参数，请检查串口设定参数   ");
 inline const QString NO_ROWS_TITLE = QStringLiteral("出错信息");
 inline const QString PING_PAYLOAD = QStringLiteral("255.255.255.0");
-inline const QString LOG_CONNECTING = QStringLiteral("◆正在联接对方IP【");
-inline const QString LOG_RECONNECTING = QStringLiteral("◆正在重新联接对方IP【");
-inline const QString LOG_TRYING_TAIL = QStringLiteral("】……");
+// The link's pane lines; addressAndPort is AddressAndPort's.
+inline QString ConnectingLine(const QString& address)
+{
+    return QStringLiteral("◆正在联接对方IP【%1】……").arg(address);
+}
+inline QString ReconnectingLine(const QString& address)
+{
+    return QStringLiteral("◆正在重新联接对方IP【%1】……").arg(address);
+}
 inline const QString LOG_STOPPED = QStringLiteral("◆电脑成功与服务器终止设备联接");
-inline const QString LOG_PEER = QStringLiteral("◆对方IP【");
-inline const QString LOG_PEER_OK = QStringLiteral("】正常！");
-inline const QString LOG_PEER_DOWN = QStringLiteral("】无法联接，请服务器是否打开！");
-inline const QString LOG_OPENING = QStringLiteral("◆尝试打开IP【");
-inline const QString LOG_OPENING_TAIL = QStringLiteral("】端口……");
-inline const QString LOG_OPEN_FAILED = QStringLiteral("◆电脑无法打开IP【");
-inline const QString LOG_OPEN_FAILED_TAIL = QStringLiteral("】端口，请检查设备！");
-inline const QString LOG_SERVER = QStringLiteral("◆服务器IP【");
-inline const QString LOG_SERVER_ERROR = QStringLiteral("】端口出错！");
-inline const QString LOG_SERVER_CLOSED = QStringLiteral("】端口已断开！");
-inline const QString LOG_FORWARD = QStringLiteral("←报警器");
-inline const QString LOG_FORWARD_PORT = QStringLiteral("串口COM");
-inline const QString LOG_FORWARD_DATA = QStringLiteral("转发数据【");
-inline const QString BRACKET_CLOSE = QStringLiteral("】");
-inline const QString ADDRESS_PORT_SEPARATOR = QStringLiteral(":");
+inline QString PeerAnswersLine(const QString& address)
+{
+    return QStringLiteral("◆对方IP【%1】正常！").arg(address);
+}
+inline QString PeerSilentLine(const QString& address)
+{
+    return QStringLiteral("◆对方IP【%1】无法联接，请服务器是否打开！").arg(address);
+}
+inline QString OpeningLine(const QString& addressAndPort)
+{
+    return QStringLiteral("◆尝试打开IP【%1】端口……").arg(addressAndPort);
+}
+inline QString OpenFailedLine(const QString& addressAndPort)
+{
+    return QStringLiteral("◆电脑无法打开IP【%1】端口，请检查设备！").arg(addressAndPort);
+}
+inline QString ServerErrorLine(const QString& addressAndPort)
+{
+    return QStringLiteral("◆服务器IP【%1】端口出错！").arg(addressAndPort);
+}
+inline QString ServerClosedLine(const QString& addressAndPort)
+{
+    return QStringLiteral("◆服务器IP【%1】端口已断开！").arg(addressAndPort);
+}
+// A command forwarded to unit's port, per command:
+// "←报警器2串口COM2转发数据【0110001A000101CE18】".
+inline QString ForwardLine(int unit, const QString& port, const QString& payload)
+{
+    return QStringLiteral("←报警器%1串口COM%2转发数据【%3】")
+        .arg(QString::number(unit), port, payload);
+}
+// "127.0.0.1:57013", the server as the lines name it.
+inline QString AddressAndPort(const QString& address, const QString& port)
+{
+    return QStringLiteral("%1:%2").arg(address, port);
+}
 
 // The serial test mode.
 inline const QString SEND_LABEL = QStringLiteral("发送");
 inline const QString RECEIVE_LABEL = QStringLiteral("接收");
 inline const QString CLOSE_TEST_CAPTION = QStringLiteral("关闭测试");
 inline const QString LOG_TEST_ENTERED = QStringLiteral("◆进入串口测试模式");
-inline const QString LOG_TEST_OPENING = QStringLiteral("◆尝试打开串口号COM");
-inline const QString LOG_TEST_OPENING_TAIL = QStringLiteral("……");
-inline const QString LOG_MARK = QStringLiteral("◆");
-inline const QString TEST_PORT = QStringLiteral("串口COM");
-inline const QString TEST_OPENED = QStringLiteral("打开成功！");
-inline const QString TEST_FAILED = QStringLiteral("打开失败，请尝试其他串口号！");
-inline const QString LOG_TEST_SEND = QStringLiteral("←向串口COM");
-inline const QString LOG_TEST_SEND_DATA = QStringLiteral("发送数据【");
+inline QString TestOpeningLine(const QString& port)
+{
+    return QStringLiteral("◆尝试打开串口号COM%1……").arg(port);
+}
+// The state the test panel shows, and its line in the pane.
+inline QString TestPortState(const QString& port, bool opened)
+{
+    return (opened ? QStringLiteral("串口COM%1打开成功！")
+                   : QStringLiteral("串口COM%1打开失败，请尝试其他串口号！"))
+        .arg(port);
+}
+inline QString TestPortLine(const QString& port, bool opened)
+{
+    return (opened ? QStringLiteral("◆串口COM%1打开成功！")
+                   : QStringLiteral("◆串口COM%1打开失败，请尝试其他串口号！"))
+        .arg(port);
+}
+inline QString TestSendLine(const QString& port, const QString& data)
+{
+    return QStringLiteral("←向串口COM%1发送数据【%2】").arg(port, data);
+}
 inline const QString LOG_TEST_CLOSED = QStringLiteral("◆串口测试模式已关闭");
 
 // The server address field's refusals.
-inline const QString FORMAT_ERROR = QStringLiteral("Ip 地址格式错误") + QStringLiteral("\r\n") +
-                                    QStringLiteral("正确的格式应该为: 255.255.255.255");
+inline const QString FORMAT_ERROR =
+    QStringLiteral("Ip 地址格式错误\r\n正确的格式应该为: 255.255.255.255");
 inline const QString TYPE_MISMATCH = QStringLiteral("类型不匹配");
 inline const QString OVERFLOW_ERROR = QStringLiteral("溢出");
 
 // The alarm rows.
-inline const QString CHK_CAPTION_BEFORE = QStringLiteral("报警器");
-inline const QString CHK_CAPTION_AFTER = QStringLiteral("串口号");
+inline QString RowCaption(int unit)
+{
+    return QStringLiteral("报警器%1串口号").arg(unit);
+}
 inline const QString HEAD_PORT = QStringLiteral("串口号设置");
 inline const QString HEAD_RATE = QStringLiteral("波特率");
 inline const QString HEAD_STATE = QStringLiteral("状态");
 inline const QString HEAD_TEST = QStringLiteral("测试选择");
-// What a screen reader is told about a row: "报警器N" + a heading names its lists and test
-// box; its status mark is named "报警器N串口状态：" + the state its colour shows.
-inline const QString MARK_SUBJECT_AFTER = QStringLiteral("串口状态：");
-inline const QString MARK_OPEN = QStringLiteral("已打开");
-inline const QString MARK_CLOSED = QStringLiteral("未打开");
-inline const QString SETTINGS_SUFFIX = QStringLiteral(",n,8,1");
+// What a screen reader is told about a row's lists, test box and status mark (with the state
+// its colour shows).
+inline QString RowPortListName(int unit)
+{
+    return QStringLiteral("报警器%1串口号设置").arg(unit);
+}
+inline QString RowRateListName(int unit)
+{
+    return QStringLiteral("报警器%1波特率").arg(unit);
+}
+inline QString RowTestName(int unit)
+{
+    return QStringLiteral("报警器%1测试选择").arg(unit);
+}
+inline QString RowMarkName(int unit, bool open)
+{
+    return (open ? QStringLiteral("报警器%1串口状态：已打开")
+                 : QStringLiteral("报警器%1串口状态：未打开"))
+        .arg(unit);
+}
+// A port's settings as MSComm takes them: the rate, no parity, 8 data bits, 1 stop bit.
+inline QString PortSettings(const QString& rate)
+{
+    return QStringLiteral("%1,n,8,1").arg(rate);
+}
+inline const QString INFO_OPENED = QStringLiteral("打开成功！");
 inline const QString INFO_INVALID_PORT = QStringLiteral("无效的串口号，请选择其它的端口号！");
 inline const QString INFO_IN_USE = QStringLiteral("已被占用，请使用其它的端口号！");
 inline const QString INFO_DEVICE_NOT_OPEN = QStringLiteral("设备没有打开    ！");
 inline const QString INFO_OTHER = QStringLiteral("打开时其它错误！");
 inline const QString INFO_WORKING = QStringLiteral("通信正常！");
-inline const QString LOG_ROW_BEFORE = QStringLiteral("◆报警器");
-inline const QString LOG_PORT_BEFORE = QStringLiteral("串口号【COM");
-inline const QString LOG_PORT_AFTER = QStringLiteral("】");
-inline const QString LOG_OPENED = QStringLiteral("打开成功！");
+// The serial-port timer's try of a row: state is INFO_OPENED or one of the errors above.
+inline QString RowPortLine(int unit, const QString& port, const QString& state)
+{
+    return QStringLiteral("◆报警器%1串口号【COM%2】%3").arg(QString::number(unit), port, state);
+}
 inline const QStringList PORT_ENTRIES = {
     QStringLiteral("1"),  QStringLiteral("2"),  QStringLiteral("3"),  QStringLiteral("4"),
     QStringLiteral("5"),  QStringLiteral("6"),  QStringLiteral("7"),  QStringLiteral("8"),
@@ -129,82 +203,76 @@ inline const QStringList RATE_ENTRIES = {QStringLiteral("4800"), QStringLiteral(
                                          QStringLiteral("38400")};
 
 // The lasting log's details, which the pane leaves out; in English, for the site's technician.
+// Filled in one pass, so that a value holding "%1" (a path, a name) stays as it is.
 inline QString ReadingConfigDetail(const QString& path)
 {
-    return QStringLiteral("reading ") + path;
+    return QStringLiteral("reading %1").arg(path);
 }
 inline QString SavingFailedDetail(const QString& path)
 {
-    return QStringLiteral("saving failed: ") + path;
+    return QStringLiteral("saving failed: %1").arg(path);
 }
 // "Server_IP: 127.0.0.1 -> 127.0.0.2", one changed parameter of a reload or a save.
 inline QString ParameterChangedDetail(const QString& name, const QString& was, const QString& now)
 {
     return QStringLiteral("%1: %2 -> %3").arg(name, was, now);
 }
-inline QString ChangedListDetail(const QStringList& changed)
-{
-    return changed.isEmpty() ? QStringLiteral("nothing changed")
-                             : changed.join(QStringLiteral(", "));
-}
 inline QString ReadingAgainMissingDetail(const QString& path)
 {
-    return QStringLiteral("reading again: ") + path +
-           QStringLiteral(" not found; the running settings stay");
+    return QStringLiteral("reading again: %1 not found; the running settings stay").arg(path);
 }
 inline QString ReadingAgainDetail(const QString& path)
 {
-    return QStringLiteral("reading again ") + path;
+    return QStringLiteral("reading again %1").arg(path);
 }
+// changed: ParameterChangedDetail's lines.
 inline QString ReadAgainDetail(const QString& path, const QStringList& changed, bool reconnect)
 {
-    return QStringLiteral("read again ") + path + QStringLiteral(": ") +
-           ChangedListDetail(changed) +
-           (!changed.isEmpty() && reconnect ? QStringLiteral("; reconnecting") : QString());
+    if (changed.isEmpty())
+        return QStringLiteral("read again %1: nothing changed").arg(path);
+    return (reconnect ? QStringLiteral("read again %1: %2; reconnecting")
+                      : QStringLiteral("read again %1: %2"))
+        .arg(path, changed.join(QStringLiteral(", ")));
 }
 inline QString SavedDetail(const QString& path, const QStringList& changed)
 {
-    return QStringLiteral("saved ") + path + QStringLiteral(": ") + ChangedListDetail(changed);
+    if (changed.isEmpty())
+        return QStringLiteral("saved %1: nothing changed").arg(path);
+    return QStringLiteral("saved %1: %2").arg(path, changed.join(QStringLiteral(", ")));
 }
 inline const QString RELOAD_DETAIL =
     QStringLiteral("SIGHUP received, reading the configuration again");
-inline QString SignalDetail(int signalNumber)
-{
-    return QStringLiteral("signal %1 received, closing").arg(signalNumber);
-}
+// "local 127.0.0.1:40000, peer 127.0.0.1:57013": the connection's ends, in the lines below.
 inline QString EndpointsDetail(const QString& local, quint16 localPort, const QString& peer,
                                quint16 peerPort)
 {
     return QStringLiteral("local %1:%2, peer %3:%4")
-        .arg(local)
-        .arg(localPort)
-        .arg(peer)
-        .arg(peerPort);
+        .arg(local, QString::number(localPort), peer, QString::number(peerPort));
 }
 // The only end known before a connection stands: the one being connected to.
 inline QString PeerDetail(const QString& addressAndPort)
 {
-    return QStringLiteral("peer ") + addressAndPort;
+    return QStringLiteral("peer %1").arg(addressAndPort);
 }
 inline QString ConnectedDetail(const QString& endpoints)
 {
-    return QStringLiteral("connected, ") + endpoints;
+    return QStringLiteral("connected, %1").arg(endpoints);
 }
 inline QString ClosedByTerminalDetail(const QString& endpoints)
 {
-    return QStringLiteral("connection closed by the terminal, ") + endpoints;
+    return QStringLiteral("connection closed by the terminal, %1").arg(endpoints);
 }
 inline QString ClosedByServerDetail(const QString& endpoints)
 {
-    return QStringLiteral("connection closed by the server, ") + endpoints;
+    return QStringLiteral("connection closed by the server, %1").arg(endpoints);
 }
 inline QString SocketErrorDetail(const QString& endpoints, const QString& error)
 {
-    return QStringLiteral("socket error, ") + endpoints + QStringLiteral(": ") + error;
+    return QStringLiteral("socket error, %1: %2").arg(endpoints, error);
 }
 inline QString NotSentDetail(const QString& sendStr)
 {
-    return QStringLiteral("not sent, no connection: ") + sendStr;
+    return QStringLiteral("not sent, no connection: %1").arg(sendStr);
 }
 inline QString ReportNotSentDetail(const QString& frameText)
 {
@@ -212,15 +280,15 @@ inline QString ReportNotSentDetail(const QString& frameText)
 }
 inline QString ReportsDroppedFromDetail(const QString& frameText, const QString& endpoints)
 {
-    return QStringLiteral("the server reads nothing back: reports dropped from %1 on, ")
-               .arg(frameText) +
-           endpoints;
+    return QStringLiteral("the server reads nothing back: reports dropped from %1 on, %2")
+        .arg(frameText, endpoints);
 }
 inline QString ReportsDroppedDetail(qint64 count)
 {
     return QStringLiteral("%1 reports dropped while the server read nothing").arg(count);
 }
-// "confirmed", "no answer", "wrong answer" or "not written": what became of a command.
+// "confirmed", "no answer", "wrong answer" or "not written": what became of a command, as
+// --test's verdict tells it.
 inline QString OutcomeDetail(DeliveryOutcome outcome)
 {
     switch (outcome) {
@@ -235,25 +303,42 @@ inline QString OutcomeDetail(DeliveryOutcome outcome)
     }
     return QStringLiteral("not written");
 }
+// Per command: one template per outcome, filled once.
 inline QString ReportSentDetail(const QString& frameText, int unit, DeliveryOutcome outcome,
                                 bool lineBusy = false)
 {
-    const QString why = lineBusy ? QStringLiteral(", line busy") : QStringLiteral(", port closed");
-    const QString what =
-        OutcomeDetail(outcome) + (outcome == DeliveryOutcome::NotWritten ? why : QString());
-    return QStringLiteral("report %1 sent: unit %2 %3").arg(frameText).arg(unit).arg(what);
+    QString line;
+    switch (outcome) {
+    case DeliveryOutcome::Confirmed:
+        line = QStringLiteral("report %1 sent: unit %2 confirmed");
+        break;
+    case DeliveryOutcome::NoAnswer:
+        line = QStringLiteral("report %1 sent: unit %2 no answer");
+        break;
+    case DeliveryOutcome::WrongAnswer:
+        line = QStringLiteral("report %1 sent: unit %2 wrong answer");
+        break;
+    case DeliveryOutcome::NotWritten:
+        line = lineBusy ? QStringLiteral("report %1 sent: unit %2 not written, line busy")
+                        : QStringLiteral("report %1 sent: unit %2 not written, port closed");
+        break;
+    }
+    return line.arg(frameText, QString::number(unit));
 }
 // The lasting log's one line of a command once it settled, short as it is written per command:
 // "unit 2 on COM2 command 0110001A000101CE18: confirmed, answer 0110001A0001200E".
 inline QString CommandSettledDetail(int unit, const QString& port, const QString& serialFrame,
                                     DeliveryOutcome outcome, const QString& answer)
 {
-    QString what = OutcomeDetail(outcome);
-    if (!answer.isEmpty())
-        what += (outcome == DeliveryOutcome::Confirmed ? QStringLiteral(", answer ")
-                                                       : QStringLiteral(" "));
-    return QStringLiteral("unit %1 on COM%2 command %3: ").arg(unit).arg(port, serialFrame) + what +
-           answer;
+    const QString number = QString::number(unit);
+    if (answer.isEmpty())
+        return QStringLiteral("unit %1 on COM%2 command %3: %4")
+            .arg(number, port, serialFrame, OutcomeDetail(outcome));
+    if (outcome == DeliveryOutcome::Confirmed)
+        return QStringLiteral("unit %1 on COM%2 command %3: confirmed, answer %4")
+            .arg(number, port, serialFrame, answer);
+    return QStringLiteral("unit %1 on COM%2 command %3: %4 %5")
+        .arg(number, port, serialFrame, OutcomeDetail(outcome), answer);
 }
 // Why a command to a unit ended without being written to its port.
 enum class Unwritten
@@ -268,37 +353,36 @@ enum class Unwritten
 inline QString CommandNotWrittenDetail(int unit, const QString& port, const QString& serialFrame,
                                        Unwritten why)
 {
-    QString what;
+    QString line;
     switch (why) {
     case Unwritten::PortClosed:
-        what = QStringLiteral("port closed");
+        line = QStringLiteral("unit %1 on COM%2 command %3: not written, port closed");
         break;
     case Unwritten::NotInUse:
-        what = QStringLiteral("not in use");
+        line = QStringLiteral("unit %1 on COM%2 command %3: not written, not in use");
         break;
     case Unwritten::QueueFull:
-        what = QStringLiteral("line busy, queue full");
+        line = QStringLiteral("unit %1 on COM%2 command %3: not written, line busy, queue full");
         break;
     case Unwritten::WaitedTooLong:
-        what = QStringLiteral("line busy too long");
+        line = QStringLiteral("unit %1 on COM%2 command %3: not written, line busy too long");
         break;
     case Unwritten::ConnectionEnded:
-        what = QStringLiteral("connection ended");
+        line = QStringLiteral("unit %1 on COM%2 command %3: not written, connection ended");
         break;
     }
-    return QStringLiteral("unit %1 on COM%2 command %3: not written, ")
-               .arg(unit)
-               .arg(port, serialFrame) +
-           what;
+    return line.arg(QString::number(unit), port, serialFrame);
 }
 // A command on the line when its connection went: no verdict, no report.
 inline QString CommandDroppedDetail(int unit, const QString& port, const QString& serialFrame,
                                     const QString& answerSoFar)
 {
-    return QStringLiteral("unit %1 on COM%2 command %3: no verdict, connection ended")
-               .arg(unit)
-               .arg(port, serialFrame) +
-           (answerSoFar.isEmpty() ? QString() : QStringLiteral(", answer so far ") + answerSoFar);
+    if (answerSoFar.isEmpty())
+        return QStringLiteral("unit %1 on COM%2 command %3: no verdict, connection ended")
+            .arg(QString::number(unit), port, serialFrame);
+    return QStringLiteral("unit %1 on COM%2 command %3: no verdict, connection ended, answer so "
+                          "far %4")
+        .arg(QString::number(unit), port, serialFrame, answerSoFar);
 }
 // A command frame whose unit byte names none of the terminal's units.
 inline QString CommandForNoUnitDetail(const QString& frame)
@@ -306,37 +390,32 @@ inline QString CommandForNoUnitDetail(const QString& frame)
     return QStringLiteral("command %1: not written, no such unit").arg(frame);
 }
 // "health FA01040201 sent: unit 2 line lost" and the other lines of a health frame.
-inline QString HealthDetail(int unit, UnitHealth health)
-{
-    QString what;
-    switch (health) {
-    case UnitHealth::Open:
-        what = QStringLiteral("port open");
-        break;
-    case UnitHealth::Lost:
-        what = QStringLiteral("line lost");
-        break;
-    case UnitHealth::Busy:
-        what = QStringLiteral("port held by another program");
-        break;
-    case UnitHealth::Absent:
-        what = QStringLiteral("no device");
-        break;
-    case UnitHealth::Unknown:
-        what = QStringLiteral("unknown");
-        break;
-    }
-    return QStringLiteral("unit %1 %2").arg(unit).arg(what);
-}
 inline QString HealthSentDetail(const QString& frameText, int unit, UnitHealth health)
 {
-    return QStringLiteral("health %1 sent: %2").arg(frameText, HealthDetail(unit, health));
+    QString line;
+    switch (health) {
+    case UnitHealth::Open:
+        line = QStringLiteral("health %1 sent: unit %2 port open");
+        break;
+    case UnitHealth::Lost:
+        line = QStringLiteral("health %1 sent: unit %2 line lost");
+        break;
+    case UnitHealth::Busy:
+        line = QStringLiteral("health %1 sent: unit %2 port held by another program");
+        break;
+    case UnitHealth::Absent:
+        line = QStringLiteral("health %1 sent: unit %2 no device");
+        break;
+    case UnitHealth::Unknown:
+        line = QStringLiteral("health %1 sent: unit %2 unknown");
+        break;
+    }
+    return line.arg(frameText, QString::number(unit));
 }
 inline QString NamesSentDetail(const QString& terminal, int unitsNamed)
 {
     return QStringLiteral("names sent: terminal \"%1\", %2 unit name(s)")
-        .arg(terminal)
-        .arg(unitsNamed);
+        .arg(terminal, QString::number(unitsNamed));
 }
 inline QString HealthNotSentDetail(const QString& frameText)
 {
@@ -347,59 +426,55 @@ inline QString HealthDroppedDetail(const QString& frameText, const QString& endp
     return QStringLiteral("the server reads nothing back: health %1 dropped, %2")
         .arg(frameText, endpoints);
 }
-// "unit 2 on COM2", for the lines about a row.
-inline QString UnitOnPortDetail(int unit, double port)
+// The lines about a row's port; port is its number, "2" of COM2.
+inline QString NotWrittenDetail(int unit, const QString& port, bool ticked, const QString& text)
 {
-    return QStringLiteral("unit %1 on COM%2").arg(unit).arg(port, 0, 'f', 0);
+    return (ticked ? QStringLiteral("unit %1 on COM%2 port closed - not written: %3")
+                   : QStringLiteral("unit %1 on COM%2 not in use - not written: %3"))
+        .arg(QString::number(unit), port, text);
 }
-inline QString NotWrittenDetail(const QString& unitOnPort, bool ticked, const QString& text)
-{
-    return unitOnPort + (ticked ? QStringLiteral(" port closed") : QStringLiteral(" not in use")) +
-           QStringLiteral(" - not written: ") + text;
-}
-inline QString WriteFailedDetail(const QString& unitOnPort, qint64 written, qint64 size,
+inline QString WriteFailedDetail(int unit, const QString& port, qint64 written, qint64 size,
                                  const QString& hex)
 {
-    return unitOnPort +
-           QStringLiteral(" write failed, %1 of %2 bytes written: ").arg(written).arg(size) + hex;
+    return QStringLiteral("unit %1 on COM%2 write failed, %3 of %4 bytes written: %5")
+        .arg(QString::number(unit), port, QString::number(written), QString::number(size), hex);
 }
-inline QString RepliedDetail(const QString& unitOnPort, const QString& hex)
+inline QString RepliedDetail(int unit, const QString& port, const QString& hex)
 {
-    return unitOnPort + QStringLiteral(" replied ") + hex;
+    return QStringLiteral("unit %1 on COM%2 replied %3").arg(QString::number(unit), port, hex);
 }
 inline QString DeviceLostDetail(int unit)
 {
     return QStringLiteral("unit %1 device lost").arg(unit);
 }
 inline const QString NO_DEVICE_DETAIL = QStringLiteral("no device");
-inline QString PortOpenDetail(const QString& unitOnPort, const QString& device, const QString& rate,
-                              bool faultCleared)
+inline QString PortOpenDetail(int unit, const QString& port, const QString& device,
+                              const QString& rate, bool faultCleared)
 {
-    return QStringLiteral("%1 open: %2 at %3 baud%4")
-        .arg(unitOnPort, device, rate,
-             faultCleared ? QStringLiteral(", the fault has cleared") : QString());
+    return (faultCleared
+                ? QStringLiteral("unit %1 on COM%2 open: %3 at %4 baud, the fault has cleared")
+                : QStringLiteral("unit %1 on COM%2 open: %3 at %4 baud"))
+        .arg(QString::number(unit), port, device, rate);
 }
-inline QString PortCannotOpenDetail(const QString& unitOnPort, const QString& device,
+inline QString PortCannotOpenDetail(int unit, const QString& port, const QString& device,
                                     const QString& rate, const QString& reason)
 {
-    return QStringLiteral("%1 cannot be opened: %2 at %3 baud: %4")
-        .arg(unitOnPort, device, rate, reason);
+    return QStringLiteral("unit %1 on COM%2 cannot be opened: %3 at %4 baud: %5")
+        .arg(QString::number(unit), port, device, rate, reason);
 }
 inline QString TestModeOpenDetail(int unit, const QString& port, const QString& device,
                                   const QString& rate)
 {
     return QStringLiteral("test mode: unit %1 on COM%2 open: %3 at %4 baud")
-        .arg(unit)
-        .arg(port, device, rate);
+        .arg(QString::number(unit), port, device, rate);
 }
 inline QString PingAgainDetail(const QString& address)
 {
-    return QStringLiteral("the server host ") + address + QStringLiteral(" answers ping again");
+    return QStringLiteral("the server host %1 answers ping again").arg(address);
 }
 inline QString StillConnectingDetail(const QString& addressAndPort)
 {
-    return QStringLiteral("still connecting to ") + addressAndPort +
-           QStringLiteral(" - announcing once connected");
+    return QStringLiteral("still connecting to %1 - announcing once connected").arg(addressAndPort);
 }
 // Said once: a host that drops ICMP echo looks exactly like a server that is off.
 // The lasting log while the server stays unreachable, and once it is back.
@@ -409,17 +484,12 @@ inline QString OutageSummaryDetail(const QString& addressAndPort, qint64 tries, 
 {
     return QStringLiteral("server %1 still unreachable: %2 tries failed in the last %3 s, the "
                           "last: %4")
-        .arg(addressAndPort)
-        .arg(tries)
-        .arg(seconds)
-        .arg(cause);
+        .arg(addressAndPort, QString::number(tries), QString::number(seconds), cause);
 }
 inline QString OutageOverDetail(const QString& addressAndPort, qint64 tries, qint64 seconds)
 {
     return QStringLiteral("server %1 reachable again, after %2 failed tries in %3 s")
-        .arg(addressAndPort)
-        .arg(tries)
-        .arg(seconds);
+        .arg(addressAndPort, QString::number(tries), QString::number(seconds));
 }
 inline QString PingFailureDetail(const QString& address, const QString& port)
 {
@@ -429,29 +499,26 @@ inline QString PingFailureDetail(const QString& address, const QString& port)
 }
 inline QString UnitConfirmsAgainDetail(int unit, const QString& port)
 {
-    return QStringLiteral("unit %1 on COM%2 confirms commands again").arg(unit).arg(port);
+    return QStringLiteral("unit %1 on COM%2 confirms commands again")
+        .arg(QString::number(unit), port);
 }
 inline QString LineBusyDetail(int unit, const QString& port, const QString& frameText)
 {
     return QStringLiteral("unit %1 on COM%2 line busy: %3 not written, nor what finds it busy "
                           "after it")
-        .arg(unit)
-        .arg(port, frameText);
+        .arg(QString::number(unit), port, frameText);
 }
 inline QString LineBusyEndedDetail(int unit, const QString& port, qint64 count)
 {
     return QStringLiteral("unit %1 on COM%2 line free again: %3 commands were not written while "
                           "it was busy")
-        .arg(unit)
-        .arg(port)
-        .arg(count);
+        .arg(QString::number(unit), port, QString::number(count));
 }
 inline QString UnitNotConfirmingDetail(int unit, const QString& port, bool noAnswer)
 {
-    return QStringLiteral("unit %1 on COM%2 did not confirm a command: %3")
-        .arg(unit)
-        .arg(port,
-             OutcomeDetail(noAnswer ? DeliveryOutcome::NoAnswer : DeliveryOutcome::WrongAnswer));
+    return (noAnswer ? QStringLiteral("unit %1 on COM%2 did not confirm a command: no answer")
+                     : QStringLiteral("unit %1 on COM%2 did not confirm a command: wrong answer"))
+        .arg(QString::number(unit), port);
 }
 
 // What the terminal without a display tells on standard error before it ends.
@@ -487,16 +554,19 @@ inline QString NoUnitInUseMessage(const QString& path)
 inline QString CheckPortLine(int unit, const QString& port, const QString& device,
                              const QString& rate)
 {
-    return QStringLiteral("unit %1: COM%2 (%3) at %4 baud\n").arg(unit).arg(port, device, rate);
+    return QStringLiteral("unit %1: COM%2 (%3) at %4 baud\n")
+        .arg(QString::number(unit), port, device, rate);
 }
 inline QString CheckUnopenedLine(const QString& reason)
 {
-    return QStringLiteral("verdict: the port cannot be opened%1\n")
-        .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+    if (reason.isEmpty())
+        return QStringLiteral("verdict: the port cannot be opened\n");
+    return QStringLiteral("verdict: the port cannot be opened: %1\n").arg(reason);
 }
 inline QString CheckCommandLines(int mode, const QString& caption, const QString& frame)
 {
-    return QStringLiteral("command: %1 (%2)\nframe:   %3\n").arg(mode).arg(caption, frame);
+    return QStringLiteral("command: %1 (%2)\nframe:   %3\n")
+        .arg(QString::number(mode), caption, frame);
 }
 // No answer is given as an empty text.
 inline QString CheckAnswerLines(const QString& answer, DeliveryOutcome outcome)
@@ -540,8 +610,7 @@ inline const QString HELP_VALUE_N = QStringLiteral("n");
 inline QString BadTestUnitMessage(const QString& value, int unitCount)
 {
     return QStringLiteral("--test: '%1' is not an alarm unit from 1 to %2")
-        .arg(value)
-        .arg(unitCount);
+        .arg(value, QString::number(unitCount));
 }
 inline QString TestModeMissingMessage(int unit)
 {
@@ -551,48 +620,59 @@ inline QString TestModeMissingMessage(int unit)
 inline QString UnknownTestModeMessage(const QString& mode, const QString& nearest,
                                       const QString& listing)
 {
-    return QStringLiteral("--test: '%1' is no mode%2; MODE is one of: %3")
-        .arg(mode,
-             nearest.isEmpty() ? QString() : QStringLiteral(" (did you mean %1?)").arg(nearest),
-             listing);
+    if (nearest.isEmpty())
+        return QStringLiteral("--test: '%1' is no mode; MODE is one of: %2").arg(mode, listing);
+    return QStringLiteral("--test: '%1' is no mode (did you mean %2?); MODE is one of: %3")
+        .arg(mode, nearest, listing);
 }
 inline const QString TEST_ALONE_MESSAGE = QStringLiteral("--test goes with --config only");
 
 // Pub_Ini's boxes, and its lines in the lasting log.
 inline const QString NODE_NOT_FOUND = QStringLiteral("节点未找到");
 inline const QString KEY_NOT_FOUND = QStringLiteral("在文件中没有找到所要查找的字段");
-inline const QString KEY_NOT_FOUND_TITLE = QStringLiteral("错误信息");
 inline QString CannotReadDetail(const QString& path, const QString& error)
 {
-    return QStringLiteral("cannot read ") + path + QLatin1Char(' ') + error;
+    return QStringLiteral("cannot read %1 %2").arg(path, error);
 }
 // lfLineEnds: a file edited on Linux, the likely cause.
 inline QString KeyNotFoundDetail(const QString& key, const QString& section, const QString& path,
                                  bool lfLineEnds)
 {
-    return QStringLiteral("key %1 of section %2 not found in %3").arg(key, section, path) +
-           (lfLineEnds ? QStringLiteral(" (the file has LF line ends; CR LF is expected)")
-                       : QString());
+    return (lfLineEnds ? QStringLiteral("key %1 of section %2 not found in %3 (the file has LF "
+                                        "line ends; CR LF is expected)")
+                       : QStringLiteral("key %1 of section %2 not found in %3"))
+        .arg(key, section, path);
 }
 
+// A refusal of the system's: its description with the error's name, or with its number.
+inline QString SystemErrorDetail(const QString& description, const QString& name)
+{
+    return QStringLiteral("%1 (%2)").arg(description, name);
+}
+inline QString SystemErrorNumberDetail(const QString& description, int error)
+{
+    return QStringLiteral("%1 (errno %2)").arg(description, QString::number(error));
+}
 // The ping's line when no ICMP socket can be had; rights: the refusal is one of rights, and
 // group is the program's group then.
 inline QString NoIcmpSocketDetail(const QString& datagramError, const QString& rawError,
                                   bool rights, uint group)
 {
-    QString line = QStringLiteral("no ICMP socket, every ping fails: datagram socket: ") +
-                   datagramError + QStringLiteral(", raw socket: ") + rawError;
-    if (rights)
-        line += QStringLiteral("; allow one: setcap cap_net_raw+ep on the program (raw socket), "
-                               "or net.ipv4.ping_group_range covering group %1 (datagram socket)")
-                    .arg(group);
-    return line;
+    if (!rights)
+        return QStringLiteral("no ICMP socket, every ping fails: datagram socket: %1, raw "
+                              "socket: %2")
+            .arg(datagramError, rawError);
+    return QStringLiteral("no ICMP socket, every ping fails: datagram socket: %1, raw socket: "
+                          "%2; allow one: setcap cap_net_raw+ep on the program (raw socket), or "
+                          "net.ipv4.ping_group_range covering group %3 (datagram socket)")
+        .arg(datagramError, rawError, QString::number(group));
 }
 
 // A serial port's device as the lines name it: a COMn link with the device it leads to.
 inline QString LinkedDeviceName(const QString& link, const QString& target)
 {
-    return link + QStringLiteral(" -> ") +
-           (target.isEmpty() ? QStringLiteral("(missing)") : target);
+    if (target.isEmpty())
+        return QStringLiteral("%1 -> (missing)").arg(link);
+    return QStringLiteral("%1 -> %2").arg(link, target);
 }
 } // namespace TerminalTexts

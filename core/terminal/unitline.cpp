@@ -9,8 +9,8 @@ namespace {
 constexpr qsizetype PAYLOAD_AT = 3;
 } // namespace
 
-UnitLine::UnitLine(int unit, Writer writer, QObject* parent)
-    : QObject(parent), m_writer(std::move(writer)), m_watch(unit)
+UnitLine::UnitLine(int unit, Writer writer, WatchTimer* timer, QObject* parent)
+    : QObject(parent), m_writer(std::move(writer)), m_watch(unit, timer)
 {
     connect(&m_watch, &DeliveryWatch::concluded, this, &UnitLine::watchConcluded);
     m_clock.start();

@@ -36,7 +36,8 @@ public:
     // Writes a command's serial frame to the unit's port; true when the port took it.
     using Writer = std::function<bool(QByteArrayView serialFrame)>;
 
-    UnitLine(int unit, Writer writer, QObject* parent = nullptr);
+    // timer: the answer waits' timer shared with the other units' lines; none: one of its own.
+    UnitLine(int unit, Writer writer, WatchTimer* timer = nullptr, QObject* parent = nullptr);
 
     // A command frame (FA 01 unit, then the serial frame), numbered sequence on the connection:
     // written now when the line is free, else it waits its turn.

@@ -80,6 +80,11 @@ int RunChild(int argc, char* argv[])
     qWarning().noquote() << "plain warning";
     return 0;
 }
+// A message whose journal line is taken from its dated line's UTF-8: a lone surrogate, a line
+// break at its end, blanks and four-byte characters.
+const QString JOURNAL_ODD_LINE =
+    QStringLiteral("unit 3 \u8f6c\u53d1 ") + QChar(0xD800) + QStringLiteral(" \U0001F514 end\n");
+
 // The child for the journal: every level, a message of two lines, a category not of ours.
 int RunJournalChild(int argc, char* argv[])
 {
@@ -93,6 +98,7 @@ int RunJournalChild(int argc, char* argv[])
     qCCritical(lcApp).noquote() << "first line\nsecond line";
     qInfo().noquote() << "plain info";
     qWarning().noquote() << "plain warning";
+    qCInfo(lcTerminalLink).noquote() << JOURNAL_ODD_LINE;
     return 0;
 }
 } // namespace
@@ -472,19 +478,22 @@ void tst_LastingLog::journalStreamGetsPrioritiesInsteadOfDates()
                          QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + ".log"));
     if (matches) {
         // Byte for byte what the journal parses: its priority first, no date of our own.
-        QCOMPARE(errors, QByteArray("<7>quillon.terminal.serial: detail\n"
-                                    "<6>quillon.terminal.link: ") +
-                             PANE_LINE.toUtf8() +
-                             QByteArray("\n<4>quillon.terminal.serial: COM2 cannot be opened\n"
-                                        "<3>quillon.app: first line\n<3>second line\n"
-                                        "<6>default: plain info\n"
-                                        "<4>default: plain warning\n"));
+        QCOMPARE(errors,
+                 QByteArray("<7>quillon.terminal.serial: detail\n"
+                            "<6>quillon.terminal.link: ") +
+                     PANE_LINE.toUtf8() +
+                     QByteArray("\n<4>quillon.terminal.serial: COM2 cannot be opened\n"
+                                "<3>quillon.app: first line\n<3>second line\n"
+                                "<6>default: plain info\n"
+                                "<4>default: plain warning\n") +
+                     LastingLog::JournalLine(QtInfoMsg, "quillon.terminal.link", JOURNAL_ODD_LINE));
     } else {
-        QCOMPARE(LinesOf(errors).size(), 7);
+        QCOMPARE(LinesOf(errors).size(), 9);
         QVERIFY2(!errors.contains("<6>") && !errors.contains("<4>"), errors.constData());
     }
     // The file keeps its dated lines either way, with the zone offset.
-    QCOMPARE(fileLines.size(), 6); // the five kept messages, the critical one of two lines
+    // The six kept messages, the critical one and the odd one of two lines each.
+    QCOMPARE(fileLines.size(), 8);
     const QRegularExpression dated(
         QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d "
                        "warning quillon\\.terminal\\.serial: COM2 cannot be opened$"));

@@ -37,8 +37,9 @@
 namespace {
 const QString LOOPBACK = QStringLiteral("127.0.0.1");
 // TLS handshakes under the address sanitizer on two busy cores take their time.
-constexpr int LINK_WAIT = 60000;    // milliseconds
-constexpr int STALL_TIMEOUT = 2000; // milliseconds: the shortened announcement window
+constexpr int LINK_WAIT = 60000;       // milliseconds
+constexpr int LIST_OUT_OF_DATE = 2100; // milliseconds until a list due in a second is past
+constexpr int STALL_TIMEOUT = 2000;    // milliseconds: the shortened announcement window
 const QString SOUND1_FLASH = QStringLiteral("0110001A000101CE18");
 const QByteArray ANSWER = QByteArray::fromHex("0110001A0001200E");
 const QString RECONNECTING = QStringLiteral("◆正在重新联接对方IP【127.0.0.1】……");
@@ -84,6 +85,11 @@ struct Site
     }
     bool serverSaid(const QString& part) const { return anyContains(serverLines, part); }
     bool terminalSaid(const QString& part) const { return anyContains(terminalLines, part); }
+    // The terminal's lines that hold part: each a step of its sequence.
+    qsizetype terminalSaidTimes(const QString& part) const
+    {
+        return terminalLines.filter(part).size();
+    }
     static bool anyContains(const QStringList& lines, const QString& part)
     {
         for (const QString& line : lines)
@@ -447,9 +453,10 @@ void tst_LinkTls::unusableFilesNeverFallBackToPlain()
     site.pointTerminalAt(site.table.listeningPort());
     QSignalSpy accepted(&site.table, &ConnectionTable::slotAccepted);
     site.link.Cmd_NIC_Connect_Click();
-    QTRY_VERIFY_WITH_TIMEOUT(site.terminalSaid(QStringLiteral("◆TLS配置无效，不联接服务器：")),
-                             LINK_WAIT);
-    QTest::qWait(ServerLink::NET_CONNECT_INTERVAL * 3);
+    // Its next round's connect step refuses again: by then a connection of the first would
+    // have been accepted.
+    const QString unusable = QStringLiteral("◆TLS配置无效，不联接服务器：");
+    QTRY_VERIFY_WITH_TIMEOUT(site.terminalSaidTimes(unusable) >= 2, LINK_WAIT);
     QCOMPARE(accepted.count(), 0);
     QCOMPARE(site.link.Winsock_Svr().state(), QAbstractSocket::UnconnectedState);
 
@@ -709,8 +716,9 @@ void tst_LinkTls::terminalRefusesARevokedServer()
                                 .arg(site.table.listeningPort());
     QTRY_VERIFY_WITH_TIMEOUT(site.terminalSaid(refused), LINK_WAIT);
     QTRY_VERIFY_WITH_TIMEOUT(site.terminalSaid(RECONNECTING), LINK_WAIT);
-    // It never announced to the revoked server, and tries again as after any refusal.
-    QTest::qWait(ServerLink::NET_CONNECT_INTERVAL * 2);
+    // It never announced to the revoked server, and tries again as after any refusal: refused
+    // a second time, after the step an announcement would have taken.
+    QTRY_VERIFY_WITH_TIMEOUT(site.terminalSaidTimes(refused) >= 2, LINK_WAIT);
     QCOMPARE(announced.count(), 0);
     QVERIFY(!site.link.isEncrypted() ||
             site.link.Winsock_Svr().state() != QAbstractSocket::ConnectedState);
@@ -726,7 +734,8 @@ void tst_LinkTls::staleListIsWarnedOfOnBothEnds()
                    m_certs.path(QStringLiteral("site.cnf")), QStringLiteral("-gencrl"),
                    QStringLiteral("-crlsec"), QStringLiteral("1"), QStringLiteral("-out"), stale});
     QVERIFY(openssl.waitForFinished(LINK_WAIT) && openssl.exitCode() == 0);
-    QTest::qWait(2100);
+    // The list's next update passes: the clock itself, with no event to wait for.
+    QTest::qWait(LIST_OUT_OF_DATE);
     const LinkTls::Files terminalFiles{m_certs.cert(QStringLiteral("terminal")),
                                        m_certs.key(QStringLiteral("terminal")),
                                        m_certs.cert(QStringLiteral("site")), stale};
@@ -845,6 +854,7 @@ void tst_LinkTls::terminalGetsInDuringAStorm()
     QFETCH(int, strangers);
     QFETCH(bool, tlsOnly);
     constexpr int STORM_BEFORE_TERMINAL = 1500; // milliseconds of storm before it switches on
+    constexpr int KEPT_UNDER_STORM = 2000;      // milliseconds the terminal must keep its slot
     // The flood's own bound, far beyond a run's storm even on two busy sanitizer cores.
     constexpr int FLOOD_MOST = 2 * LINK_WAIT; // milliseconds
     // A client's handshake costs about as much as the server's: two processes offer the rate
@@ -957,8 +967,8 @@ void tst_LinkTls::terminalGetsInDuringAStorm()
     QTRY_COMPARE_WITH_TIMEOUT(site.ports.port(0)->writes().size(), 1, LINK_WAIT);
     const qint64 commandMs = command.elapsed();
 
-    // And it keeps its slot for another while of storm.
-    QTest::qWait(2000);
+    // And it keeps its slot for another while of storm, which has no end to wait for.
+    QTest::qWait(KEPT_UNDER_STORM);
     QCOMPARE(site.table.connectionId(slot), connection);
     const qint64 rssAfter = ResidentKilobytes();
     if (attack == HANDSHAKES) {

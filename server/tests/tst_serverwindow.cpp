@@ -3,6 +3,7 @@
 #include "adapterpanel.h"
 #include "alarmpanel.h"
 #include "alertwindow.h"
+#include "allbytesread.h"
 #include "cuttexts.h"
 #include "deliveryreport.h"
 #include "desktopnotifier.h"
@@ -125,6 +126,10 @@ struct Server
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellRect.center());
     }
 };
+
+// Milliseconds the loop runs for an event that must not come where nothing later can show it
+// would have: after a socket's last event, or where any later frame would change what is checked.
+constexpr int NOTHING_LATER_WAIT = 50;
 
 // A terminal stand-in on loopback.
 std::unique_ptr<QTcpSocket> ConnectClient(quint16 port)
@@ -558,15 +563,17 @@ void tst_ServerWindow::announcementFillsAlarmCount()
     const QStringList row2 = s.row(2);
 
     for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (i > 0)
-            QTest::qWait(300);
+        // Each piece an arrival of its own: read before the next is sent.
         second->write(pieces[i]);
+        QVERIFY(second->waitForBytesWritten(5000));
+        QTRY_VERIFY(AllBytesRead(*s.window.connections().Winsock_Svr(2)));
         // The slot keeps the text of its last receive event.
         QTRY_COMPARE(s.window.connections().Rcv_Str(2),
                      QString::fromLatin1(pieces[i].toHex().toUpper()));
     }
     if (count.isEmpty()) {
-        QTest::qWait(50);
+        // All the pieces did is done as they are read; the loop runs a while for anything later.
+        QTest::qWait(NOTHING_LATER_WAIT);
         QCOMPARE(s.row(2), row2);
         QCOMPARE(s.window.log().text(), logBefore);
     } else {
@@ -618,7 +625,7 @@ void tst_ServerWindow::commandPressSendsFrameToPickedTerminal()
 {
     Server s;
     QVERIFY(s.listen());
-    auto first = ConnectIntoRow(s, 1);
+    auto first = AnnouncedIntoRow(s, 1, 3);
     QVERIFY(first);
     auto second = AnnouncedIntoRow(s, 2, 3);
     QVERIFY(second);
@@ -634,8 +641,13 @@ void tst_ServerWindow::commandPressSendsFrameToPickedTerminal()
     QTRY_COMPARE(second->bytesAvailable(), qint64(expected.size()));
     QCOMPARE(second->readAll(), expected);
     QCOMPARE(s.logLines().last(), QStringLiteral("←发送【FA01020110001A0001000FD8】指令"));
-    QTest::qWait(50);
-    QCOMPARE(first->bytesAvailable(), qint64(0));
+    // The first terminal's first bytes are those of a command of its own to unit 1, sent after.
+    s.clickRow(1);
+    QTest::mouseClick(panel.Opt_Sg_Num(1), Qt::LeftButton);
+    QTest::mouseClick(panel.Com_Sg_Send(5), Qt::LeftButton);
+    const QByteArray own = QByteArray::fromHex("FA01010110001A0001000FD8");
+    QTRY_COMPARE(first->bytesAvailable(), qint64(own.size()));
+    QCOMPARE(first->readAll(), own);
     QCOMPARE(second->bytesAvailable(), qint64(0));
 }
 
@@ -726,7 +738,7 @@ void tst_ServerWindow::stopKeepsRowsAndClosesTerminals()
     QTRY_COMPARE(firstClosed.count(), 1);
     QTRY_COMPARE(secondClosed.count(), 1);
     // The own close raises no close event: rows stay, nothing more is logged.
-    QTest::qWait(50);
+    QTest::qWait(NOTHING_LATER_WAIT);
     QCOMPARE(s.row(1), row1);
     QCOMPARE(s.row(2), row2);
     QVERIFY(!s.window.log().text().contains(QStringLiteral("成功关闭。")));
@@ -894,7 +906,9 @@ void tst_ServerWindow::closeRequest()
             QCOMPARE(s.window.connections().Winsock_Svr(i)->state(),
                      QAbstractSocket::UnconnectedState);
     } else {
-        QTest::qWait(50);
+        // No close follows the answer, and the log must stay as it is: nothing can be sent to
+        // show it, so the loop runs a while.
+        QTest::qWait(NOTHING_LATER_WAIT);
         QCOMPARE(closed.count(), 0);
         QCOMPARE(s.window.connections().Winsock_Svr(1)->state(), QAbstractSocket::ConnectedState);
         QCOMPARE(s.window.Cmd_NIC_Listen()->text(), QStringLiteral("停止侦听"));
@@ -1641,10 +1655,12 @@ void tst_ServerWindow::returnPressesAFocusedButton()
     QTest::keyClick(listen, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTRY_VERIFY(s.window.connections().isListening());
     QCOMPARE(listen->text(), QStringLiteral("停止侦听"));
-    // With a modifier it is no press.
+    // With a modifier it is no press: the next press without one is the one that stops.
     QTest::keyClick(listen, Qt::Key(key), Qt::KeyboardModifiers(modifiers) | Qt::ShiftModifier);
-    QTest::qWait(200);
-    QVERIFY(s.window.connections().isListening());
+    QTest::keyClick(listen, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(!s.window.connections().isListening());
+    QCOMPARE(s.logLines().filter(QStringLiteral("端口已经成功关闭")).size(), 1);
+    QCOMPARE(s.logLines().filter(QStringLiteral("开始侦听")).size(), 1);
 }
 
 void tst_ServerWindow::highlightFollowsTheKeyboardCursor()

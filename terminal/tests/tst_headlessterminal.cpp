@@ -472,11 +472,12 @@ void tst_HeadlessTerminal::sighupReadsTheConfigurationAgain()
             PORT_OPEN_TIMEOUT));
         moved->write(UNIT_2 + FLASH);
     } else {
-        QTest::qWait(500);
-        QCOMPARE(unit->state(), QAbstractSocket::ConnectedState);
+        // The connection stays: a command sent after the reload still gets through it.
         unit->write(UNIT_2 + FLASH);
     }
     QCOMPARE(readPeer(FRAME_BYTES), FLASH);
+    if (!newServer)
+        QCOMPARE(unit->state(), QAbstractSocket::ConnectedState);
     QCOMPARE(m_terminal->state(), QProcess::Running);
 }
 

@@ -34,6 +34,7 @@ constexpr int ARRIVAL_TIMEOUT = 3000;       // milliseconds
 constexpr int EARLIEST_ANNOUNCEMENT = 2500; // milliseconds after switching on
 constexpr int EARLIEST_PORT_OPEN = 4500;    // milliseconds after the announcement
 constexpr int FRAME_BYTES = 9;
+constexpr int EXTRA_BYTES_WAIT = 100; // milliseconds for bytes beyond those expected
 const QByteArray SOUND1_FLASH = QByteArray::fromHex("0110001A000101CE18");
 const QByteArray FLASH = QByteArray::fromHex("0110001A0001028E19");
 const QByteArray ALL_OFF = QByteArray::fromHex("0110001A0001000FD8");
@@ -105,8 +106,9 @@ QByteArray tst_TerminalIntegration::readPeer(int bytes)
         ARRIVAL_TIMEOUT);
     if (!arrived)
         return got;
-    // Anything beyond the expected bytes would be a fault too.
-    QTest::qWait(100);
+    // Anything beyond the expected bytes would be a fault too. They would come through socat's
+    // pty with no later event to show it, so the loop runs a while.
+    QTest::qWait(EXTRA_BYTES_WAIT);
     got += m_peer->readAll();
     return got;
 }

@@ -35,6 +35,8 @@ using Answer = MessageBoxes::Answer;
 
 namespace {
 const QString CLOSE_QUESTION = QStringLiteral("    是否关闭本系统？   ");
+// Milliseconds the loop runs for a line that must not come where nothing later can show it.
+constexpr int NOTHING_LATER_WAIT = 50;
 
 void CompareBox(const Box& box, const QString& text, const QString& title, Icon icon,
                 Buttons buttons)
@@ -383,7 +385,8 @@ void tst_TerminalWindow::closing()
         // The server sees the connection end; the terminal's own close writes no line.
         QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
     }
-    QTest::qWait(50);
+    // No line may follow; the close was the last event, so the loop runs a while.
+    QTest::qWait(NOTHING_LATER_WAIT);
     QCOMPARE(b.logLines().size(), linesBefore);
 }
 

@@ -16,6 +16,9 @@
 namespace {
 constexpr int RUN_TIMEOUT = 30000; // milliseconds
 constexpr int SETTLE_MS = 1500;    // a dropped connection would show by then
+// Milliseconds between publishes until the hub, which says nothing when it learns the terminal,
+// sends one on.
+constexpr int PUBLISH_AGAIN_AFTER = 200;
 const QByteArray ANNOUNCE = QByteArray::fromHex("FA010102");
 const QString SITE = QStringLiteral("reload");
 const QString TOPIC = QStringLiteral("quillon/reload/terminal/127.0.0.1/%1/set");
@@ -242,7 +245,7 @@ void tst_ServerReload::reloadMovesTheHistory()
     QVERIFY2(QTest::qWaitFor(
                  [&] {
                      publisher.write("全关闭\n");
-                     QTest::qWait(200);
+                     QTest::qWait(PUBLISH_AGAIN_AFTER);
                      return terminal.frames() > 0;
                  },
                  RUN_TIMEOUT),

@@ -7,7 +7,8 @@
 #include <csignal>
 
 namespace {
-constexpr int RUN_TIMEOUT = 30000; // milliseconds
+constexpr int RUN_TIMEOUT = 30000;     // milliseconds
+constexpr int LOOP_RUNNING_WAIT = 500; // milliseconds from the start line to the running loop
 const QByteArray SERVER_STARTED = "quillon.app: quillon_server";
 const QByteArray TERMINAL_STARTED = QStringLiteral("==系统开始启动").toUtf8();
 } // namespace
@@ -88,7 +89,8 @@ void tst_ServerSignals::stopSignalEndsTheWindow()
         QTest::qWaitFor([&] { return (log += program.readAllStandardError()).contains(started); },
                         RUN_TIMEOUT),
         log.constData());
-    QTest::qWait(500);
+    // The start line comes before the loop runs, which says nothing of itself.
+    QTest::qWait(LOOP_RUNNING_WAIT);
     QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
     QVERIFY(program.waitForFinished(RUN_TIMEOUT));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);

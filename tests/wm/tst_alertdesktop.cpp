@@ -15,6 +15,12 @@
 namespace {
 constexpr int START_WAIT = 15000; // milliseconds for a helper or the server to be ready
 constexpr int ALERT_WAIT = 10000; // milliseconds for an alert to arrive everywhere
+// Milliseconds for the server to read the announcement before the unit's line goes: the window
+// in front hides every sign of it.
+constexpr int ANNOUNCEMENT_READ_WAIT = 300;
+// Milliseconds in which no note may come, and the alert window must stay: neither has an event.
+constexpr int NO_NOTE_WAIT = 500;
+constexpr int STAYS_WAIT = 1500;
 const QString SERVER_TITLE = QStringLiteral("QuillonV1.0");
 const QString ALERT_TITLE = QStringLiteral("告警");
 const QString OPENBOX = QStringLiteral("openbox");
@@ -314,7 +320,7 @@ void tst_AlertDesktop::lostUnitReachesTheOperator()
     QTRY_VERIFY_WITH_TIMEOUT(
         !(front = inspector.visibleWindow(0, QStringLiteral("xlogo"))).isEmpty(), START_WAIT);
     QVERIFY(inspector.activate(front));
-    QTest::qWait(300); // the announcement is in before the unit's line goes
+    QTest::qWait(ANNOUNCEMENT_READ_WAIT);
     QVERIFY(inspector.visibleWindow(m_server->pid(), ALERT_TITLE).isEmpty());
 
     QElapsedTimer clock;
@@ -354,7 +360,7 @@ void tst_AlertDesktop::lostUnitReachesTheOperator()
                                  ALERT_WAIT);
         notedAfter = clock.elapsed();
     } else {
-        QTest::qWait(500);
+        QTest::qWait(NO_NOTE_WAIT);
         QCOMPARE(ReadFile(notes), QString());
     }
     qInfo().noquote() << QStringLiteral("alert window raised and urgent after %1 ms, AT-SPI "
@@ -371,7 +377,7 @@ void tst_AlertDesktop::lostUnitReachesTheOperator()
              qPrintable(found.output + found.errors));
 
     // It stays until acknowledged, by the keyboard.
-    QTest::qWait(1500);
+    QTest::qWait(STAYS_WAIT);
     QVERIFY(!inspector.visibleWindow(m_server->pid(), ALERT_TITLE).isEmpty());
     QVERIFY(inspector.activate(alertWindow));
     QVERIFY(inspector.key(QStringLiteral("alt+a")));

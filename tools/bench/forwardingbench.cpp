@@ -8,14 +8,15 @@
 #include "samplestats.h"
 #include "streamchecker.h"
 
+#include <QMap>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
 
 namespace {
 constexpr int DRAIN_QUIET = 800;             // milliseconds: longer than the terminal's reply wait
-constexpr qsizetype SEND_CHUNK = 256 * 1024; // bytes per send() of the flood
 
 // Nanoseconds as a ppoll() timeout; negative values wait not at all.
 timespec TimeoutOf(std::int64_t ns)
@@ -53,14 +54,35 @@ void ForwardingBench::Cpu::add(const Cpu& batch)
 
 void ForwardingBench::drainBack()
 {
+    // A raw forwarder's answers come on each unit's own connection; only their count matters.
     char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::recv(m_path.socket, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0)
-            m_back.count.feed(QByteArray::fromRawData(buffer, n));
-        else if (!(n < 0 && errno == EINTR))
-            return;
+    for (const int socket : sockets()) {
+        for (;;) {
+            const ssize_t n = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0)
+                m_back.count.feed(QByteArray::fromRawData(buffer, n));
+            else if (!(n < 0 && errno == EINTR))
+                break;
+        }
     }
+}
+
+QList<int> ForwardingBench::sockets() const
+{
+    QList<int> all{m_path.socket};
+    for (const int socket : m_path.unitSockets)
+        if (socket >= 0 && !all.contains(socket))
+            all.append(socket);
+    return all;
+}
+
+void ForwardingBench::pollBack(int timeout)
+{
+    std::vector<pollfd> p;
+    for (const int socket : sockets())
+        p.push_back({socket, POLLIN, 0});
+    if (::poll(p.data(), nfds_t(p.size()), timeout) > 0)
+        drainBack();
 }
 
 void ForwardingBench::sent(qint64 commands, bool answered)
@@ -81,13 +103,12 @@ bool ForwardingBench::waitForOwed(int quiet)
     std::int64_t last = BenchClock::nowNs();
     while (m_back.count.reports() < m_back.owed) {
         const int left = quiet - int(BenchClock::msSince(last));
-        pollfd p{m_path.socket, POLLIN, 0};
         if (left <= 0)
             return false;
-        if (::poll(&p, 1, left) > 0) {
-            drainBack();
+        const qint64 before = m_back.count.bytes();
+        pollBack(left);
+        if (m_back.count.bytes() > before)
             last = BenchClock::nowNs();
-        }
     }
     return true;
 }
@@ -97,11 +118,8 @@ ForwardingBench::Back ForwardingBench::back(int quiet)
     waitForOwed(quiet);
     // Whatever the program sends beyond what it owes must show too.
     const std::int64_t owedIn = BenchClock::nowNs();
-    while (BenchClock::msSince(owedIn) < quiet) {
-        pollfd p{m_path.socket, POLLIN, 0};
-        if (::poll(&p, 1, quiet - int(BenchClock::msSince(owedIn))) > 0)
-            drainBack();
-    }
+    while (BenchClock::msSince(owedIn) < quiet)
+        pollBack(quiet - int(BenchClock::msSince(owedIn)));
     return m_back;
 }
 
@@ -111,16 +129,18 @@ qint64 ForwardingBench::settle(int quiet)
     std::int64_t lastByte = start;
     qint64 drained = 0;
     while (BenchClock::msSince(lastByte) < quiet && BenchClock::msSince(start) < DRAIN_TIMEOUT) {
-        pollfd p[3] = {
-            {m_path.unit1->master(), POLLIN, 0}, {-1, POLLIN, 0}, {m_path.socket, POLLIN, 0}};
-        if (m_path.unit7)
-            p[1].fd = m_path.unit7->master();
-        ::poll(p, 3, quiet);
-        if (p[2].revents & POLLIN)
-            drainBack();
-        qsizetype got = m_path.unit1->drain();
-        if (m_path.unit7)
-            got += m_path.unit7->drain();
+        std::vector<pollfd> p;
+        for (PtyUnit* unit : m_path.units)
+            if (unit)
+                p.push_back({unit->master(), POLLIN, 0});
+        for (const int socket : sockets())
+            p.push_back({socket, POLLIN, 0});
+        ::poll(p.data(), nfds_t(p.size()), quiet);
+        drainBack();
+        qsizetype got = 0;
+        for (PtyUnit* unit : m_path.units)
+            if (unit)
+                got += unit->drain();
         if (got > 0) {
             drained += got;
             lastByte = BenchClock::nowNs();
@@ -131,11 +151,13 @@ qint64 ForwardingBench::settle(int quiet)
 
 bool ForwardingBench::waitUntilForwarding(int unit, int timeout)
 {
-    PtyUnit* pty = unit == 1 ? m_path.unit1 : m_path.unit7;
+    PtyUnit* pty = m_path.units[size_t(unit - 1)];
+    if (!pty)
+        return false;
     const std::int64_t start = BenchClock::nowNs();
     while (BenchClock::msSince(start) < timeout) {
         const int command = FrameSequence::commandAt(m_index++);
-        if (!Loopback::sendAll(m_path.socket, m_path.wire(unit, command), FRAME_TIMEOUT))
+        if (!Loopback::sendAll(m_path.socketFor(unit), m_path.wire(unit, command), FRAME_TIMEOUT))
             return false;
         this->sent(1, false);
         const std::int64_t sent = BenchClock::nowNs();
@@ -315,12 +337,105 @@ ForwardingBench::Cpu ForwardingBench::cpuAtRate(int framesPerSecond, int millise
     return result;
 }
 
+ForwardingBench::Cpu ForwardingBench::silentUnits(bool together, int windows)
+{
+    Cpu result;
+    settle();
+    const QList<int> units = m_path.servedUnits();
+    if (units.isEmpty())
+        return result;
+    // When each frame goes out and to which unit: one per unit per window, all at its start or
+    // spread evenly across it.
+    struct Planned
+    {
+        std::int64_t at = 0; // ns from the start
+        int unit = 0;
+        int command = 0;
+    };
+    std::vector<Planned> plan;
+    const std::int64_t window = std::int64_t(SILENT_WINDOW) * 1000000;
+    for (int w = 0; w < windows; ++w)
+        for (qsizetype k = 0; k < units.size(); ++k)
+            plan.push_back({w * window + (together ? 0 : k * window / units.size()), units[k],
+                            FrameSequence::commandAt(m_index++)});
+    result.frames = qint64(plan.size());
+    std::array<QByteArray, ForwardingPath::UNITS> expected; // what each pty is still to get
+    std::array<QByteArray, ForwardingPath::UNITS> got;
+    qint64 arrivedBytes = 0;
+
+    const double cpuBefore = ProcStats::cpuUs(m_path.pid);
+    const std::int64_t start = BenchClock::nowNs();
+    size_t next = 0;
+    bool failed = false;
+    const auto allArrived = [&] {
+        for (const QByteArray& e : expected)
+            if (!e.isEmpty())
+                return false;
+        return true;
+    };
+    while (!failed && (next < plan.size() || !allArrived())) {
+        const std::int64_t now = BenchClock::nowNs();
+        if (next < plan.size() && now >= start + plan[next].at) {
+            // The frames due now in one send per socket: a burst to every unit is one send to
+            // the terminal (as 全部 is), one per connection to ser2net.
+            QMap<int, QByteArray> sends;
+            for (; next < plan.size() && now >= start + plan[next].at; ++next) {
+                const Planned& f = plan[next];
+                sends[m_path.socketFor(f.unit)] += m_path.wire(f.unit, f.command);
+                expected[size_t(f.unit - 1)] += FrameSequence::payload(f.command);
+                sent(1, false);
+            }
+            for (auto it = sends.cbegin(); it != sends.cend(); ++it)
+                failed = failed || !Loopback::sendAll(it.key(), it.value(), FRAME_TIMEOUT);
+            continue;
+        }
+        if (next == plan.size() &&
+            now - (start + plan.back().at) > std::int64_t(FRAME_TIMEOUT) * 1000000)
+            break;
+        std::vector<pollfd> p;
+        for (const int unit : units)
+            p.push_back({m_path.units[size_t(unit - 1)]->master(), POLLIN, 0});
+        for (const int socket : sockets())
+            p.push_back({socket, POLLIN, 0});
+        const timespec wait = TimeoutOf(next < plan.size() ? start + plan[next].at - now
+                                                           : std::int64_t(RSS_SAMPLE) * 1000000);
+        if (::ppoll(p.data(), nfds_t(p.size()), &wait, nullptr) <= 0)
+            continue;
+        drainBack();
+        for (const int unit : units) {
+            QByteArray& g = got[size_t(unit - 1)];
+            m_path.units[size_t(unit - 1)]->drain(&g);
+            QByteArray& e = expected[size_t(unit - 1)];
+            const qsizetype whole = std::min(g.size(), e.size());
+            if (g.first(whole) != e.first(whole))
+                failed = true;
+            arrivedBytes += whole;
+            g.remove(0, whole);
+            e.remove(0, whole);
+            if (!g.isEmpty())
+                failed = true; // more than was sent
+        }
+    }
+    // The window ends once every report owed has come back: a silent unit's after the wait.
+    waitForOwed(DRAIN_QUIET);
+    const double cpuAfter = ProcStats::cpuUs(m_path.pid);
+    result.arrived = arrivedBytes / FrameSequence::PAYLOAD_SIZE;
+    result.intact = !failed && result.arrived == result.frames;
+    result.measured = cpuBefore >= 0 && cpuAfter >= 0;
+    result.cpuUs = cpuAfter - cpuBefore;
+    return result;
+}
+
 ForwardingBench::Saturation ForwardingBench::saturation()
 {
     Saturation result;
     settle();
     StreamChecker checker(m_index);
     const qint64 first = m_index;
+    const qint64 backBefore = m_back.count.reports();
+    // A terminal waits for each answer itself and holds what waits; a raw forwarder does not,
+    // so the benchmark waits for it: the next frame goes once the answer is back over TCP.
+    const qint64 window = m_path.linkFrames ? SATURATION_WINDOW : 1;
     const std::int64_t start = BenchClock::nowNs();
     const std::int64_t sendEnd = start + std::int64_t(SATURATION_SECONDS) * 1000000000;
     std::int64_t lastArrival = start;
@@ -330,16 +445,19 @@ ForwardingBench::Saturation ForwardingBench::saturation()
     for (;;) {
         const std::int64_t now = BenchClock::nowNs();
         const qint64 arrived = checker.matched();
+        const qint64 back = m_back.count.reports() - backBefore;
+        const qint64 done = m_path.linkFrames ? arrived : std::min(arrived, back);
         if (checker.broken())
             break;
         const bool sending = now < sendEnd;
-        if (sending && offset == pending.size() && result.sent - arrived < SATURATION_WINDOW) {
+        if (sending && offset == pending.size() && result.sent - done < window) {
             pending.clear();
             offset = 0;
-            for (qint64 n = SATURATION_WINDOW - (result.sent - arrived); n > 0; --n)
+            for (qint64 n = window - (result.sent - done); n > 0; --n)
                 pending += m_path.wire(1, FrameSequence::commandAt(first + result.sent++));
         }
-        if (!sending && offset == pending.size() && arrived == result.sent)
+        // Done when every frame has arrived and every answer or report is back.
+        if (!sending && offset == pending.size() && arrived == result.sent && back >= result.sent)
             break;
         if (!sending && now - sendEnd > std::int64_t(DRAIN_TIMEOUT) * 1000000)
             break;
@@ -349,8 +467,10 @@ ForwardingBench::Saturation ForwardingBench::saturation()
             TimeoutOf(sending ? sendEnd - now : std::int64_t(RSS_SAMPLE) * 1000000);
         if (::ppoll(p, 2, &wait, nullptr) <= 0)
             continue;
-        if (p[1].revents & POLLIN)
+        if (p[1].revents & POLLIN) {
             drainBack();
+            lastArrival = BenchClock::nowNs();
+        }
         if (p[1].revents & POLLOUT) {
             const qsizetype n =
                 SendSome(m_path.socket, pending.constData() + offset, pending.size() - offset);
@@ -391,16 +511,21 @@ ForwardingBench::Flood ForwardingBench::flood()
 {
     Flood result;
     settle();
+    // Every unit but 7 takes bursts of what its line holds (one on the line, the rest
+    // waiting), answering each command at once; the next burst to a unit goes once the last one
+    // has all arrived. Unit 7 gets one frame half-way, which must not wait behind the others.
+    QList<int> units = m_path.servedUnits();
+    const bool behindUnit = units.contains(BEHIND_UNIT) && units.size() > 1;
+    if (behindUnit)
+        units.removeAll(BEHIND_UNIT);
     const qsizetype frameSize = m_path.wire(1, 0).size();
     const qint64 count = FLOOD_BYTES / frameSize;
-    QByteArray flood;
-    flood.reserve(count * frameSize);
-    for (qint64 n = 0; n < count; ++n)
-        flood += m_path.wire(1, FrameSequence::commandAt(m_index + n));
-    StreamChecker checker(m_index);
-    m_index += count;
+    std::array<QByteArray, ForwardingPath::UNITS> expected;
+    std::array<QByteArray, ForwardingPath::UNITS> got;
+    qint64 sentFrames = 0;
+    bool failed = false;
     const int behindCommand = FrameSequence::commandAt(m_index++);
-    const QByteArray behind = m_path.wire(7, behindCommand);
+    QByteArray atBehind;
 
     result.rssReadyKb = m_rssReadyKb;
     // The kernel's own peak from here on: samples every RSS_SAMPLE ms could miss it.
@@ -411,81 +536,92 @@ ForwardingBench::Flood ForwardingBench::flood()
     std::int64_t lastSample = start;
     std::int64_t behindSent = 0;
     std::int64_t floodEnd = 0;
-    qsizetype offset = 0;
-    QByteArray got;
-    QByteArray atUnit7;
     for (;;) {
-        const bool floodDone = offset == flood.size();
-        if (m_path.unit7 ? result.unit7WaitMs >= 0
-                         : floodDone && checker.bytes() >= count * FrameSequence::PAYLOAD_SIZE)
-            break;
-        if (BenchClock::msSince(start) > FLOOD_CAP || checker.broken())
-            break;
-        pollfd p[3] = {{m_path.unit1->master(), POLLIN, 0},
-                       {m_path.unit7 ? m_path.unit7->master() : -1, POLLIN, 0},
-                       {m_path.socket, short(POLLIN | (floodDone ? 0 : POLLOUT)), 0}};
-        ::poll(p, 3, RSS_SAMPLE);
-        if (p[2].revents & POLLIN)
-            drainBack();
-        if (p[2].revents & POLLOUT) {
-            const qsizetype n = SendSome(m_path.socket, flood.constData() + offset,
-                                         std::min(SEND_CHUNK, flood.size() - offset));
-            if (n < 0)
-                break;
-            offset += n;
-            if (offset == flood.size()) {
-                floodEnd = BenchClock::nowNs();
-                result.sendMs = BenchClock::msSince(start);
-                if (m_path.unit7) {
-                    behindSent = BenchClock::nowNs();
-                    Loopback::sendAll(m_path.socket, behind, FRAME_TIMEOUT);
-                    sent(1, false);
-                }
+        // Each unit whose burst has arrived gets the next one while frames are left.
+        for (const int unit : units) {
+            if (sentFrames >= count || !expected[size_t(unit - 1)].isEmpty())
+                continue;
+            QByteArray burst;
+            for (int k = 0; k < FLOOD_BURST && sentFrames < count; ++k, ++sentFrames) {
+                const int command = FrameSequence::commandAt(m_index++);
+                burst += m_path.wire(unit, command);
+                expected[size_t(unit - 1)] += FrameSequence::payload(command);
             }
+            sent(burst.size() / frameSize, true);
+            failed = failed || !Loopback::sendAll(m_path.socketFor(unit), burst, FRAME_TIMEOUT);
         }
-        if (p[0].revents & POLLIN) {
-            got.clear();
-            m_path.unit1->drain(&got);
-            checker.feed(got);
+        if (behindUnit && behindSent == 0 && sentFrames >= count / 2) {
+            behindSent = BenchClock::nowNs();
+            failed = failed ||
+                     !Loopback::sendAll(m_path.socketFor(BEHIND_UNIT),
+                                        m_path.wire(BEHIND_UNIT, behindCommand), FRAME_TIMEOUT);
+            sent(1, false);
         }
-        if (p[1].revents & POLLIN) {
-            m_path.unit7->drain(&atUnit7);
-            if (behindSent > 0 && atUnit7.size() >= FrameSequence::PAYLOAD_SIZE)
+        bool allIn = sentFrames >= count;
+        for (const int unit : units)
+            allIn = allIn && expected[size_t(unit - 1)].isEmpty();
+        if (allIn && floodEnd == 0) {
+            floodEnd = BenchClock::nowNs();
+            result.sendMs = BenchClock::msSince(start);
+        }
+        if ((allIn && (!behindUnit || result.unit7WaitMs >= 0)) || failed ||
+            BenchClock::msSince(start) > FLOOD_CAP)
+            break;
+        std::vector<pollfd> p;
+        for (const int unit : m_path.servedUnits())
+            p.push_back({m_path.units[size_t(unit - 1)]->master(), POLLIN, 0});
+        for (const int socket : sockets())
+            p.push_back({socket, POLLIN, 0});
+        ::poll(p.data(), nfds_t(p.size()), RSS_SAMPLE);
+        drainBack();
+        for (const int unit : units) {
+            PtyUnit* pty = m_path.units[size_t(unit - 1)];
+            QByteArray& g = got[size_t(unit - 1)];
+            pty->drain(&g);
+            QByteArray& e = expected[size_t(unit - 1)];
+            const qsizetype whole = std::min(g.size(), e.size()) / FrameSequence::PAYLOAD_SIZE *
+                                    FrameSequence::PAYLOAD_SIZE;
+            if (whole == 0)
+                continue;
+            if (g.first(whole) != e.first(whole))
+                failed = true;
+            g.remove(0, whole);
+            e.remove(0, whole);
+            result.forwardedBytes += whole;
+            // The unit answers each whole command at once, so that the next may follow.
+            const QByteArray answers = answer().repeated(whole / FrameSequence::PAYLOAD_SIZE);
+            if (::write(pty->master(), answers.constData(), size_t(answers.size())) !=
+                answers.size())
+                failed = true;
+        }
+        if (behindSent > 0 && result.unit7WaitMs < 0) {
+            m_path.units[size_t(BEHIND_UNIT - 1)]->drain(&atBehind);
+            if (atBehind.size() >= FrameSequence::PAYLOAD_SIZE) {
                 result.unit7WaitMs = BenchClock::msSince(behindSent);
+                if (atBehind.first(FrameSequence::PAYLOAD_SIZE) !=
+                    FrameSequence::payload(behindCommand))
+                    failed = true;
+            }
         }
         if (BenchClock::msSince(lastSample) >= RSS_SAMPLE) {
             result.rssPeakKb = std::max(result.rssPeakKb, ProcStats::rssKb(m_path.pid));
             lastSample = BenchClock::nowNs();
         }
     }
-    sent(offset / frameSize, false);
     result.rssAfterKb = ProcStats::rssKb(m_path.pid);
     result.rssPeakKb = std::max(result.rssPeakKb, result.rssAfterKb);
-    result.forwardedBytes = checker.bytes();
-    if (m_path.unit7 && result.unit7WaitMs >= 0 &&
-        atUnit7.left(FrameSequence::PAYLOAD_SIZE) != FrameSequence::payload(behindCommand))
-        result.intact = false;
 
-    // Keep taking what the program still forwards while its memory settles.
-    const std::int64_t after = BenchClock::nowNs();
-    while (BenchClock::msSince(after) < AFTER_FLOOD) {
-        pollfd p[2] = {{m_path.unit1->master(), POLLIN, 0}, {m_path.socket, POLLIN, 0}};
-        if (::poll(p, 2, RSS_SAMPLE) > 0) {
-            drainBack();
-            got.clear();
-            m_path.unit1->drain(&got);
-            checker.feed(got);
-        }
-        if (m_path.unit7)
-            m_path.unit7->drain();
-    }
-    result.rssLaterKb = ProcStats::rssKb(m_path.pid);
     if (waitForOwed(REPORTS_QUIET) && floodEnd > 0)
         result.reportsInMs = BenchClock::msSince(floodEnd);
     result.rssSettledKb = ProcStats::rssKb(m_path.pid);
+    // Keep taking what the program still sends while its memory settles.
+    const std::int64_t after = BenchClock::nowNs();
+    while (BenchClock::msSince(after) < AFTER_FLOOD)
+        settle(RSS_SAMPLE);
+    result.rssLaterKb = ProcStats::rssKb(m_path.pid);
     // The peak over the flood and all it caused.
     if (peakKept)
         result.rssPeakKb = std::max(result.rssPeakKb, ProcStats::peakRssKb(m_path.pid));
-    result.intact = result.intact && !checker.broken();
+    result.intact = !failed && floodEnd > 0;
     return result;
 }

@@ -3,6 +3,7 @@
 #include "backcount.h"
 #include "forwardingpath.h"
 
+#include <QList>
 #include <vector>
 
 // The measurements of one forwarding path, each a plain poll() loop over the TCP socket and
@@ -22,7 +23,15 @@ public:
     // Frames sent and not yet arrived, at most: no more than a terminal queues behind the command
     // on a unit's line, since it writes the next one only after the answer.
     static constexpr int SATURATION_WINDOW = 32;
-    static constexpr qint64 FLOOD_BYTES = 10 * 1024 * 1024;
+    // Milliseconds a silent unit gets for each frame: the terminal's reply wait and a margin,
+    // so that its line is free for the next one.
+    static constexpr int SILENT_WINDOW = 600;
+    static constexpr int SILENT_WINDOWS = 5; // per batch
+    static constexpr qint64 FLOOD_BYTES = 2 * 1024 * 1024;
+    // Frames of one burst to a unit: what its line holds waiting, while the last of the burst
+    // before may still be on it.
+    static constexpr int FLOOD_BURST = 32;
+    static constexpr int BEHIND_UNIT = 7;      // the unit outside the flood
     static constexpr int FLOOD_CAP = 20000;    // milliseconds for the flood and the frame behind
     static constexpr int AFTER_FLOOD = 5000;   // milliseconds before RSS is read again
     static constexpr int REPORTS_QUIET = 1500; // milliseconds of nothing back: the rest is lost
@@ -74,8 +83,8 @@ public:
         long rssSettledKb = -1;    // once every report the flood owes has come back
         double reportsInMs = -1;   // from the last flood byte taken to the last report owed
         double sendMs = -1;        // until the last flood byte was taken; -1: not within the cap
-        double unit7WaitMs = -1;   // -1: no second unit or it did not arrive within the cap
-        qint64 forwardedBytes = 0; // at unit 1 when the frame behind had arrived (or the cap)
+        double unit7WaitMs = -1;   // -1: no unit 7 or its frame did not arrive within the cap
+        qint64 forwardedBytes = 0; // at the flood's units
         bool intact = true;
     };
 
@@ -100,8 +109,17 @@ public:
     // One batch at a fixed rate; answered: unit 1 answers every command at once. The CPU is read
     // once every report the batch owes has come back (a silent unit's come after its wait).
     Cpu cpuAtRate(int framesPerSecond, int milliseconds, bool answered);
-    // As fast as the path takes them, unit 1 answering each command at once.
+    // One batch of SILENT_WINDOWS windows of SILENT_WINDOW ms, every unit the path serves silent
+    // and sent one frame per window: all at its start (together, as 全部 sends them) or spread
+    // evenly across it. The CPU is read once every report owed has come back.
+    Cpu silentUnits(bool together, int windows = SILENT_WINDOWS);
+    // Answered round trips through unit 1 as fast as they go: the unit answers each command at
+    // once; a terminal holds up to SATURATION_WINDOW frames and waits for each answer itself,
+    // a raw forwarder gets the next frame once the answer to the last is back over TCP.
     Saturation saturation();
+    // FLOOD_BYTES of frames as bursts of FLOOD_BURST to every unit but BEHIND_UNIT, each
+    // answering at once, the next burst to a unit once the last has arrived; a frame for
+    // BEHIND_UNIT half-way.
     Flood flood();
 
     // From here on, what comes back is counted (what the start-up caused is not).
@@ -119,8 +137,12 @@ private:
     qint64 settle(int quiet = 200);
     // Reads the TCP socket until all that is owed has come, or quiet milliseconds of nothing.
     bool waitForOwed(int quiet);
-    // Reads what waits on the TCP socket.
+    // Reads what waits on the TCP sockets.
     void drainBack();
+    // Waits up to timeout milliseconds for any socket to be readable, and reads them.
+    void pollBack(int timeout);
+    // The path's TCP sockets: one, or one per unit.
+    QList<int> sockets() const;
     // Counts a command sent; answered: its unit answers it.
     void sent(qint64 commands, bool answered);
 

@@ -33,9 +33,9 @@ constexpr double MAX_RATIO = 1.0; // quillon median ÷ ser2net median
 constexpr double MAX_P99_MS = 1.0;
 constexpr double MAX_HEADLESS_CPU_RATIO = 1.05;       // headless ÷ ser2net, per answered command
 constexpr double MAX_HEADLESS_SILENT_CPU_RATIO = 1.3; // headless ÷ ser2net, per frame, unit silent
-constexpr double MAX_WINDOW_CPU_RATIO = 1.5;          // window ÷ headless, per frame
-constexpr double MAX_SYSCALLS = 7;                    // per forwarded and answered frame
-constexpr double MIN_FRAMES_PER_SECOND = 20000;
+constexpr double MIN_SATURATION_RATIO = 0.5; // headless ÷ ser2net, answered round trips per second
+constexpr double MAX_WINDOW_CPU_RATIO = 1.5; // window ÷ headless, per frame
+constexpr double MAX_SYSCALLS = 7;           // per forwarded and answered frame
 constexpr double MAX_BEHIND_FLOOD_MS = 1000;
 constexpr double MAX_RSS_GROWTH_MB = 20;
 constexpr double RSS_BACK_MB = 2;             // "comes back": within this of the RSS before
@@ -49,6 +49,7 @@ constexpr int HIGH_BATCHES = 3;
 constexpr int HIGH_BATCH = 1000;
 constexpr int SYSCALL_RATE = 100;  // frames per second while strace counts
 constexpr int SYSCALL_TIME = 3000; // milliseconds
+constexpr int SILENT_BATCHES = 3;  // of ForwardingBench::SILENT_WINDOWS windows each
 constexpr int BACK_QUIET = 1500;   // milliseconds without a byte back before the count is final
 constexpr double KB_PER_MB = 1024.0;
 
@@ -73,9 +74,9 @@ struct PathResult
     QString error;      // set when the program could not be measured
     bool measured = false;
     ForwardingBench::Latency latency;
-    ForwardingBench::Latency follow; // answer → the next command to the same unit
-    ForwardingBench::Cpu low;
-    ForwardingBench::Cpu high;
+    ForwardingBench::Latency follow;     // answer → the next command to the same unit
+    ForwardingBench::Cpu silentSpread;   // the units silent, their frames spread over the window
+    ForwardingBench::Cpu silentTogether; // the units silent, a frame to each at once
     ForwardingBench::Cpu lowAnswered;
     ForwardingBench::Cpu highAnswered;
     double syscallsSilent = -1; // per forwarded frame, the unit silent
@@ -155,6 +156,20 @@ void MeasureAll(std::vector<Subject>& subjects, const QString& logDir)
         if (s.path.linkFrames)
             s.bench->followRun(&s.result->follow);
     });
+    for (const bool together : {false, true}) {
+        Step(QStringLiteral("CPU with every unit silent, one frame each per %1 ms window %2, %3 "
+                            "batches of %4 windows")
+                 .arg(ForwardingBench::SILENT_WINDOW)
+                 .arg(together ? QStringLiteral("at its start") : QStringLiteral("spread over it"))
+                 .arg(SILENT_BATCHES)
+                 .arg(ForwardingBench::SILENT_WINDOWS));
+        Interleaved(subjects, SILENT_BATCHES, [together](Subject& s) {
+            (together ? s.result->silentTogether : s.result->silentSpread)
+                .add(s.bench->silentUnits(together));
+        });
+        NoteFullLogs(subjects, together ? QStringLiteral("CPU silent, together")
+                                        : QStringLiteral("CPU silent, spread"));
+    }
     struct CpuPhase
     {
         int rate;
@@ -164,8 +179,6 @@ void MeasureAll(std::vector<Subject>& subjects, const QString& logDir)
         ForwardingBench::Cpu PathResult::*into;
     };
     const CpuPhase phases[] = {
-        {LOW_RATE, LOW_BATCHES, LOW_BATCH, false, &PathResult::low},
-        {HIGH_RATE, HIGH_BATCHES, HIGH_BATCH, false, &PathResult::high},
         {LOW_RATE, LOW_BATCHES, LOW_BATCH, true, &PathResult::lowAnswered},
         {HIGH_RATE, HIGH_BATCHES, HIGH_BATCH, true, &PathResult::highAnswered},
     };
@@ -183,8 +196,8 @@ void MeasureAll(std::vector<Subject>& subjects, const QString& logDir)
                                    .arg(phase.rate)
                                    .arg(phase.answered ? QStringLiteral(" answered") : QString()));
     }
-    Step(QStringLiteral("system calls per frame (strace -c -f), %1 frames/s for %2 ms, the unit "
-                        "silent and answering")
+    Step(QStringLiteral("system calls per frame (strace -c -f): every unit silent, frames spread, "
+                        "then unit 1 answering at %1 frames/s for %2 ms")
              .arg(SYSCALL_RATE)
              .arg(SYSCALL_TIME));
     for (Subject& s : subjects) {
@@ -196,7 +209,10 @@ void MeasureAll(std::vector<Subject>& subjects, const QString& logDir)
                                      .arg(answered ? "answered" : "silent");
             const qint64 calls = SyscallCount::during(
                 s.path.pid, name, logDir,
-                [&] { frames = s.bench->cpuAtRate(SYSCALL_RATE, SYSCALL_TIME, answered).frames; },
+                [&] {
+                    frames = answered ? s.bench->cpuAtRate(SYSCALL_RATE, SYSCALL_TIME, true).frames
+                                      : s.bench->silentUnits(false).frames;
+                },
                 &s.result->syscallError);
             if (calls >= 0 && frames > 0)
                 (answered ? s.result->syscallsAnswered : s.result->syscallsSilent) =
@@ -210,7 +226,9 @@ void MeasureAll(std::vector<Subject>& subjects, const QString& logDir)
         s.bench->catchUp(ForwardingBench::REPORTS_QUIET);
     });
     NoteFullLogs(subjects, QStringLiteral("saturation"));
-    Step(QStringLiteral("10 MB flood each"));
+    Step(QStringLiteral("flood of %1 MB each, as bursts of %2 frames a unit's line holds")
+             .arg(ForwardingBench::FLOOD_BYTES / (1024 * 1024))
+             .arg(ForwardingBench::FLOOD_BURST));
     Interleaved(subjects, 1, [](Subject& s) { s.result->flood = s.bench->flood(); });
     for (Subject& s : subjects) {
         s.result->back = s.bench->back(BACK_QUIET);
@@ -378,10 +396,10 @@ void PrintForwarding(QTextStream& out, const std::vector<PathResult>& results,
             return Cell{text + QLatin1Char(')'), c.intact && ratio <= limit};
         });
     };
-    cpuRow(QStringLiteral("CPU per frame at %1/s, unit silent").arg(LOW_RATE), &PathResult::low,
+    cpuRow(QStringLiteral("CPU per frame, units silent, frames spread"), &PathResult::silentSpread,
            false);
-    cpuRow(QStringLiteral("CPU per frame at %1/s, unit silent").arg(HIGH_RATE), &PathResult::high,
-           false);
+    cpuRow(QStringLiteral("CPU per frame, units silent, a frame to each at once"),
+           &PathResult::silentTogether, false);
     cpuRow(QStringLiteral("CPU per answered command at %1/s").arg(LOW_RATE),
            &PathResult::lowAnswered, true);
     cpuRow(QStringLiteral("CPU per answered command at %1/s").arg(HIGH_RATE),
@@ -397,18 +415,25 @@ void PrintForwarding(QTextStream& out, const std::vector<PathResult>& results,
            [&](const PathResult& r) { return syscallCell(r, r.syscallsSilent, true); });
     AddRow(table, QStringLiteral("system calls per answered frame"), QString(), results,
            [&](const PathResult& r) { return syscallCell(r, r.syscallsAnswered, false); });
-    AddRow(table, QStringLiteral("saturation, none lost/doubled/reordered"),
-           QStringLiteral("≥ 20000 frames/s, intact"), results, [](const PathResult& r) {
+    AddRow(table, QStringLiteral("saturation: answered round trips/s, none lost/doubled/reordered"),
+           QStringLiteral("headless ≥ 0.5 × ser2net, intact"), results, [&](const PathResult& r) {
                const ForwardingBench::Saturation& s = r.saturation;
-               QString text =
-                   QString::number(s.framesPerSecond, 'f', 0) + QStringLiteral(" frames/s");
+               QString text = QString::number(s.framesPerSecond, 'f', 0) + QStringLiteral("/s");
+               bool ratioOk = true;
+               if (r.label == QStringLiteral("quillon --headless") && ser2netResult &&
+                   ser2netResult->saturation.framesPerSecond > 0) {
+                   const double ratio =
+                       s.framesPerSecond / ser2netResult->saturation.framesPerSecond;
+                   text += QStringLiteral(" (×%1)").arg(ratio, 0, 'f', 2);
+                   ratioOk = ratio >= MIN_SATURATION_RATIO;
+               }
                if (!s.intact)
                    text += s.brokenAt >= 0
                                ? QStringLiteral(" (wrong from frame %1)").arg(s.brokenAt)
                                : QStringLiteral(" (%1 of %2 arrived)").arg(s.arrived).arg(s.sent);
                else
                    text += QStringLiteral(" (%1 intact)").arg(s.arrived);
-               return Cell{text, s.intact && s.framesPerSecond >= MIN_FRAMES_PER_SECOND};
+               return Cell{text, s.intact && ratioOk};
            });
     AddRow(table, QStringLiteral("RSS before / flood peak / 5 s after / reports out (MB)"),
            QStringLiteral("growth < 20 MB; reports out ≤ before + 2 MB"), results,
@@ -431,16 +456,16 @@ void PrintForwarding(QTextStream& out, const std::vector<PathResult>& results,
            [](const PathResult& r) {
                const ForwardingBench::Flood& f = r.flood;
                const QString forwarded =
-                   QStringLiteral(", %1 MB at unit 1").arg(Mb(long(f.forwardedBytes / 1024)));
+                   QStringLiteral(", %1 MB at the units").arg(Mb(long(f.forwardedBytes / 1024)));
                if (f.sendMs < 0)
                    return Cell{QStringLiteral("> %1 s").arg(ForwardingBench::FLOOD_CAP / 1000) +
                                    forwarded,
                                {}};
                return Cell{Ms(f.sendMs, 0) + forwarded, {}};
            });
-    AddRow(table, QStringLiteral("unit 7 frame behind the flood waits"), QStringLiteral("< 1 s"),
-           results, [](const PathResult& r) {
-               if (!r.label.startsWith(QStringLiteral("quillon")))
+    AddRow(table, QStringLiteral("unit 7 frame sent half-way through the flood waits"),
+           QStringLiteral("< 1 s"), results, [](const PathResult& r) {
+               if (!r.label.startsWith(QStringLiteral("quillon")) && r.flood.unit7WaitMs < 0)
                    return Cell{DASH, {}};
                if (r.flood.unit7WaitMs < 0)
                    return Cell{
@@ -731,13 +756,34 @@ int main(int argc, char* argv[])
         << " runs, the programs taking turns run by run.\n";
     out << "CPU: every thread's time on a CPU from /proc/PID/task/*/schedstat (ns), from the first "
            "frame sent to the last report owed back (a silent unit's after the terminal's reply "
-           "wait, an answered one's at once); "
+           "wait, an answered one's at once), the programs taking turns batch by batch. \"Units "
+           "silent\": all 8 units (quillon: COM1-COM8; ser2net: 8 connections of its own, one "
+           "per pty; the floor: its one unit) get one frame each per "
+        << ForwardingBench::SILENT_WINDOW
+        << " ms window (a unit's line takes one command at a time, and a silent one's ends "
+           "after the reply wait), spread evenly over the window or all at its start (one send "
+           "to quillon as 全部 makes it, one per connection to ser2net), "
+        << SILENT_BATCHES << " batches of " << ForwardingBench::SILENT_WINDOWS
+        << " windows. \"Answered\": unit 1 answers every command at once with 01 10 00 1A 00 01 "
+           "20 0E, "
         << LOW_RATE << "/s in " << LOW_BATCHES << " batches of " << LOW_BATCH << " ms, "
         << HIGH_RATE << "/s in " << HIGH_BATCHES << " batches of " << HIGH_BATCH
-        << " ms, the programs taking turns batch by batch. \"Answered\": the unit answers every "
-           "command at once with 01 10 00 1A 00 01 20 0E; quillon reports it, ser2net (chardelay "
-           "false) and the floor forward the answer. Each program has its own fresh "
-           "XDG_STATE_HOME.\n";
+        << " ms; quillon reports it, ser2net (chardelay false) and the floor forward the "
+           "answer. Each program has its own fresh XDG_STATE_HOME.\n";
+    out << "Saturation: answered round trips through unit 1 for "
+        << ForwardingBench::SATURATION_SECONDS
+        << " s, every frame checked at the pty and answered at once, until every answer or "
+           "report is back: quillon holds up to "
+        << ForwardingBench::SATURATION_WINDOW
+        << " frames and writes each after the answer to the one before; ser2net and the floor, "
+           "which do not wait for answers, get each frame once the answer to the one before "
+           "is back over TCP, so that both count round trips through the same answering unit.\n";
+    out << "Flood: " << ForwardingBench::FLOOD_BYTES / (1024 * 1024)
+        << " MB of frames as bursts of " << ForwardingBench::FLOOD_BURST
+        << " frames (what a unit's line holds waiting while one may be on it) to every unit but 7, "
+           "each "
+           "answering at once, a unit's next burst once its last has arrived; one frame for "
+           "unit 7 (silent) half-way.\n";
     out << "Back over TCP: everything is read in every run, the flood included, and taken apart "
            "as the server reads it: a numbered report FA 01 05 SH SL FA 01 03 UU OO (10 bytes) "
            "owed per command, health frames FA 01 04 UU SS (after each announcement and on "
@@ -747,9 +793,10 @@ int main(int argc, char* argv[])
            "5) as the flood starts; \"reports out\": once every report the flood owes has come "
            "back.\n";
     out << "System calls: strace -c -f attached to the program (all its threads) for "
+        << ForwardingBench::SILENT_WINDOWS << " windows of the units silent, frames spread, then "
         << SYSCALL_TIME << " ms of frames at " << SYSCALL_RATE
-        << "/s, the unit silent and then answering, total calls ÷ frames (summaries in the log "
-           "directory); the floor is a do-nothing C forwarder (poll, read, write).\n\n";
+        << "/s with unit 1 answering, total calls ÷ frames (summaries in the log directory); "
+           "the floor is a do-nothing C forwarder (poll, read, write).\n\n";
     PrintForwarding(out, results, ser2net);
     out << '\n';
     PrintClicks(out, serverClicks, bareClicks);

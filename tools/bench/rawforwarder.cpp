@@ -6,36 +6,44 @@
 #include <QDir>
 #include <QFile>
 
-quint16 RawForwarder::prepare(const QString& name, QString* error)
+quint16 RawForwarder::prepare(const QString& name, int units, QString* error)
 {
     m_name = name;
+    m_unitCount = units;
     if (!m_dir.isValid()) {
         *error = QStringLiteral("cannot make a directory for ") + name;
         return 0;
     }
-    if (!m_unit.open(error))
-        return 0;
-    const quint16 port = Loopback::freePort();
-    if (port == 0)
-        *error = QStringLiteral("no free loopback port for ") + name;
-    return port;
+    for (int k = 0; k < units; ++k) {
+        if (!m_units[size_t(k)].open(error))
+            return 0;
+        m_ports[size_t(k)] = Loopback::freePort();
+        if (m_ports[size_t(k)] == 0) {
+            *error = QStringLiteral("no free loopback port for ") + name;
+            return 0;
+        }
+    }
+    return m_ports[0];
 }
 
 bool RawForwarder::startSer2net(const QString& ser2net, const QString& logDirectory, QString* error)
 {
-    const quint16 port = prepare(QStringLiteral("ser2net"), error);
+    const quint16 port = prepare(QStringLiteral("ser2net"), ForwardingPath::UNITS, error);
     if (port == 0)
         return false;
-    const QByteArray yaml = "connection: &bench\n"
-                            "  accepter: tcp,127.0.0.1," +
-                            QByteArray::number(port) +
-                            "\n"
-                            "  connector: serialdev," +
-                            QFile::encodeName(m_unit.slavePath()) +
-                            ",9600n81,local\n"
-                            // Answers go back at once, as the terminal's reports do.
-                            "  options:\n"
-                            "    chardelay: false\n";
+    QByteArray yaml;
+    for (int k = 0; k < m_unitCount; ++k)
+        yaml += "connection: &bench" + QByteArray::number(k + 1) +
+                "\n"
+                "  accepter: tcp,127.0.0.1," +
+                QByteArray::number(m_ports[size_t(k)]) +
+                "\n"
+                "  connector: serialdev," +
+                QFile::encodeName(m_units[size_t(k)].slavePath()) +
+                ",9600n81,local\n"
+                // Answers go back at once, as the terminal's reports do.
+                "  options:\n"
+                "    chardelay: false\n";
     const QString config = m_dir.filePath(QStringLiteral("ser2net.yaml"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly) || file.write(yaml) != yaml.size()) {
@@ -52,8 +60,8 @@ bool RawForwarder::startSer2net(const QString& ser2net, const QString& logDirect
 
 bool RawForwarder::startFloor(const QString& forwarder, const QString& logDirectory, QString* error)
 {
-    const quint16 port = prepare(QStringLiteral("floor"), error);
-    return port != 0 && launch(forwarder, {QString::number(port), m_unit.slavePath()}, port,
+    const quint16 port = prepare(QStringLiteral("floor"), 1, error);
+    return port != 0 && launch(forwarder, {QString::number(port), m_units[0].slavePath()}, port,
                                QStringLiteral("the floor forwarder"), logDirectory, error);
 }
 
@@ -64,15 +72,21 @@ bool RawForwarder::launch(const QString& program, const QStringList& arguments, 
                          QDir(logDirectory).filePath(m_name + QStringLiteral(".log")), false,
                          error))
         return false;
-    m_socket = Loopback::connect(port, LISTEN_WAIT);
-    if (m_socket < 0) {
-        *error = who + QStringLiteral(" did not accept a connection: ") + m_program.logTail();
-        return false;
+    for (int k = 0; k < m_unitCount; ++k) {
+        m_sockets[size_t(k)] = Loopback::connect(k == 0 ? port : m_ports[size_t(k)], LISTEN_WAIT);
+        if (m_sockets[size_t(k)] < 0) {
+            *error = who + QStringLiteral(" did not accept a connection: ") + m_program.logTail();
+            return false;
+        }
     }
+    m_socket = m_sockets[0];
     ForwardingBench opener(path());
-    if (!opener.waitUntilForwarding(1, OPEN_WAIT)) {
-        *error = who + QStringLiteral(" did not forward to its pty: ") + m_program.logTail();
-        return false;
+    for (int unit = 1; unit <= m_unitCount; ++unit) {
+        if (!opener.waitUntilForwarding(unit, OPEN_WAIT)) {
+            *error = who + QStringLiteral(" did not forward to the pty of unit %1: ").arg(unit) +
+                     m_program.logTail();
+            return false;
+        }
     }
     return true;
 }
@@ -83,13 +97,19 @@ ForwardingPath RawForwarder::path()
     p.name = m_name;
     p.pid = m_program.pid();
     p.socket = m_socket;
-    p.unit1 = &m_unit;
+    for (int k = 0; k < m_unitCount; ++k) {
+        p.units[size_t(k)] = &m_units[size_t(k)];
+        p.unitSockets[size_t(k)] = m_sockets[size_t(k)];
+    }
+    p.unit1 = p.units[0];
     p.linkFrames = false;
     return p;
 }
 
 void RawForwarder::stop()
 {
-    Loopback::close(m_socket);
+    for (int& socket : m_sockets)
+        Loopback::close(socket);
+    m_socket = -1;
     m_program.stop();
 }

@@ -13,7 +13,7 @@
 namespace {
 const QString TITLE = QStringLiteral("QuillonBench");
 const QString RUNTIME = QStringLiteral("runtime");
-const QByteArray ANNOUNCEMENT = QByteArray::fromHex("FA010107"); // highest unit in use: 7
+const QByteArray ANNOUNCEMENT = QByteArray::fromHex("FA010108"); // highest unit in use: 8
 const QString CONNECT_OPTION = QStringLiteral("--connect");
 const QString HEADLESS_OPTION = QStringLiteral("--headless");
 
@@ -24,7 +24,7 @@ QByteArray SaveIni(quint16 port)
         "\r\nDeveloper=bench\r\nServer_IP=127.0.0.1\r\nServer_Port=" + QByteArray::number(port) +
         "\r\n";
     for (int unit = 1; unit <= 8; ++unit) {
-        const bool used = unit == 1 || unit == TerminalUnderTest::UNIT_COUNT_HIGHEST;
+        const bool used = unit <= TerminalUnderTest::UNIT_COUNT_HIGHEST;
         ini += "[Com" + QByteArray::number(unit) + "]\r\nEnabled=" + (used ? "1" : "0") +
                "\r\nCom_Num=" + QByteArray::number(unit) + "\r\nCom_Bps=9600\r\n";
     }
@@ -91,9 +91,12 @@ bool TerminalUnderTest::prepare(const QString& terminal, QString* error)
         *error = QStringLiteral("cannot make the terminal's program directory");
         return false;
     }
-    return m_unit1.open(error) && m_unit7.open(error) &&
-           m_unit1.link(m_dir.filePath(QStringLiteral("COM1")), error) &&
-           m_unit7.link(m_dir.filePath(QStringLiteral("COM7")), error);
+    for (size_t k = 0; k < m_units.size(); ++k) {
+        if (!m_units[k].open(error) ||
+            !m_units[k].link(m_dir.filePath(QStringLiteral("COM%1").arg(k + 1)), error))
+            return false;
+    }
+    return true;
 }
 
 bool TerminalUnderTest::start(const QString& terminal, Start how, const QStringList& options,
@@ -151,11 +154,13 @@ bool TerminalUnderTest::start(const QString& terminal, Start how, const QStringL
         return false;
     }
     ForwardingBench opener(path());
-    if (!opener.waitUntilForwarding(1, PORTS_WAIT) ||
-        !opener.waitUntilForwarding(UNIT_COUNT_HIGHEST, PORTS_WAIT)) {
-        *error = QStringLiteral("the terminal did not forward to units 1 and 7 within %1 s")
-                     .arg(PORTS_WAIT / 1000);
-        return false;
+    for (int unit = 1; unit <= UNIT_COUNT_HIGHEST; ++unit) {
+        if (!opener.waitUntilForwarding(unit, PORTS_WAIT)) {
+            *error = QStringLiteral("the terminal did not forward to unit %1 within %2 s")
+                         .arg(unit)
+                         .arg(PORTS_WAIT / 1000);
+            return false;
+        }
     }
     return true;
 }
@@ -166,8 +171,10 @@ ForwardingPath TerminalUnderTest::path()
     p.name = QStringLiteral("quillon_terminal");
     p.pid = m_program.pid();
     p.socket = m_socket;
-    p.unit1 = &m_unit1;
-    p.unit7 = &m_unit7;
+    for (size_t k = 0; k < m_units.size(); ++k)
+        p.units[k] = &m_units[k];
+    p.unit1 = p.units[0];
+    p.unit7 = p.units[6];
     p.linkFrames = true;
     p.logDirectory = m_dir.filePath(QStringLiteral("state/quillon"));
     return p;

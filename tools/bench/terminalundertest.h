@@ -10,9 +10,9 @@
 class Xdotool;
 
 // quillon_terminal in a program directory of its own: Save.ini pointing at the benchmark's
-// listener, alarm units 1 and 7 on COM1 and COM7 (ptys the benchmark owns). Started with the
+// listener, alarm units 1 to 8 on COM1 to COM8 (ptys the benchmark owns). Started with the
 // link switched on by --connect, --headless or a click on 开始联接; ready once it has
-// announced and forwards to both units.
+// announced and forwards to every unit.
 class TerminalUnderTest
 {
 public:
@@ -20,7 +20,7 @@ public:
     static constexpr int WINDOW_WAIT = 10000;   // milliseconds for the window to show
     static constexpr int ANNOUNCE_WAIT = 20000; // ping 1 s, connect 2 s, announce 3 s
     static constexpr int PORTS_WAIT = 20000;    // the serial round runs every 5 s
-    static constexpr int UNIT_COUNT_HIGHEST = 7;
+    static constexpr int UNIT_COUNT_HIGHEST = 8;
     // The lasting log's cap for the run (QUILLON_LOG_CAP): room for every line of every step.
     static constexpr qint64 LOG_CAP = 8LL * 1024 * 1024 * 1024; // bytes
 
@@ -44,8 +44,7 @@ private:
     bool prepare(const QString& terminal, QString* error);
 
     QTemporaryDir m_dir;
-    PtyUnit m_unit1;
-    PtyUnit m_unit7;
+    std::array<PtyUnit, ForwardingPath::UNITS> m_units;
     ChildProgram m_program;
     int m_listen = -1;
     int m_socket = -1;

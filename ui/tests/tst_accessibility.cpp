@@ -86,9 +86,9 @@ void tst_Accessibility::statusMarkNamesItsState()
 {
     QWidget parent;
     auto* mark = new QWidget(&parent);
-    SetAccessibleStatus(mark, QStringLiteral("连接 "), QStringLiteral("已断开"));
+    SetAccessibleStatus(mark, QStringLiteral("连接 已断开"));
     QCOMPARE(AccessibleName(mark), QStringLiteral("连接 已断开"));
-    SetAccessibleStatus(mark, QStringLiteral("连接 "), QStringLiteral("已连接"));
+    SetAccessibleStatus(mark, QStringLiteral("连接 已连接"));
     QCOMPARE(AccessibleName(mark), QStringLiteral("连接 已连接"));
     QCOMPARE(mark->accessibleName(), QStringLiteral("连接 已连接"));
 }

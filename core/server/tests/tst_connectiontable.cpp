@@ -1,3 +1,4 @@
+#include "allbytesread.h"
 #include "freeloopbackport.h"
 #include "logcapture.h"
 #include "nameframe.h"
@@ -93,6 +94,19 @@ struct ListeningTable
     QSignalSpy accepted{&table, &ConnectionTable::slotAccepted};
 };
 
+// Milliseconds the loop runs for an event that must not come where nothing later can show it
+// would have: the last events of a closed socket, or of a table closed by the program.
+constexpr int NOTHING_LATER_WAIT = 100;
+
+// Writes bytes to the table's slot and returns once the slot has read them: the next write is an
+// arrival of its own.
+bool WriteAlone(QTcpSocket& client, const QByteArray& bytes, const ConnectionTable& table, int slot)
+{
+    client.write(bytes);
+    return client.waitForBytesWritten(5000) &&
+           QTest::qWaitFor([&] { return AllBytesRead(*table.Winsock_Svr(slot)); });
+}
+
 // Strangers come from an address of loopback's own, apart from the terminals'.
 const QHostAddress STRANGERS_ADDRESS(QStringLiteral("127.0.0.2"));
 
@@ -157,7 +171,7 @@ void tst_ConnectionTable::lostPeerFreesItsSlotOnce()
     QCOMPARE(freed.at(0).at(0).toInt(), 1);
     QCOMPARE(table.Winsock_Svr(1)->state(), QAbstractSocket::UnconnectedState);
     // Qt follows the error with a close; neither may free the slot a second time.
-    QTest::qWait(100);
+    QTest::qWait(NOTHING_LATER_WAIT);
     QCOMPARE(freed.count(), 1);
     QCOMPARE(lines.count(), 1);
     QCOMPARE(lines.at(0).at(0).toString(), QStringLiteral("◆终端设备[127.0.0.1]成功关闭。"));
@@ -217,7 +231,7 @@ void tst_ConnectionTable::floodIsReadInBoundedPieces()
 
 void tst_ConnectionTable::unannouncedConnectionIsClosed_data()
 {
-    QTest::addColumn<QList<QByteArray>>("pieces"); // sent 100 ms apart after the connect
+    QTest::addColumn<QList<QByteArray>>("pieces"); // each read before the next is sent
     QTest::addColumn<bool>("kept");
     const auto hex = [](const char* text) { return QByteArray::fromHex(text); };
     QTest::newRow("silent") << QList<QByteArray>{} << false;
@@ -247,14 +261,16 @@ void tst_ConnectionTable::unannouncedConnectionIsClosed()
     QVERIFY(closed.isValid());
     QVERIFY(t.accept(client));
     QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
-    for (const QByteArray& piece : std::as_const(pieces)) {
-        client.write(piece);
-        QTest::qWait(100);
-    }
+    for (const QByteArray& piece : std::as_const(pieces))
+        QVERIFY(WriteAlone(client, piece, table, 1));
 
     if (kept) {
-        QTest::qWait(3 * TIMEOUT_MS);
-        QCOMPARE(freed.count(), 0);
+        // A silent connection made after it is closed at its own deadline, later than this
+        // one's: by then this one would have been closed too.
+        QTcpSocket later;
+        QVERIFY(t.accept(later, 2));
+        QTRY_COMPARE_WITH_TIMEOUT(freed.count(), 1, 20 * TIMEOUT_MS);
+        QCOMPARE(freed.at(0).at(0).toInt(), 2);
         QCOMPARE(closed.count(), 0);
         QVERIFY(table.connectionId(1) != 0);
         return;
@@ -329,13 +345,14 @@ void tst_ConnectionTable::endedConnectionsAreNamed()
     QCOMPARE(ended.at(1).at(0).toInt(), 2);
     QCOMPARE(ended.at(1).at(1).toULongLong(), secondConnection);
     table.closeAll();
-    QTest::qWait(50);
+    QTest::qWait(NOTHING_LATER_WAIT);
     QCOMPARE(ended.count(), 2);
 }
 
 void tst_ConnectionTable::fullTableMakesRoomForANewcomer()
 {
-    constexpr int DEADLINE_MS = 60000; // longer than any wait below
+    constexpr int DEADLINE_MS = 60000;     // longer than any wait below
+    constexpr int PENDING_HOLD_WAIT = 300; // milliseconds a newcomer must stay outside
     ListeningTable t;
     ConnectionTable& table = t.table;
     table.setStormTimes(DEADLINE_MS, ConnectionTable::STORM_QUIET_MS, StormSummary::WINDOW_MS);
@@ -365,7 +382,9 @@ void tst_ConnectionTable::fullTableMakesRoomForANewcomer()
     // slot of the oldest silent one, and the row shows when it came.
     auto eleventh = connectOne();
     QTRY_COMPARE(table.pendingCount(), 1);
-    QTest::qWait(300);
+    // It waits on its own deadline, a minute away: no event comes before it that could show the
+    // newcomer was let in early, so the loop runs a while.
+    QTest::qWait(PENDING_HOLD_WAIT);
     QCOMPARE(accepted.count(), ConnectionTable::Svr_Num);
     QCOMPARE(eleventh->state(), QAbstractSocket::ConnectedState);
     eleventh->write(QByteArray::fromHex("FA010103"));
@@ -406,9 +425,13 @@ void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
     // close, as the real one does.
     constexpr int STRANGERS = 40; // fewer than the listen backlog: no SYN is dropped
     constexpr int TERMINALS = 3;
-    constexpr int ANNOUNCE_AFTER = 1000;  // milliseconds
-    constexpr int RECONNECT_AFTER = 2000; // milliseconds
-    constexpr int GET_IN_LIMIT = 15000;   // milliseconds from a terminal's start
+    constexpr int ANNOUNCE_AFTER = 1000;        // milliseconds
+    constexpr int RECONNECT_AFTER = 2000;       // milliseconds
+    constexpr int GET_IN_LIMIT = 15000;         // milliseconds from a terminal's start
+    constexpr int CHURN_BEFORE_TERMINALS = 500; // milliseconds
+    // Milliseconds the terminals must keep their slots while the strangers go on: the churn has
+    // no last event to wait for.
+    constexpr int KEPT_UNDER_CHURN = 2500;
     ConnectionTable table;
     table.createSlotSockets();
     QVERIFY(table.listen(0));
@@ -429,7 +452,8 @@ void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
         reconnect();
     }
     QTRY_COMPARE(accepts, ConnectionTable::Svr_Num);
-    QTest::qWait(500);
+    // The strangers' churn is under way before the terminals start.
+    QTest::qWait(CHURN_BEFORE_TERMINALS);
 
     struct Terminal
     {
@@ -478,7 +502,7 @@ void tst_ConnectionTable::reconnectingStrangersKeepNoTerminalOut()
     for (const auto& t : terminals)
         QVERIFY2(t->announcedAt <= GET_IN_LIMIT, qPrintable(times.join(u' ')));
     // Every terminal that got in keeps its slot.
-    QTest::qWait(2500);
+    QTest::qWait(KEPT_UNDER_CHURN);
     for (const auto& t : terminals)
         QCOMPARE(t->socket.state(), QAbstractSocket::ConnectedState);
     for (const auto& s : strangers)
@@ -516,18 +540,22 @@ void tst_ConnectionTable::stormIsOneLineAndCalmReturns()
                     [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; }),
         10000);
     QCOMPARE(t.accepted.count(), ConnectionTable::Svr_Num);
-    QTest::qWait(WINDOW_MS + 500);
+    // The lines count every stranger that was dropped, once told.
+    const auto counted = [&summaries] {
+        int strangers = 0;
+        for (const QList<QVariant>& told : std::as_const(summaries))
+            strangers += told.at(0).toString().section(QLatin1Char(' '), 0, 0).toInt();
+        return strangers;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(counted(), SILENT - ConnectionTable::Svr_Num, 10 * WINDOW_MS);
     QVERIFY(summaries.count() >= 1);
     for (qsizetype i = 1; i < toldAt.size(); ++i)
         QVERIFY(toldAt.at(i) - toldAt.at(i - 1) >= WINDOW_MS - 50);
-    // The lines count every stranger that was dropped, name where they came from and why.
-    int counted = 0;
+    // They name where the strangers came from and why.
     for (const QList<QVariant>& told : std::as_const(summaries)) {
         const QString line = told.at(0).toString();
         QVERIFY2(line.contains(QStringLiteral("from 127.0.0.2 (")), qPrintable(line));
-        counted += line.section(QLatin1Char(' '), 0, 0).toInt();
     }
-    QCOMPARE(counted, SILENT - ConnectionTable::Svr_Num);
     const QString all = log.at(QtWarningMsg).join(QLatin1Char('\n'));
     QVERIFY2(all.contains(QStringLiteral("gave way to a newer connection from its address")),
              qPrintable(all));
@@ -540,8 +568,7 @@ void tst_ConnectionTable::stormIsOneLineAndCalmReturns()
     // Once the storm has been quiet a while, a newcomer has its row at once again.
     table.closeAll();
     QVERIFY(table.listen(0));
-    QTest::qWait(QUIET_MS);
-    QVERIFY(table.isCalm());
+    QTRY_VERIFY_WITH_TIMEOUT(table.isCalm(), 10 * QUIET_MS);
     QTcpSocket terminal;
     QVERIFY(t.accept(terminal, ConnectionTable::Svr_Num + 1));
     QCOMPARE(table.pendingCount(), 0);
@@ -619,9 +646,7 @@ void tst_ConnectionTable::terminalIsNamedOnceAfterItsAnnouncement()
             QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, 4 * NAMES_WAIT);
             continue;
         }
-        client.write(bytes);
-        client.flush();
-        QTest::qWait(50);
+        QVERIFY(WriteAlone(client, bytes, table, 1));
     }
     QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 1, 4 * NAMES_WAIT);
     QCOMPARE(identified.at(0).at(0).toInt(), 1);
@@ -631,9 +656,13 @@ void tst_ConnectionTable::terminalIsNamedOnceAfterItsAnnouncement()
     QCOMPARE(table.isNamed(1), named);
     QCOMPARE(table.unitName(1, 2), unit2);
     QCOMPARE(table.unitName(1, 1), QString());
-    // Settled once per connection.
-    QTest::qWait(NAMES_WAIT);
-    QCOMPARE(identified.count(), 1);
+    // Settled once per connection: a connection announced after it settles by its own wait,
+    // which ends after this one's.
+    QTcpSocket later;
+    QVERIFY(t.accept(later, 2));
+    QVERIFY(WriteAlone(later, QByteArray::fromHex("FA010101"), table, 2));
+    QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 2, 4 * NAMES_WAIT);
+    QCOMPARE(identified.at(1).at(0).toInt(), 2);
     QCOMPARE(table.terminalName(1), name);
     // The name stays readable after the terminal has gone, as its address does.
     client.disconnectFromHost();
@@ -658,9 +687,7 @@ void tst_ConnectionTable::liveConnectionsNeverShareAName()
     for (int k = 0; k < 5; ++k) {
         QVERIFY(t.accept(clients[size_t(k)], k + 1));
         QTRY_COMPARE(clients[size_t(k)].state(), QAbstractSocket::ConnectedState);
-        clients[size_t(k)].write(announce);
-        clients[size_t(k)].flush();
-        QTest::qWait(50);
+        QVERIFY(WriteAlone(clients[size_t(k)], announce, table, k + 1));
         if (!sent[k].isEmpty())
             clients[size_t(k)].write(NamesFrame(sent[k]));
         QTRY_COMPARE_WITH_TIMEOUT(identified.count(), k + 1, 4 * NAMES_WAIT);
@@ -685,9 +712,7 @@ void tst_ConnectionTable::liveConnectionsNeverShareAName()
     QTcpSocket again;
     QVERIFY(t.accept(again, 6));
     QTRY_COMPARE(again.state(), QAbstractSocket::ConnectedState);
-    again.write(announce);
-    again.flush();
-    QTest::qWait(50);
+    QVERIFY(WriteAlone(again, announce, table, 1));
     again.write(NamesFrame(QStringLiteral("一号厅")));
     QTRY_COMPARE_WITH_TIMEOUT(identified.count(), 6, 4 * NAMES_WAIT);
     QCOMPARE(table.terminalName(1), QStringLiteral("一号厅"));

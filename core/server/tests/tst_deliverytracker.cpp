@@ -68,7 +68,9 @@ void tst_DeliveryTracker::silentTerminalIsUnconfirmed()
     // A confirmed command is not turned into "unconfirmed" by its own wait running out.
     tracker.commandSent(1, 4, 0);
     QVERIFY(tracker.reportReceived(1, 4, DeliveryOutcome::Confirmed));
-    QTest::qWait(100);
+    // A command sent after it runs out of its wait later than it does.
+    tracker.commandSent(1, 5, 0);
+    QTRY_COMPARE(tracker.status(1, 5)->state, DeliveryTracker::State::Unconfirmed);
     QCOMPARE(tracker.status(1, 4)->state, DeliveryTracker::State::Confirmed);
 }
 
@@ -135,6 +137,15 @@ void tst_DeliveryTracker::reportsMatchTheirOwnCommands()
     const QMetaEnum states = QMetaEnum::fromType<DeliveryTracker::State>();
     QList<quint64> ids;
     QStringList got;
+    // Every command sent so far has settled.
+    const auto allSettled = [&ids, &got] {
+        for (qsizetype k = 0; k < ids.size(); ++k)
+            if (!std::any_of(got.cbegin(), got.cend(), [k](const QString& g) {
+                    return g.startsWith(QString::number(k) + QLatin1Char(' '));
+                }))
+                return false;
+        return true;
+    };
     connect(&tracker, &DeliveryTracker::commandSettled, this,
             [&](const DeliveryTracker::Record& record) {
                 QCOMPARE(record.connection, CONNECTION);
@@ -147,7 +158,8 @@ void tst_DeliveryTracker::reportsMatchTheirOwnCommands()
             ids << tracker.commandSent(CONNECTION, word[1].toInt(), 0);
             QVERIFY(ids.last() != 0);
         } else if (word[0] == QLatin1String("wait")) {
-            QTest::qWait(300);
+            // The waits run out: what has no report settles.
+            QTRY_VERIFY(allSettled());
         } else {
             std::optional<quint16> sequence;
             if (word[3] != QLatin1String("-"))
@@ -159,8 +171,10 @@ void tst_DeliveryTracker::reportsMatchTheirOwnCommands()
     }
     QCOMPARE(QLatin1String(states.valueToKey(int(tracker.status(CONNECTION, 2)->state))),
              QLatin1String(line.toLatin1()));
-    // Whatever is still waiting ends once, unconfirmed; nothing ends twice.
-    QTest::qWait(300);
+    // Whatever is still waiting ends once, unconfirmed; nothing ends twice: a command to
+    // another unit, sent last, settles last of all once its own wait is over.
+    ids << tracker.commandSent(CONNECTION, 8, 0);
+    QTRY_VERIFY(allSettled());
     for (qsizetype k = 0; k < ids.size(); ++k)
         if (!std::any_of(settled.cbegin(), settled.cend(), [k](const QString& s) {
                 return s.startsWith(QString::number(k) + QLatin1Char(' '));

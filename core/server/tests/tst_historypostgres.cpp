@@ -12,7 +12,8 @@
 #include <unistd.h>
 
 namespace {
-constexpr int TOOL_WAIT = 60000; // milliseconds for initdb, pg_ctl and createdb
+constexpr int TOOL_WAIT = 60000;   // milliseconds for initdb, pg_ctl and createdb
+constexpr int SEVERAL_TRIES = 500; // milliseconds: five retries 100 ms apart
 const QString USER = QStringLiteral("quillon");
 const QString PASSWORD = QStringLiteral("pg secret");
 const QString DATABASE = QStringLiteral("history");
@@ -317,7 +318,8 @@ void tst_HistoryPostgres::lostDatabaseWarnsOnceAndCatchesUp()
     for (int i = 0; i < 5; ++i)
         store.addCommand(c);
     QVERIFY(!store.flush());
-    QTest::qWait(500); // several tries
+    // Several tries, which the store makes on its own timer without a word.
+    QTest::qWait(SEVERAL_TRIES);
     QCOMPARE(log.at(QtWarningMsg).size(), 1);
     QVERIFY(store.waiting() == 5);
     QVERIFY(m_postgres->startAgain());

@@ -15,6 +15,7 @@
 
 namespace {
 const char* CATEGORY = "quillon.server.history";
+constexpr int SEVERAL_TRIES = 300; // milliseconds: six retries 50 ms apart
 
 HistoryLocation FileIn(const QTemporaryDir& dir, const QString& name = QStringLiteral("h.sqlite"))
 {
@@ -389,7 +390,8 @@ void tst_HistoryStore::faultWarnsOnceKeepsRowsAndRecovers()
         store.settleCommand(key, QDateTime::currentDateTime(), HistoryOutcome::CONFIRMED, {});
     }
     QTRY_VERIFY(store.isFailing());
-    QTest::qWait(300); // several tries
+    // Several tries, which the store makes on its own timer without a word.
+    QTest::qWait(SEVERAL_TRIES);
     QVERIFY(store.isFailing());
     QCOMPARE(store.waiting(), ROWS);
     const QStringList warnings = log.at(QtWarningMsg);
@@ -444,6 +446,7 @@ void tst_HistoryStore::shortLockOfAnotherWriterIsNoFault()
     QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
     store.addCommand(Command(1, QStringLiteral("t"), 1, HistoryOutcome::CONFIRMED));
     QVERIFY(!store.flush());
+    // Its tries go on quietly for a while, a clock of its own with nothing to wait for.
     QTest::qWait(HistoryStore::BUSY_WARN_AFTER / 4);
     QCOMPARE(store.waiting(), 1);
     QVERIFY(other.exec(QStringLiteral("COMMIT")));

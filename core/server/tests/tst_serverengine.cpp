@@ -1,3 +1,4 @@
+#include "allbytesread.h"
 #include "fakeprocessexit.h"
 #include "freeloopbackport.h"
 #include "lastinglog.h"
@@ -86,6 +87,9 @@ private:
 
 // An engine after start-up, with its reports noted in order.
 constexpr int NAMES_WAIT = 800; // milliseconds
+// Milliseconds the loop runs for an event that must not come where no later event of the same
+// source can show it would have: after the last event of a closed socket.
+constexpr int NOTHING_LATER_WAIT = 50;
 
 struct Engine
 {
@@ -305,7 +309,7 @@ void tst_ServerEngine::listenSwitchStartsAndStops()
     QVERIFY(!e.engine.connections().isListening());
     QTRY_COMPARE(closed.count(), 1);
     // The own close raises no close line.
-    QTest::qWait(50);
+    QTest::qWait(NOTHING_LATER_WAIT);
     QCOMPARE(e.events.size(), 3);
 }
 
@@ -375,8 +379,13 @@ void tst_ServerEngine::commandGoesOutFlushedBeforeItsLine()
     const QByteArray expected = QByteArray::fromHex("FA01020110001A0001000FD8");
     QTRY_COMPARE(second->bytesAvailable(), qint64(expected.size()));
     QCOMPARE(second->readAll(), expected);
-    QTest::qWait(50);
-    QCOMPARE(first->bytesAvailable(), qint64(0));
+    // The next command to the first slot, to another unit, is the first thing it gets.
+    e.engine.pickSlot(1);
+    e.engine.pickUnit(1);
+    e.engine.Com_Sg_Send_Click(5);
+    const QByteArray own = QByteArray::fromHex("FA01010110001A0001000FD8");
+    QTRY_COMPARE(first->bytesAvailable(), qint64(own.size()));
+    QCOMPARE(first->readAll(), own);
 }
 
 void tst_ServerEngine::commandToClosedSlotSendsAndLogsNothing()
@@ -447,8 +456,11 @@ void tst_ServerEngine::closeRequest()
     if (yes) {
         QTRY_COMPARE(closed.count(), 1);
     } else {
-        QTest::qWait(50);
+        // The terminal is still heard: its announcement after the answer is read.
+        terminal->write(QByteArray::fromHex("FA010103"));
+        QTRY_VERIFY(e.engine.announcedCount(1) > 0);
         QCOMPARE(closed.count(), 0);
+        QCOMPARE(terminal->state(), QAbstractSocket::ConnectedState);
         QVERIFY(e.engine.listenSwitchOn());
     }
 }
@@ -605,7 +617,8 @@ void tst_ServerEngine::reportOutcomeReachesPaneLineAndLastingLog()
     QVERIFY2(LastingLogCapture::details().contains(stateLine),
              qPrintable(LastingLogCapture::details().join(QLatin1Char('\n'))));
     QVERIFY(!LastingLogCapture::lines().contains(stateLine));
-    // A report ends the wait: the old terminal's line does not follow.
+    // A report ends the wait: the old terminal's line does not follow. Only the tracker's own
+    // timer running out can show it, and nothing else happens meanwhile.
     const QString line = e.engine.deliveryLine();
     QTest::qWait(2 * WAIT_MS);
     QCOMPARE(e.engine.deliveryLine(), line);
@@ -991,9 +1004,10 @@ void tst_ServerEngine::healthFramesKeepStateAndAlert()
     QVERIFY(b.start());
     QCOMPARE(b.health(), (QList<int>{UNKNOWN, UNKNOWN, UNKNOWN}));
     for (const QByteArray& piece : std::as_const(pieces)) {
+        // Separate arrivals, so that the cuts are seen: each read before the next is sent.
         b.terminal->write(piece);
         QVERIFY(b.terminal->waitForBytesWritten(1000));
-        QTest::qWait(20); // separate arrivals, so that the cuts are seen
+        QTRY_VERIFY(AllBytesRead(*b.e.engine.connections().Winsock_Svr(1)));
     }
     // The last piece is in when its frame's details are.
     const QString last = QString::fromLatin1(pieces.last().right(5).toHex().toUpper());
@@ -1051,7 +1065,10 @@ void tst_ServerEngine::ignoredHealthIsSummedUp()
         // The announced terminal's frame behind it shows that the forger's were read.
         b.terminal->write(QByteArray::fromHex(burst == 0 ? "FA01040300" : "FA01040301"));
         QTRY_COMPARE(b.e.engine.unitHealth(1, 3), burst == 0 ? UnitHealth::Open : UnitHealth::Lost);
-        QTest::qWait(int(qMin<qint64>(interval, 1000)) + 50);
+        // A summary on the way needs its interval over before the next ignored frame; the
+        // interval is the time itself, with no event of its own to wait for.
+        if (summedOnTheWay)
+            QTest::qWait(int(interval) + 50);
     }
     const auto summaries = [] {
         return LastingLogCapture::lines().filter(QStringLiteral("more health frame(s) ignored"));
@@ -1087,7 +1104,6 @@ void tst_ServerEngine::healthBeforeTheAnnouncementIsNotBelieved()
     // The announced terminal's frame behind it shows that the forger's were read.
     b.terminal->write(QByteArray::fromHex("FA01040300"));
     QTRY_COMPARE(b.e.engine.unitHealth(1, 3), UnitHealth::Open);
-    QTest::qWait(100);
     QCOMPARE(b.e.engine.unitHealth(2, 1), UnitHealth::Unknown);
     QVERIFY(b.alerts.isEmpty());
     QCOMPARE(b.changes, QStringList{QStringLiteral("1/3=0")});
@@ -1114,7 +1130,8 @@ void tst_ServerEngine::flappingLineIsToldInBrief()
                             QByteArray::fromHex("FA01040101");
     b.terminal->write(flap);
     QVERIFY(b.terminal->waitForBytesWritten(1000));
-    // The first changes are told; the rest wait for the end of the window.
+    // The first changes are told; the rest wait for the end of the window. The window is a
+    // timer of its own: only time within it shows that nothing is told early.
     QTRY_COMPARE(b.changes.size(), HealthNews::NEWS_PER_WINDOW);
     QTest::qWait(WINDOW / 4);
     QCOMPARE(b.changes.size(), HealthNews::NEWS_PER_WINDOW);
@@ -1133,6 +1150,7 @@ void tst_ServerEngine::flappingLineIsToldInBrief()
     // The lasting log holds a line for the changes told, not one per frame.
     QCOMPARE(LastingLogCapture::lines().filter(QStringLiteral(": health FA0104")).size(),
              HealthNews::NEWS_PER_WINDOW);
+    // Nor after the next window: its end is a timer with nothing else to show for it.
     QTest::qWait(WINDOW + 100);
     QCOMPARE(b.changes.size(), HealthNews::NEWS_PER_WINDOW + 1);
 }
@@ -1148,7 +1166,10 @@ void tst_ServerEngine::oldTerminalLeavesHealthUnknown()
     b.e.engine.Com_Sg_Send_Click(5);
     b.terminal->write(QByteArray::fromHex("FA01030203"));
     QTRY_COMPARE(b.e.engine.deliveryLine(), QStringLiteral("报警器2：未发送（串口未打开）"));
-    QTest::qWait(200);
+    // The announcement behind the report is read, and with it all the report did.
+    b.terminal->write(QByteArray::fromHex("FA010103"));
+    const QString announced = QStringLiteral("log:→收到【FA010103】报警器个数信息");
+    QTRY_VERIFY(b.e.events.contains(announced));
     QCOMPARE(b.health(8), QList<int>(8, UNKNOWN));
     QVERIFY(b.changes.isEmpty());
     QVERIFY(b.alerts.isEmpty());
@@ -1201,8 +1222,10 @@ void tst_ServerEngine::alertsFollowEachTerminalByItsName()
     back->write(names(west));
     QTRY_COMPARE(b.alerts, QStringList{QStringLiteral("+终端设备[西厅]恢复联接")});
     // Its unit 1 was open when it left: nothing of the first terminal's unit 1 is cleared.
-    back->write(QByteArray::fromHex("FA01040100"));
-    QTest::qWait(200);
+    // Unit 3 open behind it shows that the frame was read.
+    const qsizetype changesBefore = b.changes.size();
+    back->write(QByteArray::fromHex("FA01040100FA01040300"));
+    QTRY_VERIFY(b.changes.mid(changesBefore).contains(QStringLiteral("1/3=0")));
     QCOMPARE(b.alerts, QStringList{QStringLiteral("+终端设备[西厅]恢复联接")});
     // The first comes back into slot 2: its own drop clears, and its unit 1 when it is open.
     auto other = b.e.connectIntoSlot(2);

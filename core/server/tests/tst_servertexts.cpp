@@ -409,7 +409,6 @@ void tst_ServerTexts::commandLineAndSettings_data()
     row("cannot listen", CannotListenMessage(50000), QStringLiteral("cannot listen on port 50000"));
     row("configuration", ConfigurationDetail(file),
         QStringLiteral("configuration /etc/quillon/quillon_server.ini"));
-    row("signal", SignalDetail(15), QStringLiteral("signal 15 received, closing"));
     row("started", StartedDetail(QStringLiteral("quillon_server"), QStringLiteral("1.4.0")),
         QStringLiteral("quillon_server 1.4.0 started"));
     row("started headless",

@@ -1,9 +1,24 @@
 #include "terminal/deliverywatch.h"
+#include "terminal/watchtimer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace {
+// A watch started now with this wait concludes once it is over, after every watch timer started
+// before it with the same wait or a shorter one: the barrier that shows such a timer would have
+// fired by then. True when it concluded.
+bool LaterWatchConcludes(int wait)
+{
+    DeliveryWatch later(9);
+    later.setWait(wait);
+    QSignalSpy concluded(&later, &DeliveryWatch::concluded);
+    later.start();
+    return concluded.wait(10 * wait + 5000);
+}
+} // namespace
 
 // The watch over a unit's port after a command: each way an answer can come, or not.
 class tst_DeliveryWatch : public QObject
@@ -18,6 +33,9 @@ private slots:
     void eachWaitCountsFromItsOwnWrite();
     void lostPortEndsEveryWaitOnce();
     void commandsPastTheirTimeEndTogether();
+    void sharedTimerEndsWaitsInOrderOnce_data();
+    void sharedTimerEndsWaitsInOrderOnce();
+    void waitsOverEndWhenTheProgramWakesAnyway();
 };
 
 void tst_DeliveryWatch::concludes_data()
@@ -51,7 +69,7 @@ void tst_DeliveryWatch::concludes()
     QCOMPARE(int(concluded.at(0).at(1).value<DeliveryOutcome>()), outcome);
     QVERIFY(!watch.watching());
     // Nothing more comes of it: the timer does not fire a second verdict.
-    QTest::qWait(100);
+    QVERIFY(LaterWatchConcludes(50));
     QCOMPARE(concluded.size(), 1);
 }
 
@@ -61,7 +79,7 @@ void tst_DeliveryWatch::bytesOutsideAWatchAreIgnored()
     watch.setWait(50);
     QSignalSpy concluded(&watch, &DeliveryWatch::concluded);
     watch.feed(QByteArray::fromHex("0110001A0001200E"));
-    QTest::qWait(100);
+    QVERIFY(LaterWatchConcludes(50));
     QCOMPARE(concluded.size(), 0);
     // A late answer to an earlier command is not carried into the next watch.
     watch.start();
@@ -180,7 +198,7 @@ void tst_DeliveryWatch::lostPortEndsEveryWaitOnce()
     QVERIFY(!watch.watching());
     // An answer after the port went away belongs to no command.
     watch.feed(QByteArray::fromHex("0110001A0001200E"));
-    QTest::qWait(50);
+    QVERIFY(LaterWatchConcludes(0));
     QCOMPARE(concluded.size(), 2);
 }
 
@@ -214,6 +232,126 @@ void tst_DeliveryWatch::commandsPastTheirTimeEndTogether()
     // Told before the first and after the last of them.
     QCOMPARE(togetherAt, (QList<int>{0, -DeliveryWatch::ENDED_PER_TURN,
                                      DeliveryWatch::ENDED_PER_TURN, -COMMANDS}));
+}
+
+void tst_DeliveryWatch::sharedTimerEndsWaitsInOrderOnce_data()
+{
+    // Eight units' watches on one timer. Each step: at a time in milliseconds from the first,
+    // a command written to each of these units (in this order, in one turn); a unit of -n
+    // answers its command right away, one of 100 + n has its watch cancelled by the receiver of
+    // the first verdict of that turn. Then the verdicts: the units in the order their waits end,
+    // and how many wake-ups ended more than one wait (each such a group told once).
+    QTest::addColumn<QList<int>>("at");
+    QTest::addColumn<QList<QList<int>>>("units");
+    QTest::addColumn<QList<int>>("ends");
+    QTest::addColumn<int>("groups");
+    QTest::newRow("eight in one turn, one wake-up")
+        << QList<int>{0} << QList<QList<int>>{{1, 2, 3, 4, 5, 6, 7, 8}}
+        << QList<int>{1, 2, 3, 4, 5, 6, 7, 8} << 1;
+    QTest::newRow("written in another order, ended in that order")
+        << QList<int>{0} << QList<QList<int>>{{5, 1, 8, 3}} << QList<int>{5, 1, 8, 3} << 1;
+    QTest::newRow("two turns far apart, a wake-up each")
+        << QList<int>{0, 200} << QList<QList<int>>{{3, 1, 2}, {6, 4}} << QList<int>{3, 1, 2, 6, 4}
+        << 2;
+    QTest::newRow("answered ones leave the others' wait as it was")
+        << QList<int>{0} << QList<QList<int>>{{1, -2, 3, -4}} << QList<int>{1, 3} << 1;
+    QTest::newRow("one left alone: no group")
+        << QList<int>{0} << QList<QList<int>>{{-1, 2, -3}} << QList<int>{2} << 0;
+    QTest::newRow("a receiver cancels one that ends with it")
+        << QList<int>{0} << QList<QList<int>>{{1, 102, 3}} << QList<int>{1, 3} << 1;
+}
+
+void tst_DeliveryWatch::sharedTimerEndsWaitsInOrderOnce()
+{
+    QFETCH(QList<int>, at);
+    QFETCH(QList<QList<int>>, units);
+    QFETCH(QList<int>, ends);
+    QFETCH(int, groups);
+    constexpr int WAIT = 300;
+    const QByteArray right = QByteArray::fromHex("0110001A0001200E");
+    WatchTimer timer;
+    std::vector<std::unique_ptr<DeliveryWatch>> watches;
+    QList<int> ended;
+    QList<qint64> late; // of each verdict: milliseconds past its own wait
+    QList<qint64> writtenAt(9, -1);
+    QList<int> cancelled;
+    int started = 0;
+    bool inGroup = false;
+    QElapsedTimer clock;
+    clock.start();
+    connect(&timer, &WatchTimer::endingTogether, this, [&](bool starting) {
+        QCOMPARE(inGroup, !starting);
+        inGroup = starting;
+        if (starting)
+            ++started;
+    });
+    for (int unit = 1; unit <= 8; ++unit) {
+        watches.push_back(std::make_unique<DeliveryWatch>(unit, &timer));
+        watches.back()->setWait(WAIT);
+        connect(watches.back().get(), &DeliveryWatch::concluded, this,
+                [&](int u, DeliveryOutcome outcome) {
+                    if (outcome != DeliveryOutcome::NoAnswer)
+                        return;
+                    ended << u;
+                    late << clock.elapsed() - writtenAt[u] - WAIT;
+                    for (const int c : std::as_const(cancelled))
+                        watches[size_t(c - 1)]->cancel();
+                    cancelled.clear();
+                });
+    }
+    for (qsizetype step = 0; step < at.size(); ++step) {
+        if (const qint64 left = at[step] - clock.elapsed(); left > 0)
+            QTest::qWait(int(left));
+        for (const int code : units[step]) {
+            const int unit = code < 0 ? -code : code > 100 ? code - 100 : code;
+            DeliveryWatch& watch = *watches[size_t(unit - 1)];
+            writtenAt[unit] = clock.elapsed();
+            watch.start(quint16(unit));
+            if (code < 0)
+                watch.feed(right);
+            if (code > 100)
+                cancelled << unit;
+        }
+    }
+    QTRY_COMPARE(ended.size(), ends.size());
+    // Nothing ends twice, nor anything more later.
+    QTest::qWait(WAIT + 100);
+    QCOMPARE(ended, ends);
+    QCOMPARE(started, groups);
+    QVERIFY(!inGroup);
+    // None before its own wait; late at most by the gathering and a loaded machine's delay.
+    for (const qint64 l : std::as_const(late))
+        QVERIFY2(l >= 0, qPrintable(QString::number(l)));
+    for (const auto& watch : watches)
+        QVERIFY(!watch->watching());
+}
+
+void tst_DeliveryWatch::waitsOverEndWhenTheProgramWakesAnyway()
+{
+    // The loop busy elsewhere past one wait but not the other: woken for something else, the
+    // program ends the one that is over there and then, before its timer, and only that one; an
+    // answer after its wait is no answer.
+    WatchTimer timer;
+    DeliveryWatch over(1, &timer);
+    DeliveryWatch running(2, &timer);
+    over.setWait(50);
+    running.setWait(5000);
+    QList<int> ended;
+    for (DeliveryWatch* w : {&over, &running})
+        connect(w, &DeliveryWatch::concluded, this, [&](int unit, DeliveryOutcome outcome) {
+            ended << unit * (outcome == DeliveryOutcome::NoAnswer ? 1 : -1);
+        });
+    over.start(1);
+    running.start(2);
+    timer.endOverdue(); // nothing over yet
+    QVERIFY(ended.isEmpty());
+    QTest::qSleep(80);
+    timer.endOverdue();
+    QCOMPARE(ended, QList<int>{1});
+    over.feed(QByteArray::fromHex("0110001A0001200E"));
+    QVERIFY(running.watching());
+    QTest::qWait(100);
+    QCOMPARE(ended, QList<int>{1});
 }
 
 QTEST_GUILESS_MAIN(tst_DeliveryWatch)

@@ -30,9 +30,10 @@ int DescriptorOf(const QString& path)
 
 constexpr int SOCAT_START_TIMEOUT = 5000; // milliseconds
 constexpr int ARRIVAL_TIMEOUT = 3000;     // milliseconds
-constexpr int QUIET_WAIT = 200;           // milliseconds
-constexpr int SPIN_WINDOW = 1000;         // milliseconds
-constexpr long SPIN_CPU_LIMIT = 250;      // milliseconds of CPU time within SPIN_WINDOW
+// Milliseconds a held byte must stay unshown: holding it is no event that could be waited for.
+constexpr int QUIET_WAIT = 200;
+constexpr int SPIN_WINDOW = 1000;    // milliseconds
+constexpr long SPIN_CPU_LIMIT = 250; // milliseconds of CPU time within SPIN_WINDOW
 const QByteArray ALL_OFF = QByteArray::fromHex("0110001A0001000FD8");
 
 long CpuMilliseconds()
@@ -292,10 +293,18 @@ void tst_QtSerialPortDevice::writesArriveWholeAndInOrder()
                  },
                  ARRIVAL_TIMEOUT * 3),
              qPrintable(QString::number(arrived.size())));
-    QTest::qWait(QUIET_WAIT);
-    arrived += m_peer->readAll();
-    QCOMPARE(arrived.size(), expected.size());
-    QVERIFY(arrived == expected);
+    // Nothing more: a write of another kind after them comes right behind the last.
+    const QByteArray marker = QByteArray::fromHex("0110001B0001FFFFFF");
+    QCOMPARE(port.write(marker), qint64(marker.size()));
+    port.flush();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            arrived += m_peer->readAll();
+            return arrived.size() >= expected.size() + marker.size();
+        },
+        ARRIVAL_TIMEOUT * 3));
+    QCOMPARE(arrived.size(), expected.size() + marker.size());
+    QVERIFY(arrived == expected + marker);
 }
 
 void tst_QtSerialPortDevice::portHeldElsewhereIsInUse()

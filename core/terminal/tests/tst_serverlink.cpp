@@ -1,3 +1,4 @@
+#include "allbytesread.h"
 #include "fakepinger.h"
 #include "fakeserialport.h"
 #include "fakeserialportfactory.h"
@@ -16,6 +17,7 @@
 #include <QLoggingCategory>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -23,6 +25,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <array>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -43,7 +46,14 @@ constexpr int NAMES_LATER = 60000; // milliseconds: after the end of a test
 constexpr int FRAME_BYTES = 12;
 constexpr int REPORT_BYTES = LinkFrame::SEQUENCED_DELIVERY_BYTES;
 constexpr int AFTER_WAIT = DeliveryReport::REPLY_WAIT + 200; // milliseconds: no second verdict
-constexpr qint64 FLOOD_BYTES = 10 * 1024 * 1024;             // bytes of frames in the flood
+// Milliseconds the loop runs for a line that must not come where nothing later can show it
+// would have: the link's socket is closed, so no later frame goes through it.
+constexpr int NOTHING_LATER_WAIT = 50;
+// Units the default bench does not use, whose commands are reported at once, and a silent unit
+// in use, whose command ends after its full wait.
+constexpr int UNUSED_UNIT = 3;
+constexpr int SILENT_UNIT = 1;
+constexpr qint64 FLOOD_BYTES = 10 * 1024 * 1024; // bytes of frames in the flood
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define QUILLON_UNDER_ASAN
@@ -119,6 +129,30 @@ struct LinkBench
         if (!QTest::qWaitFor([this] { return link.Tmr_Net_Connect().isActive(); }))
             return nullptr;
         return RunLinkToConnection(link, server);
+    }
+    // Proves that the link has sent `to` nothing more so far: a command sent now to unit ends,
+    // and every byte the link sent until its report is returned, its report alone when nothing
+    // came before it. A unit not in use is reported at once: a barrier for what the link sends
+    // on events. A silent unit in use is reported once its full wait is over, after the wait of
+    // every command written before: a barrier for their verdicts too.
+    QByteArray bytesUntilTheReportOf(QTcpSocket* to, int unit)
+    {
+        to->write(Frame(unit, FLASH));
+        QByteArray got;
+        QTcpSocket& own = link.Winsock_Svr();
+        (void)QTest::qWaitFor(
+            [&] {
+                got += to->readAll();
+                // The link has read the command and ended it, and all it wrote has come.
+                return got.size() >= REPORT_BYTES && to->bytesToWrite() == 0 && AllBytesRead(own) &&
+                       !link.line(unit).watching() && own.bytesToWrite() == 0 && AllBytesRead(*to);
+            },
+            CONNECT_WAIT);
+        return got.toHex().toUpper();
+    }
+    static QByteArray reportOf(int unit, DeliveryOutcome outcome, quint16 sequence)
+    {
+        return DeliveryReport::MakeSequencedFrame(unit, outcome, sequence).toHex().toUpper();
     }
     QStringList linesFrom(int from) const { return lines.mid(from); }
     QString serverLine(const QString& tail) const
@@ -213,6 +247,10 @@ private slots:
     void commandsEndingTogetherHaveALineEach_data();
     void commandsEndingTogetherHaveALineEach();
     void silentUnitUnderLoadGivesEachCommandOneEnd();
+    void everyUnitOfOneReadReportedOnceInOrder_data();
+    void everyUnitOfOneReadReportedOnceInOrder();
+    void withoutAPaneTheLastingLogIsTheSame_data();
+    void withoutAPaneTheLastingLogIsTheSame();
     void testModeCommandsAreNotReported();
     void healthWaitsForAQuietRoundThenFollowsChanges();
     void reportsKeepTheirOrderWhenTheSocketIsFull();
@@ -391,7 +429,7 @@ void tst_ServerLink::causesRestartTheSequence()
     }
     QTRY_COMPARE(l.linesFrom(lines), expected);
     // Nothing more is reported for the same cause.
-    QTest::qWait(50);
+    QTest::qWait(NOTHING_LATER_WAIT);
     QCOMPARE(l.linesFrom(lines), expected);
     QCOMPARE(l.link.step(), 0);
     QVERIFY(l.link.isStepShown());
@@ -419,6 +457,8 @@ void tst_ServerLink::announcementWaitsForTheConnection()
 {
     // The announcement's step comes before the connection is up: it goes out once it is.
     LinkBench l;
+    // The names frame is not what this is about: it comes after the test.
+    l.link.setNamesDelay(NAMES_LATER);
     l.link.Cmd_NIC_Connect_Click();
     l.link.Tmr_Net_Connect_Timer();
     l.link.Tmr_Net_Connect_Timer();
@@ -434,8 +474,8 @@ void tst_ServerLink::announcementWaitsForTheConnection()
     QCOMPARE(l.lines.last(), QStringLiteral("←发送【FA010102】指令"));
     QVERIFY(l.rows.Tmr_Com_Round().isActive());
     // Once per connection: nothing more follows.
-    QTest::qWait(200);
-    QCOMPARE(peer->bytesAvailable(), 0);
+    QCOMPARE(l.bytesUntilTheReportOf(peer, UNUSED_UNIT),
+             LinkBench::reportOf(UNUSED_UNIT, DeliveryOutcome::NotWritten, 0));
 }
 
 void tst_ServerLink::serverComingBackGetsANewAnnouncement()
@@ -452,22 +492,28 @@ void tst_ServerLink::serverComingBackGetsANewAnnouncement()
 
 void tst_ServerLink::namesFollowEachAnnouncementAlone()
 {
+    // Names due well within a command's wait, so that a command's end can show no second one
+    // followed.
+    constexpr int NAMES_DELAY = DeliveryReport::REPLY_WAIT / 2;
     LinkBench l;
     NameFrame::Names names;
     names.terminal = QStringLiteral("二号厅");
     names.units[1] = QStringLiteral("B栋3楼东楼梯");
     l.link.setNames(names);
+    l.link.setNamesDelay(NAMES_DELAY);
     QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
     // The announcement stands alone on the line for a while: a server that takes each arrival as
-    // one frame reads it whole.
-    QTest::qWait(ServerLink::NAMES_AFTER_ANNOUNCE / 2);
+    // one frame reads it whole. The while is a timer with nothing before it to wait for.
+    QTest::qWait(NAMES_DELAY / 2);
     QCOMPARE(l.peer->bytesAvailable(), 0);
     const QByteArray expected = NameFrame::Make(names);
     QTRY_COMPARE(l.peer->bytesAvailable(), qint64(expected.size()));
     QCOMPARE(l.peer->readAll(), expected);
-    // Once per connection, and again after the next announcement.
-    QTest::qWait(ServerLink::NAMES_AFTER_ANNOUNCE + 200);
-    QCOMPARE(l.peer->bytesAvailable(), 0);
+    // Once per connection, and again after the next announcement: a command to a silent unit
+    // ends later than a second names frame would have come.
+    QCOMPARE(l.bytesUntilTheReportOf(l.peer, SILENT_UNIT),
+             LinkBench::reportOf(SILENT_UNIT, DeliveryOutcome::NoAnswer, 0));
     QTcpSocket* again = l.serverDropsAndLinkReconnects();
     QVERIFY(again);
     l.link.Tmr_Net_Connect_Timer();
@@ -498,7 +544,8 @@ void tst_ServerLink::secondErrorKeepsTheRhythm()
     QVERIFY(l.runToAnnouncement());
     const int remaining = l.rows.Tmr_Com_Round().remainingTime();
     l.link.Winsock_Svr_Error();
-    QTest::qWait(300);
+    // The timer runs down far enough for a restart to show.
+    QTRY_VERIFY(l.link.Tmr_Net_Connect().remainingTime() <= ServerLink::NET_CONNECT_INTERVAL - 300);
     const int before = l.link.Tmr_Net_Connect().remainingTime();
     l.link.Winsock_Svr_Error();
     QVERIFY(l.link.Tmr_Net_Connect().remainingTime() <= before);
@@ -585,7 +632,7 @@ void tst_ServerLink::switchingOffClosesEverythingQuietly()
     }
     // The server sees the end; the terminal reports no close of its own making.
     QTRY_COMPARE(l.peer->state(), QAbstractSocket::UnconnectedState);
-    QTest::qWait(50);
+    QTest::qWait(NOTHING_LATER_WAIT);
     QCOMPARE(l.linesFrom(lines), QStringList{QStringLiteral("◆电脑成功与服务器终止设备联接")});
 }
 
@@ -820,15 +867,22 @@ void tst_ServerLink::reportsWhatBecameOfTheCommand()
     QCOMPARE(l.peer->readAll().toHex().toUpper(),
              (QByteArray::fromHex("FA01050000") + report).toHex().toUpper());
     QVERIFY(!l.link.line(unit).watching());
-    // The answer is shown as before, and nothing more is reported or logged in the pane.
+    // The answer is shown as before, and nothing more is reported or logged in the pane: a
+    // later command to another unit, left silent, is all that follows.
     QCOMPARE(l.rows.revData(), QString::fromLatin1(answer.join().toHex().toUpper()));
-    QTest::qWait(AFTER_WAIT);
-    QCOMPARE(l.peer->bytesAvailable(), 0);
-    QCOMPARE(l.linesFrom(before), ForwardLines(unit, ALL_OFF));
-    QCOMPARE(log.at(QtWarningMsg), warnings);
+    const int barrier = unit == SILENT_UNIT ? 2 : SILENT_UNIT;
+    QCOMPARE(l.bytesUntilTheReportOf(l.peer, barrier),
+             LinkBench::reportOf(barrier, DeliveryOutcome::NoAnswer, 1));
+    QCOMPARE(l.linesFrom(before), ForwardLines(unit, ALL_OFF) + ForwardLines(barrier, FLASH));
+    const QString barrierUnit = QStringLiteral("unit %1 on COM%1 ").arg(barrier);
+    QCOMPARE(log.at(QtWarningMsg),
+             warnings +
+                 QStringList{barrierUnit + QStringLiteral("did not confirm a command: no answer")});
     // Once, with its outcome and the bytes that decided it.
     QCOMPARE(log.at(QtInfoMsg).filter(QStringLiteral(" command ")),
-             QStringList{QStringLiteral("unit %1 on COM%1 ").arg(unit) + settled});
+             (QStringList{QStringLiteral("unit %1 on COM%1 ").arg(unit) + settled,
+                          barrierUnit + QStringLiteral("command ") + FLASH +
+                              QStringLiteral(": no answer")}));
 }
 
 void tst_ServerLink::unitFaultIsWarnedOnceAndItsEndNoted()
@@ -991,8 +1045,9 @@ void tst_ServerLink::oneCommandPerUnitOnTheLine()
     QByteArray got;
     QTRY_VERIFY_WITH_TIMEOUT((got += l.peer->readAll()).size() >= reports.size(), CONNECT_WAIT);
     QCOMPARE(got.toHex().toUpper(), reports.toHex().toUpper());
-    QTest::qWait(AFTER_WAIT);
-    QCOMPARE(l.peer->bytesAvailable(), 0);
+    // No second verdict: a later command, left silent, is reported next.
+    QCOMPARE(l.bytesUntilTheReportOf(l.peer, SILENT_UNIT),
+             LinkBench::reportOf(SILENT_UNIT, DeliveryOutcome::NoAnswer, quint16(sent.size())));
 }
 
 void tst_ServerLink::noReportOnceTheConnectionIsGone()
@@ -1005,6 +1060,7 @@ void tst_ServerLink::noReportOnceTheConnectionIsGone()
     QVERIFY(l.link.line(2).watching());
 
     // The server goes away before the unit answers; the new connection hears nothing of it.
+    l.link.setNamesDelay(NAMES_LATER);
     l.peer->disconnectFromHost();
     QTRY_VERIFY(l.link.Tmr_Net_Connect().isActive());
     l.link.Tmr_Net_Connect_Timer();
@@ -1015,8 +1071,8 @@ void tst_ServerLink::noReportOnceTheConnectionIsGone()
     QTRY_COMPARE(l.link.Winsock_Svr().state(), QAbstractSocket::ConnectedState);
     l.ports.port(1)->receive(ANSWER);
     QCOMPARE(l.rows.revData(), QString::fromLatin1(ANSWER.toHex().toUpper()));
-    QTest::qWait(AFTER_WAIT);
-    QCOMPARE(again->bytesAvailable(), 0);
+    QCOMPARE(l.bytesUntilTheReportOf(again, 2),
+             LinkBench::reportOf(2, DeliveryOutcome::NoAnswer, 0));
 
     // Switched off while a watch runs: nothing is sent, and the watch is over.
     again->write(Frame(1, FLASH));
@@ -1068,7 +1124,8 @@ void tst_ServerLink::commandsEndingTogetherHaveALineEach()
     QStringList expected;
     for (const QString& end : std::as_const(ends))
         expected << QStringLiteral("unit 2 on COM2 command ") + end;
-    // Nothing more comes of them later either.
+    // Nothing more comes of them later either: their waits are over by the end of the answer
+    // window, with the link switched off or the unit gone, nothing else to wait for.
     QTest::qWait(AFTER_WAIT);
     QCOMPARE(log.at(QtInfoMsg).filter(QStringLiteral(" command ")), expected);
 }
@@ -1094,12 +1151,13 @@ void tst_ServerLink::silentUnitUnderLoadGivesEachCommandOneEnd()
     QByteArray reports;
     QTRY_VERIFY_WITH_TIMEOUT((reports += l.peer->readAll()).size() >= COMMANDS * REPORT_BYTES,
                              FLOOD_WAIT);
-    QTest::qWait(AFTER_WAIT);
-    reports += l.peer->readAll();
     QCOMPARE(reports.size(), qsizetype(COMMANDS * REPORT_BYTES));
     QCOMPARE(l.link.line(2).waitingCount(), 0);
+    // No second end for any: a later command to another unit, left silent, is reported next.
+    QCOMPARE(l.bytesUntilTheReportOf(l.peer, SILENT_UNIT),
+             LinkBench::reportOf(SILENT_UNIT, DeliveryOutcome::NoAnswer, quint16(COMMANDS)));
 
-    const QStringList lines = log.at(QtInfoMsg).filter(QStringLiteral(" command "));
+    const QStringList lines = log.at(QtInfoMsg).filter(QStringLiteral("unit 2 on COM2 command "));
     QCOMPARE(lines.size(), COMMANDS);
     QMap<QString, int> outcomes;
     for (int k = 0; k < COMMANDS; ++k) {
@@ -1120,6 +1178,129 @@ void tst_ServerLink::silentUnitUnderLoadGivesEachCommandOneEnd()
     QVERIFY(outcomes.value(QStringLiteral("not written, line busy too long")) > 0);
 }
 
+void tst_ServerLink::everyUnitOfOneReadReportedOnceInOrder_data()
+{
+    QTest::addColumn<QList<int>>("answering"); // the units that answer their command at once
+    QTest::newRow("all eight silent") << QList<int>{};
+    QTest::newRow("two answer, six silent") << QList<int>{2, 5};
+    QTest::newRow("all answer") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+}
+
+void tst_ServerLink::everyUnitOfOneReadReportedOnceInOrder()
+{
+    // A command to every unit in one read, as the server's 全部 sends it: the answered ones
+    // reported at once, the silent ones once their wait is over, not before, all in the order
+    // they were sent and each once.
+    QFETCH(QList<int>, answering);
+    LinkBench l{0, 1, 2, 3, 4, 5, 6, 7};
+    l.link.setNamesDelay(NAMES_LATER);
+    QVERIFY(l.runToAnnouncement());
+    l.rows.Tmr_Com_Round_Timer();
+    QByteArray burst;
+    for (int unit = 1; unit <= 8; ++unit)
+        burst += Frame(unit, FLASH);
+    QElapsedTimer sinceWrite;
+    l.peer->write(burst);
+    l.peer->flush();
+    sinceWrite.start();
+    for (int unit = 1; unit <= 8; ++unit)
+        QTRY_COMPARE(l.ports.port(unit - 1)->writes().size(), 1);
+    for (const int unit : std::as_const(answering))
+        l.ports.port(unit - 1)->receive(ANSWER);
+    QByteArray reports;
+    QList<qint64> at; // milliseconds since the write, as each report is read
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QByteArray more = l.peer->readAll();
+            for (qsizetype k = 0; k < more.size() / REPORT_BYTES; ++k)
+                at << sinceWrite.elapsed();
+            reports += more;
+            return reports.size() >= 8 * REPORT_BYTES;
+        }(),
+        CONNECT_WAIT);
+    QTest::qWait(AFTER_WAIT);
+    reports += l.peer->readAll();
+    QCOMPARE(reports.size(), qsizetype(8 * REPORT_BYTES));
+    QList<int> order;
+    for (int k = 0; k < 8; ++k) {
+        const QByteArray report = reports.mid(k * REPORT_BYTES, REPORT_BYTES);
+        const quint16 sequence = quint16(quint8(report[3]) << 8 | quint8(report[4]));
+        const int unit = quint8(report[8]);
+        const auto outcome = DeliveryOutcome(quint8(report[9]));
+        QCOMPARE(int(sequence), unit - 1);
+        const bool answers = answering.contains(unit);
+        QCOMPARE(outcome, answers ? DeliveryOutcome::Confirmed : DeliveryOutcome::NoAnswer);
+        if (!answers)
+            QVERIFY2(at[k] >= DeliveryReport::REPLY_WAIT, qPrintable(QString::number(at[k])));
+        order << unit;
+    }
+    // Answered first, then the silent ones in the order sent.
+    QList<int> expected = answering;
+    for (int unit = 1; unit <= 8; ++unit)
+        if (!answering.contains(unit))
+            expected << unit;
+    QCOMPARE(order, expected);
+}
+
+void tst_ServerLink::withoutAPaneTheLastingLogIsTheSame_data()
+{
+    QTest::addColumn<bool>("debug"); // the link's debug lines on in the lasting log
+    QTest::newRow("info and warnings") << false;
+    QTest::newRow("debug too") << true;
+}
+
+void tst_ServerLink::withoutAPaneTheLastingLogIsTheSame()
+{
+    // The same commands with a view of the pane and without one (headless): an answered one,
+    // one that waits behind it, a silent unit's and one for a unit not in use. The lasting log
+    // gets the same lines, in the same order; without a view the pane and the send field get
+    // nothing.
+    QFETCH(bool, debug);
+    if (debug)
+        QLoggingCategory::setFilterRules(QStringLiteral("quillon.terminal.link.debug=true"));
+    const auto rules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    QList<QStringList> logged;
+    for (const bool shown : {true, false}) {
+        LogCapture log("quillon.terminal.link");
+        LinkBench l{0, 1};
+        l.link.setNamesDelay(NAMES_LATER);
+        l.link.setPaneShown(shown);
+        QVERIFY(l.runToAnnouncement());
+        l.rows.Tmr_Com_Round_Timer();
+        constexpr std::array<QtMsgType, 3> TYPES{QtDebugMsg, QtInfoMsg, QtWarningMsg};
+        std::array<qsizetype, 3> before{};
+        for (size_t k = 0; k < TYPES.size(); ++k)
+            before[k] = log.at(TYPES[k]).size();
+        const qsizetype paneBefore = l.lines.size();
+        const QString sendBefore = l.rows.sendText();
+        l.peer->write(Frame(1, SOUND1_FLASH) + Frame(1, FLASH) + Frame(2, ALL_OFF) +
+                      Frame(3, FLASH));
+        QTRY_COMPARE(l.ports.port(0)->writes().size(), 1);
+        l.ports.port(0)->receive(ANSWER);
+        QTRY_COMPARE(l.ports.port(0)->writes().size(), 2);
+        l.ports.port(0)->receive(ANSWER);
+        QByteArray reports;
+        QTRY_VERIFY_WITH_TIMEOUT((reports += l.peer->readAll()).size() >= 4 * REPORT_BYTES,
+                                 CONNECT_WAIT);
+        QCOMPARE(l.ports.port(1)->writes().size(), 1);
+        QStringList lines;
+        for (size_t k = 0; k < TYPES.size(); ++k)
+            lines << QStringLiteral("level %1:").arg(k) << log.at(TYPES[k]).mid(before[k]);
+        QVERIFY(lines.size() > 3);
+        logged << lines;
+        if (shown) {
+            QVERIFY(l.lines.size() > paneBefore);
+            QCOMPARE(l.rows.sendText(), FLASH);
+        } else {
+            QCOMPARE(l.lines.size(), paneBefore);
+            QCOMPARE(l.rows.sendText(), sendBefore);
+        }
+    }
+    QCOMPARE(logged.at(1), logged.at(0));
+    if (debug)
+        QVERIFY(!logged.at(0).filter(QStringLiteral("转发数据")).isEmpty());
+}
+
 void tst_ServerLink::testModeCommandsAreNotReported()
 {
     // Test mode on unit 1 first, then the link switched on beside it: the test panel's
@@ -1129,14 +1310,17 @@ void tst_ServerLink::testModeCommandsAreNotReported()
     test.Opt_Com_Sel_Click(0);
     QVERIFY(test.isActive());
     QVERIFY(l.ports.port(0)->isOpen());
+    // The names frame is not what this is about: it comes after the test.
+    l.link.setNamesDelay(NAMES_LATER);
     QVERIFY(l.runToAnnouncement());
     test.Com_Sg_Send_Click(5);
     QCOMPARE(l.ports.port(0)->writes().size(), 1);
     QVERIFY(!l.link.line(1).watching());
     l.ports.port(0)->receive(ANSWER);
     QVERIFY(l.rows.revData().endsWith(QString::fromLatin1(ANSWER.toHex().toUpper())));
-    QTest::qWait(AFTER_WAIT);
-    QCOMPARE(l.peer->bytesAvailable(), 0);
+    // A command of the server's own, to a unit not in use, is the first one reported.
+    QCOMPARE(l.bytesUntilTheReportOf(l.peer, UNUSED_UNIT),
+             LinkBench::reportOf(UNUSED_UNIT, DeliveryOutcome::NotWritten, 0));
 }
 
 void tst_ServerLink::healthWaitsForAQuietRoundThenFollowsChanges()
@@ -1156,27 +1340,28 @@ void tst_ServerLink::healthWaitsForAQuietRoundThenFollowsChanges()
     // change is sent before all states have gone out once.
     l.rows.Tmr_Com_Round_Timer();
     l.ports.port(0)->loseDevice();
-    QTest::qWait(200);
-    QCOMPARE(l.peer->bytesAvailable(), qint64(0));
+    QCOMPARE(l.bytesUntilTheReportOf(l.peer, UNUSED_UNIT),
+             LinkBench::reportOf(UNUSED_UNIT, DeliveryOutcome::NotWritten, 0));
 
-    // The first round after the quiet while: every unit in use once, unit 1 still lost.
+    // The first round after the quiet while: every unit in use once, unit 1 still lost. The
+    // reporter counts the while on a clock of its own, with no event at its end.
+    // The names go out a quiet while after the announcement too, before any health frame.
     QTest::qWait(HealthReporter::QUIET_AFTER_ANNOUNCE);
+    const QByteArray names = NameFrame::Make(l.link.names()).toHex().toUpper();
+    QCOMPARE(arrived(int(names.size() / 2)), names);
     l.ports.setOpenResult(1, SerialPort::OpenError::InvalidPort);
     l.rows.Tmr_Com_Round_Timer();
-    // The names went out a quiet while after the announcement, before any health frame.
-    const QByteArray names = NameFrame::Make(l.link.names()).toHex().toUpper();
-    QCOMPARE(arrived(int(names.size() / 2) + 3 * LinkFrame::HEALTH_BYTES),
-             names + QByteArray("FA01040101FA01040202FA01040403"));
-    QTest::qWait(100);
-    QCOMPARE(l.peer->bytesAvailable(), qint64(0));
+    QCOMPARE(arrived(3 * LinkFrame::HEALTH_BYTES), QByteArray("FA01040101FA01040202FA01040403"));
+    QCOMPARE(l.bytesUntilTheReportOf(l.peer, UNUSED_UNIT),
+             LinkBench::reportOf(UNUSED_UNIT, DeliveryOutcome::NotWritten, 1));
 
     // From now on each change as it comes, and a round that changes nothing sends nothing.
     l.ports.setOpenResult(1, SerialPort::OpenError::None);
     l.rows.Tmr_Com_Round_Timer();
     QCOMPARE(arrived(LinkFrame::HEALTH_BYTES), QByteArray("FA01040100"));
     l.rows.Tmr_Com_Round_Timer();
-    QTest::qWait(100);
-    QCOMPARE(l.peer->bytesAvailable(), qint64(0));
+    QCOMPARE(l.bytesUntilTheReportOf(l.peer, UNUSED_UNIT),
+             LinkBench::reportOf(UNUSED_UNIT, DeliveryOutcome::NotWritten, 2));
     l.ports.port(0)->loseDevice();
     QCOMPARE(arrived(LinkFrame::HEALTH_BYTES), QByteArray("FA01040101"));
 

@@ -10,7 +10,6 @@
 #include "testlockname.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -117,9 +116,7 @@ struct LogBench
         if (!server.waitForNewConnection(WAIT))
             return false;
         peer.reset(server.nextPendingConnection());
-        QDeadlineTimer deadline(WAIT);
-        while (peer->bytesAvailable() < 4 && !deadline.hasExpired())
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([this] { return peer->bytesAvailable() >= 4; }, WAIT);
         return peer->read(4) == QByteArray::fromHex("FA010102");
     }
 

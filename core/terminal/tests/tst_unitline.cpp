@@ -211,8 +211,13 @@ void tst_UnitLine::oneCommandAtATime()
     }
     QCOMPARE(tookSeen, took);
     QTRY_COMPARE_WITH_TIMEOUT(unit.line.waitingCount(), 0, 20 * WAIT);
-    // Nothing more comes of it: no second verdict, no late write.
-    QTest::qWait(WAIT + ANSWER_AFTER * 5);
+    // Nothing more comes of it: no second verdict, no late write. Every timer of the line and
+    // of the unit's answers started by now ends before a line's wait started now.
+    UnitLine later(3, [](QByteArrayView) { return true; });
+    later.setWait(WAIT);
+    QSignalSpy laterConcluded(&later, &UnitLine::concluded);
+    QCOMPARE(later.submit(0, Command(0)), UnitLine::Took::Written);
+    QVERIFY(laterConcluded.wait(20 * WAIT));
     QCOMPARE(unit.events, events);
     QVERIFY(!unit.line.watching());
 }

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 namespace {
-constexpr int WAIT = 3000;     // milliseconds for anything the simulator should do
-constexpr int SILENCE = 300;   // milliseconds in which nothing may come back
-constexpr int PIECE_GAP = 30;  // milliseconds between two pieces of one frame
+constexpr int WAIT = 3000;    // milliseconds for anything the simulator should do
+constexpr int SILENCE = 300;  // milliseconds in which nothing may come back
+constexpr int PIECE_GAP = 30; // milliseconds between two pieces of one frame
+// Milliseconds for the simulator to meet a closed port, which it does without a word.
+constexpr int HANG_UP_SEEN = 300;
 constexpr int REPLY_SIZE = 8;  // bytes of the write reply
 constexpr int IDLE = 1000;     // milliseconds with every port closed
 constexpr int IDLE_CPU = 200;  // milliseconds of processor time the simulator may use meanwhile
@@ -252,7 +254,7 @@ void tst_AlarmSim::reopenedPortIsServed()
     sendSoundFlash(m_port, QStringLiteral(" COM2 "));
     for (int round = 0; round < 2; ++round) {
         m_port.close();
-        QTest::qWait(SILENCE); // long enough for the simulator to see the port closed
+        QTest::qWait(HANG_UP_SEEN);
         QVERIFY2(openPort(m_port, QStringLiteral("COM2")), qPrintable(m_port.errorString()));
         sendSoundFlash(m_port, QStringLiteral(" COM2 "));
     }
