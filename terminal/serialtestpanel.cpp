@@ -51,7 +51,7 @@ QLineEdit* TrafficField(QWidget* panel, const QString& name, const QRect& geomet
 
 SerialTestPanel::SerialTestPanel(QWidget* window, const QRect& geometry, SerialTestMode& engine,
                                  SerialPortManager& rows, QObject* parent)
-    : QObject(parent), m_engine(engine)
+    : QObject(parent), m_engine(engine), m_rows(rows)
 {
     m_testPanel = MakePanel(window, PanelInstance::TerminalSerialTest, geometry);
     m_testPanel->hide();
@@ -88,11 +88,29 @@ SerialTestPanel::SerialTestPanel(QWidget* window, const QRect& geometry, SerialT
     m_rowUnderTest->hide();
 
     connect(&m_engine, &SerialTestMode::changed, this, &SerialTestPanel::showState);
-    // Per forwarded frame in link mode: shown at most every few milliseconds, the latest last.
-    connect(&rows, &SerialPortManager::sendTextChanged, new LatestText(m_txtSend),
-            &LatestText::show);
-    connect(&rows, &SerialPortManager::revDataChanged, new LatestText(m_revData),
-            &LatestText::show);
+    // Shown at most every few milliseconds, the latest last, while the panel shows.
+    m_sendShown = new LatestText(m_txtSend);
+    m_revShown = new LatestText(m_revData);
+}
+
+void SerialTestPanel::followTraffic(bool follow)
+{
+    if (follow == bool(m_sendFollows))
+        return;
+    if (!follow) {
+        // With no receiver the rows do not even make the received bytes' hex text.
+        disconnect(m_sendFollows);
+        disconnect(m_revFollows);
+        m_sendFollows = {};
+        m_revFollows = {};
+        return;
+    }
+    m_sendShown->showAtOnce(m_rows.sendText());
+    m_revShown->showAtOnce(m_rows.revData());
+    m_sendFollows =
+        connect(&m_rows, &SerialPortManager::sendTextChanged, m_sendShown, &LatestText::show);
+    m_revFollows =
+        connect(&m_rows, &SerialPortManager::revDataChanged, m_revShown, &LatestText::show);
 }
 
 void SerialTestPanel::attach(SerialRowsView& rows)
@@ -116,6 +134,7 @@ void SerialTestPanel::showState()
     } else if (!m_engine.isActive()) {
         m_testPanel->hide();
     }
+    followTraffic(m_engine.isActive());
     // The covered rows leave the focus chain: Tab must not reach controls the eye cannot see.
     if (m_rowsView)
         m_rowsView->setCovered(m_engine.isActive());

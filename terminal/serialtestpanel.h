@@ -5,6 +5,7 @@
 #include <QObject>
 #include <array>
 
+class LatestText;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -16,7 +17,9 @@ class SerialTestMode;
 class XPContainer;
 
 // The serial test mode's panel, mirroring the test mode engine: the port under test, the six
-// command buttons, the frame sent and the bytes that come back on any port.
+// command buttons, the frame sent and the bytes that come back on any port. The two traffic
+// fields follow the rows while the panel shows and catch up as it opens: forwarding in link mode,
+// with the panel hidden, costs them nothing.
 class SerialTestPanel : public QObject
 {
     Q_OBJECT
@@ -41,8 +44,11 @@ public:
 private:
     void Opt_Com_Sel_Click(int row);
     void showState();
+    // The traffic fields follow the rows from now on, or no longer.
+    void followTraffic(bool follow);
 
     SerialTestMode& m_engine;
+    SerialPortManager& m_rows;
     SerialRowsView* m_rowsView = nullptr;
     XPContainer* m_testPanel = nullptr;
     XPContainer* m_sendPanel = nullptr;
@@ -52,4 +58,8 @@ private:
     std::array<QPushButton*, ALARM_COMMAND_COUNT> m_commands{};
     QPushButton* m_closeTest = nullptr;
     QLineEdit* m_rowUnderTest = nullptr;
+    LatestText* m_sendShown = nullptr;
+    LatestText* m_revShown = nullptr;
+    QMetaObject::Connection m_sendFollows;
+    QMetaObject::Connection m_revFollows;
 };

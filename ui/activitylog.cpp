@@ -2,6 +2,7 @@
 
 #include "songfont.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMetaObject>
@@ -13,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -51,6 +53,25 @@ int InkHeight(const QFont& font)
     return top < 0 ? 0 : bottom - top + 1;
 }
 
+// Calls back when the widget it watches shows or its window comes back from being minimised.
+class ShowWatch : public QObject
+{
+public:
+    ShowWatch(QObject* parent, std::function<void()> shown)
+        : QObject(parent), m_shown(std::move(shown))
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange)
+            m_shown();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_shown;
+};
+
 } // namespace
 
 ActivityLog::ActivityLog(QWidget* parent, int limit)
@@ -60,6 +81,8 @@ ActivityLog::ActivityLog(QWidget* parent, int limit)
     m_paint.setSingleShot(true);
     m_paint.setInterval(PAINT_INTERVAL);
     QObject::connect(&m_paint, &QTimer::timeout, m_pane, [this] { applyWhenSeen(); });
+    m_showWatch = new ShowWatch(m_pane, [this] { seenAgain(); });
+    m_pane->installEventFilter(m_showWatch);
     m_pane->setReadOnly(true);
     m_pane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // Always there, so that the width lines wrap at, and with it the count, never changes.
@@ -70,6 +93,12 @@ ActivityLog::ActivityLog(QWidget* parent, int limit)
     m_pane->document()->setDocumentMargin(PANE_MARGIN);
     // Lines are only ever appended: no undo history to grow with them.
     m_pane->document()->setUndoRedoEnabled(false);
+}
+
+ActivityLog::~ActivityLog()
+{
+    // The pane may outlive the log; its watch calls back into it.
+    delete m_showWatch;
 }
 
 QPlainTextEdit* ActivityLog::pane() const
@@ -127,19 +156,36 @@ int ActivityLog::displayLines(const QString& paragraph, qreal width) const
     return qMax(n, 1);
 }
 
-int ActivityLog::cachedDisplayLines(const QString& paragraph, qreal width) const
+void ActivityLog::keepLineCacheFor(qreal width) const
 {
-    const QFont font = m_pane->font();
+    const QFont& font = m_pane->font();
     if (width != m_cacheWidth || font != m_cacheFont || m_lineCache.size() >= LINE_CACHE_CAP) {
         m_lineCache.clear();
         m_cacheWidth = width;
         m_cacheFont = font;
     }
+}
+
+int ActivityLog::cachedDisplayLines(const QString& paragraph, qreal width) const
+{
     const auto found = m_lineCache.constFind(paragraph);
     if (found != m_lineCache.constEnd())
         return found.value();
+    // Kept under its cap while a burst of different lines is counted.
+    if (m_lineCache.size() >= LINE_CACHE_CAP)
+        m_lineCache.clear();
     const int n = displayLines(paragraph, width);
     m_lineCache.insert(paragraph, n);
+    return n;
+}
+
+int ActivityLog::lineDisplayLines(const QString& line, qreal width) const
+{
+    if (!line.contains(QLatin1Char('\n')))
+        return cachedDisplayLines(line, width);
+    int n = 0;
+    for (const QString& paragraph : line.split(QLatin1Char('\n')))
+        n += cachedDisplayLines(paragraph, width);
     return n;
 }
 
@@ -150,6 +196,7 @@ void ActivityLog::recountIfStale() const
     const int characters = m_pane->document()->characterCount();
     if (width == m_countedWidth && font == m_countedFont && characters == m_countedCharacters)
         return;
+    keepLineCacheFor(width);
     int count = 0;
     const QStringList lines = m_pane->toPlainText().split(QLatin1Char('\n'));
     for (const QString& line : lines)
@@ -175,16 +222,23 @@ void ActivityLog::AppendLogLine(const QString& text)
         applyPending();
         return;
     }
-    const qint64 waited = m_sinceApplied.isValid() ? m_sinceApplied.elapsed() : m_interval;
-    const bool due = waited >= m_interval;
-    if (due && isSeen()) {
+    if (!isSeen()) {
+        watchWindow();
+        if (!m_paint.isActive())
+            m_paint.start(FAST_INTERVAL); // looked at again until the window shows
+        return;
+    }
+    // Lines that come faster than a person reads wait until FAST_INTERVAL after the pane last
+    // took lines; the others until PAINT_INTERVAL after it.
+    const qint64 waited = m_sinceApplied.isValid() ? m_sinceApplied.elapsed() : FAST_INTERVAL;
+    const bool fast = m_pending.size() * 1000 > READABLE_RATE * waited;
+    const qint64 wait = qMax<qint64>(0, (fast ? FAST_INTERVAL : PAINT_INTERVAL) - waited);
+    if (wait == 0) {
         // Right after what brought the line, and whatever else waits, has been handled.
         if (!m_paint.isActive() || m_paint.interval() != 0)
             m_paint.start(0);
-    } else if (!m_paint.isActive()) {
-        // Lines that keep coming go in after one of them once due; the last of them a little
-        // later.
-        m_paint.start(due ? FAST_INTERVAL : int(m_interval - waited) + PAINT_INTERVAL);
+    } else if (!m_paint.isActive() || m_paint.remainingTime() + PAINT_INTERVAL < wait) {
+        m_paint.start(int(wait));
     }
 }
 
@@ -193,19 +247,34 @@ bool ActivityLog::isSeen() const
     return m_pane->isVisible() && !m_pane->window()->isMinimized();
 }
 
+void ActivityLog::watchWindow()
+{
+    QWidget* window = m_pane->window();
+    if (window == m_pane || window == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(m_showWatch);
+    m_watchedWindow = window;
+    window->installEventFilter(m_showWatch);
+}
+
+void ActivityLog::seenAgain()
+{
+    // After the event: the window's state has changed by then.
+    if (!m_pending.isEmpty())
+        m_paint.start(0);
+}
+
 void ActivityLog::applyWhenSeen()
 {
     if (m_pending.isEmpty())
         return;
     if (!isSeen()) {
+        watchWindow();
         m_paint.start(FAST_INTERVAL); // looked at again until the window shows
         return;
     }
-    const qint64 waited =
-        m_sinceApplied.isValid() ? qMax<qint64>(m_sinceApplied.elapsed(), 1) : FAST_INTERVAL;
-    const bool fast = m_pending.size() * 1000 > READABLE_RATE * waited;
     applyPending();
-    m_interval = fast ? FAST_INTERVAL : PAINT_INTERVAL;
 }
 
 void ActivityLog::applyPending() const
@@ -219,6 +288,7 @@ void ActivityLog::applyPending() const
     // The empty last paragraph takes the text and a new empty one follows: the count grows by
     // the text's own display lines.
     const qreal width = wrapWidth();
+    keepLineCacheFor(width);
     int count = m_lineCount;
     bool empties = false;
     qsizetype first = 0; // the first line the pane keeps
@@ -228,8 +298,7 @@ void ActivityLog::applyPending() const
             first = k;
             count = 1;
         }
-        for (const QString& paragraph : lines.at(k).split(QLatin1Char('\n')))
-            count += cachedDisplayLines(paragraph, width);
+        count += lineDisplayLines(lines.at(k), width);
     }
     QString kept;
     for (qsizetype k = first; k < lines.size(); ++k)
@@ -243,7 +312,11 @@ void ActivityLog::applyPending() const
     const bool atEnd = empties || scroll->value() >= scroll->maximum();
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
+    const int from = cursor.position();
     cursor.insertText(kept);
+    // Each paint draws every line it shows: shaped once, not again for each paint.
+    for (QTextBlock block = document->findBlock(from); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
     if (atEnd)
         scroll->setValue(scroll->maximum());
     m_lineCount = count;

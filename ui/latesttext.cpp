@@ -24,6 +24,15 @@ void LatestText::show(const QString& text)
         m_quiet.start(int(m_interval - waited) + INTERVAL);
 }
 
+void LatestText::showAtOnce(const QString& text)
+{
+    // No text of a stream: the interval goes on as it was.
+    m_quiet.stop();
+    m_waiting.clear();
+    m_hasWaiting = false;
+    m_edit->setText(text);
+}
+
 void LatestText::put(const QString& text)
 {
     // Texts that came faster than the interval: the field changes less often for a while.

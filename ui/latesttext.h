@@ -21,6 +21,8 @@ public:
     explicit LatestText(QLineEdit* edit);
 
     void show(const QString& text);
+    // Puts text in now, over any text still waiting: the field's catching up.
+    void showAtOnce(const QString& text);
 
 private:
     void put(const QString& text);

@@ -13,6 +13,7 @@
 #include "terminalbench.h"
 #include "trayicon.h"
 #include "widgets/xp_progressbar.h"
+#include "widgets/xpcontainer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,7 +78,7 @@ private slots:
     void restartShowsTheBarAndKeepsTheLock();
     void switchingOffUnlocks();
     void editsReachTheEngine();
-    void forwardedPayloadIsShownInTxtSend();
+    void trafficCatchesUpAsTheTestPanelOpens();
 };
 
 void tst_ServerLinkView::switchingOnWithoutRowsChangesNothing()
@@ -197,15 +198,36 @@ void tst_ServerLinkView::editsReachTheEngine()
     QCOMPARE(l.link.engine().serverAddress(), QStringLiteral("10.1.2.9"));
 }
 
-void tst_ServerLinkView::forwardedPayloadIsShownInTxtSend()
+void tst_ServerLinkView::trafficCatchesUpAsTheTestPanelOpens()
 {
     LinkBench l;
     QVERIFY(l.loaded);
     QVERIFY(l.runToAnnouncement());
     l.rows.engine().Tmr_Com_Round_Timer();
-    l.peer->write(QByteArray::fromHex((QStringLiteral("FA0102") + ALL_OFF).toLatin1()));
-    QTRY_COMPARE(l.b.w().testPanel().Txt_Send()->text(), ALL_OFF);
-    QCOMPARE(l.b.ports.port(1)->writes().size(), 1);
+    SerialTestPanel& t = l.b.w().testPanel();
+    const QString answer = QStringLiteral("0110001A0001200E");
+    for (const QString& payload : {QStringLiteral("0110001A000101CE18"), ALL_OFF}) {
+        const int written = l.b.ports.port(1)->writes().size();
+        l.peer->write(QByteArray::fromHex((QStringLiteral("FA0102") + payload).toLatin1()));
+        QTRY_COMPARE(l.b.ports.port(1)->writes().size(), written + 1);
+        l.b.ports.port(1)->receive(QByteArray::fromHex(answer.toLatin1()));
+    }
+    QCOMPARE(l.rows.engine().sendText(), ALL_OFF);
+    QCOMPARE(l.rows.engine().revData(), answer + answer);
+    // Hidden behind the rows in link mode: the fields take nothing per command.
+    QVERIFY(t.Frm_Com_Test()->isHidden());
+    QCOMPARE(t.Txt_Send()->text(), QString());
+    QCOMPARE(t.Rev_Data()->text(), QString());
+    // Switched off, the test panel opens on what the link sent and received last.
+    l.link.Cmd_NIC_Connect()->click();
+    QVERIFY(!l.link.engine().isOn());
+    l.rows.Opt_Com_Sel(0)->click();
+    QVERIFY(!t.Frm_Com_Test()->isHidden());
+    QCOMPARE(t.Txt_Send()->text(), ALL_OFF);
+    QCOMPARE(t.Rev_Data()->text(), answer + answer);
+    // And follows the test's own traffic from there.
+    t.Com_Sg_Send(0)->click();
+    QTRY_COMPARE(t.Txt_Send()->text(), QStringLiteral("0110001A000101CE18"));
 }
 
 QTEST_MAIN(tst_ServerLinkView)

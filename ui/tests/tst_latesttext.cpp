@@ -13,6 +13,7 @@ private slots:
     void loneTextShowsAtOnce();
     void burstShowsFirstAndLatestOnly();
     void steadyStreamShowsLessOftenAndEndsOnTheLast();
+    void catchingUpDropsTheWaitingText();
 };
 
 void tst_LatestText::loneTextShowsAtOnce()
@@ -63,6 +64,25 @@ void tst_LatestText::steadyStreamShowsLessOftenAndEndsOnTheLast()
     QVERIFY2(changes.count() <= most,
              qPrintable(QStringLiteral("%1 > %2").arg(changes.count()).arg(most)));
     QTRY_COMPARE(edit.text(), QString::number(COUNT));
+}
+
+void tst_LatestText::catchingUpDropsTheWaitingText()
+{
+    QLineEdit edit;
+    LatestText latest(&edit);
+    latest.show(QStringLiteral("first"));
+    latest.show(QStringLiteral("waiting")); // within the interval: it waits
+    QCOMPARE(edit.text(), QStringLiteral("first"));
+    // The field catching up on what the rows hold now: at once, and no older text after it.
+    latest.showAtOnce(QStringLiteral("caught up"));
+    QCOMPARE(edit.text(), QStringLiteral("caught up"));
+    QSignalSpy changes(&edit, &QLineEdit::textChanged);
+    QTest::qWait(LatestText::INTERVAL * 3);
+    QCOMPARE(edit.text(), QStringLiteral("caught up"));
+    QCOMPARE(changes.count(), 0);
+    // A stream goes on from there as before.
+    latest.show(QStringLiteral("next"));
+    QTRY_COMPARE(edit.text(), QStringLiteral("next"));
 }
 
 QTEST_MAIN(tst_LatestText)
