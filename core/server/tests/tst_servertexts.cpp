@@ -2,8 +2,11 @@
 #include "server/alertlist.h"
 #include "server/deliverytracker.h"
 #include "server/servertexts.h"
+#include "textrows.h"
 
 #include <QTest>
+
+using namespace TextRows;
 
 // Every line and message of the server as its builders give it, written out in full: a text
 // that changes by one byte fails its row.
@@ -12,26 +15,21 @@ class tst_ServerTexts : public QObject
     Q_OBJECT
 private slots:
     void paneLines_data();
-    void paneLines() { compare(); }
+    void paneLines() { Compare(); }
     void panelAndAlertTexts_data();
-    void panelAndAlertTexts() { compare(); }
+    void panelAndAlertTexts() { Compare(); }
     void connectionDetails_data();
-    void connectionDetails() { compare(); }
+    void connectionDetails() { Compare(); }
     void commandDetails_data();
-    void commandDetails() { compare(); }
+    void commandDetails() { Compare(); }
     void commandLineAndSettings_data();
-    void commandLineAndSettings() { compare(); }
+    void commandLineAndSettings() { Compare(); }
     void historyTexts_data();
-    void historyTexts() { compare(); }
+    void historyTexts() { Compare(); }
     void hubTexts_data();
-    void hubTexts() { compare(); }
+    void hubTexts() { Compare(); }
     void valuesAreFilledOnce_data();
-    void valuesAreFilledOnce() { compare(); }
-
-private:
-    static void columns();
-    static void row(const char* name, const QString& produced, const QString& expected);
-    static void compare();
+    void valuesAreFilledOnce() { Compare(); }
 };
 
 namespace {
@@ -68,505 +66,487 @@ AlertList::Alert MakeAlert(const QString& terminal, const QString& unit, const Q
 }
 } // namespace
 
-void tst_ServerTexts::columns()
-{
-    QTest::addColumn<QString>("produced");
-    QTest::addColumn<QString>("expected");
-}
-
-void tst_ServerTexts::row(const char* name, const QString& produced, const QString& expected)
-{
-    QTest::newRow(name) << produced << expected;
-}
-
-void tst_ServerTexts::compare()
-{
-    QFETCH(QString, produced);
-    QFETCH(QString, expected);
-    QCOMPARE(produced, expected);
-}
-
 void tst_ServerTexts::paneLines_data()
 {
-    columns();
-    row("listen started",
+    Columns();
+    Row("listen started",
         ListenStartedLine(QStringLiteral("192.168.1.10"), QStringLiteral("50000")),
         QStringLiteral("◆设备[192.168.1.10：50000]开始侦听"));
-    row("listen stopped",
+    Row("listen stopped",
         ListenStoppedLine(QStringLiteral("192.168.1.10"), QStringLiteral("50000")),
         QStringLiteral("◆设备的[192.168.1.10：50000]端口已经成功关闭"));
-    row("listen failed", LISTEN_FAILED_LINE, QStringLiteral("◆设备的网络端口号打开失败"));
-    row("terminal request", TerminalRequestLine(ADDRESS),
+    Row("listen failed", LISTEN_FAILED_LINE, QStringLiteral("◆设备的网络端口号打开失败"));
+    Row("terminal request", TerminalRequestLine(ADDRESS),
         QStringLiteral("◆终端设备[127.0.0.1]请求联接......"));
-    row("terminal closed", TerminalClosedLine(ADDRESS),
+    Row("terminal closed", TerminalClosedLine(ADDRESS),
         QStringLiteral("◆终端设备[127.0.0.1]成功关闭。"));
-    row("terminal lost", TerminalLostLine(ADDRESS),
+    Row("terminal lost", TerminalLostLine(ADDRESS),
         QStringLiteral("◆终端设备[127.0.0.1]联接中断！"));
-    row("terminal back", TerminalBackLine(ADDRESS), QStringLiteral("◆终端设备[127.0.0.1]恢复联接"));
-    row("terminal forgotten", TerminalForgottenLine(TERMINAL),
+    Row("terminal back", TerminalBackLine(ADDRESS), QStringLiteral("◆终端设备[127.0.0.1]恢复联接"));
+    Row("terminal forgotten", TerminalForgottenLine(TERMINAL),
         QStringLiteral("◆终端设备[一号厅]已从MQTT中删除"));
-    row("name refused", NameRefusedLine(ADDRESS, TERMINAL, QStringLiteral("terminal-1")),
+    Row("name refused", NameRefusedLine(ADDRESS, TERMINAL, QStringLiteral("terminal-1")),
         QStringLiteral("◆终端设备[127.0.0.1]自称【一号厅】与证书【terminal-1】不符，已拒绝其名称"));
-    row("name taken", NameTakenLine(TERMINAL, QStringLiteral("一号厅~2")),
+    Row("name taken", NameTakenLine(TERMINAL, QStringLiteral("一号厅~2")),
         QStringLiteral("◆终端名称【一号厅】已被占用，本联接称为【一号厅~2】"));
-    row("unit lost", UnitHealthAlertLine(ADDRESS, UnitShown(2, QString()), UnitHealth::Lost),
+    Row("unit lost", UnitHealthAlertLine(ADDRESS, UnitShown(2, QString()), UnitHealth::Lost),
         QStringLiteral("◆终端设备[127.0.0.1]报警器2串口断开！"));
-    row("unit busy with place",
+    Row("unit busy with place",
         UnitHealthAlertLine(TERMINAL, UnitShown(3, PLACE), UnitHealth::Busy),
         QStringLiteral("◆终端设备[一号厅]报警器3（B栋3楼东楼梯）串口被占用！"));
-    row("unit absent", UnitHealthAlertLine(ADDRESS, UnitShown(8, QString()), UnitHealth::Absent),
+    Row("unit absent", UnitHealthAlertLine(ADDRESS, UnitShown(8, QString()), UnitHealth::Absent),
         QStringLiteral("◆终端设备[127.0.0.1]报警器8无串口设备！"));
-    row("unit unknown", UnitHealthAlertLine(ADDRESS, UnitShown(1, QString()), UnitHealth::Unknown),
+    Row("unit unknown", UnitHealthAlertLine(ADDRESS, UnitShown(1, QString()), UnitHealth::Unknown),
         QStringLiteral("◆终端设备[127.0.0.1]报警器1状态未知！"));
-    row("balloon", BalloonText(TerminalLostLine(ADDRESS)),
+    Row("balloon", BalloonText(TerminalLostLine(ADDRESS)),
         QStringLiteral("终端设备[127.0.0.1]联接中断！"));
-    row("unit cleared", UnitHealthClearedLine(ADDRESS, UnitShown(3, PLACE)),
+    Row("unit cleared", UnitHealthClearedLine(ADDRESS, UnitShown(3, PLACE)),
         QStringLiteral("◆终端设备[127.0.0.1]报警器3（B栋3楼东楼梯）串口恢复正常"));
-    row("sent from the window", SentFrameLine(QStringLiteral(" FA01020110001A0001000FD8 ")),
+    Row("sent from the window", SentFrameLine(QStringLiteral(" FA01020110001A0001000FD8 ")),
         QStringLiteral("←发送【 FA01020110001A0001000FD8 】指令"));
-    row("sent from MQTT",
+    Row("sent from MQTT",
         SentFromLine(QStringLiteral(" FA01020110001A0001000FD8 "),
                      QStringLiteral("MQTT quillon/site/set")),
         QStringLiteral("←发送【 FA01020110001A0001000FD8 】指令（来自MQTT quillon/site/set）"));
-    row("report confirmed", DeliveryTracker::logLine(REPORT, 2, DeliveryOutcome::Confirmed),
+    Row("report confirmed", DeliveryTracker::logLine(REPORT, 2, DeliveryOutcome::Confirmed),
         QStringLiteral("→收到【FA01030200】报警器2执行成功"));
-    row("report no answer", DeliveryTracker::logLine(REPORT, 2, DeliveryOutcome::NoAnswer),
+    Row("report no answer", DeliveryTracker::logLine(REPORT, 2, DeliveryOutcome::NoAnswer),
         QStringLiteral("→收到【FA01030200】报警器2无应答"));
-    row("report wrong answer", DeliveryTracker::logLine(REPORT, 2, DeliveryOutcome::WrongAnswer),
+    Row("report wrong answer", DeliveryTracker::logLine(REPORT, 2, DeliveryOutcome::WrongAnswer),
         QStringLiteral("→收到【FA01030200】报警器2应答错误"));
-    row("report not written", DeliveryTracker::logLine(REPORT, 2, DeliveryOutcome::NotWritten),
+    Row("report not written", DeliveryTracker::logLine(REPORT, 2, DeliveryOutcome::NotWritten),
         QStringLiteral("→收到【FA01030200】报警器2未发送"));
     const QString topic = QStringLiteral("quillon/site/一号厅/9/set");
     const QString detail = NoSuchUnitDetail(TERMINAL, QStringLiteral("9"), 8);
-    row("hub refused",
+    Row("hub refused",
         HubRefusedLine(topic, HubRefusalText(QStringLiteral("unknown_unit")), detail),
         QStringLiteral("◆MQTT指令【quillon/site/一号厅/9/set】未发送：无此报警器（terminal 一号厅 "
                        "has no unit 9 (8 announced)）"));
-    row("refusal bad payload", HubRefusalText(QStringLiteral("bad_payload")),
+    Row("refusal bad payload", HubRefusalText(QStringLiteral("bad_payload")),
         QStringLiteral("指令内容无法识别"));
-    row("refusal unknown terminal", HubRefusalText(QStringLiteral("unknown_terminal")),
+    Row("refusal unknown terminal", HubRefusalText(QStringLiteral("unknown_terminal")),
         QStringLiteral("无此终端"));
-    row("refusal not connected", HubRefusalText(QStringLiteral("not_connected")),
+    Row("refusal not connected", HubRefusalText(QStringLiteral("not_connected")),
         QStringLiteral("终端未联接"));
-    row("refusal retained", HubRefusalText(QStringLiteral("retained_command")),
+    Row("refusal retained", HubRefusalText(QStringLiteral("retained_command")),
         QStringLiteral("保留的指令不执行"));
-    row("refusal stale", HubRefusalText(QStringLiteral("stale_command")),
+    Row("refusal stale", HubRefusalText(QStringLiteral("stale_command")),
         QStringLiteral("指令已过时，不执行"));
-    row("refusal online", HubRefusalText(QStringLiteral("terminal_online")),
+    Row("refusal online", HubRefusalText(QStringLiteral("terminal_online")),
         QStringLiteral("终端在线，不能删除"));
-    row("refusal of another key", HubRefusalText(QStringLiteral("other")), QStringLiteral("other"));
+    Row("refusal of another key", HubRefusalText(QStringLiteral("other")), QStringLiteral("other"));
 }
 
 void tst_ServerTexts::panelAndAlertTexts_data()
 {
-    columns();
-    row("panel waiting", DeliveryTracker::panelLine(2, Settled(State::Waiting)),
+    Columns();
+    Row("panel waiting", DeliveryTracker::panelLine(2, Settled(State::Waiting)),
         QStringLiteral("报警器2：等待应答……"));
-    row("panel confirmed", DeliveryTracker::panelLine(2, Settled(State::Confirmed)),
+    Row("panel confirmed", DeliveryTracker::panelLine(2, Settled(State::Confirmed)),
         QStringLiteral("报警器2：已执行（12:03:04）"));
-    row("panel no answer", DeliveryTracker::panelLine(2, Settled(State::NoAnswer)),
+    Row("panel no answer", DeliveryTracker::panelLine(2, Settled(State::NoAnswer)),
         QStringLiteral("报警器2：无应答"));
-    row("panel wrong answer", DeliveryTracker::panelLine(2, Settled(State::WrongAnswer)),
+    Row("panel wrong answer", DeliveryTracker::panelLine(2, Settled(State::WrongAnswer)),
         QStringLiteral("报警器2：应答错误"));
-    row("panel not written", DeliveryTracker::panelLine(2, Settled(State::NotWritten)),
+    Row("panel not written", DeliveryTracker::panelLine(2, Settled(State::NotWritten)),
         QStringLiteral("报警器2：未发送（串口未打开）"));
-    row("panel unconfirmed", DeliveryTracker::panelLine(2, Settled(State::Unconfirmed)),
+    Row("panel unconfirmed", DeliveryTracker::panelLine(2, Settled(State::Unconfirmed)),
         QStringLiteral("报警器2：终端未确认"));
-    row("state confirmed", DeliveryTracker::stateText(Settled(State::Confirmed)),
+    Row("state confirmed", DeliveryTracker::stateText(Settled(State::Confirmed)),
         QStringLiteral("已执行（12:03:04）"));
-    row("state unconfirmed", DeliveryTracker::stateText(Settled(State::Unconfirmed)),
+    Row("state unconfirmed", DeliveryTracker::stateText(Settled(State::Unconfirmed)),
         QStringLiteral("终端未确认"));
-    row("group all confirmed", GroupLine(8, 8, 0, 0, 0, 0, 0),
+    Row("group all confirmed", GroupLine(8, 8, 0, 0, 0, 0, 0),
         QStringLiteral("全部报警器：8/8已执行"));
-    row("group one silent", GroupLine(8, 7, 0, 1, 0, 0, 0),
+    Row("group one silent", GroupLine(8, 7, 0, 1, 0, 0, 0),
         QStringLiteral("全部报警器：7/8已执行，1无应答"));
-    row("group every outcome", GroupLine(15, 1, 2, 3, 4, 5, 0),
+    Row("group every outcome", GroupLine(15, 1, 2, 3, 4, 5, 0),
         QStringLiteral("全部报警器：1/15已执行，2等待应答，3无应答，4应答错误，5未发送"));
-    row("group unconfirmed", GroupLine(2, 0, 0, 0, 0, 0, 2),
+    Row("group unconfirmed", GroupLine(2, 0, 0, 0, 0, 0, 2),
         QStringLiteral("全部报警器：0/2已执行，2终端未确认"));
-    row("health open", HealthText(UnitHealth::Open), QStringLiteral("串口正常"));
-    row("health lost", HealthText(UnitHealth::Lost), QStringLiteral("串口断开"));
-    row("health busy", HealthText(UnitHealth::Busy), QStringLiteral("串口被占用"));
-    row("health absent", HealthText(UnitHealth::Absent), QStringLiteral("无串口设备"));
-    row("health unknown", HealthText(UnitHealth::Unknown), QStringLiteral("状态未知"));
-    row("unit shown", UnitShown(3, QString()), QStringLiteral("3"));
-    row("unit shown with place", UnitShown(3, PLACE), QStringLiteral("3（B栋3楼东楼梯）"));
-    row("unit", UnitName(3), QStringLiteral("报警器3"));
-    row("unit with place", UnitName(3, PLACE), QStringLiteral("报警器3（B栋3楼东楼梯）"));
-    row("unit description", UnitDescription(TERMINAL, PLACE),
+    Row("health open", HealthText(UnitHealth::Open), QStringLiteral("串口正常"));
+    Row("health lost", HealthText(UnitHealth::Lost), QStringLiteral("串口断开"));
+    Row("health busy", HealthText(UnitHealth::Busy), QStringLiteral("串口被占用"));
+    Row("health absent", HealthText(UnitHealth::Absent), QStringLiteral("无串口设备"));
+    Row("health unknown", HealthText(UnitHealth::Unknown), QStringLiteral("状态未知"));
+    Row("unit shown", UnitShown(3, QString()), QStringLiteral("3"));
+    Row("unit shown with place", UnitShown(3, PLACE), QStringLiteral("3（B栋3楼东楼梯）"));
+    Row("unit", UnitName(3), QStringLiteral("报警器3"));
+    Row("unit with place", UnitName(3, PLACE), QStringLiteral("报警器3（B栋3楼东楼梯）"));
+    Row("unit description", UnitDescription(TERMINAL, PLACE),
         QStringLiteral("终端：一号厅；位置：B栋3楼东楼梯"));
-    row("unit description terminal", UnitDescription(TERMINAL, QString()),
+    Row("unit description terminal", UnitDescription(TERMINAL, QString()),
         QStringLiteral("终端：一号厅"));
-    row("unit description place", UnitDescription(QString(), PLACE),
+    Row("unit description place", UnitDescription(QString(), PLACE),
         QStringLiteral("位置：B栋3楼东楼梯"));
-    row("unit description none", UnitDescription(QString(), QString()), QString());
-    row("unit place", UnitPlace(1, PLACE), QStringLiteral("报警器1：B栋3楼东楼梯"));
+    Row("unit description none", UnitDescription(QString(), QString()), QString());
+    Row("unit place", UnitPlace(1, PLACE), QStringLiteral("报警器1：B栋3楼东楼梯"));
     const QStringList places{UnitPlace(1, PLACE), UnitPlace(2, QStringLiteral("大厅"))};
-    row("row description", RowDescription(TERMINAL, places),
+    Row("row description", RowDescription(TERMINAL, places),
         QStringLiteral("终端：一号厅；报警器1：B栋3楼东楼梯；报警器2：大厅"));
-    row("row description without terminal", RowDescription(QString(), places),
+    Row("row description without terminal", RowDescription(QString(), places),
         QStringLiteral("报警器1：B栋3楼东楼梯；报警器2：大厅"));
-    row("row description terminal only", RowDescription(TERMINAL, {}),
+    Row("row description terminal only", RowDescription(TERMINAL, {}),
         QStringLiteral("终端：一号厅"));
     const QStringList faults{UnitFault(UnitName(2), HEALTH_LOST), ALERT_TERMINAL_LOST};
-    row("grid cell", GridCellName(GRID_HEADERS[2], ADDRESS), QStringLiteral("终端IP：127.0.0.1"));
-    row("grid cell empty", GridCellName(GRID_HEADERS[4], QString()),
+    Row("grid cell", GridCellName(GRID_HEADERS[2], ADDRESS), QStringLiteral("终端IP：127.0.0.1"));
+    Row("grid cell empty", GridCellName(GRID_HEADERS[4], QString()),
         QStringLiteral("报警器个数：无"));
-    row("grid cell with faults", GridCellName(GRID_HEADERS[4], QStringLiteral("2"), faults),
+    Row("grid cell with faults", GridCellName(GRID_HEADERS[4], QStringLiteral("2"), faults),
         QStringLiteral("报警器个数：2，告警：报警器2串口断开、联接中断"));
-    row("grid alert tip", GridAlertTip(faults), QStringLiteral("⚠告警：报警器2串口断开、联接中断"));
-    row("grid secure cell",
+    Row("grid alert tip", GridAlertTip(faults), QStringLiteral("⚠告警：报警器2串口断开、联接中断"));
+    Row("grid secure cell",
         GridSecureCellName(GRID_HEADERS[2], ADDRESS, QStringLiteral("terminal-1")),
         QStringLiteral("终端IP：127.0.0.1，TLS 证书【terminal-1】"));
-    row("grid security tip", GridSecurityTip(QStringLiteral("terminal-1")),
+    Row("grid security tip", GridSecurityTip(QStringLiteral("terminal-1")),
         QStringLiteral("TLS 证书【terminal-1】"));
-    row("health mark", HealthMarkName(4, UnitHealth::Absent),
+    Row("health mark", HealthMarkName(4, UnitHealth::Absent),
         QStringLiteral("报警器4串口状态：无串口设备"));
-    row("health tip", UnitHealthTip(2, UnitHealth::Unknown), QStringLiteral("报警器2：状态未知"));
-    row("health tip with names",
+    Row("health tip", UnitHealthTip(2, UnitHealth::Unknown), QStringLiteral("报警器2：状态未知"));
+    Row("health tip with names",
         UnitHealthTip(3, UnitHealth::Lost, UnitDescription(TERMINAL, PLACE)),
         QStringLiteral("报警器3：串口断开\n终端：一号厅；位置：B栋3楼东楼梯"));
-    row("option description", UnitOptionDescription(UnitHealth::Busy, QString()),
+    Row("option description", UnitOptionDescription(UnitHealth::Busy, QString()),
         QStringLiteral("串口被占用"));
-    row("option description with names",
+    Row("option description with names",
         UnitOptionDescription(UnitHealth::Open, UnitDescription(TERMINAL, PLACE)),
         QStringLiteral("串口正常；终端：一号厅；位置：B栋3楼东楼梯"));
-    row("alert state active", AlertStateText(true, HEALTH_LOST), QStringLiteral("▲ 串口断开"));
-    row("alert state cleared", AlertStateText(false, ALERT_BROKER_LOST),
+    Row("alert state active", AlertStateText(true, HEALTH_LOST), QStringLiteral("▲ 串口断开"));
+    Row("alert state cleared", AlertStateText(false, ALERT_BROKER_LOST),
         QStringLiteral("○ 已恢复：MQTT服务器联接中断"));
-    row("alert of a unit",
+    Row("alert of a unit",
         AlertList::describe(
             MakeAlert(ADDRESS, QStringLiteral("报警器2"), HEALTH_LOST, QString(), true, false)),
         QStringLiteral("终端设备[127.0.0.1]报警器2串口断开，未确认"));
-    row("alert of a unit cleared",
+    Row("alert of a unit cleared",
         AlertList::describe(
             MakeAlert(ADDRESS, QStringLiteral("报警器2"), HEALTH_LOST, QString(), false, true)),
         QStringLiteral("终端设备[127.0.0.1]报警器2串口断开，已恢复，已确认"));
-    row("alert of a terminal",
+    Row("alert of a terminal",
         AlertList::describe(
             MakeAlert(TERMINAL, QString(), ALERT_TERMINAL_LOST, QString(), true, true)),
         QStringLiteral("终端设备[一号厅]联接中断，已确认"));
-    row("alert of the broker",
+    Row("alert of the broker",
         AlertList::describe(MakeAlert(QString(), QString(), ALERT_BROKER_LOST,
                                       QStringLiteral("refused"), true, false)),
         QStringLiteral("本服务器MQTT服务器联接中断（refused），未确认"));
-    row("alert of the store cleared",
+    Row("alert of the store cleared",
         AlertList::describe(MakeAlert(QString(), QString(), ALERT_HISTORY_FAILING,
                                       QStringLiteral("disk full"), false, false)),
         QStringLiteral("本服务器历史记录存储失败（disk full），已恢复，未确认"));
-    row("alert new", AlertNewLine(QStringLiteral("终端设备[127.0.0.1]联接中断，未确认")),
+    Row("alert new", AlertNewLine(QStringLiteral("终端设备[127.0.0.1]联接中断，未确认")),
         QStringLiteral("新告警：终端设备[127.0.0.1]联接中断，未确认"));
-    row("alert acknowledged",
+    Row("alert acknowledged",
         AlertAcknowledgedLine(QStringLiteral("终端设备[127.0.0.1]联接中断，已确认")),
         QStringLiteral("已确认：终端设备[127.0.0.1]联接中断，已确认"));
-    row("alerts acknowledged", AlertAllAcknowledgedLine(12),
+    Row("alerts acknowledged", AlertAllAcknowledgedLine(12),
         QStringLiteral("已确认全部告警（12条）"));
-    row("caption without alerts", AlertCaption(WINDOW_TITLE, 0), QStringLiteral("QuillonV1.0"));
-    row("caption with alerts", AlertCaption(WINDOW_TITLE, 3),
+    Row("caption without alerts", AlertCaption(WINDOW_TITLE, 0), QStringLiteral("QuillonV1.0"));
+    Row("caption with alerts", AlertCaption(WINDOW_TITLE, 3),
         QStringLiteral("QuillonV1.0 [未确认告警3条]"));
-    row("config held", ConfigHeldText(QStringLiteral("/etc/quillon/quillon_server.ini")),
+    Row("config held", ConfigHeldText(QStringLiteral("/etc/quillon/quillon_server.ini")),
         QStringLiteral("    配置文件【/etc/quillon/quillon_server.ini】已由运行中的服务器使用，"
                        "本程序不再启动！   "));
 }
 
 void tst_ServerTexts::connectionDetails_data()
 {
-    columns();
-    row("connection", ConnectionName(1, 3, ADDRESS, 50123),
+    Columns();
+    Row("connection", ConnectionName(1, 3, ADDRESS, 50123),
         QStringLiteral("slot 1: connection 3 from 127.0.0.1 port 50123"));
-    row("connection of a terminal", ConnectionName(1, 3, ADDRESS, 50123, TERMINAL),
+    Row("connection of a terminal", ConnectionName(1, 3, ADDRESS, 50123, TERMINAL),
         QStringLiteral("slot 1: connection 3 from 127.0.0.1 port 50123, terminal \"一号厅\""));
-    row("opened", ConnectionOpenedDetail(2, 4, QStringLiteral("::1"), 40000),
+    Row("opened", ConnectionOpenedDetail(2, 4, QStringLiteral("::1"), 40000),
         QStringLiteral("slot 2: connection 4 from ::1 port 40000 accepted"));
-    row("closed", ConnectionClosedDetail(2, 4, QStringLiteral("::1"), 40000),
+    Row("closed", ConnectionClosedDetail(2, 4, QStringLiteral("::1"), 40000),
         QStringLiteral("slot 2: connection 4 from ::1 port 40000 closed"));
-    row("named", TerminalNamedDetail(1, 3, TERMINAL, NAME_FROM_FRAME, 8),
+    Row("named", TerminalNamedDetail(1, 3, TERMINAL, NAME_FROM_FRAME, 8),
         QStringLiteral(
             "slot 1: connection 3 is terminal \"一号厅\" (its own name), 8 unit name(s)"));
-    row("named by certificate",
+    Row("named by certificate",
         TerminalNamedDetail(1, 3, QStringLiteral("t-1"), NAME_FROM_CERTIFICATE, 0),
         QStringLiteral("slot 1: connection 3 is terminal \"t-1\" (its certificate's name), 0 unit "
                        "name(s)"));
-    row("named by address", TerminalNamedDetail(1, 3, ADDRESS, NAME_FROM_ADDRESS, 0),
+    Row("named by address", TerminalNamedDetail(1, 3, ADDRESS, NAME_FROM_ADDRESS, 0),
         QStringLiteral("slot 1: connection 3 is terminal \"127.0.0.1\" (no name sent: its "
                        "address), 0 unit name(s)"));
-    row("name taken", NameTakenDetail(2, TERMINAL, 1, QStringLiteral("一号厅~2")),
+    Row("name taken", NameTakenDetail(2, TERMINAL, 1, QStringLiteral("一号厅~2")),
         QStringLiteral("slot 2: terminal name \"一号厅\" is in use by the live connection on slot "
                        "1, this one is \"一号厅~2\""));
-    row("name refused", NameRefusedDetail(1, 3, TERMINAL, QStringLiteral("terminal-1")),
+    Row("name refused", NameRefusedDetail(1, 3, TERMINAL, QStringLiteral("terminal-1")),
         QStringLiteral("slot 1: connection 3 names itself \"一号厅\" but its certificate names "
                        "\"terminal-1\": names refused, it goes by \"terminal-1\""));
-    row("names not understood", NamesIgnoredDetail(1, 3, NAMES_NOT_UNDERSTOOD),
+    Row("names not understood", NamesIgnoredDetail(1, 3, NAMES_NOT_UNDERSTOOD),
         QStringLiteral("slot 1: connection 3: names frame ignored, not one whole frame of clean "
                        "UTF-8 names"));
-    row("names early", NamesIgnoredDetail(1, 3, NAMES_BEFORE_ANNOUNCEMENT),
+    Row("names early", NamesIgnoredDetail(1, 3, NAMES_BEFORE_ANNOUNCEMENT),
         QStringLiteral("slot 1: connection 3: names frame ignored, it came before the "
                        "announcement"));
-    row("names late", NamesIgnoredDetail(1, 3, NAMES_TOO_LATE),
+    Row("names late", NamesIgnoredDetail(1, 3, NAMES_TOO_LATE),
         QStringLiteral("slot 1: connection 3: names frame ignored, the terminal's name was "
                        "settled already"));
-    row("announcement missing", AnnouncementMissingDetail(5, 10000),
+    Row("announcement missing", AnnouncementMissingDetail(5, 10000),
         QStringLiteral("slot 5: no announcement within 10000 ms, closing"));
-    row("made room", MadeRoomDetail(1, 3, ADDRESS, 50123),
+    Row("made room", MadeRoomDetail(1, 3, ADDRESS, 50123),
         QStringLiteral("slot 1: connection 3 from 127.0.0.1 port 50123 has not announced, closed "
                        "for a newcomer"));
-    row("gave way", GaveWayDetail(1, 3, ADDRESS, 50123),
+    Row("gave way", GaveWayDetail(1, 3, ADDRESS, 50123),
         QStringLiteral("slot 1: connection 3 from 127.0.0.1 port 50123 gave way to a verified TLS "
                        "terminal"));
     const QString causes = StormListDetail({StormCountDetail(PENDING_CLOSED_DETAIL, 3),
                                             StormCountDetail(PendingDeadlineDetail(10000), 9)});
-    row("storm", StormDetail(12, 60, StormListDetail({ADDRESS, StormMoreSourcesDetail(4)}), causes),
+    Row("storm", StormDetail(12, 60, StormListDetail({ADDRESS, StormMoreSourcesDetail(4)}), causes),
         QStringLiteral("12 connection(s) refused or dropped before verification (at most one "
                        "such line in 60 s); from 127.0.0.1, 4 more addresses; causes: closed by "
                        "the peer (3), not verified or announced within 10000 ms (9)"));
-    row("storm causes",
+    Row("storm causes",
         QStringList{PENDING_ADDRESS_FULL_DETAIL, PENDING_FULL_DETAIL, SLOTS_TRUSTED_DETAIL,
                     NoAnnouncementDetail(64)}
             .join(QLatin1Char('|')),
         QStringLiteral("gave way to a newer connection from its address|gave way to a newer "
                        "connection|every slot holds a verified terminal|no announcement in its "
                        "first 64 bytes"));
-    row("cannot listen", CannotListenDetail(50000, QStringLiteral("The address is protected")),
+    Row("cannot listen", CannotListenDetail(50000, QStringLiteral("The address is protected")),
         QStringLiteral("cannot listen on TCP port 50000: The address is protected"));
-    row("not a port", NotAPortDetail(QStringLiteral("5x")),
+    Row("not a port", NotAPortDetail(QStringLiteral("5x")),
         QStringLiteral("cannot listen: '5x' is not a TCP port from 0 to 65535"));
-    row("no terminal", NoTerminalName(7), QStringLiteral("slot 7: no terminal"));
+    Row("no terminal", NoTerminalName(7), QStringLiteral("slot 7: no terminal"));
 }
 
 void tst_ServerTexts::commandDetails_data()
 {
-    columns();
-    row("sent to another connection", SentToNewConnectionDetail(1, 3, 4),
+    Columns();
+    Row("sent to another connection", SentToNewConnectionDetail(1, 3, 4),
         QStringLiteral("slot 1: picked connection 3 is gone, sending to connection 4"));
-    row("sent", SentDetail(QStringLiteral("←发送【 FA01020110001A0001000FD8 】指令"), TERMINAL, 2),
+    Row("sent", SentDetail(QStringLiteral("←发送【 FA01020110001A0001000FD8 】指令"), TERMINAL, 2),
         QStringLiteral("←发送【 FA01020110001A0001000FD8 】指令 (一号厅, unit 2)"));
-    row("group sent", GroupSentDetail(1, 3, 5, 6, 8),
+    Row("group sent", GroupSentDetail(1, 3, 5, 6, 8),
         QStringLiteral("slot 1: connection 3: command 5 to all units, 6 of 8 frames sent"));
-    row("counted",
+    Row("counted",
         DeliveryCountedDetail(DeliveryTracker::logLine(REPORT, 2, DeliveryOutcome::Confirmed), 1, 3,
                               ADDRESS, 50123),
         QStringLiteral(
             "→收到【FA01030200】报警器2执行成功 (slot 1: connection 3 from 127.0.0.1 port "
             "50123)"));
-    row("report ignored", DeliveryIgnoredDetail(1, 3, ADDRESS, 50123, REPORT),
+    Row("report ignored", DeliveryIgnoredDetail(1, 3, ADDRESS, 50123, REPORT),
         QStringLiteral("slot 1: connection 3 from 127.0.0.1 port 50123: report FA01030200 not "
                        "counted, no latest command of this connection waits for it"));
-    row("report unknown", DeliveryUnknownDetail(1, 3, ADDRESS, 50123, QStringLiteral("FA01030907")),
+    Row("report unknown", DeliveryUnknownDetail(1, 3, ADDRESS, 50123, QStringLiteral("FA01030907")),
         QStringLiteral("slot 1: connection 3 from 127.0.0.1 port 50123: report FA01030907 not "
                        "understood, no unit 1 to 8 or no known outcome"));
-    row("panel state",
+    Row("panel state",
         DeliveryLineDetail(TERMINAL, 2, QStringLiteral("报警器2：已执行（12:03:04）")),
         QStringLiteral("一号厅, unit 2: alarm panel state line: 报警器2：已执行（12:03:04）"));
-    row("record from MQTT",
+    Row("record from MQTT",
         CommandRecordDetail(17, ADDRESS, 3, 2, QStringLiteral("声音1+闪光"),
                             QStringLiteral("已执行（12:03:04）"), 23,
                             QStringLiteral("MQTT quillon/site/set")),
         QStringLiteral("command 17: 127.0.0.1 connection 3 unit 2 声音1+闪光: 已执行（12:03:04） "
                        "after 23 ms, from MQTT"));
-    row("record from the window",
+    Row("record from the window",
         CommandRecordDetail(18, ADDRESS, 3, 2, QStringLiteral("关闭"), QStringLiteral("无应答"),
                             1500, QString()),
         QStringLiteral("command 18: 127.0.0.1 connection 3 unit 2 关闭: 无应答 after 1500 ms"));
-    row("record long origin and address",
+    Row("record long origin and address",
         CommandRecordDetail(
             9000000000ULL, QStringLiteral("fe80:0000:0000:0000:0202:b3ff:fe1e:8329%enp0s31f6"), 12,
             8, QString(), QStringLiteral("终端未确认"), -1, QStringLiteral("全部（operator）")),
         QStringLiteral("command 9000000000: fe80:0000:0000:0000:0202:b3ff:fe1e:8329 connection "
                        "12 unit 8 : 终端未确认 after -1 ms, from 全部（opera"));
-    row("health received",
+    Row("health received",
         HealthReceivedDetail(1, 3, ADDRESS, 50123, QStringLiteral("FA01040201"), UnitHealth::Lost),
         QStringLiteral("slot 1: connection 3 from 127.0.0.1 port 50123: health FA01040201, "
                        "串口断开"));
-    row("health ignored", HealthIgnoredDetail(1, 3, ADDRESS, 50123, QStringLiteral("FA01040907")),
+    Row("health ignored", HealthIgnoredDetail(1, 3, ADDRESS, 50123, QStringLiteral("FA01040907")),
         QStringLiteral("slot 1: connection 3 from 127.0.0.1 port 50123: health FA01040907 not "
                        "understood, no unit 1 to 8 or no known state"));
-    row("health before announcement",
+    Row("health before announcement",
         HealthNotAnnouncedDetail(1, 3, ADDRESS, 50123, QStringLiteral("FA01040201"), 0),
         QStringLiteral("slot 1: connection 3 from 127.0.0.1 port 50123: health FA01040201 "
                        "ignored, the terminal has not announced"));
-    row("health beyond announced",
+    Row("health beyond announced",
         HealthNotAnnouncedDetail(1, 3, ADDRESS, 50123, QStringLiteral("FA01040601"), 4),
         QStringLiteral("slot 1: connection 3 from 127.0.0.1 port 50123: health FA01040601 "
                        "ignored, the terminal announced units 1 to 4"));
-    row("health ignored summary", HealthIgnoredSummaryDetail(1, 3, ADDRESS, 50123, 95, 100),
+    Row("health ignored summary", HealthIgnoredSummaryDetail(1, 3, ADDRESS, 50123, 95, 100),
         QStringLiteral("slot 1: connection 3 from 127.0.0.1 port 50123: 95 more health frame(s) "
                        "ignored, 100 in all"));
-    row("health held", HealthHeldDetail(ADDRESS, 2, 10, 60),
+    Row("health held", HealthHeldDetail(ADDRESS, 2, 10, 60),
         QStringLiteral("terminal 127.0.0.1 unit 2 line state changes more than 10 times in 60 s: "
                        "the next changes are held back until then"));
-    row("health released", HealthReleasedDetail(ADDRESS, 2, 7, 60, UnitHealth::Open),
+    Row("health released", HealthReleasedDetail(ADDRESS, 2, 7, 60, UnitHealth::Open),
         QStringLiteral("terminal 127.0.0.1 unit 2: 7 line state changes held back in 60 s, now "
                        "串口正常"));
 }
 
 void tst_ServerTexts::commandLineAndSettings_data()
 {
-    columns();
+    Columns();
     const QString file = QStringLiteral("/etc/quillon/quillon_server.ini");
-    row("config held", ConfigHeldMessage(file, QStringLiteral("/run/quillon/server.lock")),
+    Row("config held", ConfigHeldMessage(file, QStringLiteral("/run/quillon/server.lock")),
         QStringLiteral("a running server holds the configuration /etc/quillon/quillon_server.ini "
                        "(lock /run/quillon/server.lock)"));
-    row("cannot listen", CannotListenMessage(50000), QStringLiteral("cannot listen on port 50000"));
-    row("configuration", ConfigurationDetail(file),
+    Row("cannot listen", CannotListenMessage(50000), QStringLiteral("cannot listen on port 50000"));
+    Row("configuration", ConfigurationDetail(file),
         QStringLiteral("configuration /etc/quillon/quillon_server.ini"));
-    row("started", StartedDetail(QStringLiteral("quillon_server"), QStringLiteral("1.4.0")),
+    Row("started", StartedDetail(QStringLiteral("quillon_server"), QStringLiteral("1.4.0")),
         QStringLiteral("quillon_server 1.4.0 started"));
-    row("started headless",
+    Row("started headless",
         StartedHeadlessDetail(QStringLiteral("quillon_server"), QStringLiteral("1.4.0")),
         QStringLiteral("quillon_server 1.4.0 started without a window"));
-    row("no hub", NoHubDetail(BadBrokerSettingMessage(QStringLiteral("tcp://x"))),
+    Row("no hub", NoHubDetail(BadBrokerSettingMessage(QStringLiteral("tcp://x"))),
         QStringLiteral("MQTT broker tcp://x is not mqtt://HOST:PORT or mqtts://HOST:PORT - no MQTT "
                        "hub"));
-    row("help config", HelpConfig(QStringLiteral("quillon_server.ini")),
+    Row("help config", HelpConfig(QStringLiteral("quillon_server.ini")),
         QStringLiteral("Read the configuration from <file> instead of "
                        "/etc/quillon/quillon_server.ini (the package) or "
                        "$XDG_CONFIG_HOME/quillon/quillon_server.ini."));
-    row("forget without broker", ForgetNoBrokerMessage(),
+    Row("forget without broker", ForgetNoBrokerMessage(),
         QStringLiteral("--forget needs an MQTT broker ([MQTT] Broker or --mqtt)"));
-    row("forget unreachable", ForgetUnreachableMessage(QStringLiteral("mqtt://127.0.0.1:1883")),
+    Row("forget unreachable", ForgetUnreachableMessage(QStringLiteral("mqtt://127.0.0.1:1883")),
         QStringLiteral("cannot reach the MQTT broker mqtt://127.0.0.1:1883"));
-    row("forget sent", ForgetSentMessage(TERMINAL, QStringLiteral("quillon/site/forget")),
+    Row("forget sent", ForgetSentMessage(TERMINAL, QStringLiteral("quillon/site/forget")),
         QStringLiteral("asked the hub to forget terminal 一号厅 (quillon/site/forget)"));
-    row("bad port option", BadPortOptionMessage(QStringLiteral("0")),
+    Row("bad port option", BadPortOptionMessage(QStringLiteral("0")),
         QStringLiteral("--port 0 is not a port number from 1 to 65535"));
-    row("bad broker option", BadBrokerOptionMessage(QStringLiteral("http://x")),
+    Row("bad broker option", BadBrokerOptionMessage(QStringLiteral("http://x")),
         QStringLiteral("--mqtt http://x is not mqtt://HOST:PORT or mqtts://HOST:PORT"));
-    row("not an ini file", NotAnIniFileMessage(file),
+    Row("not an ini file", NotAnIniFileMessage(file),
         QStringLiteral("configuration file /etc/quillon/quillon_server.ini is not a valid INI "
                        "file"));
-    row("bad port setting", BadPortSettingMessage(file),
+    Row("bad port setting", BadPortSettingMessage(file),
         QStringLiteral("/etc/quillon/quillon_server.ini: [Server] Port must be a number from 1 to "
                        "65535"));
-    row("bad boolean",
+    Row("bad boolean",
         BadBooleanMessage(QStringLiteral("TLS"), QStringLiteral("Required"),
                           QStringLiteral("maybe")),
         QStringLiteral("[TLS] Required must be true, false, yes, no, on, off, 1 or 0, not "
                        "\"maybe\""));
-    row("not a file",
+    Row("not a file",
         NotAFileMessage(QStringLiteral("/dev/zero"), QStringLiteral("not a regular file")),
         QStringLiteral("/dev/zero cannot be used: not a regular file"));
-    row("in file", InFileMessage(file, CERT_WITHOUT_KEY_MESSAGE),
+    Row("in file", InFileMessage(file, CERT_WITHOUT_KEY_MESSAGE),
         QStringLiteral("/etc/quillon/quillon_server.ini: [MQTT] CertFile and KeyFile go together: "
                        "give both or neither"));
-    row("bad broker setting", BadBrokerSettingMessage(QStringLiteral("tcp://x")),
+    Row("bad broker setting", BadBrokerSettingMessage(QStringLiteral("tcp://x")),
         QStringLiteral("MQTT broker tcp://x is not mqtt://HOST:PORT or mqtts://HOST:PORT"));
-    row("wildcard prefix", WildcardPrefixMessage(QStringLiteral("quillon/#")),
+    Row("wildcard prefix", WildcardPrefixMessage(QStringLiteral("quillon/#")),
         QStringLiteral("topic prefix quillon/# holds an MQTT wildcard"));
-    row("password unreadable",
+    Row("password unreadable",
         PasswordUnreadableMessage(QStringLiteral("/etc/quillon/mqtt.pw"),
                                   QStringLiteral("No such file")),
         QStringLiteral("MQTT password file /etc/quillon/mqtt.pw cannot be read: No such file"));
-    row("bad database", BadHistoryDatabaseMessage(QStringLiteral("mysql://x")),
+    Row("bad database", BadHistoryDatabaseMessage(QStringLiteral("mysql://x")),
         QStringLiteral("[History] Database mysql://x is not a file path, sqlite:PATH or "
                        "postgresql://USER@HOST[:PORT]/DATABASE"));
-    row("bad days", BadHistoryDaysMessage(QStringLiteral("0")),
+    Row("bad days", BadHistoryDaysMessage(QStringLiteral("0")),
         QStringLiteral("[History] Days 0 is not a number of days from 1 to 100000"));
-    row("bad megabytes", BadHistoryMegabytesMessage(QStringLiteral("-1")),
+    Row("bad megabytes", BadHistoryMegabytesMessage(QStringLiteral("-1")),
         QStringLiteral("[History] MaxMegabytes -1 is not a number from 1 to 10000000"));
-    row("bad log megabytes",
+    Row("bad log megabytes",
         BadLogMegabytesMessage(QStringLiteral("DailyMegabytes"), QStringLiteral("x")),
         QStringLiteral("[Log] DailyMegabytes x is not a number from 1 to 10000000"));
-    row("log total below daily", LogTotalBelowDailyMessage(10, 20),
+    Row("log total below daily", LogTotalBelowDailyMessage(10, 20),
         QStringLiteral("[Log] TotalMegabytes 10 is less than DailyMegabytes 20"));
-    row("history password unreadable",
+    Row("history password unreadable",
         HistoryPasswordUnreadableMessage(QStringLiteral("pw"), QStringLiteral("Permission denied")),
         QStringLiteral("history password file pw cannot be read: Permission denied"));
-    row("bad time option",
+    Row("bad time option",
         BadTimeOptionMessage(QStringLiteral("since"), QStringLiteral("yesterday")),
         QStringLiteral("--since yesterday is not a time YYYY-MM-DD[ HH:MM[:SS]]"));
-    row("bad unit option", BadUnitOptionMessage(QStringLiteral("9")),
+    Row("bad unit option", BadUnitOptionMessage(QStringLiteral("9")),
         QStringLiteral("--unit 9 is not an alarm unit from 1 to 8"));
-    row("bad outcome option", BadOutcomeOptionMessage(QStringLiteral("done")),
+    Row("bad outcome option", BadOutcomeOptionMessage(QStringLiteral("done")),
         QStringLiteral("--outcome done is not an outcome (see --help)"));
-    row("history only option", HistoryOnlyOptionMessage(QStringLiteral("csv")),
+    Row("history only option", HistoryOnlyOptionMessage(QStringLiteral("csv")),
         QStringLiteral("--csv goes with --history"));
-    row("reload", ReloadDetail(file),
+    Row("reload", ReloadDetail(file),
         QStringLiteral("signal 1 received: reading the configuration "
                        "/etc/quillon/quillon_server.ini again"));
-    row("reload refused", ReloadRefusedDetail(QStringLiteral("bad port")),
+    Row("reload refused", ReloadRefusedDetail(QStringLiteral("bad port")),
         QStringLiteral("configuration not reloaded, the running one stays: bad port"));
-    row("reload tls", ReloadTlsDetail(QStringLiteral("server-1")),
+    Row("reload tls", ReloadTlsDetail(QStringLiteral("server-1")),
         QStringLiteral("configuration reloaded: TLS for new handshakes with certificate server-1; "
                        "connected terminals stay"));
-    row("reload port", ReloadPortDetail(50000, 50001),
+    Row("reload port", ReloadPortDetail(50000, 50001),
         QStringLiteral("configuration reloaded: listening on port 50001 instead of 50000; "
                        "connected terminals stay"));
-    row("reload port failed", ReloadPortFailedDetail(80, 50000),
+    Row("reload port failed", ReloadPortFailedDetail(80, 50000),
         QStringLiteral("configuration reloaded, but port 80 cannot be opened: still listening on "
                        "50000"));
-    row("reload history", ReloadHistoryDetail(QStringLiteral("sqlite:/var/lib/quillon/h.db")),
+    Row("reload history", ReloadHistoryDetail(QStringLiteral("sqlite:/var/lib/quillon/h.db")),
         QStringLiteral("configuration reloaded: the history is written to "
                        "sqlite:/var/lib/quillon/h.db from now on"));
-    row("reload history failed",
+    Row("reload history failed",
         ReloadHistoryFailedDetail(QStringLiteral("b.db"), QStringLiteral("locked"),
                                   QStringLiteral("a.db")),
         QStringLiteral("configuration reloaded, but the history store b.db cannot be opened: "
                        "locked; still writing to a.db"));
-    row("reload retention", ReloadRetentionDetail(30, 10000000),
+    Row("reload retention", ReloadRetentionDetail(30, 10000000),
         QStringLiteral("configuration reloaded: the history keeps 30 days, at most 10000000 MB"));
 }
 
 void tst_ServerTexts::historyTexts_data()
 {
-    columns();
+    Columns();
     const QString where = QStringLiteral("sqlite:/var/lib/quillon/history.db");
-    row("unreadable", HistoryUnreadableMessage(where, QStringLiteral("locked")),
+    Row("unreadable", HistoryUnreadableMessage(where, QStringLiteral("locked")),
         QStringLiteral("history store sqlite:/var/lib/quillon/history.db cannot be read: locked"));
-    row("no driver", NoSqlDriverDetail(QStringLiteral("QPSQL")),
+    Row("no driver", NoSqlDriverDetail(QStringLiteral("QPSQL")),
         QStringLiteral("Qt SQL driver QPSQL is not installed"));
-    row("missing", HistoryMissingDetail(QStringLiteral("/x/h.db")),
+    Row("missing", HistoryMissingDetail(QStringLiteral("/x/h.db")),
         QStringLiteral("no history store at /x/h.db"));
-    row("no directory", HistoryNoDirectoryDetail(QStringLiteral("/x")),
+    Row("no directory", HistoryNoDirectoryDetail(QStringLiteral("/x")),
         QStringLiteral("directory /x cannot be made"));
-    row("failing", HistoryFailingDetail(where, QStringLiteral("disk full")),
+    Row("failing", HistoryFailingDetail(where, QStringLiteral("disk full")),
         QStringLiteral("history store sqlite:/var/lib/quillon/history.db cannot be written: disk "
                        "full; alarms go on, the rows wait in memory and the store is tried "
                        "again"));
-    row("recovered", HistoryRecoveredDetail(where, 40, 0),
+    Row("recovered", HistoryRecoveredDetail(where, 40, 0),
         QStringLiteral("history store sqlite:/var/lib/quillon/history.db is written again, 40 "
                        "rows that waited go in"));
-    row("recovered with losses", HistoryRecoveredDetail(where, 100000, 25),
+    Row("recovered with losses", HistoryRecoveredDetail(where, 100000, 25),
         QStringLiteral("history store sqlite:/var/lib/quillon/history.db is written again, 100000 "
                        "rows that waited go in, 25 rows were let go while it failed"));
-    row("lost at the end", HistoryLostAtEndDetail(where, 7),
+    Row("lost at the end", HistoryLostAtEndDetail(where, 7),
         QStringLiteral("history store sqlite:/var/lib/quillon/history.db: 7 rows that waited "
                        "could not be written before the end"));
-    row("near the bound",
+    Row("near the bound",
         HistoryNearBoundDetail(where, 950LL * 1024 * 1024 + 5, 1000LL * 1024 * 1024),
         QStringLiteral("history store sqlite:/var/lib/quillon/history.db holds 950 MB of its "
                        "bound of 1000 MB ([History] MaxMegabytes); at the bound its oldest rows "
                        "are removed"));
-    row("opened", HistoryOpenedDetail(where),
+    Row("opened", HistoryOpenedDetail(where),
         QStringLiteral("history store sqlite:/var/lib/quillon/history.db"));
-    row("window origin", HistoryWindowOrigin(false, QStringLiteral("op")),
+    Row("window origin", HistoryWindowOrigin(false, QStringLiteral("op")),
         QStringLiteral("窗口（op）"));
-    row("all units origin", HistoryWindowOrigin(true, QStringLiteral("op")),
+    Row("all units origin", HistoryWindowOrigin(true, QStringLiteral("op")),
         QStringLiteral("全部（op）"));
-    row("connected", HistoryConnectedText(QStringLiteral("50123")),
+    Row("connected", HistoryConnectedText(QStringLiteral("50123")),
         QStringLiteral("终端联接，端口50123"));
-    row("announced", HistoryAnnouncedText(QStringLiteral("8")), QStringLiteral("报警器个数8"));
-    row("outcome confirmed", HistoryOutcomeText(QStringLiteral("confirmed")),
+    Row("announced", HistoryAnnouncedText(QStringLiteral("8")), QStringLiteral("报警器个数8"));
+    Row("outcome confirmed", HistoryOutcomeText(QStringLiteral("confirmed")),
         QStringLiteral("已执行"));
-    row("outcome no answer", HistoryOutcomeText(QStringLiteral("no_answer")),
+    Row("outcome no answer", HistoryOutcomeText(QStringLiteral("no_answer")),
         QStringLiteral("无应答"));
-    row("outcome wrong answer", HistoryOutcomeText(QStringLiteral("wrong_answer")),
+    Row("outcome wrong answer", HistoryOutcomeText(QStringLiteral("wrong_answer")),
         QStringLiteral("应答错误"));
-    row("outcome not written", HistoryOutcomeText(QStringLiteral("not_written")),
+    Row("outcome not written", HistoryOutcomeText(QStringLiteral("not_written")),
         QStringLiteral("未发送"));
-    row("outcome unconfirmed", HistoryOutcomeText(QStringLiteral("unconfirmed")),
+    Row("outcome unconfirmed", HistoryOutcomeText(QStringLiteral("unconfirmed")),
         QStringLiteral("终端未确认"));
-    row("outcome pending", HistoryOutcomeText(QStringLiteral("pending")), QStringLiteral("未知"));
-    row("outcome other", HistoryOutcomeText(QStringLiteral("other")), QStringLiteral("other"));
-    row("detail confirmed", HistoryOutcomeDetail(QStringLiteral("confirmed"), false), QString());
-    row("detail no answer", HistoryOutcomeDetail(QStringLiteral("no_answer"), false),
+    Row("outcome pending", HistoryOutcomeText(QStringLiteral("pending")), QStringLiteral("未知"));
+    Row("outcome other", HistoryOutcomeText(QStringLiteral("other")), QStringLiteral("other"));
+    Row("detail confirmed", HistoryOutcomeDetail(QStringLiteral("confirmed"), false), QString());
+    Row("detail no answer", HistoryOutcomeDetail(QStringLiteral("no_answer"), false),
         QStringLiteral("报警器在应答时限内未应答"));
-    row("detail wrong answer", HistoryOutcomeDetail(QStringLiteral("wrong_answer"), false),
+    Row("detail wrong answer", HistoryOutcomeDetail(QStringLiteral("wrong_answer"), false),
         QStringLiteral("报警器的应答与指令不符"));
-    row("detail not written", HistoryOutcomeDetail(QStringLiteral("not_written"), false),
+    Row("detail not written", HistoryOutcomeDetail(QStringLiteral("not_written"), false),
         QStringLiteral("串口未打开"));
-    row("detail unconfirmed", HistoryOutcomeDetail(QStringLiteral("unconfirmed"), false),
+    Row("detail unconfirmed", HistoryOutcomeDetail(QStringLiteral("unconfirmed"), false),
         QStringLiteral("终端未报告结果"));
-    row("detail unconfirmed gone", HistoryOutcomeDetail(QStringLiteral("unconfirmed"), true),
+    Row("detail unconfirmed gone", HistoryOutcomeDetail(QStringLiteral("unconfirmed"), true),
         QStringLiteral("终端联接中断，未报告结果"));
     const QStringList kinds{QStringLiteral("terminal_connected"),
                             QStringLiteral("terminal_announced"),
@@ -581,91 +561,91 @@ void tst_ServerTexts::historyTexts_data()
     QStringList events;
     for (const QString& kind : kinds)
         events << HistoryEventText(kind);
-    row("events", events.join(QLatin1Char('|')),
+    Row("events", events.join(QLatin1Char('|')),
         QStringLiteral("终端联接|终端报告报警器个数|终端断开|串口状态|告警|告警解除|服务器启动|"
                        "服务器停止|服务器重读配置|other"));
-    row("page", HistoryPageText(2, 50), QStringLiteral("第2页，50条"));
-    row("unavailable", HistoryUnavailableText(QStringLiteral("locked")),
+    Row("page", HistoryPageText(2, 50), QStringLiteral("第2页，50条"));
+    Row("unavailable", HistoryUnavailableText(QStringLiteral("locked")),
         QStringLiteral("历史记录无法读取：locked"));
-    row("exported", HistoryExportedText(1234567, QStringLiteral("/tmp/h.csv")),
+    Row("exported", HistoryExportedText(1234567, QStringLiteral("/tmp/h.csv")),
         QStringLiteral("已导出1234567条：/tmp/h.csv"));
-    row("export failed",
+    Row("export failed",
         HistoryExportFailedText(QStringLiteral("/tmp/h.csv"), QStringLiteral("disk full")),
         QStringLiteral("导出失败：/tmp/h.csv（disk full）"));
 }
 
 void tst_ServerTexts::hubTexts_data()
 {
-    columns();
-    row("json", PayloadJsonDetail(QStringLiteral("unterminated object")),
+    Columns();
+    Row("json", PayloadJsonDetail(QStringLiteral("unterminated object")),
         QStringLiteral("JSON not understood: unterminated object"));
-    row("not connected", TerminalNotConnectedDetail(TERMINAL),
+    Row("not connected", TerminalNotConnectedDetail(TERMINAL),
         QStringLiteral("terminal 一号厅 is not connected"));
-    row("no such terminal", NoSuchTerminalDetail(TERMINAL), QStringLiteral("no terminal 一号厅"));
-    row("no unit announced", NoUnitAnnouncedDetail(TERMINAL),
+    Row("no such terminal", NoSuchTerminalDetail(TERMINAL), QStringLiteral("no terminal 一号厅"));
+    Row("no unit announced", NoUnitAnnouncedDetail(TERMINAL),
         QStringLiteral("terminal 一号厅 has announced no unit"));
-    row("no such unit", NoSuchUnitDetail(TERMINAL, QStringLiteral("9"), 8),
+    Row("no such unit", NoSuchUnitDetail(TERMINAL, QStringLiteral("9"), 8),
         QStringLiteral("terminal 一号厅 has no unit 9 (8 announced)"));
-    row("origin", MqttOrigin(QStringLiteral("quillon/site/set")),
+    Row("origin", MqttOrigin(QStringLiteral("quillon/site/set")),
         QStringLiteral("MQTT quillon/site/set"));
-    row("device", HubDeviceName(QStringLiteral("site"), TERMINAL),
+    Row("device", HubDeviceName(QStringLiteral("site"), TERMINAL),
         QStringLiteral("Quillon site 一号厅"));
-    row("started",
+    Row("started",
         HubStartedDetail(QStringLiteral("mqtt://127.0.0.1:1883"), QStringLiteral("quillon/site")),
         QStringLiteral("MQTT hub for mqtt://127.0.0.1:1883 under quillon/site"));
-    row("units removed", UnitsRemovedDetail(TERMINAL, 5, 8),
+    Row("units removed", UnitsRemovedDetail(TERMINAL, 5, 8),
         QStringLiteral("MQTT: terminal 一号厅: units 5 to 8 removed from the broker"));
-    row("stale unknown", StaleCommandDetail(-1, 60000),
+    Row("stale unknown", StaleCommandDetail(-1, 60000),
         QStringLiteral("kept by the broker while the hub was away for an unknown time, longer "
                        "than the 60000 ms a command may wait"));
-    row("stale", StaleCommandDetail(3600000000LL, 60000),
+    Row("stale", StaleCommandDetail(3600000000LL, 60000),
         QStringLiteral("kept by the broker while the hub was away for 3600000000 ms, longer than "
                        "the 60000 ms a command may wait"));
-    row("online", TerminalOnlineDetail(TERMINAL), QStringLiteral("terminal 一号厅 is connected"));
-    row("prefix taken",
+    Row("online", TerminalOnlineDetail(TERMINAL), QStringLiteral("terminal 一号厅 is connected"));
+    Row("prefix taken",
         HubPrefixTakenDetail(QStringLiteral("quillon/site"), QStringLiteral("ab12"),
                              QStringLiteral("host-a"), QStringLiteral("2027-01-03T12:00:00")),
         QStringLiteral("MQTT hub not started: another server (instance ab12 on host host-a, since "
                        "2027-01-03T12:00:00) is online under the topic prefix quillon/site on "
                        "this broker; give each server a site of its own ([MQTT] Site= or "
                        "TopicPrefix=, or --site)"));
-    row("prefix taken unknown host",
+    Row("prefix taken unknown host",
         HubPrefixTakenDetail(QStringLiteral("quillon/site"), QStringLiteral("ab12"), QString(),
                              QString()),
         QStringLiteral("MQTT hub not started: another server (instance ab12 on host ?, since ?) "
                        "is online under the topic prefix quillon/site on this broker; give each "
                        "server a site of its own ([MQTT] Site= or TopicPrefix=, or --site)"));
-    row("stale terminal", StaleTerminalDetail(TERMINAL),
+    Row("stale terminal", StaleTerminalDetail(TERMINAL),
         QStringLiteral("MQTT: terminal 一号厅 from an earlier run set offline"));
-    row("empty message", EmptyMessageDetail(QStringLiteral("quillon/site/set")),
+    Row("empty message", EmptyMessageDetail(QStringLiteral("quillon/site/set")),
         QStringLiteral("MQTT: empty message on quillon/site/set ignored"));
-    row("settings refused",
+    Row("settings refused",
         MqttSettingsRefusedDetail(QStringLiteral("mqtts://b:8883"), QStringLiteral("no CA")),
         QStringLiteral("MQTT: settings for mqtts://b:8883 refused: no CA"));
-    row("step failed", MqttStepFailedDetail(MQTT_STEP_KEEP_ALIVE, QStringLiteral("timeout")),
+    Row("step failed", MqttStepFailedDetail(MQTT_STEP_KEEP_ALIVE, QStringLiteral("timeout")),
         QStringLiteral("keep-alive failed: timeout"));
-    row("refused cause", MqttRefusedCause(QStringLiteral("Connection refused")),
+    Row("refused cause", MqttRefusedCause(QStringLiteral("Connection refused")),
         QStringLiteral("refused: nothing listens on the broker's port (Connection refused)"));
-    row("unreachable cause", MqttUnreachableCause(QStringLiteral("timeout")),
+    Row("unreachable cause", MqttUnreachableCause(QStringLiteral("timeout")),
         QStringLiteral("unreachable: no route to the broker or no answer (timeout)"));
-    row("untrusted cause", MqttUntrustedCause(QStringLiteral("self signed")),
+    Row("untrusted cause", MqttUntrustedCause(QStringLiteral("self signed")),
         QStringLiteral("the broker's certificate is not trusted or not made out to its address "
                        "(self signed)"));
-    row("name mismatch cause",
+    Row("name mismatch cause",
         MqttNameMismatchCause(QStringLiteral("broker.lan"), QStringLiteral("mismatch")),
         QStringLiteral("the broker's certificate is not made out to broker.lan (mismatch)"));
-    row("lost", MqttLostDetail(QStringLiteral("mqtt://b:1883"), QStringLiteral("read failed: EOF")),
+    Row("lost", MqttLostDetail(QStringLiteral("mqtt://b:1883"), QStringLiteral("read failed: EOF")),
         QStringLiteral("MQTT: connection to mqtt://b:1883 lost (read failed: EOF)"));
-    row("cannot connect",
+    Row("cannot connect",
         MqttCannotConnectDetail(QStringLiteral("mqtt://b:1883"), QStringLiteral("refused")),
         QStringLiteral("MQTT: cannot connect to mqtt://b:1883 (refused), trying again"));
-    row("publish failed",
+    Row("publish failed",
         MqttPublishFailedDetail(QStringLiteral("q/s/t"), QStringLiteral("no conn")),
         QStringLiteral("MQTT: publishing on q/s/t failed: no conn"));
-    row("subscribe failed",
+    Row("subscribe failed",
         MqttSubscribeFailedDetail(QStringLiteral("q/#"), QStringLiteral("denied")),
         QStringLiteral("MQTT: subscribing to q/# failed: denied"));
-    row("connected", MqttConnectedDetail(QStringLiteral("mqtt://b:1883")),
+    Row("connected", MqttConnectedDetail(QStringLiteral("mqtt://b:1883")),
         QStringLiteral("MQTT: connected to mqtt://b:1883"));
 }
 
@@ -673,70 +653,70 @@ void tst_ServerTexts::hubTexts_data()
 // the next value.
 void tst_ServerTexts::valuesAreFilledOnce_data()
 {
-    columns();
-    row("named", TerminalNamedDetail(1, 3, QStringLiteral("厅%1"), NAME_FROM_FRAME, 8),
+    Columns();
+    Row("named", TerminalNamedDetail(1, 3, QStringLiteral("厅%1"), NAME_FROM_FRAME, 8),
         QStringLiteral("slot 1: connection 3 is terminal \"厅%1\" (its own name), 8 unit name(s)"));
-    row("name taken detail", NameTakenDetail(2, QStringLiteral("a%3"), 1, QStringLiteral("a%3~2")),
+    Row("name taken detail", NameTakenDetail(2, QStringLiteral("a%3"), 1, QStringLiteral("a%3~2")),
         QStringLiteral("slot 2: terminal name \"a%3\" is in use by the live connection on slot 1, "
                        "this one is \"a%3~2\""));
-    row("connection of a terminal", ConnectionName(1, 3, ADDRESS, 50123, QStringLiteral("%1%2")),
+    Row("connection of a terminal", ConnectionName(1, 3, ADDRESS, 50123, QStringLiteral("%1%2")),
         QStringLiteral("slot 1: connection 3 from 127.0.0.1 port 50123, terminal \"%1%2\""));
-    row("names ignored", NamesIgnoredDetail(1, 3, QStringLiteral("%1")),
+    Row("names ignored", NamesIgnoredDetail(1, 3, QStringLiteral("%1")),
         QStringLiteral("slot 1: connection 3: names frame ignored, %1"));
-    row("unit alert",
+    Row("unit alert",
         UnitHealthAlertLine(QStringLiteral("%2"), UnitShown(3, QStringLiteral("%1楼")),
                             UnitHealth::Lost),
         QStringLiteral("◆终端设备[%2]报警器3（%1楼）串口断开！"));
-    row("name refused", NameRefusedLine(ADDRESS, QStringLiteral("%3"), QStringLiteral("%2")),
+    Row("name refused", NameRefusedLine(ADDRESS, QStringLiteral("%3"), QStringLiteral("%2")),
         QStringLiteral("◆终端设备[127.0.0.1]自称【%3】与证书【%2】不符，已拒绝其名称"));
-    row("name taken", NameTakenLine(QStringLiteral("%2"), QStringLiteral("%2~2")),
+    Row("name taken", NameTakenLine(QStringLiteral("%2"), QStringLiteral("%2~2")),
         QStringLiteral("◆终端名称【%2】已被占用，本联接称为【%2~2】"));
-    row("hub refused",
+    Row("hub refused",
         HubRefusedLine(QStringLiteral("q/%2/set"),
                        HubRefusalText(QStringLiteral("unknown_terminal")),
                        NoSuchTerminalDetail(QStringLiteral("%3"))),
         QStringLiteral("◆MQTT指令【q/%2/set】未发送：无此终端（no terminal %3）"));
-    row("no such unit", NoSuchUnitDetail(QStringLiteral("%3"), QStringLiteral("%1"), 8),
+    Row("no such unit", NoSuchUnitDetail(QStringLiteral("%3"), QStringLiteral("%1"), 8),
         QStringLiteral("terminal %3 has no unit %1 (8 announced)"));
-    row("alert",
+    Row("alert",
         AlertSentence(QStringLiteral("%1"), UnitName(2, QStringLiteral("%3")), HEALTH_LOST,
                       QStringLiteral("%2"), false, true),
         QStringLiteral("终端设备[%1]报警器2（%3）串口断开（%2），已恢复，已确认"));
-    row("grid cell", GridCellName(GRID_HEADERS[4], QStringLiteral("%2"), {QStringLiteral("%1")}),
+    Row("grid cell", GridCellName(GRID_HEADERS[4], QStringLiteral("%2"), {QStringLiteral("%1")}),
         QStringLiteral("报警器个数：%2，告警：%1"));
-    row("health tip",
+    Row("health tip",
         UnitHealthTip(3, UnitHealth::Lost,
                       UnitDescription(QStringLiteral("%2"), QStringLiteral("%1"))),
         QStringLiteral("报警器3：串口断开\n终端：%2；位置：%1"));
-    row("row description",
+    Row("row description",
         RowDescription(QStringLiteral("%2"), {UnitPlace(1, QStringLiteral("%1"))}),
         QStringLiteral("终端：%2；报警器1：%1"));
-    row("sent", SentDetail(QStringLiteral("←发送【%1】指令"), QStringLiteral("%2"), 2),
+    Row("sent", SentDetail(QStringLiteral("←发送【%1】指令"), QStringLiteral("%2"), 2),
         QStringLiteral("←发送【%1】指令 (%2, unit 2)"));
-    row("sent from", SentFromLine(QStringLiteral("%2"), QStringLiteral("MQTT q/%1/set")),
+    Row("sent from", SentFromLine(QStringLiteral("%2"), QStringLiteral("MQTT q/%1/set")),
         QStringLiteral("←发送【%2】指令（来自MQTT q/%1/set）"));
-    row("panel state",
+    Row("panel state",
         DeliveryLineDetail(QStringLiteral("%3"), 2, DeliveryPanelLine(2, QStringLiteral("%1"))),
         QStringLiteral("%3, unit 2: alarm panel state line: 报警器2：%1"));
-    row("record",
+    Row("record",
         CommandRecordDetail(5, ADDRESS, 3, 2, QStringLiteral("%8"), DELIVERY_NO_ANSWER, 9,
                             QStringLiteral("%1（op）")),
         QStringLiteral(
             "command 5: 127.0.0.1 connection 3 unit 2 %8: 无应答 after 9 ms, from %1（op）"));
-    row("export failed",
+    Row("export failed",
         HistoryExportFailedText(QStringLiteral("/tmp/%2.csv"), QStringLiteral("%1")),
         QStringLiteral("导出失败：/tmp/%2.csv（%1）"));
-    row("exported", HistoryExportedText(3, QStringLiteral("/tmp/%1.csv")),
+    Row("exported", HistoryExportedText(3, QStringLiteral("/tmp/%1.csv")),
         QStringLiteral("已导出3条：/tmp/%1.csv"));
-    row("prefix taken",
+    Row("prefix taken",
         HubPrefixTakenDetail(QStringLiteral("q/%2"), QStringLiteral("%3"), QStringLiteral("%4"),
                              QStringLiteral("%1")),
         QStringLiteral("MQTT hub not started: another server (instance %3 on host %4, since %1) is "
                        "online under the topic prefix q/%2 on this broker; give each server a site "
                        "of its own ([MQTT] Site= or TopicPrefix=, or --site)"));
-    row("window origin", HistoryWindowOrigin(true, QStringLiteral("%1")),
+    Row("window origin", HistoryWindowOrigin(true, QStringLiteral("%1")),
         QStringLiteral("全部（%1）"));
-    row("caption", AlertCaption(QStringLiteral("%1"), 2), QStringLiteral("%1 [未确认告警2条]"));
+    Row("caption", AlertCaption(QStringLiteral("%1"), 2), QStringLiteral("%1 [未确认告警2条]"));
 }
 
 QTEST_GUILESS_MAIN(tst_ServerTexts)
